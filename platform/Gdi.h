@@ -1,0 +1,77 @@
+#pragma once
+// The drawing vocabulary the system's code is written in: COLORREF, rectangles and points with
+// Win32 semantics, DT_ text flags, and fonts chosen by face, pixel height and weight.
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+
+namespace platform {
+
+using COLORREF = std::uint32_t;  // 0x00BBGGRR
+
+constexpr COLORREF RGB(int r, int g, int b) {
+    return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+constexpr int GetRValue(COLORREF c) { return c & 0xFF; }
+constexpr int GetGValue(COLORREF c) { return (c >> 8) & 0xFF; }
+constexpr int GetBValue(COLORREF c) { return (c >> 16) & 0xFF; }
+QColor toQColor(COLORREF c, int alpha = 255);
+COLORREF fromQColor(const QColor& c);
+
+struct CPoint {
+    int x = 0;
+    int y = 0;
+    constexpr CPoint() = default;
+    constexpr CPoint(int px, int py) : x(px), y(py) {}
+    constexpr bool operator==(const CPoint&) const = default;
+    QPoint toQPoint() const { return {x, y}; }
+};
+
+struct CSize {
+    int cx = 0;
+    int cy = 0;
+    constexpr bool operator==(const CSize&) const = default;
+};
+
+// right and bottom are exclusive, as in Win32: width = right - left.
+struct CRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    constexpr CRect() = default;
+    constexpr CRect(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
+    constexpr int Width() const { return right - left; }
+    constexpr int Height() const { return bottom - top; }
+    constexpr bool IsRectEmpty() const { return right <= left || bottom <= top; }
+    constexpr bool PtInRect(CPoint p) const {
+        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+    }
+    constexpr CPoint CenterPoint() const { return {(left + right) / 2, (top + bottom) / 2}; }
+    constexpr void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    constexpr void InflateRect(int dx, int dy) { left -= dx; right += dx; top -= dy; bottom += dy; }
+    constexpr void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
+    constexpr bool operator==(const CRect&) const = default;
+    QRect toQRect() const { return QRect(left, top, Width(), Height()); }
+    static CRect fromQRect(const QRect& r) {
+        return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
+};
+
+// DrawText flags (the values Win32 gives them).
+enum : unsigned {
+    DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4,
+    DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_NOCLIP = 0x100,
+    DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000,
+};
+// Qt alignment and text flags for a DT_ combination.
+int alignmentFromDt(unsigned dtFlags);
+
+// A font as the system's code asks for it: face, height in pixels, weight 0..1000 (values above
+// 900 clamp to 900). "Arial" is served by Liberation Sans, "Times New Roman" by Liberation Serif.
+QFont makeFont(const QString& face, int pixelHeight, int weight = 400);
+
+}  // namespace platform
