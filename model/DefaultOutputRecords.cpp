@@ -15,13 +15,13 @@ struct Crossover {
     std::uint8_t lpfSlope;
 };
 
-struct RecordSpec {
+struct RecordRow {
     std::uint8_t speakerType;
     Crossover crossover;
     std::uint8_t mix[16];  // inputs 1-16
 };
 
-constexpr RecordSpec Specs[DefaultOutputRecordCount] = {
+constexpr RecordRow Rows[DefaultOutputRecordCount] = {
     {1, {20, 1, 6, 500, 1, 6}, {100, 0, 0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 100, 0, 100, 0}},
     {5, {20, 1, 6, 500, 1, 6}, {0, 100, 0, 0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 100, 0, 100}},
     {7, {600, 1, 6, 1500, 1, 6}, {100, 0, 0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 100, 0, 100, 0}},
@@ -36,7 +36,7 @@ constexpr RecordSpec Specs[DefaultOutputRecordCount] = {
     {11, {20, 0, 2, 150, 0, 2}, {100, 100, 0, 0, 0, 0, 0, 0, 100, 100, 0, 0, 100, 100, 100, 100}},
 };
 
-constexpr OutputBlock BuildRecord(const RecordSpec& spec) {
+constexpr OutputBlock BuildRecord(const RecordRow& row) {
     OutputBlock block{};
     for (int n = 0; n < 31; ++n) {
         BandRecord& band = block.bands[n];
@@ -51,18 +51,18 @@ constexpr OutputBlock BuildRecord(const RecordSpec& spec) {
     block.level.set(600);
     block.delay.set(0);
     block.eqBypass = 0;
-    block.speakerType = spec.speakerType;
+    block.speakerType = row.speakerType;
 
-    block.crossover.hpfFrequency.set(spec.crossover.hpfFrequency);
-    block.crossover.hpfFamily = spec.crossover.hpfFamily;
-    block.crossover.hpfSlope = spec.crossover.hpfSlope;
-    block.crossover.lpfFrequency.set(spec.crossover.lpfFrequency);
-    block.crossover.lpfFamily = spec.crossover.lpfFamily;
-    block.crossover.lpfSlope = spec.crossover.lpfSlope;
+    block.crossover.hpfFrequency.set(row.crossover.hpfFrequency);
+    block.crossover.hpfFamily = row.crossover.hpfFamily;
+    block.crossover.hpfSlope = row.crossover.hpfSlope;
+    block.crossover.lpfFrequency.set(row.crossover.lpfFrequency);
+    block.crossover.lpfFamily = row.crossover.lpfFamily;
+    block.crossover.lpfSlope = row.crossover.lpfSlope;
 
     for (int k = 0; k < 8; ++k) {
-        block.mix1[k] = spec.mix[k];
-        block.mix2[k] = spec.mix[8 + k];
+        block.mix1[k] = row.mix[k];
+        block.mix2[k] = row.mix[8 + k];
     }
 
     block.limitThreshold.set(420);
@@ -81,7 +81,7 @@ constexpr OutputBlock BuildRecord(const RecordSpec& spec) {
 
 constexpr std::array<OutputBlock, DefaultOutputRecordCount> BuildRecords() {
     std::array<OutputBlock, DefaultOutputRecordCount> records{};
-    for (int r = 0; r < DefaultOutputRecordCount; ++r) records[r] = BuildRecord(Specs[r]);
+    for (int r = 0; r < DefaultOutputRecordCount; ++r) records[r] = BuildRecord(Rows[r]);
     return records;
 }
 
