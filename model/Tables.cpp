@@ -1,8 +1,7 @@
 #include "model/Tables.h"
 
-// The grid is fixed data, not computed at run time: the processor's own curve points sit on these
-// exact values, and a few of them (158, 1030, 5000, 20000) are rounded to familiar figures rather
-// than following the progression.
+// Kept as data rather than computed: the points follow 1000 * 2^((i - 136) / 24) rounded for
+// display, except four that are rounded to familiar figures (158, 1030, 5000 and the top 20000).
 const std::array<double, kFrequencyGridSize> FrequencyGrid{
     19.7,    20.3,    20.9,    21.5,    22.1,    22.7,    23.4,    24.1,    24.8,    25.5,
     26.3,    27.0,    27.8,    28.7,    29.5,    30.4,    31.3,    32.2,    33.1,    34.1,
