@@ -2,8 +2,6 @@
 
 #include "platform/Text.h"
 
-#include <algorithm>
-
 std::atomic<int> ChineseUi{0};
 std::atomic<std::int64_t> PerfFrequency{0};
 std::atomic<std::uint16_t> DevicePort{kDefaultDevicePort};
@@ -102,16 +100,14 @@ constexpr std::array<FontSpec, 9> kUiFontSpecs{{{16, 400},
                                                 {24, 400},
                                                 {16, 400},
                                                 {16, 1200}}};
-constexpr int kHeaviestWeight = 900;
 }  // namespace
 
 void CreateUiFonts() {
+    // Heights are character cells, as the layout was drawn for; makeFont serves Arial with a
+    // metric-compatible face and caps the 1200 weight at the heaviest one.
     for (std::size_t i = 0; i < UiFonts.size(); ++i) {
-        const FontSpec& spec = kUiFontSpecs[i];
-        QFont font = platform::makeFont(QStringLiteral("Arial"), spec.height,
-                                        std::min(spec.weight, kHeaviestWeight));
-        font.setStyleHint(QFont::SansSerif);
-        *UiFonts[i] = font;
+        *UiFonts[i] = platform::makeFont(QStringLiteral("Arial"), kUiFontSpecs[i].height,
+                                         kUiFontSpecs[i].weight);
     }
 }
 

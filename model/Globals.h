@@ -116,9 +116,9 @@ inline constexpr platform::COLORREF SharedBrushColor = platform::RGB(227, 228, 2
 extern QBrush SharedBrush;  // the dialogs' background; no brush until CreateSharedBrush
 void CreateSharedBrush();
 
-// Nine Arial fonts (sans-serif family), created by CreateUiFonts at start, in this order of
-// height/weight: 16/400, 108/400, 14/400, 12/400, 15/400, 16/700, 24/400, 16/400, 16/1200. The
-// last asks for more than the heaviest weight and gets the heaviest (900).
+// Nine Arial fonts, created by CreateUiFonts at start through platform::makeFont, in this order
+// of cell height in pixels / weight: 16/400, 108/400, 14/400, 12/400, 15/400, 16/700, 24/400,
+// 16/400, 16/1200. The last asks for more than the heaviest weight and gets the heaviest (900).
 extern QFont UiFont1, UiFont2, UiFont3, UiFont4, UiFont5, UiFont6, UiFont7, UiFont8, UiFont9;
 inline const std::array<QFont*, 9> UiFonts{&UiFont1, &UiFont2, &UiFont3, &UiFont4, &UiFont5,
                                            &UiFont6, &UiFont7, &UiFont8, &UiFont9};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetrics>
 
 #include <thread>
 
@@ -82,11 +83,13 @@ TEST(Globals, FontsBrushAndMenuAfterStartUp) {
                             QFont::Normal, QFont::Normal, QFont::Black};
     for (int i = 0; i < 9; ++i) {
         const QFont& f = *UiFonts[i];
-        EXPECT_EQ(f.pixelSize(), heights[i]) << "font " << i + 1;
+        // The height is the character cell, ascent plus descent.
+        EXPECT_NEAR(QFontMetrics(f).height(), heights[i], 1) << "font " << i + 1;
         EXPECT_EQ(f.weight(), weights[i]) << "font " << i + 1;
         EXPECT_FALSE(f.italic());
         EXPECT_FALSE(f.underline());
-        EXPECT_EQ(QFontInfo(f).pixelSize(), heights[i]) << "font " << i + 1;
+        EXPECT_TRUE(QFontInfo(f).family().startsWith(QLatin1String("Liberation Sans")))
+            << QFontInfo(f).family().toStdString();
     }
     ReleaseUiFonts();
 
