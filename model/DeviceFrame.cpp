@@ -9,13 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
+#include <cstddef>
 #include <mutex>
 #include <utility>
 
 namespace {
 
-constexpr std::size_t UnitFrameLength = FrameOverhead + UnitSize;
 constexpr std::size_t LockCodeOffset = offsetof(OutputBlock, lockCode);
 constexpr std::size_t LockMarkerOffset = offsetof(OutputBlock, lockMarker);
 constexpr std::size_t LockCodeFieldSize = 16;
