@@ -1,8 +1,8 @@
 #pragma once
 // Stepping a delay in whole centimetres or whole inches, for the delay spin buttons. A delay code
-// counts steps of 1/48 ms from 0 to 960 (20 ms).
+// counts steps of 1/48 ms from 0 to kDelayMaxSteps = 960 (20 ms).
 
-constexpr int kMaxDelaySteps = 960;
+#include "model/Conversions.h"
 
 // The next delay code, moving from `steps` in the direction of `delta`, at which the distance
 // shown in whole centimetres changes. From 960 upward or 0 downward the code is returned as it is;

@@ -5,6 +5,9 @@
 
 #include "model/SpeakerTypeTable.h"
 
+static_assert(SpeakerChannelCount == kSpeakerChannelCount);
+static_assert(OutputBlockCount == kSpeakerOutputCount);
+
 namespace {
 
 // Inputs are numbered 1-16 here, as the mixer shows them.

@@ -237,12 +237,12 @@ bool AnotherOutputHasNoType(int channel) {
 
 int GetChannelSpeakerType(int channel) {
     if (channel < 0 || channel >= kSpeakerChannelCount) return 0;
-    return SpeakerTypeTable[kSpeakerChannelByte + static_cast<std::size_t>(channel)];
+    return SpeakerTypeTable[kSpeakerTypeChannelOffset + static_cast<std::size_t>(channel)];
 }
 
 void SetChannelSpeakerType(int channel, int type) {
     if (channel < 0 || channel >= kSpeakerChannelCount) return;
-    SpeakerTypeTable[kSpeakerChannelByte + static_cast<std::size_t>(channel)] =
+    SpeakerTypeTable[kSpeakerTypeChannelOffset + static_cast<std::size_t>(channel)] =
         static_cast<std::uint8_t>(type);
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/Conversions.h"
+
 // Position types 0 (none) to 24. Front sides: roles T, M, W, MT, MW, F as left types 1-6 and
 // right types 7-12; rear sides: T, W, F as 13-15 and 16-18; centre 19-21; subwoofers 22-24.
 constexpr int kSpeakerTypeCount = 25;
@@ -16,15 +18,14 @@ constexpr std::uint8_t kSpeakerBlocked = 1;
 constexpr std::uint8_t kSpeakerTaken = 2;
 constexpr std::uint8_t kSpeakerFree = 3;
 
-// Record layout: byte 0 the state of type 0, bytes 1-24 the states of types 1-24, byte 25 unused,
-// bytes 26-37 the position types of channels 0-11 (0-7 the outputs, 8-11 four channels whose
-// device copy is bytes 0-3 of system unit 7).
-constexpr std::size_t kSpeakerTypeRecordSize = 38;
-constexpr std::size_t kSpeakerChannelByte = 26;
+// Record layout (kSpeakerTypeTableSize = 38 bytes): byte 0 the state of type 0, bytes 1-24 the
+// states of types 1-24, byte 25 unused, bytes 26-37 (from kSpeakerTypeChannelOffset) the position
+// types of channels 0-11: 0-7 the outputs, 8-11 four channels whose device copy is bytes 0-3 of
+// system unit 7.
 constexpr int kSpeakerChannelCount = 12;
 constexpr int kSpeakerOutputCount = 8;
 
-using SpeakerTypeRecord = std::array<std::uint8_t, kSpeakerTypeRecordSize>;
+using SpeakerTypeRecord = std::array<std::uint8_t, kSpeakerTypeTableSize>;
 
 extern SpeakerTypeRecord SpeakerTypeTable;
 // Copy of the table taken at start-up right after the default channel types were stored; the

@@ -52,13 +52,13 @@ TEST(DelayStepper, InchSteps) {
 // already at that end) and shows a different whole distance. The centimetre stepper stops at the
 // first such code.
 TEST(DelayStepper, ExhaustiveWalkNeverSticksOrMovesBack) {
-    for (int s = 0; s <= kMaxDelaySteps; ++s) {
+    for (int s = 0; s <= kDelayMaxSteps; ++s) {
         const int up = DelayStepsStepCm(s, 1);
         const int down = DelayStepsStepCm(s, -1);
-        if (s < kMaxDelaySteps) {
+        if (s < kDelayMaxSteps) {
             ASSERT_GT(up, s) << "cm up from " << s;
-            ASSERT_LE(up, kMaxDelaySteps);
-            if (up < kMaxDelaySteps) {
+            ASSERT_LE(up, kDelayMaxSteps);
+            if (up < kDelayMaxSteps) {
                 EXPECT_GE(ShownCm(up), ShownCm(s) + 1) << s;
                 EXPECT_EQ(ShownCm(up - 1), ShownCm(s)) << s;
             }
@@ -78,9 +78,9 @@ TEST(DelayStepper, ExhaustiveWalkNeverSticksOrMovesBack) {
 
         const int inchUp = DelayStepsStepInch(s, 1);
         const int inchDown = DelayStepsStepInch(s, -1);
-        if (s < kMaxDelaySteps) {
+        if (s < kDelayMaxSteps) {
             ASSERT_GT(inchUp, s) << "inch up from " << s;
-            ASSERT_LE(inchUp, kMaxDelaySteps);
+            ASSERT_LE(inchUp, kDelayMaxSteps);
             EXPECT_GT(ShownInch(inchUp), ShownInch(s)) << s;
         } else {
             EXPECT_EQ(inchUp, s);
@@ -101,8 +101,8 @@ TEST(DelayStepper, ExhaustiveWalkNeverSticksOrMovesBack) {
 TEST(DelayStepper, HeldButtonCrossesTheRange) {
     for (auto step : {DelayStepsStepCm, DelayStepsStepInch}) {
         int s = 0, presses = 0;
-        while (s < kMaxDelaySteps && presses++ < 1000) s = step(s, 1);
-        EXPECT_EQ(s, kMaxDelaySteps);
+        while (s < kDelayMaxSteps && presses++ < 1000) s = step(s, 1);
+        EXPECT_EQ(s, kDelayMaxSteps);
         presses = 0;
         while (s > 0 && presses++ < 1000) s = step(s, -1);
         EXPECT_EQ(s, 0);
@@ -112,13 +112,13 @@ TEST(DelayStepper, HeldButtonCrossesTheRange) {
 TEST(DelayStepper, BadCodesAndDirections) {
     for (auto step : {DelayStepsStepCm, DelayStepsStepInch}) {
         EXPECT_EQ(step(500, 0), 500);
-        EXPECT_EQ(step(1200, 1), kMaxDelaySteps);
+        EXPECT_EQ(step(1200, 1), kDelayMaxSteps);
         EXPECT_EQ(step(-30, -1), 0);
         EXPECT_EQ(step(-30, 0), 0);
-        EXPECT_EQ(step(1200, -1), step(kMaxDelaySteps, -1));
-        EXPECT_EQ(step(INT_MAX, INT_MAX), kMaxDelaySteps);
+        EXPECT_EQ(step(1200, -1), step(kDelayMaxSteps, -1));
+        EXPECT_EQ(step(INT_MAX, INT_MAX), kDelayMaxSteps);
         EXPECT_EQ(step(INT_MIN, INT_MIN), 0);
-        EXPECT_EQ(step(0, INT_MAX), kMaxDelaySteps);
-        EXPECT_EQ(step(kMaxDelaySteps, INT_MIN), 0);
+        EXPECT_EQ(step(0, INT_MAX), kDelayMaxSteps);
+        EXPECT_EQ(step(kDelayMaxSteps, INT_MIN), 0);
     }
 }
