@@ -161,6 +161,7 @@ TEST_F(ResourcesTest, BrokenTemplatesAreInvalidAndNamed) {
             {"id": 1, "class": "Button", "rect": [1, 2, 3]}]})",
          "controls[0].rect"},
         {R"({"font": {"face": "Arial", "size": 8}, "size": [10.5, 10]})", "size"},
+        {R"({"font": {"face": "Arial", "size": 8}, "size": [1e30, 10]})", "size"},
         {R"({"size": [10, 10]})", "font"},
         {R"({"font": {"face": "Arial", "size": 8}, "size": [10, 10], "controls": [
             {"id": 1, "rect": [1, 2, 3, 4]}]})",
