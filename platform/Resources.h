@@ -28,6 +28,9 @@ class QMenu;
 namespace platform {
 
 enum class Language { Chinese, English };
+constexpr Language languageFor(bool chinese) {
+    return chinese ? Language::Chinese : Language::English;
+}
 
 // A text in both languages. A resource that gives one text gives it for both.
 struct LangText {
@@ -192,7 +195,8 @@ private:
     std::vector<MenuItem> m_items;
 };
 
-// The two kinds of image resources; their ids are counted separately, as bitmaps and PNGs were.
+// The two kinds of image resources. Their ids are counted separately: a bitmap and a PNG may
+// share a number.
 enum class ImageType { Bitmap, Png };
 
 // What the skin index says about a generated image: the face size of one state, the states in

@@ -192,7 +192,7 @@ bool SkinManifest::load(const QString& path, QString* error) {
         checkKeys(root, {"theme", "images"}, "manifest");
         m_theme = readTheme(root.value("theme").toObject());
         m_entries.clear();
-        // Ids are counted per type, as bitmaps and PNGs were; each may be used only once.
+        // Ids are counted per type (a bitmap and a PNG may share a number); each is used only once.
         std::set<std::pair<bool, int>> used;
         auto claim = [&](bool png, int id, const QString& where) {
             if (id != 0 && !used.insert({png, id}).second)
