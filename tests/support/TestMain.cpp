@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "platform/Gdi.h"
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("KQ715_LOOPBACK_ONLY", "1", 1);
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit().constData(), 1);
 
     QApplication app(argc, argv);
+    platform::setupFonts();
     QCoreApplication::setOrganizationName("kq715-tests");
     QCoreApplication::setApplicationName("kq715-tests");
 
