@@ -132,7 +132,8 @@ public:
     const CRect& GetLowSideRect() const { return m_lowSideRect; }
     const CRect& GetHighSideRect() const { return m_highSideRect; }
     const CRect& GetLabelRect() const { return m_labelRect; }
-    const std::array<CPoint, kCurvePoints>& GetCurvePoints() const { return m_curve; }
+    // The drawn response: points 0 and 242 the 0 dB ends, 1-241 the grid points.
+    const std::array<CPoint, kCurvePoints>& GetCurvePoints() const;
     CPoint GetDragOffset() const { return m_dragOffset; }
     int GetLowSideOffset() const { return m_sideOffset[0]; }
     int GetHighSideOffset() const { return m_sideOffset[1]; }
@@ -161,7 +162,7 @@ private:
     void RecomputeHandleOnly();
     void SetBandwidthCodeDrag(int code);
     void FlattenResponse();
-    void UpdateCurveHeights();
+    void UpdateCurveHeights() const;
     int DragCrossover(CPoint point, int limit, bool leftEdgeRule, bool highPassTo20k,
                       bool clampRange);
     int OrderCode(bool lowPass) const;
@@ -194,7 +195,11 @@ private:
     int m_spareIndex = -1;
     int m_twoSlope = 0;
     int m_eqBypass = 0;
-    std::array<CPoint, kCurvePoints> m_curve{};
+    // The heights of the curve points follow the response. They are brought up to date when the
+    // points are read rather than on every recomputation: a drag recomputes every move, the graph
+    // draws the points of one filter at most.
+    mutable std::array<CPoint, kCurvePoints> m_curve{};
+    mutable bool m_curveHeightsStale = false;
     CRect m_labelRect;
     QString m_label;
 };

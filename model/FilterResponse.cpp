@@ -66,30 +66,39 @@ double Guarded(double a0) {
 }
 
 // Sums the sections' values in dB at every grid point. A passing section adds exactly 0 dB and
-// is skipped.
+// is skipped. Each section is taken over the whole grid at once: the magnitude ratios first, in a
+// loop without calls that the compiler can vectorise, then the logarithms. Every point still sees
+// the same operations in the same order as a point-by-point evaluation.
 void Evaluate(const Section* sections, int count, std::array<double, CFilter::kGridPoints>& out) {
+    constexpr int n = CFilter::kGridPoints;
     const GridTrig& trig = Trig();
-    for (int i = 0; i < CFilter::kGridPoints; ++i) {
-        const double c = trig.cosw[i];
-        const double s = trig.sinw[i];
-        double sum = 0.0;
-        for (int k = 0; k < count; ++k) {
-            const Section& q = sections[k];
-            if (q.pass) continue;
+    double sum[n];
+    for (int i = 0; i < n; ++i) sum[i] = 0.0;
+    double ratio[n];
+    for (int k = 0; k < count; ++k) {
+        const Section& q = sections[k];
+        if (q.pass) continue;
+        for (int i = 0; i < n; ++i) {
+            const double c = trig.cosw[i];
+            const double s = trig.sinw[i];
             const double nr = q.b0 * c + q.b1 + q.b2 * c;
             const double ni = q.b0 * s - q.b2 * s;
             const double dr = c + q.a1 + q.a2 * c;
             const double di = s - q.a2 * s;
-            sum += 20.0 * std::log10(std::sqrt((nr * nr + ni * ni) / (dr * dr + di * di)));
+            ratio[i] = (nr * nr + ni * ni) / (dr * dr + di * di);
         }
-        if (!std::isfinite(sum)) {
-            sum = sum > 0.0 ? kResponseLimit : (sum < 0.0 ? -kResponseLimit : 0.0);
-        } else if (sum > kResponseLimit) {
-            sum = kResponseLimit;
-        } else if (sum < -kResponseLimit) {
-            sum = -kResponseLimit;
+        for (int i = 0; i < n; ++i) sum[i] += 20.0 * std::log10(std::sqrt(ratio[i]));
+    }
+    for (int i = 0; i < n; ++i) {
+        double v = sum[i];
+        if (!std::isfinite(v)) {
+            v = v > 0.0 ? kResponseLimit : (v < 0.0 ? -kResponseLimit : 0.0);
+        } else if (v > kResponseLimit) {
+            v = kResponseLimit;
+        } else if (v < -kResponseLimit) {
+            v = -kResponseLimit;
         }
-        out[static_cast<std::size_t>(i)] = sum;
+        out[static_cast<std::size_t>(i)] = v;
     }
 }
 
@@ -183,7 +192,13 @@ void CFilter::FlattenResponse() {
     m_response.fill(0.0);
 }
 
-void CFilter::UpdateCurveHeights() {
+const std::array<CFilter::CPoint, CFilter::kCurvePoints>& CFilter::GetCurvePoints() const {
+    if (m_curveHeightsStale) UpdateCurveHeights();
+    return m_curve;
+}
+
+void CFilter::UpdateCurveHeights() const {
+    m_curveHeightsStale = false;
     for (int i = 0; i < kGridPoints; ++i) {
         m_curve[static_cast<std::size_t>(i + 1)].y =
             GainToPixel(m_response[static_cast<std::size_t>(i)], m_plotHeight) + 10;
@@ -224,7 +239,7 @@ void CFilter::UpdateResponse() {
         default:
             break;
     }
-    UpdateCurveHeights();
+    m_curveHeightsStale = true;  // the heights follow when the points are read
 }
 
 void CFilter::ResponsePeaking() {

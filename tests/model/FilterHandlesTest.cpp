@@ -88,6 +88,11 @@ TEST(FilterHandles, CurveEndsAndPoints) {
     EXPECT_EQ(pts[242], CPoint(640, 130));
     EXPECT_EQ(pts[137].x, FreqToPixel(1000.0, 600) + 40);  // grid point 136 is 1000 Hz
     EXPECT_EQ(pts[137].y, GainToPixel(6.0, 240) + 10);
+    f.SetGainCode(120);  // the heights follow every later change
+    for (int i = 0; i < CFilter::kGridPoints; ++i) {
+        ASSERT_EQ(f.GetCurvePoints()[static_cast<std::size_t>(i + 1)].y,
+                  GainToPixel(f.GetResponse(i), 240) + 10);
+    }
 }
 
 TEST(FilterHandles, HandlesStayInsideThePlot) {
@@ -229,6 +234,8 @@ TEST_F(FilterDrag, HighPassLeftOfThePlotGoesFlatAt20Hz) {
     EXPECT_EQ(hpf.OnMouseMove(CPoint(WindowX(-20), 200), 20000), 1);
     EXPECT_EQ(hpf.GetFreq(), 20);
     for (double v : hpf.GetResponse()) EXPECT_EQ(v, 0.0);
+    for (int i = 1; i <= CFilter::kGridPoints; ++i) EXPECT_EQ(hpf.GetCurvePoints()[i].y, 130);
+    EXPECT_EQ(hpf.GetHandleRect().left, 32);
     EXPECT_EQ(hpf.IsChanged(), 1);
     // Without the left-edge rule the pointer reads 20 Hz, which the filter already has.
     CFilter ten;
