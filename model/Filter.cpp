@@ -5,6 +5,8 @@
 #include "model/DeviceOnline.h"
 #include "model/FilterSliderSink.h"
 
+#include <QDataStream>
+
 #include <cmath>
 
 namespace {
@@ -248,4 +250,54 @@ void CFilter::CopyFrom(const CFilter& other) {
     m_family = other.m_family;
     m_slope = other.m_slope;
     Recompute();
+}
+
+// --- archive
+
+bool CFilter::ReadArchive(QDataStream& ar, ArchiveFields& f) {
+    ar.setByteOrder(QDataStream::LittleEndian);
+    ar.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    ar >> f.kind >> f.freq >> f.deviceFreq >> f.gain >> f.bypass >> f.off >> f.bandwidth >>
+        f.family >> f.slope >> f.unitIndex;
+    return ar.status() == QDataStream::Ok;
+}
+
+void CFilter::ApplyArchive(const ArchiveFields& f) {
+    m_kind = f.kind;
+    m_freq = f.freq;
+    m_deviceFreq = f.deviceFreq;
+    m_gain = f.gain;
+    m_bypass = f.bypass;
+    m_off = f.off;
+    m_bandwidth = f.bandwidth;
+    m_family = f.family;
+    m_slope = f.slope;
+    m_unitIndex = f.unitIndex;
+    RefreshAfterArchive();
+}
+
+void CFilter::RefreshAfterArchive() {
+    if (m_bandFlag != 0) {
+        UpdateBandHandle();
+        UpdateSideHandles();
+    } else {
+        UpdateCrossoverHandle();
+    }
+    UpdateResponse();
+}
+
+bool CFilter::Serialize(QDataStream& ar, bool storing) {
+    if (!storing) {
+        ArchiveFields fields;
+        if (!ReadArchive(ar, fields)) return false;
+        ApplyArchive(fields);
+        return true;
+    }
+    ar.setByteOrder(QDataStream::LittleEndian);
+    ar.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    ar << qint32(m_kind) << qint32(m_freq) << qint32(m_deviceFreq) << m_gain << qint32(m_bypass)
+       << qint32(m_off) << m_bandwidth << qint32(m_family) << qint32(m_slope)
+       << qint32(m_unitIndex);
+    RefreshAfterArchive();
+    return ar.status() == QDataStream::Ok;
 }

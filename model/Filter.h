@@ -6,7 +6,8 @@
 // 241-point grid, and the handle geometry by which the response graph draws and drags it.
 //
 // Threads: the setters run on the UI thread, the change scan (StepDeviceFreq, packing) on the I/O
-// worker. A filter has no lock of its own: both sides hold the model mutex around every call.
+// worker. A filter has no lock of its own: both sides hold ModelMutex() (model/ParameterImage.h)
+// around every call, which also guards the change flag the scan reads and clears.
 //
 // The class is split by concern: Filter.cpp (settings, device frequency, codes),
 // FilterText.cpp (texts and labels), FilterResponse.cpp (response), FilterHandles.cpp (geometry
@@ -14,10 +15,12 @@
 #include "platform/Gdi.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <array>
 
 class CFilterSliderSink;
+class QDataStream;
 
 class CFilter {
 public:
@@ -100,6 +103,21 @@ public:
     // device frequency starts at the other's target.
     void CopyFrom(const CFilter& other);
 
+    // --- archive: kind, target, device frequency (int32), gain (double), bypass, off (int32),
+    // bandwidth (double), family, slope, unit index (int32), little-endian, no count or version.
+    // The stream's byte order is set here. Afterwards, storing or loading, the handles and the
+    // response are recomputed. A load that runs short changes nothing and returns false.
+    struct ArchiveFields {
+        qint32 kind = 0, freq = 0, deviceFreq = 0;
+        double gain = 0.0;
+        qint32 bypass = 0, off = 0;
+        double bandwidth = 0.0;
+        qint32 family = 0, slope = 0, unitIndex = 0;
+    };
+    bool Serialize(QDataStream& ar, bool storing);
+    static bool ReadArchive(QDataStream& ar, ArchiveFields& fields);
+    void ApplyArchive(const ArchiveFields& fields);
+
     // --- texts (Chinese forms while ChineseUi is 1)
     QString GetFreqText() const;
     QString GetGainText() const;
@@ -161,6 +179,7 @@ private:
     void Recompute();  // band or crossover handle by the band flag, then the response
     void RecomputeHandleOnly();
     void SetBandwidthCodeDrag(int code);
+    void RefreshAfterArchive();
     void FlattenResponse();
     void UpdateCurveHeights() const;
     int DragCrossover(CPoint point, int limit, bool leftEdgeRule, bool highPassTo20k,

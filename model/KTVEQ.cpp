@@ -4,6 +4,8 @@
 #include "model/Conversions.h"
 #include "model/Tables.h"
 
+#include <QDataStream>
+
 #include <cstdint>
 
 namespace {
@@ -219,4 +221,18 @@ bool CKTVEQ::UnpackBand(const BandRecord& unit, int n) {
 void CKTVEQ::CopyFrom(const CKTVEQ& other) {
     const int n = GetSize() < other.GetSize() ? GetSize() : other.GetSize();
     for (int i = 0; i < n; ++i) GetAt(i)->CopyFrom(*other.GetAt(i));
+}
+
+bool CKTVEQ::Serialize(QDataStream& ar, bool storing) {
+    if (storing) {
+        bool ok = true;
+        for (auto& f : m_filters) ok = f->Serialize(ar, true) && ok;
+        return ok;
+    }
+    std::vector<CFilter::ArchiveFields> fields(m_filters.size());
+    for (auto& record : fields) {
+        if (!CFilter::ReadArchive(ar, record)) return false;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) m_filters[i]->ApplyArchive(fields[i]);
+    return true;
 }

@@ -4,7 +4,7 @@
 // responses into the channel curve, hands the plot rectangle to its filters, and converts a band
 // between its filter form and the 8-byte band unit of the parameter image.
 //
-// Threads: as its filters, the equaliser is guarded by the model mutex held by its callers.
+// Threads: as its filters, the equaliser is guarded by ModelMutex(), held by its callers.
 #include "model/DataDefine.h"
 #include "model/Filter.h"
 
@@ -62,6 +62,11 @@ public:
     // Sets filter n from a band unit: target and device frequency become equal and the filter's
     // change flag ends cleared. Returns false (and changes nothing) when there is no filter n.
     bool UnpackBand(const BandRecord& unit, int n);
+
+    // --- archive: every filter's record in array order, without a count, so an archive loads
+    // only into an equaliser built with the same filters. A load that runs short changes no
+    // filter and returns false.
+    bool Serialize(QDataStream& ar, bool storing);
 
     // --- copy: filter i of the other equaliser into filter i, for the filters both hold
     void CopyFrom(const CKTVEQ& other);

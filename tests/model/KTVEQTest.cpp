@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDataStream>
+#include <QIODevice>
+
 #include <cstring>
 #include <random>
 
@@ -202,4 +206,37 @@ TEST(KTVEQ, CopyFrom) {
     a.CopyFrom(fx);
     EXPECT_EQ(a.GetAt(4)->GetKind(), CFilter::kLowPass);
     EXPECT_EQ(a.GetAt(5)->GetKind(), CFilter::kPeaking);
+}
+
+TEST(KTVEQ, ArchiveRoundTripAndShortArchive) {
+    CKTVEQ a;
+    a.BuildOutputBands(30, 32, 9, 20, 20000);
+    a.GetAt(3)->SetGainCode(271);
+    a.GetAt(3)->SetBandwidthCode(120);
+    a.GetHpf()->SetFreq(90, 0);
+    a.GetHpf()->SetFamily(2, 0);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        ASSERT_TRUE(a.Serialize(out, true));
+    }
+    ASSERT_EQ(bytes.size(), 33 * 48);  // eight 32-bit integers and two doubles each
+    // kind, target and device frequency of band 0: 0, 20, 20, little-endian
+    EXPECT_EQ(bytes.left(12), QByteArray::fromHex("000000001400000014000000"));
+
+    CKTVEQ b;
+    b.BuildOutputBands(30, 32, 11, 20, 20000);
+    {
+        QByteArray shortBytes = bytes.left(bytes.size() - 1);
+        QDataStream in(&shortBytes, QIODevice::ReadOnly);
+        EXPECT_FALSE(b.Serialize(in, false));
+        EXPECT_EQ(b.GetAt(3)->GetGainCode(), 200);  // nothing half loaded
+    }
+    QDataStream in(&bytes, QIODevice::ReadOnly);
+    ASSERT_TRUE(b.Serialize(in, false));
+    EXPECT_EQ(b.GetAt(3)->GetGainCode(), 271);
+    EXPECT_EQ(b.GetAt(3)->GetQCode(), 120);
+    EXPECT_EQ(b.GetHpf()->GetFreq(), 90);
+    EXPECT_EQ(b.GetHpf()->GetResponse(), a.GetHpf()->GetResponse());
+    EXPECT_EQ(b.GetHpf()->GetDragMode(), 11);
 }
