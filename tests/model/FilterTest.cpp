@@ -4,9 +4,13 @@
 #include "model/DeviceOnline.h"
 #include "model/FilterSliderSink.h"
 #include "model/Globals.h"
+#include "model/ParameterImage.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -299,4 +303,29 @@ TEST(FilterText, Labels) {
     EXPECT_EQ(odd.GetDescription(), "500Hz 2.515Q 0.0dB");
     odd.SetKind(9);  // no label of its own: the last one stays
     EXPECT_EQ(odd.GetDescription(), "500Hz 2.515Q 0.0dB");
+}
+
+// The UI thread edits while the I/O worker's scan steps and clears the flag; both hold the model
+// mutex, and the scan ends with the device frequency on the last target.
+TEST_F(FilterOnline, EditsAndScanShareTheModelMutex) {
+    CFilter f;
+    f.SetFreq(1000, 0);
+    std::atomic<bool> stop{false};
+    std::thread scan([&] {
+        while (!stop) {
+            std::lock_guard lock(ModelMutex());
+            if (f.IsChanged()) f.StepDeviceFreq(0);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        std::lock_guard lock(ModelMutex());
+        f.SetFreq(20 + (i * 7919) % 19981, 1);
+    }
+    for (bool settled = false; !settled;) {
+        std::lock_guard lock(ModelMutex());
+        settled = f.IsChanged() == 0;
+    }
+    stop = true;
+    scan.join();
+    EXPECT_EQ(f.GetDeviceFreq(), f.GetFreq());
 }
