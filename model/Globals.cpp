@@ -71,10 +71,11 @@ QStringList ConnectPathList;
 // ---- Speaker-position menu --------------------------------------------------------------------
 SpeakerMenuHolder SpeakerMenu;
 
-bool LoadSpeakerMenu(int menuId) {
+bool LoadSpeakerMenu(int menuId, const platform::Resources& res) {
     if (menuId != kSpeakerMenuChinese && menuId != kSpeakerMenuEnglish) return false;
     SpeakerMenu.menuId = menuId;
-    return true;
+    SpeakerMenu.menu = res.menu(menuId);
+    return SpeakerMenu.menu.isValid();
 }
 
 // ---- Brush and fonts --------------------------------------------------------------------------
@@ -123,6 +124,16 @@ QString FormatElapsedSeconds(const std::int64_t* counter) {
         seconds = static_cast<double>(*counter) / static_cast<double>(frequency);
     }
     return QStringLiteral("延时(秒)=") + platform::formatFixed(seconds, 6) + QLatin1Char(' ');
+}
+
+int LoadPngResource(int id, const QString& type, QImage* out, const platform::Resources& res) {
+    if (out == nullptr || type.compare(QLatin1String("png"), Qt::CaseInsensitive) != 0) return 0;
+    if (!res.hasImage(platform::ImageType::Png, id)) return 0;
+    const auto lang = ChineseUi ? platform::Language::Chinese : platform::Language::English;
+    QImage image = res.png(id, lang);
+    if (image.isNull()) return 0;
+    *out = image;
+    return 1;
 }
 
 QString IntToRadixText(int value, int radix) {

@@ -4,6 +4,7 @@
 // They exist from process start to exit. Texts come in pairs: the Chinese one (suffix Cn) is used
 // while ChineseUi is 1, the English one while it is 0.
 #include "platform/Gdi.h"
+#include "platform/Resources.h"
 
 #include <QBrush>
 #include <QColor>
@@ -25,7 +26,7 @@ inline constexpr std::uint16_t kDefaultDevicePort = 8899;
 inline constexpr char kDefaultDeviceAddress[] = "10.10.100.254";
 
 // The text of the interface language.
-inline const QString& LangText(const QString& cn, const QString& en) {
+inline const QString& UiText(const QString& cn, const QString& en) {
     return ChineseUi ? cn : en;
 }
 
@@ -104,12 +105,14 @@ inline constexpr int kSpeakerMenuChinese = 106;
 inline constexpr int kSpeakerMenuEnglish = 107;
 // The menu the route panels pop up: 106 while the interface is Chinese, 107 while English.
 struct SpeakerMenuHolder {
-    int menuId = 0;  // 0 until start-up loads it
+    int menuId = 0;       // the menu last asked for; 0 until start-up loads one
+    platform::Menu menu;  // invalid while the resources hold no such menu
 };
 extern SpeakerMenuHolder SpeakerMenu;
 // Loads menu 106 or 107 into SpeakerMenu (start-up loads 106; the output panel reloads it when
-// the language changes). Any other id leaves the menu as it was and returns false.
-bool LoadSpeakerMenu(int menuId);
+// the language changes). Returns whether the menu was found; any id but 106 and 107 leaves the
+// holder as it was and returns false.
+bool LoadSpeakerMenu(int menuId, const platform::Resources& res = platform::Resources::global());
 
 // ---- Brush and fonts --------------------------------------------------------------------------
 inline constexpr platform::COLORREF SharedBrushColor = platform::RGB(227, 228, 238);
@@ -149,6 +152,12 @@ inline constexpr std::array<QRgb, 3> SpareCurveArgb{
     qRgba(255, 153, 204, 255), qRgba(153, 255, 0, 255), qRgba(255, 153, 204, 255)};
 
 // ---- Helpers ----------------------------------------------------------------------------------
+// Loads PNG resource id (type "png", in any letter case) of the interface language, decoded at
+// once so the image owns its pixels. Returns 1 and sets *out on success; returns 0 and leaves
+// *out unchanged for an unknown id, another type or a null out pointer.
+int LoadPngResource(int id, const QString& type, QImage* out,
+                    const platform::Resources& res = platform::Resources::global());
+
 // "延时(秒)=%f " of the counter divided by PerfFrequency (seconds, six decimals). A null counter
 // or a PerfFrequency that is not positive gives 0 seconds.
 QString FormatElapsedSeconds(const std::int64_t* counter);

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include <thread>
 
@@ -49,9 +54,9 @@ TEST(Globals, TextsArePairedByLanguageAndCompiledAsUtf8) {
 
     const int saved = ChineseUi;
     ChineseUi = 1;
-    EXPECT_EQ(LangText(WarningCaptionCn, WarningCaption), QStringLiteral("警告"));
+    EXPECT_EQ(UiText(WarningCaptionCn, WarningCaption), QStringLiteral("警告"));
     ChineseUi = 0;
-    EXPECT_EQ(LangText(WarningCaptionCn, WarningCaption), QStringLiteral("Warning"));
+    EXPECT_EQ(UiText(WarningCaptionCn, WarningCaption), QStringLiteral("Warning"));
     ChineseUi = saved;
 }
 
@@ -96,13 +101,74 @@ TEST(Globals, FontsBrushAndMenuAfterStartUp) {
     CreateSharedBrush();
     EXPECT_EQ(SharedBrush.style(), Qt::SolidPattern);
     EXPECT_EQ(SharedBrush.color(), QColor(227, 228, 238));
+}
 
-    EXPECT_TRUE(LoadSpeakerMenu(kSpeakerMenuChinese));
+// A resource folder with the two speaker menus and one PNG in both languages.
+class GlobalResources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath("menus");
+        QDir(dir.path()).mkpath("skin/png");
+        write("menus/106.json", R"({"items": [{"id": 4100, "text": "空"},
+            {"text": "前置", "items": [{"text": "左", "items": [{"id": 4101, "text": "高频"}]}]}]})");
+        write("menus/107.json", R"({"items": [{"id": 4100, "text": "NULL"},
+            {"text": "Front", "items": [{"text": "Left", "items": [{"id": 4101, "text": "Tweeter"}]}]}]})");
+        write("skin/index.json", R"({"png": {"654": {"kind": "panel", "size": [4, 3],
+            "states": ["normal"], "files": {"cn": "png/654.cn.png", "en": "png/654.en.png"}}}})");
+        QImage cn(4, 3, QImage::Format_ARGB32);
+        cn.fill(Qt::red);
+        ASSERT_TRUE(cn.save(dir.path() + "/skin/png/654.cn.png", "PNG"));
+        QImage en(4, 3, QImage::Format_ARGB32);
+        en.fill(Qt::blue);
+        ASSERT_TRUE(en.save(dir.path() + "/skin/png/654.en.png", "PNG"));
+        res = std::make_unique<platform::Resources>(dir.path());
+    }
+    void TearDown() override { ChineseUi = 0; }
+    void write(const QString& relative, const QByteArray& content) {
+        QFile f(dir.path() + "/" + relative);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<platform::Resources> res;
+};
+
+TEST_F(GlobalResources, SpeakerMenuFollowsTheLanguage) {
+    ASSERT_TRUE(LoadSpeakerMenu(kSpeakerMenuChinese, *res));
     EXPECT_EQ(SpeakerMenu.menuId, 106);
-    EXPECT_TRUE(LoadSpeakerMenu(kSpeakerMenuEnglish));
+    ASSERT_NE(SpeakerMenu.menu.findCommand(4101), nullptr);
+    EXPECT_EQ(SpeakerMenu.menu.findCommand(4101)->text.cn, QStringLiteral("高频"));
+
+    ASSERT_TRUE(LoadSpeakerMenu(kSpeakerMenuEnglish, *res));
     EXPECT_EQ(SpeakerMenu.menuId, 107);
-    EXPECT_FALSE(LoadSpeakerMenu(173));
+    EXPECT_EQ(SpeakerMenu.menu.findCommand(4101)->text.en, QStringLiteral("Tweeter"));
+
+    EXPECT_FALSE(LoadSpeakerMenu(173, *res));  // not a speaker menu: holder unchanged
     EXPECT_EQ(SpeakerMenu.menuId, 107);
+    EXPECT_TRUE(SpeakerMenu.menu.isValid());
+
+    platform::Resources empty(QTemporaryDir().path());
+    EXPECT_FALSE(LoadSpeakerMenu(kSpeakerMenuChinese, empty));
+    EXPECT_FALSE(SpeakerMenu.menu.isValid());
+}
+
+TEST_F(GlobalResources, PngResourceIsDecodedInTheInterfaceLanguage) {
+    QImage image;
+    ChineseUi = 1;
+    ASSERT_EQ(LoadPngResource(654, QStringLiteral("png"), &image, *res), 1);
+    EXPECT_EQ(image.size(), QSize(4, 3));
+    EXPECT_EQ(image.pixel(0, 0), qRgb(255, 0, 0));
+    ChineseUi = 0;
+    ASSERT_EQ(LoadPngResource(654, QStringLiteral("PNG"), &image, *res), 1);
+    EXPECT_EQ(image.pixel(3, 2), qRgb(0, 0, 255));
+
+    // An unknown id, another type or no out pointer: 0 and the image as it was.
+    const QImage before = image;
+    EXPECT_EQ(LoadPngResource(655, QStringLiteral("png"), &image, *res), 0);
+    EXPECT_EQ(LoadPngResource(654, QStringLiteral("bmp"), &image, *res), 0);
+    EXPECT_EQ(LoadPngResource(654, QStringLiteral("png"), nullptr, *res), 0);
+    EXPECT_EQ(image, before);
 }
 
 TEST(Globals, CurveColoursKeepAlphaApart) {

@@ -1,0 +1,313 @@
+#include "tools/skingen/SkinPainter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+
+namespace skingen {
+
+namespace {
+
+QColor mix(const QColor& a, const QColor& b, double t) {
+    return QColor::fromRgbF(
+        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
+QColor orTheme(const QColor& own, const QColor& theme) {
+    return own.isValid() ? own : theme;
+}
+
+bool isChecked(const QString& s) {
+    return s.startsWith("checked") || s == "on";
+}
+
+}  // namespace
+
+struct SkinPainter::Look {
+    QColor top;     // face gradient, top
+    QColor bottom;  // face gradient, bottom
+    QColor border;
+    QColor text;
+    QColor accent;
+    QColor ground;
+    int offset = 0;  // caption shift of a pressed face
+    bool checked = false;
+    bool disabled = false;
+    bool hover = false;
+    bool lit = false;  // lamps
+    QString caption;
+};
+
+SkinPainter::Look SkinPainter::lookFor(const SkinEntry& e, const QString& state) const {
+    const QColor base = orTheme(e.colors.face, m_theme.face);
+    Look l;
+    l.accent = orTheme(e.colors.accent, m_theme.accent);
+    l.ground = orTheme(e.colors.ground, m_theme.ground);
+    l.text = orTheme(e.colors.text, m_theme.text);
+    l.checked = isChecked(state);
+    l.disabled = state.endsWith("isabled");
+    l.hover = state.endsWith("over") || state == "hover";
+    l.lit = state == "on";
+    const bool pressed = state.endsWith("ressed");
+
+    const QColor face = l.checked ? mix(base, l.accent, 0.55) : base;
+    l.top = face.lighter(114);
+    l.bottom = face.darker(108);
+    l.border = l.checked ? l.accent.lighter(125) : m_theme.border;
+    if (l.hover) {
+        l.top = face.lighter(140);
+        l.bottom = face.lighter(115);
+        l.border = l.checked ? l.accent.lighter(150) : mix(m_theme.border, l.accent, 0.6);
+        l.text = l.text.lighter(110);
+    }
+    if (pressed) {
+        // Pressed faces are darker and lit from below, and the caption sinks by a pixel.
+        l.top = face.darker(135);
+        l.bottom = face.darker(112);
+        l.border = l.accent.darker(115);
+        l.offset = 1;
+    }
+    if (l.checked && !l.disabled) l.text = QColor(Qt::white);
+    if (l.disabled) {
+        const QColor flat = mix(face, l.ground, 0.55);
+        l.top = l.bottom = flat;
+        l.border = mix(m_theme.border, l.ground, 0.5);
+        l.text = m_theme.textDisabled;
+    }
+    return l;
+}
+
+QImage SkinPainter::face(const SkinEntry& e, const QString& state, bool chinese) const {
+    QImage image(e.size, QImage::Format_ARGB32_Premultiplied);
+    Look look = lookFor(e, state);
+    look.caption = e.caption(chinese);
+    // Bitmaps are opaque on the ground colour; PNGs keep what lies outside the shape clear.
+    image.fill(e.png ? QColor(Qt::transparent) : look.ground);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (e.kind == "button")
+        drawButton(p, e, look, false);
+    else if (e.kind == "tab")
+        drawButton(p, e, look, true);
+    else if (e.kind == "panel")
+        drawPanel(p, e, look);
+    else if (e.kind == "label")
+        drawLabel(p, e, look);
+    else if (e.kind == "sliderTrack")
+        drawSliderTrack(p, e, look);
+    else if (e.kind == "sliderThumb")
+        drawSliderThumb(p, e, look);
+    else if (e.kind == "lamp")
+        drawLamp(p, e, look);
+    return image;
+}
+
+QImage SkinPainter::sheet(const SkinEntry& e, bool chinese) const {
+    const int n = static_cast<int>(e.states.size());
+    const QSize size = e.vertical ? QSize(e.size.width(), e.size.height() * n)
+                                  : QSize(e.size.width() * n, e.size.height());
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int i = 0; i < n; ++i) {
+        const QPoint at =
+            e.vertical ? QPoint(0, i * e.size.height()) : QPoint(i * e.size.width(), 0);
+        p.drawImage(at, face(e, e.states.at(i), chinese));
+    }
+    return image;
+}
+
+void SkinPainter::drawCaption(QPainter& p, const SkinEntry& e, const QRectF& rect, const Look& look,
+                              int flags) const {
+    if (look.caption.isEmpty() || rect.width() < 4) return;
+    QFont font;
+    font.setFamilies({m_theme.fontLatin, m_theme.fontCjk});
+    font.setBold(e.bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    int px = e.fontPx > 0 ? e.fontPx : std::clamp(int(rect.height() * 0.55), 9, 16);
+    // A caption wider than its face is drawn smaller rather than cut.
+    for (; px > 7; --px) {
+        font.setPixelSize(px);
+        if (QFontMetricsF(font).horizontalAdvance(look.caption) <= rect.width() - 4) break;
+    }
+    font.setPixelSize(px);
+    p.setFont(font);
+    p.setPen(look.text);
+    p.drawText(rect.translated(look.offset, look.offset), flags | Qt::TextSingleLine, look.caption);
+}
+
+void SkinPainter::drawButton(QPainter& p, const SkinEntry& e, const Look& look, bool tab) const {
+    const QRectF r = QRectF(QPointF(0, 0), QSizeF(e.size)).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = std::min(4.0, std::min(r.width(), r.height()) / 4);
+    QPainterPath shape;
+    if (tab) {
+        // Rounded at the top only: a tab sits on the page below it.
+        shape.moveTo(r.bottomLeft());
+        shape.lineTo(r.left(), r.top() + radius);
+        shape.quadTo(r.topLeft(), QPointF(r.left() + radius, r.top()));
+        shape.lineTo(r.right() - radius, r.top());
+        shape.quadTo(r.topRight(), QPointF(r.right(), r.top() + radius));
+        shape.lineTo(r.bottomRight());
+        shape.closeSubpath();
+    } else {
+        shape.addRoundedRect(r, radius, radius);
+    }
+    QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+    gradient.setColorAt(0, look.top);
+    gradient.setColorAt(1, look.bottom);
+    p.fillPath(shape, gradient);
+    p.setPen(QPen(look.border, 1));
+    p.drawPath(shape);
+    if (look.offset > 0) {
+        // A shadow along the top edge of a pressed face.
+        p.setPen(QPen(QColor(0, 0, 0, 110), 1));
+        p.drawLine(QPointF(r.left() + radius, r.top() + 1.5),
+                   QPointF(r.right() - radius, r.top() + 1.5));
+    } else if (!look.disabled) {
+        // A faint highlight along the top edge of a raised face.
+        p.setPen(QPen(QColor(255, 255, 255, look.hover ? 70 : 40), 1));
+        p.drawLine(QPointF(r.left() + radius, r.top() + 1.5),
+                   QPointF(r.right() - radius, r.top() + 1.5));
+    }
+    if (tab && look.checked) {
+        p.fillRect(QRectF(r.left() + 1, r.top() + 1, r.width() - 2, 2),
+                   look.disabled ? look.border : look.accent.lighter(130));
+    }
+    drawCaption(p, e, r.adjusted(2, 1, -2, -1), look, Qt::AlignCenter);
+}
+
+void SkinPainter::drawPanel(QPainter& p, const SkinEntry& e, const Look& look) const {
+    const QRectF r(QPointF(0, 0), QSizeF(e.size));
+    const QColor panel = orTheme(e.colors.face, m_theme.panel);
+    QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+    gradient.setColorAt(0, look.disabled ? mix(panel, look.ground, 0.5) : panel.lighter(106));
+    gradient.setColorAt(1, look.disabled ? mix(panel, look.ground, 0.5) : look.ground);
+    p.fillRect(r, gradient);
+    p.setPen(QPen(m_theme.border, 1));
+    p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    if (look.caption.isEmpty()) return;
+    const double band = std::min(r.height() / 3, (e.fontPx > 0 ? e.fontPx : 13) + 10.0);
+    const QRectF header(r.left() + 1, r.top() + 1, r.width() - 2, band);
+    p.fillRect(header, panel.lighter(118));
+    // A short accent rule under the title marks the panel's heading.
+    p.fillRect(QRectF(header.left(), header.bottom() - 2, std::min(header.width(), 48.0), 2),
+               look.disabled ? m_theme.border : look.accent);
+    Look captionLook = look;
+    drawCaption(p, e, header.adjusted(8, 0, -8, -2), captionLook, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void SkinPainter::drawLabel(QPainter& p, const SkinEntry& e, const Look& look) const {
+    const QRectF r(QPointF(0, 0), QSizeF(e.size));
+    Look l = look;
+    l.text = look.disabled  ? m_theme.textDisabled
+             : look.checked ? look.accent.lighter(130)
+             : look.hover   ? look.text.lighter(115)
+                            : look.text;
+    if (look.hover || look.checked) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(look.checked ? mix(look.ground, look.accent, 0.2) : look.ground.lighter(130));
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
+    drawCaption(p, e, r, l, Qt::AlignCenter);
+}
+
+void SkinPainter::drawSliderTrack(QPainter& p, const SkinEntry& e, const Look& look) const {
+    const QRectF r(QPointF(0, 0), QSizeF(e.size));
+    const bool horizontal = e.size.width() >= e.size.height();
+    const double thickness =
+        std::max(3.0, std::min(6.0, (horizontal ? r.height() : r.width()) / 4));
+    const double inset = horizontal ? r.height() / 2 : r.width() / 2;
+    QRectF groove = horizontal ? QRectF(r.left() + inset / 2, r.center().y() - thickness / 2,
+                                        r.width() - inset, thickness)
+                               : QRectF(r.center().x() - thickness / 2, r.top() + inset / 2,
+                                        thickness, r.height() - inset);
+    if (e.ticks > 1) {
+        p.setPen(QPen(look.disabled ? m_theme.border : m_theme.textDisabled, 1));
+        for (int i = 0; i < e.ticks; ++i) {
+            const double t = double(i) / (e.ticks - 1);
+            if (horizontal) {
+                const double x = groove.left() + t * groove.width();
+                p.drawLine(QPointF(x, r.bottom() - 4), QPointF(x, r.bottom() - 1));
+            } else {
+                const double y = groove.top() + t * groove.height();
+                p.drawLine(QPointF(r.right() - 4, y), QPointF(r.right() - 1, y));
+            }
+        }
+    }
+    p.setPen(QPen(look.disabled ? look.border : QColor(0, 0, 0, 160), 1));
+    p.setBrush(look.disabled ? look.bottom : look.ground.darker(150));
+    p.drawRoundedRect(groove, thickness / 2, thickness / 2);
+    if (look.checked || look.hover) {
+        // An active track is underlined in the accent colour.
+        QRectF glow = groove.adjusted(1, 1, -1, -1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(look.checked ? look.accent : mix(look.accent, look.ground, 0.5));
+        p.drawRoundedRect(glow, thickness / 2 - 1, thickness / 2 - 1);
+    }
+}
+
+void SkinPainter::drawSliderThumb(QPainter& p, const SkinEntry& e, const Look& look) const {
+    const QRectF r = QRectF(QPointF(0, 0), QSizeF(e.size)).adjusted(1, 1, -1, -1);
+    QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+    gradient.setColorAt(0, look.top.lighter(110));
+    gradient.setColorAt(1, look.bottom);
+    p.setPen(QPen(look.border, 1));
+    p.setBrush(gradient);
+    p.drawRoundedRect(r, 3, 3);
+    // Grip lines across the thumb, and an accent line through its middle while active.
+    const bool wide = r.width() >= r.height();
+    const QPointF c = r.center();
+    p.setPen(QPen(look.disabled ? look.border : QColor(0, 0, 0, 120), 1));
+    for (int i = -1; i <= 1; i += 2) {
+        if (wide)
+            p.drawLine(QPointF(c.x() + i * 3, r.top() + 4), QPointF(c.x() + i * 3, r.bottom() - 4));
+        else
+            p.drawLine(QPointF(r.left() + 4, c.y() + i * 3), QPointF(r.right() - 4, c.y() + i * 3));
+    }
+    const QColor mark = look.disabled                                 ? look.border
+                        : (look.hover || look.offset || look.checked) ? look.accent.lighter(120)
+                                                                      : look.text;
+    p.setPen(QPen(mark, 2));
+    if (wide)
+        p.drawLine(QPointF(c.x(), r.top() + 3), QPointF(c.x(), r.bottom() - 3));
+    else
+        p.drawLine(QPointF(r.left() + 3, c.y()), QPointF(r.right() - 3, c.y()));
+}
+
+void SkinPainter::drawLamp(QPainter& p, const SkinEntry& e, const Look& look) const {
+    const QRectF r(QPointF(0, 0), QSizeF(e.size));
+    const double d = std::min(r.width(), r.height()) - 2;
+    const QRectF bulb(r.center().x() - d / 2, r.center().y() - d / 2, d, d);
+    const QColor on = orTheme(e.colors.on, look.accent);
+    const bool lit = look.lit || (look.checked && !look.disabled);
+    if (lit) {
+        QRadialGradient gradient(bulb.center() - QPointF(d / 6, d / 6), d / 1.6);
+        gradient.setColorAt(0, on.lighter(170));
+        gradient.setColorAt(0.6, on);
+        gradient.setColorAt(1, on.darker(140));
+        p.setBrush(gradient);
+    } else {
+        QRadialGradient gradient(bulb.center() - QPointF(d / 6, d / 6), d / 1.6);
+        gradient.setColorAt(0, look.disabled ? look.top : mix(on, look.ground, 0.75));
+        gradient.setColorAt(1, look.ground.darker(130));
+        p.setBrush(gradient);
+    }
+    p.setPen(QPen(lit ? on.darker(160) : m_theme.border, 1));
+    p.drawEllipse(bulb);
+    // The caption, if any, beside or under the bulb is not drawn: lamps are read by colour.
+    if (look.hover && !look.disabled) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(look.accent, 1));
+        p.drawEllipse(bulb.adjusted(-0.5, -0.5, 0.5, 0.5));
+    }
+}
+
+}  // namespace skingen
