@@ -47,7 +47,9 @@ protected:
 template <typename Done>
 bool servicedWait(Done done) {
     const bool served = waitServicingSends(done, 500000);
-    if (!served) EXPECT_TRUE(QTest::qWaitFor(done, 10000)) << "the worker stayed blocked";
+    if (!served) {
+        EXPECT_TRUE(QTest::qWaitFor(done, 10000)) << "the worker stayed blocked";
+    }
     return served;
 }
 
