@@ -10,7 +10,9 @@
 // display, so the text of a raw value reads back as that raw value. Where a display is coarser
 // than a raw step (whole centimetres or inches of a 1/48 ms delay, whole decibels of 0.1 dB
 // levels, truncated scaled integers, three-decimal volts at low levels) the text reads back as
-// the raw value nearest to the number shown, which shows the same text again.
+// the raw value nearest to the number shown, which shows the same text again (except that the
+// lowest whole-decibel text of a level whose min shows OFF can be nearest to min itself).
+// The OFF text, in either language, stands for the value that shows it.
 //
 // Every stored raw value lies within [min, max]: a parse that would land outside is clamped.
 #include "controls/value/ValueUnits.h"
@@ -90,7 +92,8 @@ struct FocusLossResult {
 };
 // The focus-loss parse of the text the edit holds. `edited`: the user changed the text since the
 // last read. Most rules act only when edited; those of codes 4, 8, 9, 28 and 29 store the typed
-// integer in any case. The text and the commit follow whenever the edited text was parsed.
+// integer in any case, except that an OFF text (either language) in a frequency edit of code
+// 4, 8 or 9 is left alone. The text and the commit follow whenever the edited text was parsed.
 FocusLossResult FocusLossParse(NumValueFields& f, const QString& text, bool edited);
 
 // The read parse of pending text (the edit runs it only while edited). Returns whether a value

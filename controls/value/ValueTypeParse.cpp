@@ -139,10 +139,24 @@ Raw LongDelayDistance(const NumValueFields& f, double a, Path path, double perMe
 
 // ---- Integers and fixed decimals ------------------------------------------------------------
 
+// The fixed frequency a type shows at min or at max whatever the range ("20000Hz" of 9, "20Hz"
+// and "1000Hz" of 28, "5000Hz" and "20000Hz" of 29); 0 for none.
+int FixedTextAtMin(int type) {
+    return type == NUM_FREQ_LOW ? 20 : type == NUM_FREQ_HIGH ? 5000 : 0;
+}
+int FixedTextAtMax(int type) {
+    return type == NUM_FREQ_LOW                                 ? 1000
+           : (type == NUM_FREQ_HZ_TOP || type == NUM_FREQ_HIGH) ? 20000
+                                                                : 0;
+}
+
 // The integer in the text (codes 4, 8, 9, 28, 29, 33, 6). The frequency codes refuse on read
-// what lies outside the range; 33 and 6 clamp it.
+// what lies outside the range; 33 and 6 clamp it. The fixed text of an end stands for that end,
+// also in a range that does not end at that frequency.
 Raw PlainInteger(const NumValueFields& f, const QString& text, Path path) {
     const int n = LeadingInteger(text);
+    if (n != 0 && n == FixedTextAtMin(f.type)) return f.min;
+    if (n != 0 && n == FixedTextAtMax(f.type)) return f.max;
     const bool refuses = f.type != NUM_INT_PLAIN && f.type != NUM_INT_SUFFIX;
     if (!FocusLoss(path) && refuses && (n < f.min || n > f.max)) return std::nullopt;
     return n;
