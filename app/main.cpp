@@ -2,14 +2,25 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "model/Globals.h"
+#include "platform/Gdi.h"
+#include "platform/RegKey.h"
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("kq715-tuner");
+    platform::setupFonts();
+    platform::RegKey root;
+    root.create(QString());  // the settings root exists from the first start
+    CreateUiFonts();
+    CreateSharedBrush();
 
     QWidget window;
     window.setWindowFlags(Qt::FramelessWindowHint);
     window.setFixedSize(1284, 733);
-    window.setWindowTitle("KQ715");
+    window.setWindowTitle(WindowTitle);
     window.show();
-    return app.exec();
+    const int rc = app.exec();
+    ReleaseUiFonts();
+    return rc;
 }

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/ChannelSelection.h"
+#include "model/ModeRowTable.h"
+#include "model/OutputGroupLayout.h"
+#include "model/SpeakerDefaults.h"
+#include "model/SpeakerPairs.h"
+#include "model/SpeakerTypeTable.h"
+
 PresetImage CurrentImage{};
 std::array<PresetImage, PresetMemoryCount> PresetMemories{};
 std::array<EffectPresetRecord, EffectPresetCount> EffectPresetTable{};
@@ -69,26 +76,22 @@ void SetStartBands(std::span<BandRecord> bands) {
     }
 }
 
-// Speaker positions at start. Pending: the speaker-position table is not built yet. When it is,
-// this initialises `SpeakerTypeTable`, stores `types` as the channel types, writes each output's
-// default mix row for its type into units 33-34 of `CurrentImage` (a type above 24 leaves the
-// row alone) and snapshots the table into `SpeakerTypeDefaults`. Until then units 33-34 of the
-// outputs stay zero after start.
+// Speaker positions at start: the position table with the channel types, each output's default
+// mix row for its type, and the snapshot `SpeakerTypeDefaults`.
 void InitSpeakerPositions(const std::array<std::uint8_t, SpeakerChannelCount>& types) {
-    // TODO(speaker positions): InitSpeakerTypeTable, channel types, mix rows, defaults snapshot.
-    (void)types;
+    InitSpeakerPositionDefaults(types);
 }
 
-// Pending with the speaker positions and the output group layout: `COutputGroupLayout::Build`
-// without a window, `ApplySpeakerTypeRules`, and the used flags of `SpeakerPairTable` := 0.
+// The group layout without a window, the availability rules, and empty speaker pairs.
 void ApplySpeakerPositionRules() {
-    // TODO(speaker positions, group layout): Build(nullptr); ApplySpeakerTypeRules; pair flags.
+    OutputGroupLayout.Build();
+    ApplySpeakerTypeRules();
+    ClearSpeakerPairs(SpeakerPairTable);
 }
 
-// Pending with the mode row table: `CModeRowTable::Fill` on `ModeTableSet` and
-// `CChannelSelection::Reset`.
 void InitModeRowsAndSelection() {
-    // TODO(mode rows): ModeTableSet.Fill(); ChannelSelection.Reset().
+    ModeTableSet.Fill();
+    ChannelSelection.Reset();
 }
 
 void ResetAllRecords() {

@@ -28,6 +28,9 @@ class QMenu;
 namespace platform {
 
 enum class Language { Chinese, English };
+constexpr Language languageFor(bool chinese) {
+    return chinese ? Language::Chinese : Language::English;
+}
 
 // A text in both languages. A resource that gives one text gives it for both.
 struct LangText {
@@ -43,159 +46,52 @@ struct LangText {
 };
 
 // Window and control style bits, with the values the templates' style names stand for.
+// clang-format off
 enum : std::uint32_t {
-    WS_OVERLAPPED = 0x00000000,
-    WS_POPUP = 0x80000000,
-    WS_CHILD = 0x40000000,
-    WS_MINIMIZE = 0x20000000,
-    WS_VISIBLE = 0x10000000,
-    WS_DISABLED = 0x08000000,
-    WS_CLIPSIBLINGS = 0x04000000,
-    WS_CLIPCHILDREN = 0x02000000,
-    WS_MAXIMIZE = 0x01000000,
-    WS_CAPTION = 0x00C00000,
-    WS_BORDER = 0x00800000,
-    WS_DLGFRAME = 0x00400000,
-    WS_VSCROLL = 0x00200000,
-    WS_HSCROLL = 0x00100000,
-    WS_SYSMENU = 0x00080000,
-    WS_THICKFRAME = 0x00040000,
-    WS_GROUP = 0x00020000,
-    WS_TABSTOP = 0x00010000,
-    WS_MINIMIZEBOX = 0x00020000,
-    WS_MAXIMIZEBOX = 0x00010000,
-
-    DS_ABSALIGN = 0x01,
-    DS_SYSMODAL = 0x02,
-    DS_LOCALEDIT = 0x20,
-    DS_SETFONT = 0x40,
-    DS_MODALFRAME = 0x80,
-    DS_NOIDLEMSG = 0x100,
-    DS_SETFOREGROUND = 0x200,
-    DS_3DLOOK = 0x4,
-    DS_FIXEDSYS = 0x8,
-    DS_NOFAILCREATE = 0x10,
-    DS_CONTROL = 0x400,
-    DS_CENTER = 0x800,
-    DS_CENTERMOUSE = 0x1000,
-    DS_CONTEXTHELP = 0x2000,
-    DS_SHELLFONT = 0x48,
-
-    BS_PUSHBUTTON = 0x0,
-    BS_DEFPUSHBUTTON = 0x1,
-    BS_CHECKBOX = 0x2,
-    BS_AUTOCHECKBOX = 0x3,
-    BS_RADIOBUTTON = 0x4,
-    BS_3STATE = 0x5,
-    BS_AUTO3STATE = 0x6,
-    BS_GROUPBOX = 0x7,
-    BS_USERBUTTON = 0x8,
-    BS_AUTORADIOBUTTON = 0x9,
-    BS_OWNERDRAW = 0xB,
-    BS_TYPEMASK = 0xF,
-    BS_LEFTTEXT = 0x20,
-    BS_ICON = 0x40,
-    BS_BITMAP = 0x80,
-    BS_LEFT = 0x100,
-    BS_RIGHT = 0x200,
-    BS_CENTER = 0x300,
-    BS_TOP = 0x400,
-    BS_BOTTOM = 0x800,
-    BS_VCENTER = 0xC00,
-    BS_PUSHLIKE = 0x1000,
-    BS_MULTILINE = 0x2000,
-    BS_NOTIFY = 0x4000,
-    BS_FLAT = 0x8000,
-
-    SS_LEFT = 0x0,
-    SS_CENTER = 0x1,
-    SS_RIGHT = 0x2,
-    SS_ICON = 0x3,
-    SS_BLACKRECT = 0x4,
-    SS_GRAYRECT = 0x5,
-    SS_WHITERECT = 0x6,
-    SS_BLACKFRAME = 0x7,
-    SS_GRAYFRAME = 0x8,
-    SS_WHITEFRAME = 0x9,
-    SS_SIMPLE = 0xB,
-    SS_LEFTNOWORDWRAP = 0xC,
-    SS_OWNERDRAW = 0xD,
-    SS_BITMAP = 0xE,
-    SS_ETCHEDHORZ = 0x10,
-    SS_ETCHEDVERT = 0x11,
-    SS_ETCHEDFRAME = 0x12,
-    SS_TYPEMASK = 0x1F,
-    SS_NOPREFIX = 0x80,
-    SS_NOTIFY = 0x100,
-    SS_CENTERIMAGE = 0x200,
-    SS_RIGHTJUST = 0x400,
-    SS_SUNKEN = 0x1000,
-    SS_ENDELLIPSIS = 0x4000,
-
-    ES_LEFT = 0x0,
-    ES_CENTER = 0x1,
-    ES_RIGHT = 0x2,
-    ES_MULTILINE = 0x4,
-    ES_UPPERCASE = 0x8,
-    ES_LOWERCASE = 0x10,
-    ES_PASSWORD = 0x20,
-    ES_AUTOVSCROLL = 0x40,
-    ES_AUTOHSCROLL = 0x80,
-    ES_NOHIDESEL = 0x100,
-    ES_OEMCONVERT = 0x400,
-    ES_READONLY = 0x800,
-    ES_WANTRETURN = 0x1000,
+    WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x40000000,
+    WS_MINIMIZE = 0x20000000, WS_VISIBLE = 0x10000000, WS_DISABLED = 0x08000000,
+    WS_CLIPSIBLINGS = 0x04000000, WS_CLIPCHILDREN = 0x02000000, WS_MAXIMIZE = 0x01000000,
+    WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000, WS_DLGFRAME = 0x00400000,
+    WS_VSCROLL = 0x00200000, WS_HSCROLL = 0x00100000, WS_SYSMENU = 0x00080000,
+    WS_THICKFRAME = 0x00040000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000,
+    WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000,
+    DS_ABSALIGN = 0x01, DS_SYSMODAL = 0x02, DS_LOCALEDIT = 0x20, DS_SETFONT = 0x40,
+    DS_MODALFRAME = 0x80, DS_NOIDLEMSG = 0x100, DS_SETFOREGROUND = 0x200, DS_3DLOOK = 0x4,
+    DS_FIXEDSYS = 0x8, DS_NOFAILCREATE = 0x10, DS_CONTROL = 0x400, DS_CENTER = 0x800,
+    DS_CENTERMOUSE = 0x1000, DS_CONTEXTHELP = 0x2000, DS_SHELLFONT = 0x48,
+    BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3,
+    BS_RADIOBUTTON = 0x4, BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7,
+    BS_USERBUTTON = 0x8, BS_AUTORADIOBUTTON = 0x9, BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF,
+    BS_LEFTTEXT = 0x20, BS_ICON = 0x40, BS_BITMAP = 0x80, BS_LEFT = 0x100, BS_RIGHT = 0x200,
+    BS_CENTER = 0x300, BS_TOP = 0x400, BS_BOTTOM = 0x800, BS_VCENTER = 0xC00, BS_PUSHLIKE = 0x1000,
+    BS_MULTILINE = 0x2000, BS_NOTIFY = 0x4000, BS_FLAT = 0x8000,
+    SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_ICON = 0x3, SS_BLACKRECT = 0x4,
+    SS_GRAYRECT = 0x5, SS_WHITERECT = 0x6, SS_BLACKFRAME = 0x7, SS_GRAYFRAME = 0x8,
+    SS_WHITEFRAME = 0x9, SS_SIMPLE = 0xB, SS_LEFTNOWORDWRAP = 0xC, SS_OWNERDRAW = 0xD,
+    SS_BITMAP = 0xE, SS_ETCHEDHORZ = 0x10, SS_ETCHEDVERT = 0x11, SS_ETCHEDFRAME = 0x12,
+    SS_TYPEMASK = 0x1F, SS_NOPREFIX = 0x80, SS_NOTIFY = 0x100, SS_CENTERIMAGE = 0x200,
+    SS_RIGHTJUST = 0x400, SS_SUNKEN = 0x1000, SS_ENDELLIPSIS = 0x4000,
+    ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_MULTILINE = 0x4, ES_UPPERCASE = 0x8,
+    ES_LOWERCASE = 0x10, ES_PASSWORD = 0x20, ES_AUTOVSCROLL = 0x40, ES_AUTOHSCROLL = 0x80,
+    ES_NOHIDESEL = 0x100, ES_OEMCONVERT = 0x400, ES_READONLY = 0x800, ES_WANTRETURN = 0x1000,
     ES_NUMBER = 0x2000,
-
-    CBS_SIMPLE = 0x1,
-    CBS_DROPDOWN = 0x2,
-    CBS_DROPDOWNLIST = 0x3,
-    CBS_OWNERDRAWFIXED = 0x10,
-    CBS_OWNERDRAWVARIABLE = 0x20,
-    CBS_AUTOHSCROLL = 0x40,
-    CBS_SORT = 0x100,
-    CBS_HASSTRINGS = 0x200,
+    CBS_SIMPLE = 0x1, CBS_DROPDOWN = 0x2, CBS_DROPDOWNLIST = 0x3, CBS_OWNERDRAWFIXED = 0x10,
+    CBS_OWNERDRAWVARIABLE = 0x20, CBS_AUTOHSCROLL = 0x40, CBS_SORT = 0x100, CBS_HASSTRINGS = 0x200,
     CBS_NOINTEGRALHEIGHT = 0x400,
-
-    LBS_NOTIFY = 0x1,
-    LBS_SORT = 0x2,
-    LBS_NOINTEGRALHEIGHT = 0x100,
-    LBS_HASSTRINGS = 0x40,
+    LBS_NOTIFY = 0x1, LBS_SORT = 0x2, LBS_NOINTEGRALHEIGHT = 0x100, LBS_HASSTRINGS = 0x40,
     LBS_OWNERDRAWFIXED = 0x10,
-
-    TBS_HORZ = 0x0,
-    TBS_VERT = 0x2,
-    TBS_AUTOTICKS = 0x1,
-    TBS_BOTH = 0x8,
-    TBS_NOTICKS = 0x10,
-    PBS_SMOOTH = 0x1,
-    PBS_VERTICAL = 0x4,
-    UDS_WRAP = 0x1,
-    UDS_SETBUDDYINT = 0x2,
-    UDS_ALIGNRIGHT = 0x4,
-    UDS_ALIGNLEFT = 0x8,
-    UDS_AUTOBUDDY = 0x10,
-    UDS_ARROWKEYS = 0x20,
-    UDS_HORZ = 0x40,
-    UDS_NOTHOUSANDS = 0x80,
-    LVS_REPORT = 0x1,
-    LVS_SINGLESEL = 0x4,
-    LVS_SHOWSELALWAYS = 0x8,
-    LVS_OWNERDRAWFIXED = 0x400,
+    TBS_HORZ = 0x0, TBS_VERT = 0x2, TBS_AUTOTICKS = 0x1, TBS_BOTH = 0x8, TBS_NOTICKS = 0x10,
+    PBS_SMOOTH = 0x1, PBS_VERTICAL = 0x4,
+    UDS_WRAP = 0x1, UDS_SETBUDDYINT = 0x2, UDS_ALIGNRIGHT = 0x4, UDS_ALIGNLEFT = 0x8,
+    UDS_AUTOBUDDY = 0x10, UDS_ARROWKEYS = 0x20, UDS_HORZ = 0x40, UDS_NOTHOUSANDS = 0x80,
+    LVS_REPORT = 0x1, LVS_SINGLESEL = 0x4, LVS_SHOWSELALWAYS = 0x8, LVS_OWNERDRAWFIXED = 0x400,
     LVS_NOSORTHEADER = 0x8000,
-    TCS_BUTTONS = 0x100,
-    TCS_FIXEDWIDTH = 0x400,
-    TCS_OWNERDRAWFIXED = 0x2000,
-
-    WS_EX_DLGMODALFRAME = 0x1,
-    WS_EX_TOPMOST = 0x8,
-    WS_EX_TRANSPARENT = 0x20,
-    WS_EX_TOOLWINDOW = 0x80,
-    WS_EX_WINDOWEDGE = 0x100,
-    WS_EX_CLIENTEDGE = 0x200,
-    WS_EX_STATICEDGE = 0x20000,
-    WS_EX_APPWINDOW = 0x40000,
+    TCS_BUTTONS = 0x100, TCS_FIXEDWIDTH = 0x400, TCS_OWNERDRAWFIXED = 0x2000,
+    WS_EX_DLGMODALFRAME = 0x1, WS_EX_TOPMOST = 0x8, WS_EX_TRANSPARENT = 0x20,
+    WS_EX_TOOLWINDOW = 0x80, WS_EX_WINDOWEDGE = 0x100, WS_EX_CLIENTEDGE = 0x200,
+    WS_EX_STATICEDGE = 0x20000, WS_EX_APPWINDOW = 0x40000,
 };
+// clang-format on
 
 // The value of a style name ("WS_VISIBLE", "BS_DEFPUSHBUTTON", ...); nullopt for unknown names.
 std::optional<std::uint32_t> styleValue(const QString& name);
@@ -299,7 +195,8 @@ private:
     std::vector<MenuItem> m_items;
 };
 
-// The two kinds of image resources; their ids are counted separately, as bitmaps and PNGs were.
+// The two kinds of image resources. Their ids are counted separately: a bitmap and a PNG may
+// share a number.
 enum class ImageType { Bitmap, Png };
 
 // What the skin index says about a generated image: the face size of one state, the states in
@@ -361,6 +258,13 @@ public:
     static QImage placeholder(int id, QSize size = QSize(48, 48));
 
 private:
+    // Reading the data files (ResourcesParse.cpp). Each gives false with a message naming the
+    // file and the field at fault.
+    static bool parseTemplate(int id, const QByteArray& json, DialogTemplate* out, QString* error);
+    static bool parseMenu(int id, const QByteArray& json, Menu* out, QString* error);
+    // The string table; bad entries are left out and described in problems.
+    static QHash<int, LangText> parseStrings(const QByteArray& json, QStringList* problems);
+
     void loadStrings() const;
     void loadSkinIndex() const;
     QImage loadImage(ImageType type, int id, Language lang) const;

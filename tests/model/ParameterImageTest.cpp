@@ -41,6 +41,12 @@ Bytes ExpectedCurrentImage() {
         Put(image, base + 250, {1});  // EQ bypass
     }
     for (int j = 0; j < 8; ++j) PutStartBands(image, 1448 + 296 * j, 9);
+    // Mix rows (units 33-34, inputs 1-16) of the default speaker positions 6, 12, 15, 18, 22, 23.
+    const std::vector<std::vector<int>> mixInputs = {{1, 11}, {2, 12}, {3, 11},
+                                                     {4, 12}, {1, 11}, {2, 12}};
+    for (std::size_t j = 0; j < mixInputs.size(); ++j) {
+        for (int input : mixInputs[j]) image.at(1448 + 296 * j + 264 + (input - 1)) = 100;
+    }
     Put(image, 1448 + 288, {32, 0, 32, 32, 32, 32, 32, 32});
     return image;
 }

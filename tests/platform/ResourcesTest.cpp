@@ -161,6 +161,7 @@ TEST_F(ResourcesTest, BrokenTemplatesAreInvalidAndNamed) {
             {"id": 1, "class": "Button", "rect": [1, 2, 3]}]})",
          "controls[0].rect"},
         {R"({"font": {"face": "Arial", "size": 8}, "size": [10.5, 10]})", "size"},
+        {R"({"font": {"face": "Arial", "size": 8}, "size": [1e30, 10]})", "size"},
         {R"({"size": [10, 10]})", "font"},
         {R"({"font": {"face": "Arial", "size": 8}, "size": [10, 10], "controls": [
             {"id": 1, "rect": [1, 2, 3, 4]}]})",
@@ -277,7 +278,7 @@ TEST_F(ResourcesTest, StringsInBothLanguages) {
     EXPECT_EQ(res().string(6103, Language::Chinese), "加载 电脑上场景文件(&O)");
     EXPECT_EQ(res().string(6103, Language::English), "加载 电脑上场景文件(&O)");
     EXPECT_EQ(res().string(7000, Language::Chinese), "是");
-    EXPECT_EQ(res().string(7000, Language::English), "YES");
+    EXPECT_EQ(res().string(7000, languageFor(false)), "YES");
     EXPECT_EQ(res().string(7001, Language::English), "只有中文");
     EXPECT_TRUE(res().hasString(7000));
     ASSERT_EQ(warnings.size(), 1) << "the bad key is reported once";

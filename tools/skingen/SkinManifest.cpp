@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -24,7 +25,8 @@ void checkKeys(const QJsonObject& obj, const QStringList& allowed, const QString
 
 int wholeNumber(const QJsonValue& v, const QString& where, int min, int max) {
     const double d = v.toDouble();
-    if (!v.isDouble() || d != static_cast<double>(static_cast<int>(d)) || d < min || d > max)
+    // The range is checked before the conversion: converting an out-of-range double is undefined.
+    if (!v.isDouble() || !(d >= min && d <= max) || d != std::floor(d))
         throw Fault{QStringLiteral("%1: expected a whole number from %2 to %3")
                         .arg(where)
                         .arg(min)
@@ -190,7 +192,7 @@ bool SkinManifest::load(const QString& path, QString* error) {
         checkKeys(root, {"theme", "images"}, "manifest");
         m_theme = readTheme(root.value("theme").toObject());
         m_entries.clear();
-        // Ids are counted per type, as bitmaps and PNGs were; each may be used only once.
+        // Ids are counted per type (a bitmap and a PNG may share a number); each is used only once.
         std::set<std::pair<bool, int>> used;
         auto claim = [&](bool png, int id, const QString& where) {
             if (id != 0 && !used.insert({png, id}).second)

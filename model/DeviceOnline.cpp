@@ -1,0 +1,3 @@
+#include "model/DeviceOnline.h"
+
+std::atomic<int> DeviceOnline{0};
