@@ -1,6 +1,10 @@
 // The one main of every test binary: an offscreen QApplication, a private settings folder,
-// and the loopback guard on, so that no test can reach anything beyond 127.0.0.0/8.
+// the loopback guard on, so that no test can reach anything beyond 127.0.0.0/8, and a fast
+// clock. Each test starts with the test clock scale and no scripted answers left over.
 #include <gtest/gtest.h>
+
+#include "platform/Clock.h"
+#include "platform/ScriptedAnswers.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -8,6 +12,21 @@
 #include <cstdlib>
 
 #include "platform/Gdi.h"
+
+namespace {
+
+// A 5000 ms wait lasts 50 ms: fast, yet long against thread start-up and scheduling, so the
+// order of timed events stays what the code means it to be.
+constexpr double TestClockScale = 0.01;
+
+class FreshStatePerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        platform::Clock::setScale(TestClockScale);
+        platform::ScriptedAnswers::clear();
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -23,5 +42,6 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("kq715-tests");
 
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStatePerTest);
     return RUN_ALL_TESTS();
 }

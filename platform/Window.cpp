@@ -1,0 +1,393 @@
+#include "platform/Window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QThread>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+namespace detail {
+// Outlives its window so that other threads can find out that the window is gone. window is
+// written only on the window's own thread, always under the mutex.
+struct WindowAnchor {
+    std::mutex mutex;
+    Window* window = nullptr;
+    QThread* thread = nullptr;  // the window's thread, fixed at construction
+};
+}  // namespace detail
+
+namespace {
+
+QEvent::Type messageEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// Tells the window's thread that a send waits for it.
+QEvent::Type sendWaitingEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+class MessageEvent : public QEvent {
+public:
+    MessageEvent(unsigned m, WPARAM w, LPARAM l)
+        : QEvent(messageEventType()), msg(m), wParam(w), lParam(l) {}
+    const unsigned msg;
+    const WPARAM wParam;
+    const LPARAM lParam;
+};
+
+// A message another thread is blocked sending.
+struct PendingSend {
+    std::shared_ptr<detail::WindowAnchor> target;
+    unsigned msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    LRESULT result = 0;
+
+    void complete(LRESULT r) {
+        std::lock_guard lock(mutex);
+        result = r;
+        done = true;
+        cv.notify_all();
+    }
+};
+
+// Every pending send of the process, oldest first. Lock order: a window's anchor, then this.
+struct SendQueue {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::shared_ptr<PendingSend>> items;
+
+    std::shared_ptr<PendingSend> takeFor(QThread* thread) {
+        std::lock_guard lock(mutex);
+        auto it = std::find_if(items.begin(), items.end(),
+                               [thread](const auto& p) { return p->target->thread == thread; });
+        if (it == items.end()) return nullptr;
+        auto p = *it;
+        items.erase(it);
+        return p;
+    }
+
+    std::vector<std::shared_ptr<PendingSend>> takeAllTo(const detail::WindowAnchor* anchor) {
+        std::vector<std::shared_ptr<PendingSend>> taken;
+        std::lock_guard lock(mutex);
+        for (auto it = items.begin(); it != items.end();) {
+            if ((*it)->target.get() == anchor) {
+                taken.push_back(*it);
+                it = items.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return taken;
+    }
+
+    bool hasFor(QThread* thread) {
+        return std::any_of(items.begin(), items.end(),
+                           [thread](const auto& p) { return p->target->thread == thread; });
+    }
+};
+
+SendQueue& sendQueue() {
+    static SendQueue q;
+    return q;
+}
+
+// The blocking hand-off of a send from a thread other than the window's.
+LRESULT sendAcrossThreads(const std::shared_ptr<detail::WindowAnchor>& anchor, unsigned msg,
+                          WPARAM wParam, LPARAM lParam) {
+    auto pending = std::make_shared<PendingSend>();
+    pending->target = anchor;
+    pending->msg = msg;
+    pending->wParam = wParam;
+    pending->lParam = lParam;
+
+    auto& queue = sendQueue();
+    {
+        std::lock_guard anchorLock(anchor->mutex);
+        if (!anchor->window) return 0;
+        {
+            std::lock_guard queueLock(queue.mutex);
+            queue.items.push_back(pending);
+        }
+        // Wakes the event loop; a thread waiting in waitServicingSends wakes through `arrived`.
+        QCoreApplication::postEvent(anchor->window, new QEvent(sendWaitingEventType()));
+    }
+    queue.arrived.notify_all();
+
+    std::unique_lock lock(pending->mutex);
+    pending->cv.wait(lock, [&] { return pending->done; });
+    return pending->result;
+}
+
+}  // namespace
+
+// ---- WindowRef -------------------------------------------------------------------------------
+
+WindowRef::WindowRef(Window* window) : anchor_(window ? window->anchor_ : nullptr) {}
+
+bool WindowRef::postMessage(unsigned msg, WPARAM wParam, LPARAM lParam) const {
+    if (!anchor_) return false;
+    std::lock_guard lock(anchor_->mutex);
+    if (!anchor_->window) return false;
+    // Under the anchor's lock the window cannot finish dying; once it does, Qt drops the events
+    // still queued for it.
+    QCoreApplication::postEvent(anchor_->window, new MessageEvent(msg, wParam, lParam));
+    return true;
+}
+
+LRESULT WindowRef::sendMessage(unsigned msg, WPARAM wParam, LPARAM lParam) const {
+    if (!anchor_) return 0;
+    if (QThread::currentThread() == anchor_->thread) {
+        Window* w = get();
+        return w ? w->sendMessage(msg, wParam, lParam) : 0;
+    }
+    return sendAcrossThreads(anchor_, msg, wParam, lParam);
+}
+
+bool WindowRef::isAlive() const {
+    if (!anchor_) return false;
+    std::lock_guard lock(anchor_->mutex);
+    return anchor_->window != nullptr;
+}
+
+Window* WindowRef::get() const {
+    if (!anchor_) return nullptr;
+    std::lock_guard lock(anchor_->mutex);
+    return anchor_->window;
+}
+
+// ---- sends across threads --------------------------------------------------------------------
+
+std::size_t servicePendingSends() {
+    QThread* const self = QThread::currentThread();
+    std::size_t count = 0;
+    while (auto pending = sendQueue().takeFor(self)) {
+        Window* window = nullptr;
+        {
+            std::lock_guard lock(pending->target->mutex);
+            window = pending->target->window;
+        }
+        // Released even if the handler throws, so that the sender never hangs.
+        struct Release {
+            PendingSend& p;
+            LRESULT result = 0;
+            ~Release() { p.complete(result); }
+        } release{*pending};
+        if (window)
+            release.result = window->onMessage(pending->msg, pending->wParam, pending->lParam);
+        ++count;
+    }
+    return count;
+}
+
+bool waitServicingSends(const std::function<bool()>& done, std::int64_t timeoutMs) {
+    using SteadyClock = std::chrono::steady_clock;
+    constexpr auto poll = std::chrono::milliseconds(1);
+    const bool limited = timeoutMs >= 0;
+    const auto deadline = SteadyClock::now() + Clock::realDuration(limited ? timeoutMs : 0);
+    QThread* const self = QThread::currentThread();
+    auto& queue = sendQueue();
+    for (;;) {
+        servicePendingSends();
+        if (done()) return true;
+        auto until = SteadyClock::now() + poll;
+        if (limited) {
+            if (SteadyClock::now() >= deadline) return false;
+            until = std::min(until, deadline);
+        }
+        std::unique_lock lock(queue.mutex);
+        queue.arrived.wait_until(lock, until, [&] { return queue.hasFor(self); });
+    }
+}
+
+// ---- Window ----------------------------------------------------------------------------------
+
+Window::Window(QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), anchor_(std::make_shared<detail::WindowAnchor>()) {
+    anchor_->window = this;
+    anchor_->thread = thread();
+}
+
+Window::~Window() {
+    {
+        std::lock_guard lock(anchor_->mutex);
+        anchor_->window = nullptr;
+    }
+    // Senders blocked on this window get 0 rather than waiting for ever.
+    for (auto& pending : sendQueue().takeAllTo(anchor_.get())) pending->complete(0);
+}
+
+bool Window::postMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
+    return WindowRef(this).postMessage(msg, wParam, lParam);
+}
+
+LRESULT Window::sendMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
+    if (QThread::currentThread() == anchor_->thread) return onMessage(msg, wParam, lParam);
+    return sendAcrossThreads(anchor_, msg, wParam, lParam);
+}
+
+LRESULT Window::onMessage(unsigned, WPARAM, LPARAM) {
+    return 0;
+}
+
+void Window::onTimer(unsigned) {}
+
+bool Window::preTranslateKey(QKeyEvent*) {
+    return false;
+}
+
+bool Window::event(QEvent* e) {
+    if (e->type() == messageEventType()) {
+        const auto* m = static_cast<MessageEvent*>(e);
+        onMessage(m->msg, m->wParam, m->lParam);
+        return true;
+    }
+    if (e->type() == sendWaitingEventType()) {
+        servicePendingSends();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+// ---- timers ----------------------------------------------------------------------------------
+
+void Window::setTimer(unsigned id, unsigned ms) {
+    constexpr unsigned MinPeriod = 10;
+    constexpr unsigned MaxPeriod = 0x7FFFFFFF;
+    killTimer(id);
+    const int period = static_cast<int>(std::clamp(ms, MinPeriod, MaxPeriod));
+    const int qtId = startTimer(period, Qt::PreciseTimer);
+    if (qtId != 0) timers_[id] = qtId;
+}
+
+bool Window::killTimer(unsigned id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return false;
+    QObject::killTimer(it->second);
+    timers_.erase(it);
+    return true;
+}
+
+void Window::timerEvent(QTimerEvent* e) {
+    for (const auto& [id, qtId] : timers_) {
+        if (qtId == e->timerId()) {
+            const unsigned ourId = id;  // onTimer may change timers_
+            onTimer(ourId);
+            return;
+        }
+    }
+    QWidget::timerEvent(e);
+}
+
+// ---- control ids -----------------------------------------------------------------------------
+
+Window* Window::child(int id) const {
+    // Level by level, so a direct child wins over a deeper one; separate top-level windows
+    // (dialogs owned by this one) are not searched.
+    std::deque<const QObject*> level{this};
+    while (!level.empty()) {
+        const QObject* o = level.front();
+        level.pop_front();
+        for (QObject* c : o->children()) {
+            auto* widget = qobject_cast<QWidget*>(c);
+            if (!widget || widget->isWindow()) continue;
+            auto* w = qobject_cast<Window*>(widget);
+            if (w && w->ctrlId_ == id) return w;
+            level.push_back(widget);
+        }
+    }
+    return nullptr;
+}
+
+Window* Window::parentWindow() const {
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto* w = qobject_cast<Window*>(p)) return w;
+    }
+    return nullptr;
+}
+
+LRESULT Window::notifyParent(unsigned code) {
+    Window* parent = parentWindow();
+    if (!parent) return 0;
+    return parent->sendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(ctrlId_), code),
+                               reinterpret_cast<LPARAM>(this));
+}
+
+// ---- key filter ------------------------------------------------------------------------------
+
+// One application-wide filter gives every filtering window its keys, innermost window first,
+// before the widget they are aimed at. A key a widget ignores travels on to its parent through
+// the same filter with the same event; it was offered to the windows already, so it is let
+// through then.
+class KeyFilterHub : public QObject {
+public:
+    explicit KeyFilterHub(QObject* parent) : QObject(parent) {}
+
+    static void ensure() {
+        static QPointer<KeyFilterHub> hub;
+        if (hub || !QCoreApplication::instance()) return;
+        hub = new KeyFilterHub(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(hub);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+        if (!watched->isWidgetType()) return false;
+        auto* receiver = static_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (isPropagation(receiver, key)) {
+            offered_.receiver = receiver;
+            return false;
+        }
+        offered_ = {key, key->type(), key->key(), key->modifiers(), receiver};
+        for (QWidget* w = receiver; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            auto* window = qobject_cast<Window*>(w);
+            if (window && window->keyFilter_ && window->preTranslateKey(key)) {
+                offered_ = {};
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool isPropagation(QWidget* receiver, const QKeyEvent* key) const {
+        return offered_.event == key && offered_.type == key->type() &&
+               offered_.key == key->key() && offered_.modifiers == key->modifiers() &&
+               offered_.receiver && !offered_.receiver->isWindow() &&
+               offered_.receiver->parentWidget() == receiver;
+    }
+
+    // The last key offered to the windows, and the widget it has travelled to since.
+    struct Offered {
+        const QKeyEvent* event = nullptr;
+        QEvent::Type type = QEvent::None;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QPointer<QWidget> receiver;
+    } offered_;
+};
+
+void Window::setKeyFilter(bool on) {
+    keyFilter_ = on;
+    if (on) KeyFilterHub::ensure();
+}
+
+}  // namespace platform
