@@ -381,6 +381,14 @@ bool CEffect_Data::LoadFromImage(const EffectBlock* block) {
     return true;
 }
 
+bool CEffect_Data::LoadFromImage(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < sizeof(EffectBlock)) return false;
+    // Copied into a record of its own: the bytes need not be aligned or typed.
+    EffectBlock record;
+    std::copy_n(bytes.begin(), sizeof(EffectBlock), RecordBytes(record).begin());
+    return LoadFromImage(&record);
+}
+
 std::optional<CEffect_Data::NameField> CEffect_Data::FormNameField(const QString& name) {
     NameField field{};
     if (!StringToFixedField(field.data(), static_cast<int>(field.size()), name)) {

@@ -13,10 +13,10 @@
 // in the processor's order (image units 0-7, 15, 16, 17, 18), so a frame always carries the
 // values it names.
 //
-// Threads: ModelMutex() guards the object and CurrentImage; every operation takes it itself, and
-// callers hold it across sequences and around any use of a filter reached through GetFilter,
-// GetHPF, GetLPF or GetEQ. WriteAllToImage, SendName and SendAll form the name field (which may
-// tell the user it does not fit) before they lock.
+// Threads: ModelMutex() guards the object and CurrentImage; every operation on its values takes it
+// itself, and callers hold it across sequences and around any use of a filter reached through
+// GetFilter, GetHPF, GetLPF or GetEQ. WriteAllToImage, SendName and SendAll form the name field
+// (which may tell the user it does not fit) before they lock.
 #include "model/DataDefine.h"
 #include "model/KTVEQ.h"
 #include "model/SendData.h"
@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 class QDataStream;
 
@@ -138,6 +139,8 @@ public:
     // Fills the effect data from an effect block; marks nothing, reads nothing outside the block.
     // False for a null block.
     bool LoadFromImage(const EffectBlock* block);
+    // The same from the bytes of a block; a span shorter than a block loads nothing (false).
+    bool LoadFromImage(std::span<const std::uint8_t> bytes);
     // Name, the eleven parameters, bands 0-2 and the crossover into the effect block of
     // CurrentImage; no frame.
     void WriteAllToImage();

@@ -467,6 +467,14 @@ bool CMIC_InData::LoadFromImage(const MicBlock* block) {
     return true;
 }
 
+bool CMIC_InData::LoadFromImage(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < sizeof(MicBlock)) return false;
+    // Copied into a record of its own: the bytes need not be aligned or typed.
+    MicBlock record;
+    std::copy_n(bytes.begin(), sizeof(MicBlock), RecordBytes(record).begin());
+    return LoadFromImage(&record);
+}
+
 MicBlock* CMIC_InData::Block() const {
     return (m_micIndex & 0xFF) == 0 ? &CurrentImage.mic : nullptr;
 }

@@ -9,10 +9,10 @@
 // The change scan does not visit the microphone: its flags are set by the setters and cleared by
 // ClearChanges, and the block reaches the processor only as a whole.
 //
-// Threads: as the music inputs. ModelMutex() guards the object and CurrentImage; every operation
-// takes it itself, and callers hold it across sequences and around any use of a filter reached
-// through GetBand, GetHpf, GetLpf or GetEq. WriteNameUnit and WriteAllToImage form the name field
-// (which may tell the user it does not fit) before they lock.
+// Threads: as the music inputs. ModelMutex() guards the object and CurrentImage; every operation on
+// its values takes it itself, and callers hold it across sequences and around any use of a filter
+// reached through GetBand, GetHpf, GetLpf or GetEq. WriteNameUnit and WriteAllToImage form the name
+// field (which may tell the user it does not fit) before they lock.
 #include "model/DataDefine.h"
 #include "model/KTVEQ.h"
 #include "model/SendData.h"
@@ -144,6 +144,8 @@ public:
     // Fills the microphone from a block of CurrentImage or a preset source; marks nothing and
     // reads nothing outside the block. False for a null block.
     bool LoadFromImage(const MicBlock* block);
+    // The same from the bytes of a block; a span shorter than a block loads nothing (false).
+    bool LoadFromImage(std::span<const std::uint8_t> bytes);
     // The steps of LoadFromImage for one unit each, from an 8-byte unit record.
     void LoadMainUnit(UnitBytes unit);
     void LoadCrossoverUnit(UnitBytes unit);

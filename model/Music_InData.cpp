@@ -408,6 +408,14 @@ bool CMusic_InData::LoadFromImage(const InputSlot* slot) {
     return true;
 }
 
+bool CMusic_InData::LoadFromImage(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < sizeof(InputSlot)) return false;
+    // Copied into a record of its own: the bytes need not be aligned or typed.
+    InputSlot record;
+    std::copy_n(bytes.begin(), sizeof(InputSlot), RecordBytes(record).begin());
+    return LoadFromImage(&record);
+}
+
 InputSlot* CMusic_InData::Slot() const {
     return ImageInput(CurrentImage, m_inputIndex);
 }

@@ -11,10 +11,12 @@
 //
 // Threads: the user-interface thread edits, loads and writes the input; the I/O worker's change
 // scan reads and clears the flags and packs units. ModelMutex() guards the object and
-// CurrentImage between them. Every operation here takes it itself (it is recursive), so a single
-// call is always consistent. Callers hold it across a sequence that must not be split: the scan
-// around its flag test and the unit it then packs (or use TakeChangeFrame, which does both), the
-// user interface around any use of a filter reached through GetBand, GetHpf, GetLpf or GetEq.
+// CurrentImage between them. Every operation on the input's values, filters or image units takes
+// it itself (it is recursive), so a single call is always consistent; the change flags are
+// atomics. Callers hold it across a sequence that must not be split: the scan around its flag
+// test and the unit it then packs (or use TakeChangeFrame, which does both), the user interface
+// around any use of a filter or curve point reached through GetBand, GetHpf, GetLpf, GetEq or
+// the curve accessors.
 // WriteNameUnit and WriteAllToImage may tell the user that the name does not fit its field; they
 // form the field before they lock, so call them without holding the mutex where possible.
 #include "model/DataDefine.h"
@@ -29,6 +31,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <span>
 
 class QDataStream;
 
@@ -137,6 +140,8 @@ public:
     // Fills the input from a slot of CurrentImage or of a preset memory; marks nothing and reads
     // nothing outside the slot. The name is not loaded. False for a null slot.
     bool LoadFromImage(const InputSlot* slot);
+    // The same from the bytes of a block; a span shorter than a block loads nothing (false).
+    bool LoadFromImage(std::span<const std::uint8_t> bytes);
 
     // Writers into this input's slot of CurrentImage. With build 1 they return the unit's write
     // frame (block type 3, channel = input index), else null. Nothing is written and null is

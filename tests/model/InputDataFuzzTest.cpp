@@ -16,6 +16,7 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -104,14 +105,25 @@ TEST_F(InputDataFuzz, RandomImagesLoadWithoutMarksAndWriteInsideTheirBlocks) {
         Randomise(*image);
         DeviceOnline = n % 2;
 
-        // Each block in an allocation of its own size: a read past it hits the sanitizer.
-        const auto effect = std::make_unique<EffectBlock>(image->effect);
-        const auto mic = std::make_unique<MicBlock>(image->mic);
-        ASSERT_TRUE(ch.effect.LoadFromImage(effect.get()));
-        ASSERT_TRUE(ch.mic.LoadFromImage(mic.get()));
+        // Each block in an allocation of its own size, as a record or as bytes: a read past it
+        // hits the sanitizer.
+        const auto bytes = RecordBytes(std::as_const(*image));
+        auto load = [&bytes, n](auto& channel, std::size_t offset, auto record) {
+            using Record = decltype(record);
+            if (n % 2 == 0) {
+                const auto copy = std::make_unique<Record>();
+                std::copy_n(bytes.begin() + offset, sizeof(Record), RecordBytes(*copy).begin());
+                return channel.LoadFromImage(copy.get());
+            }
+            const std::vector<std::uint8_t> copy(bytes.begin() + offset,
+                                                 bytes.begin() + offset + sizeof(Record));
+            return channel.LoadFromImage(std::span<const std::uint8_t>(copy));
+        };
+        ASSERT_TRUE(load(ch.effect, offsetof(PresetImage, effect), EffectBlock{}));
+        ASSERT_TRUE(load(ch.mic, offsetof(PresetImage, mic), MicBlock{}));
         for (int i = 0; i < InputSlotCount; ++i) {
-            const auto slot = std::make_unique<InputSlot>(image->inputs[i]);
-            ASSERT_TRUE(ch.music[static_cast<std::size_t>(i)].LoadFromImage(slot.get()));
+            const std::size_t offset = offsetof(PresetImage, inputs) + sizeof(InputSlot) * i;
+            ASSERT_TRUE(load(ch.music[static_cast<std::size_t>(i)], offset, InputSlot{}));
         }
 
         ASSERT_EQ(ch.effect.GetNameChanged() + ch.effect.GetGroup1Changed() +

@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,6 +164,15 @@ TEST_F(MusicInput, LoadReadsTheSlotAndMarksNothingEvenOnline) {
     EXPECT_EQ(lpf->GetDeviceFreq(), 40000);
 
     EXPECT_FALSE(input.LoadFromImage(nullptr));
+
+    // From bytes: a whole slot loads, a short one loads nothing.
+    InputSlot other = slot;
+    other.threshold = 12;
+    const auto bytes = RecordBytes(std::as_const(other));
+    EXPECT_FALSE(input.LoadFromImage(bytes.first(sizeof(InputSlot) - 1)));
+    EXPECT_EQ(input.GetThreshold(), 70);
+    EXPECT_TRUE(input.LoadFromImage(std::span<const std::uint8_t>(bytes)));
+    EXPECT_EQ(input.GetThreshold(), 12);
 }
 
 TEST_F(MusicInput, EachSetterMarksExactlyItsUnitAndOnlyOnline) {
