@@ -233,6 +233,16 @@ bool CKTVEQ::Serialize(QDataStream& ar, bool storing) {
     for (auto& record : fields) {
         if (!CFilter::ReadArchive(ar, record)) return false;
     }
+    // A damaged archive must not turn a crossover into another kind: GetHpf and GetLpf rely on
+    // the last two filters being the high-pass and the low-pass.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int kind = m_filters[i]->GetKind();
+        const bool crossover = kind == CFilter::kHighPass || kind == CFilter::kLowPass;
+        if (crossover && fields[i].kind != kind) {
+            ar.setStatus(QDataStream::ReadCorruptData);
+            return false;
+        }
+    }
     for (std::size_t i = 0; i < fields.size(); ++i) m_filters[i]->ApplyArchive(fields[i]);
     return true;
 }

@@ -1,0 +1,245 @@
+// Each named fault does what its name says, for the requests it is set for.
+#include "SimBench.h"
+
+#include "model/ParameterImage.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <string>
+
+using simtest::HidBench;
+using simtest::TcpBench;
+
+namespace {
+
+sim::FaultSpec Fault(sim::SimFault fault, int count = -1) {
+    sim::FaultSpec spec;
+    spec.fault = fault;
+    spec.count = count;
+    return spec;
+}
+
+std::unique_ptr<CSendData> OutputRead(int channel = 0) {
+    return BuildBlockReadFrame(0, BlockOutput, channel, true, true);
+}
+
+std::unique_ptr<CSendData> VolumeWrite(int volume) {
+    {
+        std::lock_guard lock(ModelMutex());
+        SystemUnit5.masterVolume.set(static_cast<std::uint16_t>(volume));
+    }
+    return BuildSystemWriteFrame(5, 0);
+}
+
+int Volume(const sim::Kq715Simulator& simulator) {
+    return simulator.state().unit5.masterVolume.get();
+}
+
+class SimFaults : public ::testing::Test {
+protected:
+    void SetUp() override { InitParameterModel(); }
+    HidBench bench;
+};
+
+}  // namespace
+
+TEST(SimFaultNames, RoundTrip) {
+    for (sim::SimFault f : sim::AllSimFaults) EXPECT_EQ(sim::FaultFromName(sim::FaultName(f)), f);
+    EXPECT_FALSE(sim::FaultFromName("slow-reply"));
+}
+
+TEST_F(SimFaults, NoReplyLosesTheRequest) {
+    bench.simulator.addFault(Fault(sim::SimFault::NoReply, 1));
+    bench.send(VolumeWrite(10));
+    const std::int64_t before = bench.device.nowMs();
+    EXPECT_FALSE(bench.reply(2000));
+    EXPECT_GE(bench.device.nowMs() - before, 2000);  // on the virtual clock: no real wait
+    EXPECT_EQ(Volume(bench.simulator), 60);
+    // Its count is spent: the same request now goes through.
+    auto reply = bench.ask(VolumeWrite(10));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->command, sim::ReplyAcknowledge);
+    EXPECT_EQ(Volume(bench.simulator), 10);
+}
+
+TEST_F(SimFaults, BadCheckSpoilsTheReplyButTheRequestIsCarriedOut) {
+    bench.simulator.addFault(Fault(sim::SimFault::BadCheck, 2));
+    for (int i = 0; i < 2; ++i) {
+        auto reply = bench.ask(VolumeWrite(20 + i));
+        ASSERT_TRUE(reply);
+        EXPECT_FALSE(reply->checkOk);
+        EXPECT_EQ(reply->frame.back(), 0xAA);  // only the check byte is wrong
+        EXPECT_EQ(Volume(bench.simulator), 20 + i);
+    }
+    auto reply = bench.ask(OutputRead());
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->checkOk);
+}
+
+TEST_F(SimFaults, ResendAsksAgainUntilCleared) {
+    bench.simulator.addFault(Fault(sim::SimFault::Resend));
+    for (int i = 0; i < 3; ++i) {
+        auto reply = bench.ask(VolumeWrite(33));
+        ASSERT_TRUE(reply);
+        EXPECT_TRUE(reply->checkOk);
+        EXPECT_EQ(reply->command, sim::ReplyResend);
+        EXPECT_EQ(reply->blockType, BlockSystem);
+        EXPECT_EQ(reply->channel, 5);
+    }
+    EXPECT_EQ(Volume(bench.simulator), 60);
+    EXPECT_EQ(bench.simulator.rejectedCount(), 0);
+    bench.simulator.clearFault(sim::SimFault::Resend);
+    auto reply = bench.ask(VolumeWrite(33));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->command, sim::ReplyAcknowledge);
+    EXPECT_EQ(Volume(bench.simulator), 33);
+}
+
+TEST_F(SimFaults, SlowReplyArrivesLateOnTheDevicesClock) {
+    sim::FaultSpec slow = Fault(sim::SimFault::SlowReply, 1);
+    slow.delayMs = 2500;
+    bench.simulator.addFault(slow);
+    const std::int64_t start = bench.device.nowMs();
+    bench.send(OutputRead(2));
+    EXPECT_FALSE(bench.reply(2000));  // not within the USB reader's 2000 ms
+    auto reply = bench.reply(2000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->command, sim::ReplyData);
+    EXPECT_EQ(reply->payload.size(), sizeof(OutputBlock));
+    EXPECT_GE(bench.device.nowMs() - start, 2500);
+    // The next reply is on time.
+    const std::int64_t next = bench.device.nowMs();
+    ASSERT_TRUE(bench.ask(OutputRead(3)));
+    EXPECT_EQ(bench.device.nowMs(), next);
+}
+
+TEST_F(SimFaults, DropConnectionUnplugsTheHidDevice) {
+    sim::FaultSpec drop = Fault(sim::SimFault::DropConnection, 1);
+    drop.skip = 1;
+    bench.simulator.addFault(drop);
+    ASSERT_TRUE(bench.ask(VolumeWrite(1)));
+    bench.send(VolumeWrite(2));
+    EXPECT_FALSE(bench.device.isPresent());
+    platform::HidReport report{};
+    EXPECT_EQ(bench.device.read(report, 100), platform::HidResult::Failed);
+    EXPECT_EQ(Volume(bench.simulator), 1);
+    // Plugged in again and reopened, the processor answers as before.
+    bench.device.setPresent(true);
+    ASSERT_TRUE(bench.device.open(bench.device.path()));
+    auto reply = bench.ask(VolumeWrite(2));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(Volume(bench.simulator), 2);
+}
+
+TEST_F(SimFaults, ShortPayloadHalvesDataRepliesOnly) {
+    bench.simulator.addFault(Fault(sim::SimFault::ShortPayload, 1));
+    // A write is not a data reply: the fault waits for the next read.
+    auto ack = bench.ask(VolumeWrite(5));
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->command, sim::ReplyAcknowledge);
+    auto reply = bench.ask(OutputRead(1));
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->checkOk);
+    EXPECT_EQ(reply->command, sim::ReplyData);
+    EXPECT_EQ(reply->payload.size(), sizeof(OutputBlock) / 2);
+    const SimDeviceState s = bench.simulator.state();
+    const auto whole = RecordBytes(s.current.outputs[1]);
+    EXPECT_TRUE(std::equal(reply->payload.begin(), reply->payload.end(), whole.begin()));
+    reply = bench.ask(OutputRead(1));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->payload.size(), sizeof(OutputBlock));
+}
+
+TEST_F(SimFaults, WrongVersionActsOnVersionReadsOnly) {
+    bench.simulator.addFault(Fault(sim::SimFault::WrongVersion, 1));
+    auto names = bench.ask(BuildSystemReadFrame(0, 1));
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->payload[0], 'P');
+    auto version = bench.ask(BuildSystemReadFrame(4, 0));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(std::string(version->payload.begin(), version->payload.end()), "MDVQ-EV2.00");
+    version = bench.ask(BuildSystemReadFrame(4, 0));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(std::string(version->payload.begin(), version->payload.end()), "MDVQ-EV1.00");
+
+    bench.simulator.setWrongVersionText("XDVQ-EV1.00");
+    bench.simulator.addFault(Fault(sim::SimFault::WrongVersion));
+    for (int i = 0; i < 2; ++i) {
+        version = bench.ask(BuildSystemReadFrame(4, 0));
+        ASSERT_TRUE(version);
+        EXPECT_EQ(version->payload[0], 'X');
+    }
+}
+
+TEST_F(SimFaults, SkipCountAndAddressSelectTheRequests) {
+    // Resend the second and third output requests only.
+    sim::FaultSpec spec = Fault(sim::SimFault::Resend, 2);
+    spec.skip = 1;
+    spec.blockType = BlockOutput;
+    bench.simulator.addFault(spec);
+    std::vector<std::uint8_t> seen;
+    for (int i = 0; i < 5; ++i) {
+        auto system = bench.ask(VolumeWrite(i));
+        ASSERT_TRUE(system);
+        EXPECT_EQ(system->command, sim::ReplyAcknowledge);
+        auto output = bench.ask(OutputRead(i));
+        ASSERT_TRUE(output);
+        seen.push_back(output->command);
+    }
+    EXPECT_EQ(seen, (std::vector<std::uint8_t>{0x53, 0x52, 0x52, 0x53, 0x53}));
+    EXPECT_TRUE(bench.simulator.faults().empty());
+}
+
+TEST_F(SimFaults, FaultsCombine) {
+    sim::FaultSpec slow = Fault(sim::SimFault::SlowReply, 1);
+    slow.delayMs = 300;
+    bench.simulator.addFault(slow);
+    bench.simulator.addFault(Fault(sim::SimFault::BadCheck, 1));
+    const std::int64_t start = bench.device.nowMs();
+    auto reply = bench.ask(OutputRead());
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->checkOk);
+    EXPECT_GE(bench.device.nowMs() - start, 300);
+    const auto history = bench.simulator.history();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.back().faults.size(), 2u);
+}
+
+TEST(SimFaultsTcp, DropConnectionClosesTheClientAndTheServerTakesTheNext) {
+    InitParameterModel();
+    TcpBench bench;
+    bench.simulator.addFault(Fault(sim::SimFault::DropConnection, 1));
+    bench.send(simtest::FrameOf(VolumeWrite(9)));
+    EXPECT_FALSE(bench.reply());
+    EXPECT_TRUE(bench.lastError == platform::NetError::Closed ||
+                bench.lastError == platform::NetError::Reset)
+        << platform::errorText(bench.lastError);
+    EXPECT_EQ(Volume(bench.simulator), 60);
+    bench.connect();
+    auto reply = bench.ask(VolumeWrite(9));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->command, sim::ReplyAcknowledge);
+    EXPECT_EQ(bench.server.clientsAccepted(), 2);
+}
+
+TEST(SimFaultsTcp, NoReplyAndSlowReply) {
+    InitParameterModel();
+    TcpBench bench;
+    bench.simulator.addFault(Fault(sim::SimFault::NoReply, 1));
+    sim::FaultSpec slow = Fault(sim::SimFault::SlowReply, 1);
+    slow.skip = 1;
+    slow.delayMs = 40;
+    bench.simulator.addFault(slow);
+    // The lost request leaves nothing on the wire: the first bytes back answer the second one.
+    bench.send(simtest::FrameOf(VolumeWrite(11)));
+    QElapsedTimer timer;
+    timer.start();
+    auto reply = bench.ask(OutputRead(6));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->command, sim::ReplyData);
+    EXPECT_EQ(reply->channel, 6);
+    EXPECT_GE(timer.elapsed(), 40);
+    EXPECT_EQ(Volume(bench.simulator), 60);
+}

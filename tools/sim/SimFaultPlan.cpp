@@ -1,0 +1,66 @@
+#include "tools/sim/SimFaultPlan.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+struct NamedFault {
+    SimFault fault;
+    std::string_view name;
+};
+constexpr NamedFault FaultNames[] = {
+    {SimFault::NoReply, "no-reply"},
+    {SimFault::BadCheck, "bad-check"},
+    {SimFault::Resend, "resend"},
+    {SimFault::SlowReply, "slow"},
+    {SimFault::DropConnection, "drop"},
+    {SimFault::ShortPayload, "short-payload"},
+    {SimFault::WrongVersion, "wrong-version"},
+};
+}  // namespace
+
+std::string_view FaultName(SimFault fault) {
+    for (const NamedFault& f : FaultNames)
+        if (f.fault == fault) return f.name;
+    return "?";
+}
+
+std::optional<SimFault> FaultFromName(std::string_view name) {
+    for (const NamedFault& f : FaultNames)
+        if (f.name == name) return f.fault;
+    return std::nullopt;
+}
+
+void SimFaultPlan::add(const FaultSpec& spec) {
+    if (spec.count == 0) return;
+    specs_.push_back(spec);
+}
+
+void SimFaultPlan::clear() {
+    specs_.clear();
+}
+
+void SimFaultPlan::clear(SimFault fault) {
+    std::erase_if(specs_, [fault](const FaultSpec& s) { return s.fault == fault; });
+}
+
+std::vector<FaultSpec> SimFaultPlan::take(const SimRequest& request,
+                                          const std::function<bool(SimFault)>& canAct) {
+    std::vector<FaultSpec> acting;
+    for (FaultSpec& spec : specs_) {
+        if (spec.blockType >= 0 && spec.blockType != request.blockType) continue;
+        if (spec.channel >= 0 && spec.channel != request.channel) continue;
+        if (!canAct(spec.fault)) continue;
+        if (spec.skip > 0) {
+            --spec.skip;
+            continue;
+        }
+        acting.push_back(spec);
+        if (spec.count > 0) --spec.count;
+    }
+    std::erase_if(specs_, [](const FaultSpec& s) { return s.count == 0; });
+    return acting;
+}
+
+}  // namespace sim

@@ -1,0 +1,59 @@
+#pragma once
+// The faults the simulated processor can be told to show, so the program's handling of a bad
+// link can be tried on purpose. Each fault acts on the requests that match it, for a number of
+// requests or until it is cleared.
+#include "tools/sim/SimFrameReader.h"
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+enum class SimFault {
+    NoReply,         // the request is lost: nothing is done and nothing is answered
+    BadCheck,        // the request is carried out, but the reply's check byte is wrong
+    Resend,          // the request is not carried out; the reply asks for it again (0x52)
+    SlowReply,       // the reply leaves `delayMs` late
+    DropConnection,  // the link goes away instead of a reply (TCP closed, HID device unplugged)
+    ShortPayload,    // a data reply carries only the first half of its payload (length to match)
+    WrongVersion,    // the version reply carries the wrong-version text
+};
+
+inline constexpr SimFault AllSimFaults[] = {
+    SimFault::NoReply,        SimFault::BadCheck,     SimFault::Resend,      SimFault::SlowReply,
+    SimFault::DropConnection, SimFault::ShortPayload, SimFault::WrongVersion};
+
+// "no-reply", "bad-check", "resend", "slow", "drop", "short-payload", "wrong-version".
+std::string_view FaultName(SimFault fault);
+std::optional<SimFault> FaultFromName(std::string_view name);
+
+struct FaultSpec {
+    SimFault fault = SimFault::NoReply;
+    int count = -1;      // matching requests it acts on; -1 until cleared
+    int skip = 0;        // matching requests answered normally before it starts
+    int delayMs = 500;   // SlowReply only
+    int blockType = -1;  // only requests of this block type (-1: any)
+    int channel = -1;    // only this channel or system command (-1: any)
+};
+
+class SimFaultPlan {
+public:
+    void add(const FaultSpec& spec);
+    void clear();
+    void clear(SimFault fault);
+    bool empty() const { return specs_.empty(); }
+    std::vector<FaultSpec> specs() const { return specs_; }
+
+    // The faults that act on this request. A fault counts a request (its skip, then its count)
+    // only when it matches the request and canAct says the fault can show on it; a fault whose
+    // count runs out is removed.
+    std::vector<FaultSpec> take(const SimRequest& request,
+                                const std::function<bool(SimFault)>& canAct);
+
+private:
+    std::vector<FaultSpec> specs_;
+};
+
+}  // namespace sim

@@ -1,0 +1,51 @@
+#include "tools/sim/SimHidLink.h"
+
+#include <algorithm>
+
+namespace sim {
+
+SimHidLink::SimHidLink(Kq715Simulator& simulator, platform::FakeHidDevice& device,
+                       bool virtualClock)
+    : simulator_(simulator), device_(device) {
+    if (virtualClock) device_.setVirtualClock(true);
+    device_.setResponder([this](const platform::HidReport& written, platform::FakeHidDevice& d) {
+        onReport(written, d);
+    });
+}
+
+SimHidLink::~SimHidLink() {
+    device_.setResponder({});
+}
+
+void SimHidLink::QueueReply(platform::FakeHidDevice& device, std::span<const std::uint8_t> frame,
+                            int delayMs) {
+    constexpr std::size_t chunk = platform::kHidReportSize - 1;
+    for (std::size_t pos = 0; pos < frame.size(); pos += chunk) {
+        platform::HidReport report{};
+        const std::size_t n = std::min(chunk, frame.size() - pos);
+        std::copy_n(frame.begin() + static_cast<long>(pos), n, report.begin() + 1);
+        device.queueReport(report, pos == 0 ? delayMs : 0);
+    }
+}
+
+void SimHidLink::onReport(const platform::HidReport& written, platform::FakeHidDevice& device) {
+    std::lock_guard guard(mutex_);
+    // A device opened again starts a new conversation: a frame cut off by the close is dropped.
+    const int opened = device.openCount();
+    if (opened != openCount_) {
+        reader_.reset();
+        openCount_ = opened;
+    }
+    const std::span<const std::uint8_t> bytes(written.data() + 1, written.size() - 1);
+    for (const SimRequest& request : reader_.feed(bytes)) {
+        const SimResponse response = simulator_.handle(request);
+        if (response.dropLink) {
+            device.setPresent(false);
+            reader_.reset();
+            return;
+        }
+        if (response.reply) QueueReply(device, *response.reply, response.delayMs);
+    }
+}
+
+}  // namespace sim

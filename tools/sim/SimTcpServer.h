@@ -1,0 +1,60 @@
+#pragma once
+// The simulated processor's network module: a TCP server that serves one client at a time. Each
+// reply goes out in one write of its own. It binds to a loopback address only (127.0.0.0/8):
+// the simulator is never reachable from another machine. The drop-connection fault and the
+// network module's factory reset (system command 65, after its acknowledgement) close the
+// client's connection; the server then waits for the next client.
+#include "tools/sim/Kq715Simulator.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace sim {
+
+class SimTcpServer {
+public:
+    explicit SimTcpServer(Kq715Simulator& simulator);
+    ~SimTcpServer();
+    SimTcpServer(const SimTcpServer&) = delete;
+    SimTcpServer& operator=(const SimTcpServer&) = delete;
+
+    // Listens on address:port (port 0: a free port, see port()) and serves on a thread of its
+    // own. Refuses, with the reason in *error, an address that is not dotted IPv4 text inside
+    // 127.0.0.0/8, a port that cannot be bound, and a server that already runs.
+    bool start(const QString& address = QStringLiteral("127.0.0.1"), std::uint16_t port = 0,
+               QString* error = nullptr);
+    // Closes the client's connection and the listening socket and waits for the thread.
+    void stop();
+
+    bool isRunning() const { return thread_.joinable(); }
+    std::uint16_t port() const { return port_; }
+    // Connections accepted so far.
+    int clientsAccepted() const { return accepted_.load(); }
+    bool hasClient() const { return clientOpen_.load(); }
+    // Closes the current client's connection, as a module that lost it would.
+    void dropClient();
+
+private:
+    void serve();
+    void serveClient(int fd);
+    // Waits up to ms for a wake-up; false when the server is stopping.
+    bool pause(int ms);
+    void wake();
+    void drainWake();
+
+    Kq715Simulator& simulator_;
+    std::thread thread_;
+    int listenFd_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> dropRequested_{false};
+    std::atomic<bool> clientOpen_{false};
+    std::atomic<int> accepted_{0};
+};
+
+}  // namespace sim
