@@ -1,6 +1,6 @@
 #include "link/Net_Socket.h"
 
-#include "link/LinkFlags.h"
+#include "link/LinkState.h"
 #include "link/LinkMessages.h"
 #include "link/Ping_Net_Thread.h"
 #include "model/Globals.h"

@@ -2,7 +2,7 @@
 // Shared pieces of the network-link tests: a loopback TCP server, stand-ins for the adapter list
 // and the ping program, a window that records what is posted to it, and a guard that points the
 // link at a test address and puts the global state back afterwards.
-#include "link/LinkFlags.h"
+#include "link/LinkState.h"
 #include "link/Net_Socket.h"
 #include "model/Globals.h"
 #include "platform/Net.h"
