@@ -5,6 +5,7 @@
 #include "model/Globals.h"
 #include "platform/Gdi.h"
 #include "platform/RegKey.h"
+#include "shell/MessageBox.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     root.create(QString());  // the settings root exists from the first start
     CreateUiFonts();
     CreateSharedBrush();
+    LoadSpeakerMenu(kSpeakerMenuChinese);
+    InitMessageBox();
 
     QWidget window;
     window.setWindowFlags(Qt::FramelessWindowHint);
@@ -21,6 +24,7 @@ int main(int argc, char** argv) {
     window.setWindowTitle(WindowTitle);
     window.show();
     const int rc = app.exec();
+    ReleaseMessageBox();
     ReleaseUiFonts();
     return rc;
 }
