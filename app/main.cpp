@@ -6,6 +6,7 @@
 #include "model/Globals.h"
 #include "platform/Gdi.h"
 #include "platform/RegKey.h"
+#include "shell/MessageBox.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     CreateUiFonts();
     CreateSharedBrush();
     ApplyDeviceEnvironment();  // KQ715_DEVICE_ADDRESS / KQ715_DEVICE_PORT, e.g. the simulator
+    LoadSpeakerMenu(kSpeakerMenuChinese);
+    InitMessageBox();
 
     QWidget window;
     window.setWindowFlags(Qt::FramelessWindowHint);
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
     window.setWindowTitle(WindowTitle);
     window.show();
     const int rc = app.exec();
+    ReleaseMessageBox();
     ReleaseUiFonts();
     return rc;
 }

@@ -1,0 +1,42 @@
+#pragma once
+// The program's one look, for what is drawn at run time rather than taken from a skin image: the
+// theme colours and faces of the skin manifest (res/skin/manifest.json, compiled in beside the
+// generated images). Dialogs give their plain controls this look; skinned controls draw their own
+// images, which skingen drew from the same theme.
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+
+class Theme {
+public:
+    QColor ground{0x1d, 0x1f, 0x22};
+    QColor panel{0x27, 0x2a, 0x2e};
+    QColor face{0x3a, 0x3e, 0x44};
+    QColor border{0x52, 0x57, 0x5f};
+    QColor text{0xe6, 0xe8, 0xeb};
+    QColor textDisabled{0x70, 0x75, 0x7d};
+    QColor accent{0x2f, 0xa4, 0xe7};
+    QString fontLatin = QStringLiteral("Liberation Sans");
+    QString fontCjk = QStringLiteral("Noto Sans CJK SC");
+
+    // The theme of the compiled skin manifest (":/skin/manifest.json"), read once; the colours
+    // above where the manifest is missing or a colour in it is not valid.
+    static const Theme& current();
+    // A theme from manifest JSON; fields it lacks keep the defaults.
+    static Theme fromManifest(const QByteArray& json);
+
+    // Window, text, button and selection roles in the theme's colours.
+    QPalette palette() const;
+    // The style of the plain controls of a dialog (push buttons, labels, edits, lists...):
+    // flat faces with a subtle gradient, light text, the accent for hover, focus and pressing.
+    QString dialogStyleSheet() const;
+    // Gives a dialog window the theme: the palette, its panel colour as background, the style of
+    // its plain controls.
+    void applyToDialog(QWidget* dialog, bool fillBackground) const;
+};
+
+}  // namespace platform

@@ -1,0 +1,504 @@
+// The program's message box: captions by code and language, button texts and placement by type,
+// the result of every way a box ends, self-closing on the scaled clock, scripted answers, boxes
+// asked for by other threads, and the routes into it (the framework entry, the text fields).
+#include "shell/MessageBox.h"
+
+#include "model/Globals.h"
+#include "model/TextFields.h"
+#include "platform/Clock.h"
+#include "platform/ScriptedAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <future>
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+// What a box showed once it was up.
+struct Seen {
+    bool shown = false;
+    QString caption;
+    QString text;
+    Qt::Alignment textAlignment;
+    bool okVisible = false;
+    bool cancelVisible = false;
+    QString okText;
+    QString cancelText;
+    QRect okRect;
+    QRect cancelRect;
+    QRect okTemplateRect;
+    QRect cancelTemplateRect;
+    int clientWidth = 0;
+};
+
+QString buttonText(DialogItem* item) {
+    auto* b = item ? item->widgetAs<QPushButton>() : nullptr;
+    return b ? b->text() : QString();
+}
+
+Seen look(CMessageBox* box) {
+    Seen s;
+    s.shown = true;
+    s.caption = box->windowTitle();
+    if (DialogItem* label = box->item(CMessageBox::TextControlId)) {
+        s.text = label->widgetAs<QLabel>()->text();
+        s.textAlignment = label->widgetAs<QLabel>()->alignment();
+    }
+    DialogItem* ok = box->item(IDOK);
+    DialogItem* cancel = box->item(IDCANCEL);
+    s.okVisible = ok && ok->isVisible();
+    s.cancelVisible = cancel && cancel->isVisible();
+    s.okText = buttonText(ok);
+    s.cancelText = buttonText(cancel);
+    s.okRect = ok ? ok->geometry() : QRect();
+    s.cancelRect = cancel ? cancel->geometry() : QRect();
+    s.okTemplateRect = box->controlRect(IDOK);
+    s.cancelTemplateRect = box->controlRect(IDCANCEL);
+    s.clientWidth = box->width();
+    return s;
+}
+
+CMessageBox* openBox() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<CMessageBox*>(w);
+        if (box && box->isVisible() && !box->isEnded()) return box;
+    }
+    return nullptr;
+}
+
+// Acts on the next box that opens (polling from the box's own modal loop). A box nobody acts on
+// within a few seconds is closed, so that a wrong expectation fails rather than hangs.
+QTimer* whenBoxOpens(std::function<void(CMessageBox*)> act) {
+    auto* poll = new QTimer(qApp);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, since, act = std::move(act)] {
+        CMessageBox* box = openBox();
+        if (!box && since->elapsed() < 5000) return;
+        poll->stop();
+        poll->deleteLater();
+        if (box) act(box);
+    });
+    poll->start(1);
+    return poll;
+}
+
+enum class Ending { ClickOk, ClickCancel, Enter, EnterWithoutFocus, Escape, Close, Timer };
+
+const char* name(Ending e) {
+    switch (e) {
+        case Ending::ClickOk:
+            return "control 1";
+        case Ending::ClickCancel:
+            return "control 2";
+        case Ending::Enter:
+            return "Enter";
+        case Ending::EnterWithoutFocus:
+            return "Enter, no button focused";
+        case Ending::Escape:
+            return "Escape";
+        case Ending::Close:
+            return "close box";
+        case Ending::Timer:
+            return "timer";
+    }
+    return "";
+}
+
+void end(CMessageBox* box, Ending e) {
+    switch (e) {
+        case Ending::ClickOk:
+            box->item(IDOK)->click();
+            break;
+        case Ending::ClickCancel:
+            box->item(IDCANCEL)->click();
+            break;
+        case Ending::Enter:
+        case Ending::EnterWithoutFocus: {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            if (e == Ending::EnterWithoutFocus && QApplication::focusWidget())
+                QApplication::focusWidget()->clearFocus();
+            QWidget* target = QApplication::focusWidget();
+            QTest::keyClick(target ? target : box, Qt::Key_Return);
+            break;
+        }
+        case Ending::Escape: {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            QWidget* target = QApplication::focusWidget();
+            QTest::keyClick(target ? target : box, Qt::Key_Escape);
+            break;
+        }
+        case Ending::Close:
+            box->close();
+            break;
+        case Ending::Timer:
+            break;
+    }
+}
+
+// Shows a box through the program's entry, looks at it once it is up, then ends it.
+int show(const QString& text, unsigned type, int code, Ending ending, Seen* seen = nullptr) {
+    whenBoxOpens([=](CMessageBox* box) {
+        if (seen) *seen = look(box);
+        end(box, ending);
+    });
+    return ShowMessageBox(nullptr, text, QStringLiteral("ignored"), type, 0, code);
+}
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override { savedLanguage_ = ChineseUi; }
+    void TearDown() override {
+        ChineseUi = savedLanguage_;
+        ReleaseMessageBox();
+    }
+
+private:
+    int savedLanguage_ = 0;
+};
+
+// Counts the key events of the whole application while it lives.
+class KeyCounter : public QObject {
+public:
+    KeyCounter() { qApp->installEventFilter(this); }
+    ~KeyCounter() override { qApp->removeEventFilter(this); }
+    int keys = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) ++keys;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(MessageBoxTest, ButtonTextsAndPlacementByTypeAndLanguage) {
+    struct Case {
+        unsigned type;
+        bool chinese;
+        bool ok, cancel;  // shown
+        const char16_t* okText;
+        const char16_t* cancelText;
+        enum { Template, OkCentred, CancelCentred } layout;
+    };
+    const Case cases[] = {
+        {0, false, true, false, u"OK", u"Cancel", Case::OkCentred},
+        {0, true, true, false, u"确定", u"Cancel", Case::OkCentred},
+        {1, false, true, true, u"OK", u"Cancel", Case::Template},
+        {1, true, true, true, u"确定", u"取消", Case::Template},
+        {4, false, true, true, u"YES", u"NO", Case::Template},
+        {4, true, true, true, u"是", u"否", Case::Template},
+        {6, false, false, true, u"OK", u"Quit", Case::CancelCentred},
+        {6, true, false, true, u"OK", u"退出", Case::CancelCentred},
+        // Other types and the framework's icon bits keep the template's buttons.
+        {2, true, true, true, u"OK", u"Cancel", Case::Template},
+        {0x10, true, true, true, u"OK", u"Cancel", Case::Template},
+        {0x34, false, true, true, u"OK", u"Cancel", Case::Template},
+    };
+    for (const Case& c : cases) {
+        ChineseUi = c.chinese ? 1 : 0;
+        Seen s;
+        show("text", c.type, 0, Ending::Escape, &s);
+        const std::string what = "type " + std::to_string(c.type) + (c.chinese ? " cn" : " en");
+        ASSERT_TRUE(s.shown) << what;
+        EXPECT_EQ(s.okVisible, c.ok) << what;
+        EXPECT_EQ(s.cancelVisible, c.cancel) << what;
+        if (c.ok) {
+            EXPECT_EQ(s.okText, QString::fromUtf16(c.okText)) << what;
+        }
+        if (c.cancel) {
+            EXPECT_EQ(s.cancelText, QString::fromUtf16(c.cancelText)) << what;
+        }
+        switch (c.layout) {
+            case Case::Template:
+                EXPECT_EQ(s.okRect, s.okTemplateRect) << what;
+                EXPECT_EQ(s.cancelRect, s.cancelTemplateRect) << what;
+                break;
+            case Case::OkCentred:
+                EXPECT_EQ(s.okRect.left(), (s.clientWidth - s.okRect.width()) / 2) << what;
+                EXPECT_EQ(s.okRect.top(), s.okTemplateRect.top()) << what;
+                EXPECT_EQ(s.okRect.size(), s.okTemplateRect.size()) << what;
+                break;
+            case Case::CancelCentred:
+                EXPECT_EQ(s.cancelRect.left(), (s.clientWidth - s.cancelRect.width()) / 2) << what;
+                EXPECT_EQ(s.cancelRect.top(), s.cancelTemplateRect.top()) << what;
+                break;
+        }
+    }
+}
+
+TEST_F(MessageBoxTest, CaptionByCodeAndLanguage) {
+    struct Case {
+        int code;
+        bool chinese;
+        const char16_t* caption;
+    };
+    const Case cases[] = {
+        {0, true, u"KQ715"},  // the application title
+        {2000, true, u"提示"},     {2000, false, u"Prompting"}, {2001, true, u"警告"},
+        {2001, false, u"Warning"}, {-2, false, u"提示"},  // fixed captions follow the caller, not
+                                                          // the language
+        {-3, true, u"Prompting"},  {-4, false, u"警告"},        {-5, true, u"Warning"},
+        {90000, true, u"KQ715"},  // other codes keep the caption
+    };
+    for (const Case& c : cases) {
+        ChineseUi = c.chinese ? 1 : 0;
+        Seen s;
+        show("text", MB_OK, c.code, Ending::Escape, &s);
+        EXPECT_EQ(s.caption, QString::fromUtf16(c.caption))
+            << c.code << (c.chinese ? " cn" : " en");
+    }
+
+    // Built directly: the help box keeps its own caption; SetParams takes the window title.
+    Seen help;
+    whenBoxOpens([&](CMessageBox* box) {
+        help = look(box);
+        end(box, Ending::ClickCancel);
+    });
+    CMessageBox helpBox("没有发现帮助文件!", 6, "帮助", 0);
+    EXPECT_EQ(helpBox.DoModal(), IDCANCEL);
+    EXPECT_EQ(help.caption, "帮助");
+    EXPECT_EQ(help.text, "没有发现帮助文件!");
+
+    for (int code : {0, -3}) {
+        Seen s;
+        whenBoxOpens([&](CMessageBox* box) {
+            s = look(box);
+            end(box, Ending::ClickOk);
+        });
+        CMessageBox box(nullptr);
+        box.SetParams("Whether the reset All EQ?", MB_YESNO, "ignored", code);
+        EXPECT_EQ(box.DoModal(), IDYES);
+        EXPECT_EQ(box.GetResult(), IDYES);
+        EXPECT_EQ(s.caption, code == 0 ? "KQ715" : "Prompting");
+    }
+}
+
+TEST_F(MessageBoxTest, TextIsCentredAndShownAsWritten) {
+    Seen s;
+    show("No link L&R output !", MB_OK, -3, Ending::ClickOk, &s);
+    EXPECT_EQ(s.text, "No link L&R output !");
+    EXPECT_TRUE(s.textAlignment & Qt::AlignHCenter);
+
+    show(ConnectFailUsbCn, MB_OK, 0, Ending::ClickOk, &s);
+    EXPECT_EQ(s.text, ConnectFailUsbCn) << "both lines";
+}
+
+TEST_F(MessageBoxTest, ResultOfEveryEnding) {
+    struct Case {
+        unsigned type;
+        Ending ending;
+        int result;
+    };
+    const Case cases[] = {
+        {0, Ending::ClickOk, IDOK},
+        {0, Ending::Enter, IDOK},
+        {0, Ending::Escape, IDOK},
+        {0, Ending::Close, IDOK},
+        {0, Ending::Timer, IDOK},
+        {1, Ending::ClickOk, IDOK},
+        {1, Ending::ClickCancel, IDCANCEL},
+        {1, Ending::Enter, IDOK},
+        {1, Ending::Escape, IDCANCEL},
+        {1, Ending::Close, IDCANCEL},
+        {1, Ending::Timer, IDCANCEL},
+        {4, Ending::ClickOk, IDYES},
+        {4, Ending::ClickCancel, IDNO},
+        {4, Ending::Enter, IDYES},
+        {4, Ending::Escape, IDNO},
+        {4, Ending::Close, IDNO},
+        {4, Ending::Timer, IDNO},
+        {6, Ending::ClickCancel, IDCANCEL},
+        {6, Ending::Enter, IDCANCEL},              // the focused Quit button
+        {6, Ending::EnterWithoutFocus, IDCANCEL},  // the hidden control 1: quits too
+        {6, Ending::Escape, IDCANCEL},
+        {6, Ending::Close, IDCANCEL},
+        {6, Ending::Timer, IDCANCEL},
+        // The table leaves these to the way the box ended.
+        {0x10, Ending::ClickOk, IDOK},
+        {0x10, Ending::ClickCancel, IDCANCEL},
+        {0x10, Ending::Timer, IDOK},
+        {3, Ending::Escape, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        const int code = c.ending == Ending::Timer ? 2000 : -2;
+        Seen s;
+        EXPECT_EQ(show("text", c.type, code, c.ending, &s), c.result)
+            << "type " << c.type << ", " << name(c.ending);
+        EXPECT_TRUE(s.shown);
+    }
+}
+
+TEST_F(MessageBoxTest, SelfClosingOnTheScaledClock) {
+    // Under the test clock (0.01) a 2000 ms box lasts about 20 ms of real time.
+    for (auto [type, code, result] : {std::tuple{0u, 2000, IDOK}, std::tuple{4u, 2001, IDNO}}) {
+        QElapsedTimer t;
+        t.start();
+        Seen s;
+        EXPECT_EQ(show("notice", type, code, Ending::Timer, &s), result) << code;
+        const double expected = code * Clock::scale();
+        EXPECT_TRUE(s.shown);
+        EXPECT_GE(t.elapsed(), static_cast<qint64>(expected * 0.9)) << code;
+    }
+
+    // The negative codes read as periods beyond the longest timer: the box waits for the user.
+    EXPECT_EQ(CMessageBox::ClosePeriodMs(-2),
+              static_cast<unsigned>(std::round(0x7FFFFFFF * Clock::scale())));
+    EXPECT_EQ(CMessageBox::ClosePeriodMs(2000), 20u);
+    bool stillOpen = false;
+    whenBoxOpens([&](CMessageBox* box) {
+        QTest::qWait(100);  // five times a 2000 box's life
+        stillOpen = box->isVisible() && !box->isEnded();
+        end(box, Ending::ClickCancel);
+    });
+    EXPECT_EQ(ShowMessageBox(nullptr, "question", {}, MB_YESNO, 0, -3), IDNO);
+    EXPECT_TRUE(stillOpen);
+}
+
+TEST_F(MessageBoxTest, ABoxClosedFirstLeavesNoTimerAndNoKeyIsFaked) {
+    KeyCounter counter;
+    whenBoxOpens([](CMessageBox* box) { box->item(IDOK)->click(); });
+    CMessageBox box("Sure?", MB_OKCANCEL, WindowTitle, 2000);
+    EXPECT_EQ(box.DoModal(), IDOK);
+    EXPECT_FALSE(box.hasTimer(CMessageBox::CloseTimerId));
+    QTest::qWait(50);  // past the 20 ms the timer would have run
+    EXPECT_EQ(box.GetResult(), IDOK);
+
+    // A box that closes itself ends directly: no key reaches any window.
+    EXPECT_EQ(show("notice", MB_OK, 2000, Ending::Timer), IDOK);
+    EXPECT_EQ(counter.keys, 0);
+}
+
+TEST_F(MessageBoxTest, ScriptedAnswersShowNothing) {
+    bool shown = false;
+    QTimer* watch = whenBoxOpens([&](CMessageBox* box) {
+        shown = true;
+        end(box, Ending::Escape);
+    });
+    ScriptedAnswers::push(ScriptedAnswers::KindMessageBox, IDYES);
+    ScriptedAnswers::push(ScriptedAnswers::KindMessageBox, IDNO);
+    EXPECT_EQ(ShowMessageBox(nullptr, "a", {}, MB_YESNO, 0, -2), IDYES);
+    CMessageBox direct("b", MB_YESNO, WindowTitle, 0);
+    EXPECT_EQ(direct.DoModal(), IDNO);
+    EXPECT_EQ(direct.GetResult(), IDNO);
+    EXPECT_EQ(ScriptedAnswers::pending(ScriptedAnswers::KindMessageBox), 0);
+    EXPECT_FALSE(direct.isVisible());
+    QTest::qWait(10);
+    EXPECT_FALSE(shown);
+    delete watch;
+}
+
+TEST_F(MessageBoxTest, ABoxAskedForByAnotherThreadShowsOnTheUserInterfaceThread) {
+    InitMessageBox();
+    QThread* uiThread = QThread::currentThread();
+    QThread* shownOn = nullptr;
+    Seen seen;
+    whenBoxOpens([&](CMessageBox* box) {
+        shownOn = QThread::currentThread();
+        seen = look(box);
+        box->item(IDOK)->click();
+    });
+    auto result = std::async(std::launch::async, [] {
+        return ShowMessageBox(nullptr, "Update file error!", {}, MB_YESNO, 0, -3);
+    });
+    // The user-interface thread waits the way it waits for any worker.
+    ASSERT_TRUE(waitServicingSends(result, 1'000'000));
+    EXPECT_EQ(result.get(), IDYES);
+    EXPECT_EQ(shownOn, uiThread);
+    EXPECT_EQ(seen.text, "Update file error!");
+    EXPECT_EQ(seen.caption, "Prompting");
+
+    // Scripted answers reach such boxes too.
+    ScriptedAnswers::push(ScriptedAnswers::KindMessageBox, IDNO);
+    auto scripted =
+        std::async(std::launch::async, [] { return DoMessageBox("again?", MB_YESNO, -3); });
+    ASSERT_TRUE(waitServicingSends(scripted, 1'000'000));
+    EXPECT_EQ(scripted.get(), IDNO);
+
+    // With the user interface gone, a worker's box counts as closed rather than hanging.
+    ReleaseMessageBox();
+    auto orphan = std::async(std::launch::async, [] { return DoMessageBox("late", MB_YESNO, -3); });
+    EXPECT_EQ(orphan.get(), IDNO);
+}
+
+TEST_F(MessageBoxTest, LowerLayersReachTheBoxOnceStarted) {
+    InitMessageBox();
+    ChineseUi = 0;
+    Seen seen;
+    whenBoxOpens([&](CMessageBox* box) {
+        seen = look(box);
+        end(box, Ending::Enter);
+    });
+    std::uint8_t field[4] = {'a', 'b', 0, 0};
+    EXPECT_FALSE(StringToFixedField(field, 4, "toolong"));
+    EXPECT_EQ(seen.text, CharLenErrorText);
+    EXPECT_EQ(seen.caption, "Prompting");
+
+    whenBoxOpens([&](CMessageBox* box) {
+        seen = look(box);
+        end(box, Ending::ClickCancel);
+    });
+    EXPECT_EQ(
+        AfxMessageBox("Data exception, do you want to restore the default data?", MB_YESNO, -2),
+        IDNO);
+    EXPECT_EQ(seen.caption, "提示");
+    EXPECT_EQ(seen.okText, "YES");
+}
+
+TEST_F(MessageBoxTest, ScreensInBothLanguages) {
+    const QString folder = QCoreApplication::applicationDirPath() + "/screens";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Shot {
+        const char* file;
+        bool chinese;
+        QString text;
+        unsigned type;
+        int code;
+    };
+    const Shot shots[] = {
+        {"messagebox_cn.png", true, PeqToGeqQuestionCn, MB_YESNO, -2},
+        {"messagebox_en.png", false, PeqToGeqQuestion, MB_YESNO, -3},
+        {"messagebox_notice_cn.png", true, ConnectFailUsbCn, MB_OK, 2000},
+        {"messagebox_notice_en.png", false, QStringLiteral("Not connected to device!"), MB_OK,
+         2000},
+    };
+    for (const Shot& shot : shots) {
+        ChineseUi = shot.chinese ? 1 : 0;
+        QImage picture;
+        whenBoxOpens([&](CMessageBox* box) {
+            // Offscreen windows have no frame: the caption is drawn above the client area.
+            const QPixmap client = box->grab();
+            const int bar = 24;
+            picture = QImage(client.width(), client.height() + bar, QImage::Format_RGB32);
+            QPainter p(&picture);
+            p.fillRect(QRect(0, 0, client.width(), bar), QColor(0x14, 0x16, 0x18));
+            p.setPen(QColor(0xe6, 0xe8, 0xeb));
+            p.setFont(box->font());
+            p.drawText(QRect(8, 0, client.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                       box->windowTitle());
+            p.drawText(QRect(8, 0, client.width() - 16, bar), Qt::AlignVCenter | Qt::AlignRight,
+                       QStringLiteral("✕"));
+            p.drawPixmap(0, bar, client);
+            p.end();
+            end(box, Ending::Escape);
+        });
+        ShowMessageBox(nullptr, shot.text, {}, shot.type, 0, shot.code);
+        ASSERT_FALSE(picture.isNull()) << shot.file;
+        EXPECT_TRUE(picture.save(folder + "/" + shot.file)) << shot.file;
+    }
+}
