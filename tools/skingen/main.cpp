@@ -1,9 +1,11 @@
 // skingen: draws every image of the skin manifest into a folder, with the index that the resource
 // layer reads and a .qrc listing them, at build time.
 //
-//   skingen <manifest.json> <output folder>
+//   skingen <manifest.json> [<more images.json> ...] <output folder>
 //
-// Writes <out>/skin/{bitmap,png}/<id>[.cn|.en].png, <out>/skin/index.json, a copy of the manifest
+// The first file holds the theme and images; each further file holds only an "images" array, so
+// that every part of the program can keep its skin entries in a file of its own.
+// Writes <out>/skin/{bitmap,png}/<id>[.cn|.en].png, <out>/skin/index.json, the merged manifest
 // as <out>/skin/manifest.json, and <out>/kq_skin.qrc. Exits non-zero, naming the fault, when the
 // manifest is wrong, so a bad edit stops the build.
 #include "tools/skingen/SkinManifest.h"
@@ -99,6 +101,41 @@ bool writeText(const QString& path, const QByteArray& bytes) {
     return file.commit();
 }
 
+// Joins the images of every file to those of the first, which also gives the theme.
+bool mergeManifests(const QStringList& paths, QByteArray* merged, QString* error) {
+    QJsonObject root;
+    QJsonArray images;
+    for (int i = 0; i < paths.size(); ++i) {
+        QFile file(paths.at(i));
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot open %1").arg(paths.at(i));
+            return false;
+        }
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+            *error = QStringLiteral("%1: %2 at offset %3")
+                         .arg(paths.at(i), parseError.errorString())
+                         .arg(parseError.offset);
+            return false;
+        }
+        QJsonObject part = doc.object();
+        if (i == 0) {
+            root = part;
+        } else {
+            part.remove("comment");
+            if (part.keys() != QStringList{"images"}) {
+                *error = paths.at(i) + QStringLiteral(": a further file holds only \"images\"");
+                return false;
+            }
+        }
+        for (const QJsonValue& v : part.value("images").toArray()) images.append(v);
+    }
+    root.insert("images", images);
+    *merged = QJsonDocument(root).toJson();
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,19 +143,20 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: skingen <manifest.json> <output folder>\n");
+    if (args.size() < 3) {
+        std::fprintf(stderr,
+                     "usage: skingen <manifest.json> [<more images.json> ...] <output folder>\n");
         return 2;
     }
-    SkinManifest manifest;
     QString error;
-    if (!manifest.load(args.at(1), &error)) {
+    QByteArray merged;
+    if (!mergeManifests(args.mid(1, args.size() - 2), &merged, &error)) {
         std::fprintf(stderr, "skingen: %s\n", qPrintable(error));
         return 1;
     }
 
     Writer w;
-    w.outDir = QDir(args.at(2)).absolutePath();
+    w.outDir = QDir(args.last()).absolutePath();
     // Start from an empty skin folder so that images of removed entries do not linger.
     QDir skin(w.outDir + "/skin");
     if (skin.exists() && !skin.removeRecursively()) {
@@ -127,14 +165,19 @@ int main(int argc, char** argv) {
     }
     for (const char* sub : {"skin/bitmap", "skin/png"}) QDir(w.outDir).mkpath(sub);
 
+    // The merged manifest is validated as one file, so an id used in two files is caught too.
+    const QString mergedPath = w.outDir + "/skin/manifest.json";
+    SkinManifest manifest;
+    if (!writeText(mergedPath, merged) || !manifest.load(mergedPath, &error)) {
+        std::fprintf(stderr, "skingen: %s\n", qPrintable(error));
+        return 1;
+    }
+
     const SkinPainter painter(manifest.theme());
     for (const SkinEntry& e : manifest.entries()) drawEntry(painter, e, w);
 
     const QJsonObject index{{"bitmap", w.bitmaps}, {"png", w.pngs}};
-    QFile source(args.at(1));
-    source.open(QIODevice::ReadOnly);
-    bool ok = w.ok && writeText(w.outDir + "/skin/index.json", QJsonDocument(index).toJson()) &&
-              writeText(w.outDir + "/skin/manifest.json", source.readAll());
+    bool ok = w.ok && writeText(w.outDir + "/skin/index.json", QJsonDocument(index).toJson());
     w.files << "skin/index.json"
             << "skin/manifest.json";
 
