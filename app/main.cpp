@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "link/DeviceEnvironment.h"
 #include "model/Globals.h"
 #include "platform/Gdi.h"
 #include "platform/RegKey.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     root.create(QString());  // the settings root exists from the first start
     CreateUiFonts();
     CreateSharedBrush();
+    ApplyDeviceEnvironment();  // KQ715_DEVICE_ADDRESS / KQ715_DEVICE_PORT, e.g. the simulator
 
     QWidget window;
     window.setWindowFlags(Qt::FramelessWindowHint);

@@ -1,0 +1,35 @@
+#pragma once
+// Window messages that cross the device link, the view and the dialogs. One list, so that the
+// command engine, the transports, the watchdog and the view agree on every number. wParam and
+// lParam are noted where the receiver reads them.
+
+// ---- Replies dispatched by the command engine -------------------------------------------------
+inline constexpr unsigned WM_DEVICE_OUTPUTS_READ = 0x46E;   // slot, 0
+inline constexpr unsigned WM_DEVICE_MEMORIES_READ = 0x46F;  // 6, 0
+inline constexpr unsigned WM_DEVICE_SETTINGS_READ = 0x470;  // 0 or 1, 0
+inline constexpr unsigned WM_DEVICE_TABLE_READ = 0x471;     // 0, byte count
+inline constexpr unsigned WM_FIRMWARE_REQUIRED = 0x4A0;     // 0, 0
+inline constexpr unsigned WM_DEVICE_VERSION = 0x4A1;        // 0, 0
+inline constexpr unsigned WM_PRESET_CUSTOM = 0x4A2;         // 0, 0 (from the change scan)
+
+// ---- Link state -------------------------------------------------------------------------------
+// 0; lParam 0, 2 (network: no valid reply in time) or 3 (serial). The handler does not look.
+inline constexpr unsigned WM_LINK_FAILED = 0x49A;
+inline constexpr unsigned WM_USB_LINK_UP = 0x49C;        // 0, 0 (the view's start-up timer)
+inline constexpr unsigned WM_NET_LINK_UP = 0x49D;        // 0, 0 (after a network connect)
+inline constexpr unsigned WM_DEVICE_REACHABLE = 0x5F4;   // 0, 0 (network watchdog)
+inline constexpr unsigned WM_WIFI_RESET_RESULT = 0x52C;  // 0, 1 acknowledged or 0
+// Handled by the view, posted by nothing.
+inline constexpr unsigned WM_NET_RETRY = 0x499;
+inline constexpr unsigned WM_USB_REOPEN = 0x49B;
+inline constexpr unsigned WM_NET_DATA = 0x658;  // 0, received byte count
+
+// ---- Firmware update --------------------------------------------------------------------------
+inline constexpr unsigned WM_TRANSFER_IDLE = 0x496;       // 0, 1 after writing, 0 after reading
+inline constexpr unsigned WM_FIRMWARE_UPDATED = 0x497;    // 0, 0x39
+inline constexpr unsigned WM_FIRMWARE_FAILED = 0x49E;     // 0, 0
+inline constexpr unsigned WM_UPDATE_POLL_RESULT = 0x4C8;  // 0, 1 or 0 (to the update dialog)
+
+// ---- Presets and controls ---------------------------------------------------------------------
+inline constexpr unsigned WM_PRESETS_LOADED = 0x5F5;    // 0, 0 (after a preset file load)
+inline constexpr unsigned WM_BITBUTTON_RCLICK = 0x4DD;  // 516, control id
