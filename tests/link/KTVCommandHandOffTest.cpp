@@ -48,8 +48,8 @@ TEST(EngineHandOff, SettingsReadIsHandledOnTheUiThreadWhileItWaitsForTheWorker) 
             problems.push_back("model lock held during the send");
         } else {
             const std::uint8_t want = m.wParam == 0 ? 0x60 : 0x70;
-            const std::uint8_t got = m.wParam == 0 ? SystemUnit6.speakerType[0]
-                                                   : SystemUnit7.speakerType[0];
+            const std::uint8_t got =
+                m.wParam == 0 ? SystemUnit6.speakerType[0] : SystemUnit7.speakerType[0];
             if (got != want) problems.push_back("unit not stored before the send");
             model.unlock();
         }
