@@ -1,0 +1,274 @@
+#include "link/KTVCommand.h"
+
+#include "link/LinkMessages.h"
+#include "link/Net_Socket.h"
+#include "link/QueueLock.h"
+
+#include <algorithm>
+#include <utility>
+
+std::array<std::atomic<std::uint8_t>, RxFrameStateSize> RxFrameState{};
+
+void ResetRxFrameState() {
+    for (auto& b : RxFrameState) b.store(0);
+}
+
+namespace {
+
+constexpr std::uint8_t SyncByte = 0x89;
+constexpr std::uint8_t StartByte = 0xEE;
+constexpr std::uint8_t Trailer = 0xAA;
+constexpr int SyncBytesBeforeStart = 3;
+// F[0] to F[10]: the payload starts behind them.
+constexpr int HeaderBytes = 11;
+// Positions in RxFrameState.
+constexpr std::size_t RxCollected = 1;
+constexpr std::size_t RxCheckFailed = 5;
+constexpr std::size_t RxSyncSeenLow = 10;
+constexpr std::size_t RxSyncSeenHigh = 11;
+// The part of the frame buffer a reset wipes; the rest is only ever read below the fill mark.
+constexpr std::size_t WipedFrameBytes = 300;
+
+}  // namespace
+
+CKTVCommand::CKTVCommand() = default;
+CKTVCommand::~CKTVCommand() = default;
+
+void CKTVCommand::SetOwner(platform::WindowRef owner) {
+    std::lock_guard lock(m_ownerMutex);
+    m_owner = std::move(owner);
+}
+
+platform::WindowRef CKTVCommand::GetOwner() const {
+    std::lock_guard lock(m_ownerMutex);
+    return m_owner;
+}
+
+void CKTVCommand::SetFirmwareReplyHook(FirmwareReplyHook hook) {
+    auto shared = hook ? std::make_shared<const FirmwareReplyHook>(std::move(hook)) : nullptr;
+    std::lock_guard lock(m_ownerMutex);
+    m_firmwareHook = std::move(shared);
+}
+
+void CKTVCommand::Post(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam) {
+    GetOwner().postMessage(msg, wParam, lParam);
+}
+
+void CKTVCommand::Send(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam) {
+    // Blocks until the user-interface thread has run the handler. Nothing of the engine, the
+    // queue or the model is locked here (the callers have released everything), so the handler
+    // may use all of them.
+    GetOwner().sendMessage(msg, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receivers
+
+int CKTVCommand::ReceiveUsbReport(HidReport& report, int n) {
+    if (n <= 0) return 1;
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(n - 1), HidReportPayload);
+    const std::span<std::uint8_t> bytes(report.data() + 1, count);
+    const int result = AssembleFrame(bytes);
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return result;
+}
+
+int CKTVCommand::ReceiveNetBlock(int n) {
+    const auto count = static_cast<std::size_t>(std::clamp(n, 0, kNetRxBufferSize));
+    const std::span<std::uint8_t> bytes(NetRxBuffer.data(), count);
+    const int result = AssembleFrame(bytes);
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return result;
+}
+
+int CKTVCommand::ReceiveBytes(std::span<const std::uint8_t> bytes) {
+    return AssembleFrame(bytes);
+}
+
+int CKTVCommand::ReceiveSerialByte(std::uint8_t b) {
+    return AssembleFrame(std::span(&b, 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Framing
+
+int CKTVCommand::AssembleFrame(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return 0;
+    // The complete frame is copied here and dispatched after the receive lock is released.
+    std::array<std::uint8_t, FrameBufferSize> complete;
+    int length = 0;
+    {
+        std::lock_guard lock(m_rxMutex);
+        std::size_t i = 0;
+        if (!m_rx.synced) {
+            // Hunt for exactly three 0x89 followed by 0xEE; the count carries over from the
+            // previous delivery, so a start split between two reports is still found.
+            for (; i < bytes.size(); ++i) {
+                const std::uint8_t b = bytes[i];
+                if (b == SyncByte) {
+                    ++m_rx.syncCount;
+                    RxFrameState[RxSyncSeenLow].store(1);
+                    RxFrameState[RxSyncSeenHigh].store(0);
+                } else if (b == StartByte && m_rx.syncCount == SyncBytesBeforeStart) {
+                    m_rx.synced = true;
+                    m_rx.syncCount = 0;
+                    break;  // the 0xEE is F[0]
+                } else {
+                    m_rx.syncCount = 0;
+                }
+            }
+            if (!m_rx.synced) return 0;
+        }
+        for (; i < bytes.size() && m_rx.fill < FrameBufferSize; ++i)
+            m_rx.frame[static_cast<std::size_t>(m_rx.fill++)] = bytes[i];
+        if (m_rx.fill < FrameExtra) return 0;  // not even an empty frame yet
+        const int frameLength = m_rx.frame[9] + 256 * m_rx.frame[10] + FrameExtra;
+        if (frameLength > FrameBufferSize) {
+            // Can never fit: hunt for the next frame start.
+            m_rx.fill = 0;
+            m_rx.synced = false;
+            return 0;
+        }
+        if (m_rx.fill < frameLength) return 0;
+        length = frameLength;
+        std::copy_n(m_rx.frame.begin(), length, complete.begin());
+        // Whatever the frame turns out to be, the receiver starts over; bytes after it in this
+        // delivery are not kept.
+        m_rx.fill = 0;
+        m_rx.synced = false;
+        RxFrameState[RxCollected].store(1);
+    }
+    return CheckFrame(
+        std::span<const std::uint8_t>(complete.data(), static_cast<std::size_t>(length)));
+}
+
+int CKTVCommand::CheckFrame(std::span<const std::uint8_t> frame) {
+    const std::size_t length = frame.size();  // at least FrameExtra
+    std::uint8_t checksum = 0;
+    for (std::size_t i = 1; i + 2 < length; ++i) checksum ^= frame[i];
+    if (frame[length - 1] != Trailer || frame[length - 2] != checksum) {
+        // Dropped; the head request stays and the reader goes on reading.
+        RxFrameState[RxCheckFailed].store(1);
+        return 0;
+    }
+
+    ReplyFrame reply;
+    reply.reply = frame[1];
+    reply.slot = frame[3];
+    reply.block = frame[4];
+    reply.channel = frame[5];
+    reply.unit = frame[6];
+    reply.count = static_cast<int>(length) - FrameExtra;
+    reply.payload = frame.subspan(HeaderBytes, static_cast<std::size_t>(reply.count));
+    {
+        std::lock_guard lock(m_lastMutex);
+        m_last = reply;
+        m_last.payload = {};
+    }
+
+    OnFirmwareReply(reply);
+
+    switch (reply.reply) {
+        case ReplyAcknowledge:
+            CompleteLongRequest(1);
+            PopHead();
+            return 1;
+        case ReplyResend:
+            ResetReceiver();
+            RewindHead();
+            CompleteLongRequest(0);
+            MarkHeadResend();
+            return 0;
+        case ReplyData:
+            OnDataReply(reply);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+void CKTVCommand::OnFirmwareReply(const ReplyFrame& frame) {
+    std::shared_ptr<const FirmwareReplyHook> hook;
+    {
+        std::lock_guard lock(m_ownerMutex);
+        hook = m_firmwareHook;
+    }
+    if (hook) (*hook)(*this, frame);
+}
+
+void CKTVCommand::ResetReceiver() {
+    std::lock_guard lock(m_rxMutex);
+    ResetReceiverLocked();
+}
+
+void CKTVCommand::ResetReceiverLocked() {
+    m_rx.fill = 0;
+    m_rx.synced = false;
+    m_rx.syncCount = 0;
+    std::fill_n(m_rx.frame.begin(), WipedFrameBytes, std::uint8_t{0});
+}
+
+CKTVCommand::ReplyFrame CKTVCommand::LastReply() const {
+    std::lock_guard lock(m_lastMutex);
+    return m_last;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queue
+
+void CKTVCommand::Enqueue(std::unique_ptr<CSendData> item) {
+    m_queue.Enqueue(std::move(item));
+}
+
+CSendData* CKTVCommand::GetHead() {
+    return m_queue.GetHead();
+}
+
+int CKTVCommand::GetCount() const {
+    return m_queue.GetCount();
+}
+
+void CKTVCommand::PopHead() {
+    if (m_queue.PopHead()) ResetRxFrameState();
+}
+
+void CKTVCommand::ClearQueue() {
+    m_queue.Clear();
+    ResetReceiver();
+}
+
+void CKTVCommand::RewindHead() {
+    m_queue.RewindHead();
+}
+
+void CKTVCommand::MarkHeadResend() {
+    m_queue.MarkHeadResend();
+}
+
+int CKTVCommand::CompleteLongRequest(int ok) {
+    {
+        std::lock_guard lock(QueueLock());
+        const CSendData* head = m_queue.GetHead();
+        if (!head || !head->IsLongWait()) return 0;
+        if (ok == 0) PopHead();
+    }
+    // Posted with the queue lock released: the engine never holds it while telling the view.
+    Post(WM_WIFI_RESET_RESULT, 0, ok ? 1 : 0);
+    return 1;
+}
+
+int CKTVCommand::GetHeadCommandCode() {
+    std::lock_guard lock(QueueLock());
+    const CSendData* head = m_queue.GetHead();
+    return head ? head->GetCommandCode() : 0;
+}
+
+int CKTVCommand::IsApplyRetryAllowed() {
+    constexpr int ApplyCommand = 0x36;
+    constexpr int ApplyAttempts = 2;
+    std::lock_guard lock(QueueLock());
+    const CSendData* head = m_queue.GetHead();
+    return head && head->GetCommandCode() == ApplyCommand && head->GetAttempts() < ApplyAttempts
+               ? 1
+               : 0;
+}

@@ -1,0 +1,396 @@
+// What the command engine does with data replies: where each block and system unit is stored,
+// what is dropped, which message the view gets and how, and when the head request goes.
+#include "EngineTestSupport.h"
+
+#include "link/LinkMessages.h"
+#include "link/LinkState.h"
+#include "link/QueueLock.h"
+#include "model/ParameterImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+using namespace enginetest;
+
+namespace {
+
+// Every byte the replies may write: the images and the system records.
+struct ModelSnapshot {
+    PresetImage current;
+    std::array<PresetImage, PresetMemoryCount> memories;
+    SystemUnit2Record unit2;
+    SystemUnit5Record unit5;
+    SystemSpeakerUnits speakers;
+    CurrentSlotRecord slot;
+    std::array<std::uint8_t, DeviceVersionTextSize> version;
+    std::array<std::uint8_t, SystemSettingsSize> settings;
+    std::array<int, SystemStatusTableSize> status;
+
+    static ModelSnapshot Take() {
+        std::lock_guard lock(ModelMutex());
+        ModelSnapshot s;
+        s.current = CurrentImage;
+        s.memories = PresetMemories;
+        s.unit2 = SystemUnit2;
+        s.unit5 = SystemUnit5;
+        s.speakers = SystemSpeakerTypes;
+        s.slot = CurrentSlotUnit;
+        s.version = DeviceVersionText;
+        s.settings = SystemSettings;
+        for (std::size_t i = 0; i < s.status.size(); ++i) s.status[i] = SystemStatusTable[i].load();
+        return s;
+    }
+    bool operator==(const ModelSnapshot& o) const {
+        auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        return same(current, o.current) && same(memories, o.memories) && same(unit2, o.unit2) &&
+               same(unit5, o.unit5) && same(speakers, o.speakers) && same(slot, o.slot) &&
+               version == o.version && settings == o.settings && status == o.status;
+    }
+};
+
+// Fills every record with a recognisable pattern, so that a reply's effect shows.
+void FillModel() {
+    std::lock_guard lock(ModelMutex());
+    auto fill = [](auto& record, std::uint8_t seed) {
+        auto bytes = RecordBytes(record);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(seed ^ (i * 3));
+    };
+    fill(CurrentImage, 0x10);
+    for (int m = 0; m < PresetMemoryCount; ++m)
+        fill(PresetMemories[static_cast<std::size_t>(m)], static_cast<std::uint8_t>(0x20 + m));
+    fill(SystemUnit2, 0x30);
+    fill(SystemUnit5, 0x31);
+    fill(SystemSpeakerTypes, 0x32);
+    fill(CurrentSlotUnit, 0x33);
+    for (std::size_t i = 0; i < DeviceVersionText.size(); ++i) DeviceVersionText[i] = 'v';
+    SystemSettings.fill(0x34);
+    for (auto& s : SystemStatusTable) s.store(-1);
+}
+
+class EngineDispatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitParameterModel();
+        FillModel();
+        HandshakePending.store(0);
+        FirmwareRequired.store(0);
+        engine.SetOwner(view.ref());
+        engine.Enqueue(Request(1));
+        engine.Enqueue(Request(2));
+    }
+    void TearDown() override {
+        HandshakePending.store(0);
+        FirmwareRequired.store(0);
+    }
+
+    int HeadTag() {
+        std::lock_guard lock(QueueLock());
+        const CSendData* head = engine.GetHead();
+        return head ? head->GetProgressPos() : 0;
+    }
+
+    MessageRecorder view;
+    CKTVCommand engine;
+};
+
+TEST_F(EngineDispatch, BlockRepliesGoToTheImageTheirSlotAndUnitName) {
+    struct Case {
+        const char* name;
+        std::uint8_t block, slot, channel, unit;
+        int memory;  // 0 the current image
+        std::vector<Message> messages;
+    };
+    const Case cases[] = {
+        {"output 7 of memory 3, whole", BlockOutput, 3, 7, 0x77, 3, {}},
+        {"output 7 of memory 6, whole",
+         BlockOutput,
+         6,
+         7,
+         0x77,
+         6,
+         {{WM_DEVICE_MEMORIES_READ, 6, 0, false}}},
+        {"output 7 of memory 1, whole", BlockOutput, 1, 7, 0x77, 1, {}},
+        {"output 7 of the current preset",
+         BlockOutput,
+         0,
+         7,
+         0x77,
+         0,
+         {{WM_DEVICE_OUTPUTS_READ, 0, 0, false}}},
+        {"output 7 of memory 2 into the editor",
+         BlockOutput,
+         2,
+         7,
+         0,
+         0,
+         {{WM_DEVICE_OUTPUTS_READ, 2, 0, false}}},
+        {"output 3 of the current preset", BlockOutput, 0, 3, 0x77, 0, {}},
+        {"output 0 of memory 5 into the editor", BlockOutput, 5, 0, 0, 0, {}},
+        {"input 2 of memory 4, whole", BlockMusicInput, 4, 2, 0x77, 4, {}},
+        {"input 0 of memory 5 into the editor", BlockMusicInput, 5, 0, 0, 0, {}},
+        {"input 3 of the current preset", BlockMusicInput, 0, 3, 0x77, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillModel();
+        engine.ClearQueue();
+        engine.Enqueue(Request(1));
+        const std::size_t size = c.block == BlockOutput ? sizeof(OutputBlock) : sizeof(InputSlot);
+        const auto payload = Pattern(size, c.channel);
+        ModelSnapshot expected = ModelSnapshot::Take();
+        PresetImage& target =
+            c.memory ? expected.memories[static_cast<std::size_t>(c.memory - 1)] : expected.current;
+        std::uint8_t* record = c.block == BlockOutput
+                                   ? reinterpret_cast<std::uint8_t*>(&target.outputs[c.channel])
+                                   : reinterpret_cast<std::uint8_t*>(&target.inputs[c.channel]);
+        std::memcpy(record, payload.data(), size);
+
+        EXPECT_EQ(engine.ReceiveBytes(Data(c.slot, c.block, c.channel, c.unit, payload)), 1);
+        EXPECT_TRUE(ModelSnapshot::Take() == expected) << "exactly the addressed block changed";
+        EXPECT_EQ(engine.GetCount(), 0);
+        EXPECT_EQ(view.Take(), c.messages);
+    }
+}
+
+TEST_F(EngineDispatch, BlockRepliesThatAddressNothingAreDroppedAndTheHeadStillGoes) {
+    struct Case {
+        const char* name;
+        std::uint8_t block, slot, channel;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"output 8", BlockOutput, 0, 8, sizeof(OutputBlock)},
+        {"input 4", BlockMusicInput, 0, 4, sizeof(InputSlot)},
+        {"slot 7", BlockOutput, 7, 7, sizeof(OutputBlock)},
+        {"slot 255", BlockMusicInput, 255, 0, sizeof(InputSlot)},
+        {"an output block one byte too long", BlockOutput, 0, 7, sizeof(OutputBlock) + 1},
+        {"an input slot one byte too long", BlockMusicInput, 0, 1, sizeof(InputSlot) + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.ClearQueue();
+        engine.Enqueue(Request(1));
+        engine.Enqueue(Request(2));
+        const ModelSnapshot before = ModelSnapshot::Take();
+        EXPECT_EQ(engine.ReceiveBytes(Data(c.slot, c.block, c.channel, 0x77, Pattern(c.count, 5))),
+                  1);
+        EXPECT_TRUE(ModelSnapshot::Take() == before);
+        EXPECT_EQ(HeadTag(), 2);
+        EXPECT_TRUE(view.Take().empty()) << "nothing was read, so nothing is announced";
+    }
+}
+
+TEST_F(EngineDispatch, AShortBlockReplyReplacesOnlyTheBytesItCarries) {
+    const auto before = ModelSnapshot::Take();
+    const auto payload = Pattern(10, 0x60);
+    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockOutput, 1, 0x77, payload)), 1);
+    auto expected = before;
+    std::memcpy(&expected.current.outputs[1], payload.data(), payload.size());
+    EXPECT_TRUE(ModelSnapshot::Take() == expected);
+    // A following longer reply to another request is not mixed into it, nor the other way.
+    const auto second = Pattern(4, 0x70);
+    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockOutput, 1, 0x77, second)), 1);
+    std::memcpy(&expected.current.outputs[1], second.data(), second.size());
+    EXPECT_TRUE(ModelSnapshot::Take() == expected);
+}
+
+TEST_F(EngineDispatch, MicrophoneEffectAndUnknownBlocks) {
+    const auto before = ModelSnapshot::Take();
+    // Microphone and effect replies store nothing but answer the head.
+    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockMic, 0, 0x77, Pattern(112, 1))), 1);
+    EXPECT_EQ(HeadTag(), 2);
+    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockEffect, 0, 0x77, Pattern(96, 1))), 1);
+    EXPECT_EQ(engine.GetCount(), 0);
+    // Block types this program never asks for leave the head in place.
+    for (std::uint8_t block : {0, 5, 6, 7, 8, 10, 200}) {
+        SCOPED_TRACE(int(block));
+        engine.Enqueue(Request(3));
+        EXPECT_EQ(engine.ReceiveBytes(Data(0, block, 0, 0, Pattern(8, 1))), 1);
+        EXPECT_EQ(engine.GetCount(), 1);
+        engine.ClearQueue();
+    }
+    EXPECT_TRUE(ModelSnapshot::Take() == before);
+    EXPECT_TRUE(view.Take().empty());
+}
+
+TEST_F(EngineDispatch, DuringTheHandshakeOnlyItsAnswerCounts) {
+    HandshakePending.store(1);
+    const auto before = ModelSnapshot::Take();
+    const std::vector<std::vector<std::uint8_t>> ignored = {
+        Data(0, BlockOutput, 7, 0x77, Pattern(sizeof(OutputBlock), 1)),
+        Data(0, BlockSystem, 4, 0, Pattern(11, 1)),
+        Data(0, BlockSystem, 0xCC, 0, {1}),     // not 0
+        Data(0, BlockSystem, 0xCC, 0, {0, 0}),  // not one byte
+        Data(0, BlockSystem, 0xCC, 0, {}),      // not even the firmware request
+        Data(0, BlockMusicInput, 0xCC, 0, {0}),
+    };
+    for (const auto& reply : ignored) {
+        EXPECT_EQ(engine.ReceiveBytes(reply), 1);
+        EXPECT_EQ(HeadTag(), 1) << "the handshake read stays at the head";
+        EXPECT_EQ(HandshakePending.load(), 1);
+    }
+    EXPECT_TRUE(ModelSnapshot::Take() == before);
+    EXPECT_EQ(FirmwareRequired.load(), 0);
+    EXPECT_TRUE(view.Take().empty());
+
+    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockSystem, 0xCC, 0, {0})), 1);
+    EXPECT_EQ(HeadTag(), 2);
+    EXPECT_EQ(HandshakePending.load(), 0);
+}
+
+TEST_F(EngineDispatch, AnEmptyDataReplyAsksForFirmware) {
+    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockOutput, 0, 0x77, {})), 1);
+    EXPECT_EQ(FirmwareRequired.load(), 1);
+    EXPECT_EQ(HeadTag(), 1) << "the head stays";
+    EXPECT_EQ(view.Take(), (std::vector<Message>{{WM_FIRMWARE_REQUIRED, 0, 0, false}}));
+}
+
+TEST_F(EngineDispatch, SystemRepliesFillTheirRecords) {
+    using Bytes = std::vector<std::uint8_t>;
+    const Bytes sixteen(16, 'N');
+    const Bytes twelve = Pattern(12, 0x40);
+    struct Case {
+        const char* name;
+        std::uint8_t slot, command;
+        Bytes payload;
+        std::function<void(ModelSnapshot&)> expect;
+        std::vector<Message> messages;
+    };
+    const Case cases[] = {
+        {"a 16-letter name of the current preset",
+         0,
+         0,
+         Bytes(16, 'N'),
+         [](ModelSnapshot& s) {
+             std::memset(s.current.name, 'N', 13);
+             s.current.name[13] = s.current.name[14] = 0;  // byte 15 stays
+         },
+         {}},
+        {"a name of memory 3",
+         3,
+         0,
+         Bytes{'A', 'B', 'C'},
+         [](ModelSnapshot& s) {
+             std::memset(s.memories[2].name, 0, 15);
+             std::memcpy(s.memories[2].name, "ABC", 3);
+         },
+         {}},
+        {"a name of slot 9", 9, 0, Bytes(16, 'N'), [](ModelSnapshot&) {}, {}},
+        {"unit 2",
+         0,
+         2,
+         twelve,
+         [&](ModelSnapshot& s) { std::memcpy(&s.unit2, twelve.data(), 8); },
+         {}},
+        {"unit 5, three bytes",
+         0,
+         5,
+         Bytes{9, 8, 7},
+         [](ModelSnapshot& s) { std::memcpy(&s.unit5, "\x09\x08\x07", 3); },
+         {}},
+        {"unit 6",
+         0,
+         6,
+         twelve,
+         [&](ModelSnapshot& s) { std::memcpy(&s.speakers.unit6, twelve.data(), 8); },
+         {{WM_DEVICE_SETTINGS_READ, 0, 0, true}}},
+        {"unit 7",
+         0,
+         7,
+         twelve,
+         [&](ModelSnapshot& s) { std::memcpy(&s.speakers.unit7, twelve.data(), 8); },
+         {{WM_DEVICE_SETTINGS_READ, 1, 0, true}}},
+        {"the version",
+         0,
+         4,
+         Bytes{'M', 'D', 'V', 'Q', '-', 'E', 'V', '1', '.', '0', '0', 'x'},
+         [](ModelSnapshot& s) { std::memcpy(s.version.data(), "MDVQ-EV1.00", 11); },
+         {{WM_DEVICE_VERSION, 0, 0, false}}},
+        {"a short version",
+         0,
+         4,
+         Bytes{'M', 'D', 'V'},
+         [](ModelSnapshot& s) {
+             std::memset(s.version.data(), 0, 11);
+             std::memcpy(s.version.data(), "MDV", 3);
+         },
+         {{WM_DEVICE_VERSION, 0, 0, false}}},
+        {"select memory 0", 0, 52, Bytes{0}, [](ModelSnapshot& s) { s.slot.slot = 0; }, {}},
+        {"select memory 4",
+         0,
+         52,
+         Bytes{4, 1, 2},
+         [](ModelSnapshot& s) {
+             std::memcpy(s.current.name, s.memories[3].name, 15);
+             s.slot.slot = 4;
+         },
+         {}},
+        {"select memory 9", 0, 52, Bytes{9}, [](ModelSnapshot& s) { s.slot.slot = 9; }, {}},
+        {"the settings record",
+         0,
+         64,
+         Pattern(70, 1),
+         [](ModelSnapshot& s) {
+             const auto p = Pattern(70, 1);
+             std::copy_n(p.begin(), SystemSettingsSize, s.settings.begin());
+         },
+         {{WM_DEVICE_SETTINGS_READ, 0, 0, false}}},
+        {"a short settings record",
+         0,
+         64,
+         Bytes{1, 2},
+         [](ModelSnapshot& s) { s.settings[0] = 1, s.settings[1] = 2; },
+         {{WM_DEVICE_SETTINGS_READ, 0, 0, false}}},
+        {"the status table",
+         0,
+         3,
+         Pattern(20, 2),
+         [](ModelSnapshot& s) {
+             const auto p = Pattern(20, 2);
+             for (std::size_t i = 0; i < s.status.size(); ++i) s.status[i] = p[i];
+         },
+         {{WM_DEVICE_TABLE_READ, 0, 20, false}}},
+        {"a short status table",
+         0,
+         3,
+         Bytes{5, 6},
+         [](ModelSnapshot& s) { s.status[0] = 5, s.status[1] = 6; },
+         {{WM_DEVICE_TABLE_READ, 0, 2, false}}},
+        {"an unknown command", 0, 99, Pattern(8, 3), [](ModelSnapshot&) {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillModel();
+        engine.ClearQueue();
+        engine.Enqueue(Request(1));
+        engine.Enqueue(Request(2));
+        ModelSnapshot expected = ModelSnapshot::Take();
+        c.expect(expected);
+        EXPECT_EQ(engine.ReceiveBytes(Data(c.slot, BlockSystem, c.command, 0, c.payload)), 1);
+        // A sent message has been handled by the time the engine returns.
+        std::vector<Message> early;
+        for (const auto& m : view.received) early.push_back(m);
+        EXPECT_TRUE(ModelSnapshot::Take() == expected);
+        EXPECT_EQ(HeadTag(), 2) << "every system reply answers the head";
+        for (const auto& m : c.messages) {
+            if (m.sent) {
+                EXPECT_EQ(early, std::vector<Message>{m});
+            }
+        }
+        EXPECT_EQ(view.Take(), c.messages);
+    }
+}
+
+TEST_F(EngineDispatch, WithoutAnOwnerRepliesAreStillStored) {
+    engine.SetOwner({});
+    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockSystem, 6, 0, Pattern(8, 1))), 1);
+    EXPECT_EQ(HeadTag(), 2);
+    std::lock_guard lock(ModelMutex());
+    EXPECT_EQ(0, std::memcmp(&SystemUnit6, Pattern(8, 1).data(), 8));
+}
+
+}  // namespace
