@@ -86,6 +86,7 @@ int NearestGridIndex(double hz) {
 }
 
 int QIndexFromValue(double q) {
+    if (std::isnan(q)) return kQTableSize - 1;
     for (int i = 0; i < kQTableSize - 1; ++i) {
         if (!(q < QTable[i])) return i;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +75,7 @@ TEST(QCodes, IndexFromValueAndBack) {
     EXPECT_EQ(QIndexFromValue(2.52), 52);  // first entry not above 2.52 is 2.515
     EXPECT_EQ(QIndexFromValue(2.516), 52);
     EXPECT_EQ(QIndexFromValue(0.1), 295);
+    EXPECT_EQ(QIndexFromValue(std::nan("")), 295);
     EXPECT_EQ(QIndexFromValue(0.0), 295);
 }
 
