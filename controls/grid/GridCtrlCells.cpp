@@ -349,12 +349,11 @@ bool CGridCtrl::SetItemState(int nRow, int nCol, unsigned state) {
     CGridCellItem* cell = GetCell(nRow, nCol);
     if (!cell) return false;
     const std::uint64_t key = SelectionKey(nRow, nCol);
-    const bool wasSelected = (cell->state & GCS_SELECTED) != 0;
-    const bool isSelected = (state & GCS_SELECTED) != 0;
-    if (wasSelected && !isSelected)
-        m_mapSelected.erase(key);
-    else if (!wasSelected && isSelected)
+    // The map follows the new state even when SetItem wrote the selected bit past it before.
+    if (state & GCS_SELECTED)
         m_mapSelected[key] = CCellID(nRow, nCol);
+    else
+        m_mapSelected.erase(key);
     cell->state = state;
     return true;
 }
@@ -438,6 +437,8 @@ LOGFONT CGridCtrl::GetItemFont(int nRow, int nCol) const {
 
 void CGridCtrl::SetModified(bool bModified, int nRow, int nCol) {
     if (nRow > 0 && nCol > 0) {
+        // A cell that does not exist changes nothing, not even the grid's flag.
+        if (!GetCell(nRow, nCol)) return;
         if (bModified) {
             SetItemState(nRow, nCol, GetItemState(nRow, nCol) | GCS_MODIFIED);
             m_bModified = true;

@@ -195,6 +195,8 @@ void CGridCtrl::CreateInPlaceEditControl(const CRect& rect, std::uint32_t dwStyl
 }
 
 void CGridCtrl::OnEndEditCell(int nRow, int nCol, const QString& str) {
+    // An edit of a cell that has gone meanwhile leaves the grid unmodified.
+    if (!GetCell(nRow, nCol)) return;
     if (GetItemText(nRow, nCol) != str) SetModified(true, nRow, nCol);
     SetItemText(nRow, nCol, str);
 }

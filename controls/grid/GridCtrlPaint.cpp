@@ -409,6 +409,8 @@ bool CGridCtrl::IsCellVisible(int nRow, int nCol) const {
 }
 
 void CGridCtrl::EnsureVisible(int nRow, int nCol) {
+    // No cell, nothing to bring into view (a huge index would scroll line by line forever).
+    if (!IsValid(nRow, nCol)) return;
     const CCellRange visible = GetVisibleCellRange();
     const auto hScroll = [this](int code) {
         sendMessage(WM_HSCROLL, platform::MAKEWPARAM(static_cast<unsigned>(code), 0), 0);
