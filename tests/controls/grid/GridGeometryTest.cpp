@@ -75,13 +75,18 @@ TEST_F(GridGeometry, CellFromPoint) {
         bool allowFixed;
         CCellID cell;
     } cases[] = {
-        {{45, 25}, false, {1, 1}},   {{40, 20}, false, {1, 1}},    // the first pixel of the cell
-        {{89, 39}, false, {1, 1}},                                 // its grid-line pixel
-        {{90, 40}, false, {2, 2}},   {{10, 10}, false, {-1, -1}},  // the corner with fixed cells
-                                                                   // not allowed
-        {{10, 10}, true, {0, 0}},    {{10, 25}, false, {1, -1}},  // a fixed column: only the column
-                                                                  // is refused
-        {{45, 5}, false, {-1, 1}},   {{45, 5}, true, {0, 1}},     {{-1, 25}, true, {1, -1}},
+        {{45, 25}, false, {1, 1}},
+        {{40, 20}, false, {1, 1}},  // the first pixel of the cell
+        {{89, 39}, false, {1, 1}},  // its grid-line pixel
+        {{90, 40}, false, {2, 2}},
+        {{10, 10}, false, {-1, -1}},  // the corner with fixed cells
+                                      // not allowed
+        {{10, 10}, true, {0, 0}},
+        {{10, 25}, false, {1, -1}},  // a fixed column: only the column
+                                     // is refused
+        {{45, 5}, false, {-1, 1}},
+        {{45, 5}, true, {0, 1}},
+        {{-1, 25}, true, {1, -1}},
         {{45, 200}, false, {-1, 1}},  // beyond the last row
         {{240, 25}, false, {1, -1}},  // beyond the last column
         {{239, 199}, false, {9, 4}},
