@@ -14,8 +14,10 @@ CCellID CGridCtrl::SetFocusCellID(CCellID cell) {
     const auto markFocused = [this](const CCellID& focus) {
         if (m_bEditEnabled)
             SetItemState(focus.row, focus.col, GetItemState(focus.row, focus.col) | GCS_FOCUSED);
-        else
-            SetItemState(focus.row, focus.col, GCS_SELECTED);
+        else  // shown as selected; only what the cell holds (read-only, modified) stays
+            SetItemState(focus.row, focus.col,
+                         GCS_SELECTED |
+                             (GetItemState(focus.row, focus.col) & (GCS_READONLY | GCS_MODIFIED)));
     };
     // Fixed cells draw differently in the focus cell's row and column.
     const auto repaintFixedOfColumn = [this](int col) {

@@ -261,12 +261,12 @@ TEST(GridWindow, EditableSwitchChangesTheFocusCellsLookAtOnce) {
     EXPECT_EQ(grid.GetItemState(2, 1), GCS_FOCUSED);
     grid.SetItemState(2, 1, GCS_FOCUSED | GCS_READONLY);
     grid.SetEditable(false);
-    // Without editing the focus cell shows as selected, and that alone.
-    EXPECT_EQ(grid.GetItemState(2, 1), GCS_SELECTED);
+    // Without editing the focus cell shows as selected instead of focused; it stays read-only.
+    EXPECT_EQ(grid.GetItemState(2, 1), GCS_SELECTED | GCS_READONLY);
     EXPECT_EQ(grid.GetSelectedCount(), 1);
     EXPECT_FALSE(grid.IsCellEditable(2, 1));
     grid.SetEditable(true);
-    EXPECT_EQ(grid.GetItemState(2, 1), GCS_SELECTED | GCS_FOCUSED);
+    EXPECT_EQ(grid.GetItemState(2, 1), GCS_SELECTED | GCS_FOCUSED | GCS_READONLY);
 }
 
 TEST(GridWindow, RedrawSwitch) {
