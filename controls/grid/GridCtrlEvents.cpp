@@ -122,6 +122,11 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e) {
         e->ignore();
         return;
     }
+    // Keys that neither move nor type (function keys, lone modifiers) go on to the parent.
+    if (vk == 0 && e->text().isEmpty()) {
+        e->ignore();
+        return;
+    }
     const auto flags =
         static_cast<platform::LPARAM>(e->isAutoRepeat() ? 0x40000000 : 0) | std::max(1, e->count());
     if (vk != 0) sendMessage(WM_KEYDOWN, vk, flags);

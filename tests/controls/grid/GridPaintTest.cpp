@@ -36,11 +36,12 @@ COLORREF pixel(const QImage& image, int x, int y) {
     return platform::fromQColor(QColor(image.pixel(x, y)));
 }
 
-// Pixels of a rectangle (right and bottom exclusive) that differ from a colour.
+// Pixels of a rectangle (right and bottom exclusive, cut to the image) that differ from a
+// colour.
 int countOtherThan(const QImage& image, const CRect& rect, COLORREF colour) {
     int n = 0;
-    for (int y = rect.top; y < rect.bottom; ++y)
-        for (int x = rect.left; x < rect.right; ++x)
+    for (int y = std::max(0, rect.top); y < std::min(rect.bottom, image.height()); ++y)
+        for (int x = std::max(0, rect.left); x < std::min(rect.right, image.width()); ++x)
             if (pixel(image, x, y) != colour) ++n;
     return n;
 }
@@ -138,8 +139,9 @@ TEST(GridPaintPreset, ProcessorPresetGridRendersAndIsSaved) {
     CRect cell;
     // The grid lines in the dialog's colour on the right and bottom pixel of the cells.
     ASSERT_TRUE(grid.GetCellRect(4, 1, &cell));
-    if (cell.right < client.right)
+    if (cell.right < client.right) {
         EXPECT_EQ(pixel(image, cell.right, cell.top + 3), kPresetGridLines);
+    }
     EXPECT_EQ(pixel(image, cell.left + 3, cell.bottom), kPresetGridLines);
     // The focus cell of a grid without editing shows in the highlight colours.
     ASSERT_TRUE(grid.GetCellRect(2, 1, &cell));
@@ -163,10 +165,12 @@ TEST(GridPaintPreset, ProcessorPresetGridRendersAndIsSaved) {
     // Where the cells end inside the client area, the grid background shows.
     CRect extent;
     grid.GetVisibleCellRange(&extent);
-    if (extent.right < client.right)
+    if (extent.right < client.right) {
         EXPECT_EQ(pixel(image, client.right - 1, 5), sys(QPalette::Dark));
-    if (extent.bottom < client.bottom)
+    }
+    if (extent.bottom < client.bottom) {
         EXPECT_EQ(pixel(image, fixedWidth + 5, client.bottom - 1), sys(QPalette::Dark));
+    }
     EXPECT_GT(fixedHeight, 0);
 }
 
@@ -181,6 +185,23 @@ TEST_F(GridPaint, CellsFixedCellsLinesAndBackground) {
     // Beyond the last column (x 220) and below the last row (y 100).
     EXPECT_EQ(pixel(image, 250, 50), RGB(90, 90, 90));
     EXPECT_EQ(pixel(image, 100, 110), RGB(90, 90, 90));
+}
+
+TEST_F(GridPaint, ScrolledRowsPaintBelowTheFixedRow) {
+    grid.SetItemBkColour(2, 1, RGB(200, 0, 0));
+    grid.SetItemBkColour(1, 1, RGB(0, 200, 0));
+    grid.resize(300, 70);  // rows 1 to 2 and part of 3 below the fixed row
+    grid.OnSize();
+    ASSERT_TRUE(grid.IsScrollBarShown(gridwin::SB_VERT));
+    QImage image = render(grid);
+    EXPECT_EQ(pixel(image, inX(1), inY(1)), RGB(0, 200, 0));
+
+    grid.sendMessage(gridwin::WM_VSCROLL, gridwin::SB_LINEDOWN);
+    image = render(grid);
+    EXPECT_EQ(pixel(image, inX(1), inY(1)), RGB(200, 0, 0));      // row 2 now first
+    EXPECT_EQ(pixel(image, inX(1), inY(0)), RGB(200, 200, 200));  // the fixed row stays
+    // The scroll bar sits beside the cells, outside the client area.
+    EXPECT_LT(grid.GetClientRect().right, 300);
 }
 
 TEST_F(GridPaint, GridLineModes) {
