@@ -30,6 +30,8 @@
 
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 class QDataStream;
@@ -104,5 +106,7 @@ private:
     CKTV_MusicRoute m_musicRoute;
     CKTV_OutRoute m_outRoute;
     QString m_presetName;
+    // The name bytes m_presetName was formed from; all zero gives the empty name it starts with.
+    std::array<std::uint8_t, PresetNameSize> m_presetNameBytes{};
     platform::WindowRef m_view;
 };

@@ -20,6 +20,8 @@
 #include "model/ParameterImage.h"
 #include "model/TextFields.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -83,7 +85,14 @@ std::unique_ptr<CSendData> CKTV_Data::NextChangeLocked(bool& postCustom) {
 // The edited preset is "Custom" on the processor and in the view: rename it (and tell the view)
 // until the image holds "Custom", the processor plays no stored slot and the view shows "Custom".
 std::unique_ptr<CSendData> CKTV_Data::PresetNameStep(bool& postCustom) {
-    m_presetName = BytesToTrimmedString(CurrentImage.name, static_cast<int>(PresetNameSize));
+    // The text is formed again only when the name bytes changed: while a preset stays edited
+    // this runs on every scan.
+    if (!std::equal(std::begin(CurrentImage.name), std::end(CurrentImage.name),
+                    m_presetNameBytes.begin())) {
+        std::copy(std::begin(CurrentImage.name), std::end(CurrentImage.name),
+                  m_presetNameBytes.begin());
+        m_presetName = BytesToTrimmedString(CurrentImage.name, static_cast<int>(PresetNameSize));
+    }
     if (m_presetName != CustomPresetName) {
         WriteCustomName();
     } else if (CurrentSlotByte != 0) {
@@ -113,9 +122,12 @@ std::unique_ptr<CSendData> CKTV_Data::OutputStep(CKTV_OutData& output) {
     }
     if (auto frame = OutputCrossoverAndMix(output)) return frame;
 
-    for (int n = 0; n < CKTV_OutData::kBandCount; ++n) {
-        CFilter* band = output.GetBand(n);
-        if (band == nullptr || band->IsChanged() == 0) continue;
+    // Straight through the equaliser: this walk is most of an idle scan.
+    const CKTVEQ& eq = output.GetEq();
+    const int bands = std::min(CKTV_OutData::kBandCount, eq.GetSize() - 2);
+    for (int n = 0; n < bands; ++n) {
+        CFilter* band = eq.GetAt(n);
+        if (band->IsChanged() == 0) continue;
         band->StepDeviceFreq(0);
         return output.WriteBandUnit(n, band->GetUnitIndex());
     }
