@@ -55,6 +55,9 @@ std::unique_ptr<CSendData> CKTV_Data::SendNextChange() {
     {
         Guard lock(ModelMutex());
         frame = NextChangeLocked(postCustom);
+        // The worker always gets something to send: the poll in place of a frame that a builder
+        // refused (none of the addresses here can be refused).
+        if (!frame) frame = BuildUnitWriteFrame(StatusPollType, 0, 0);
         if (postCustom) view = m_view;
     }
     // Posted with the model released: the view's handler runs on its own thread and may lock it.
