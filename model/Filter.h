@@ -94,6 +94,12 @@ public:
     void SetLowShelf(int slope);
     void SetHighShelf(int slope);
 
+    // Loading a band unit sets five values in a row, and each setter would compute the response
+    // again. Between HoldResponse and ReleaseResponse the setters leave the response as it is;
+    // the last release computes it once from the final values (the handles never read it).
+    void HoldResponse() { ++m_responseHeld; }
+    void ReleaseResponse();
+
     // One step of the device frequency toward the target (the change scan, before it packs the
     // unit): at most a doubling or halving per frame. value is what the change flag takes once
     // the device frequency has arrived.
@@ -214,6 +220,7 @@ private:
     int m_spareIndex = -1;
     int m_twoSlope = 0;
     int m_eqBypass = 0;
+    int m_responseHeld = 0;
     // The heights of the curve points follow the response. They are brought up to date when the
     // points are read rather than on every recomputation: a drag recomputes every move, the graph
     // draws the points of one filter at most.

@@ -205,7 +205,12 @@ void CFilter::UpdateCurveHeights() const {
     }
 }
 
+void CFilter::ReleaseResponse() {
+    if (m_responseHeld > 0 && --m_responseHeld == 0) UpdateResponse();
+}
+
 void CFilter::UpdateResponse() {
+    if (m_responseHeld > 0) return;
     switch (m_kind) {
         case kPeaking:
             if (m_bypass != 0 || m_off != 0) {

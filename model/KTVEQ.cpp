@@ -209,12 +209,14 @@ const BandRecord& CKTVEQ::PackBand(int n) {
 bool CKTVEQ::UnpackBand(const BandRecord& unit, int n) {
     CFilter* f = GetAt(n);
     if (f == nullptr) return false;
+    f->HoldResponse();
     f->SetGainCode(unit.gain.getSigned() - 400);
     f->SetBandwidthCode(unit.qCode.getSigned());
     f->SetSlope(unit.slope, 1);
     f->SetKind(unit.kind);
     f->SetFreq(unit.frequency.getSigned(), 0);  // the load form: device := target
     f->StepDeviceFreq(0);  // clears the flag that the setters above may have set
+    f->ReleaseResponse();
     return true;
 }
 

@@ -155,6 +155,49 @@ TEST(KTVEQ, UnpackThenPackRoundTrips) {
     DeviceOnline = 0;
 }
 
+// Unpacking computes the response once, at the end; it must be the response the same values give
+// when set one by one.
+TEST(KTVEQ, UnpackedBandHasTheResponseOfItsValues) {
+    CKTVEQ eq;
+    eq.BuildOutputBands(30, 32, 9, 20, 20000);
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 40; ++trial) {
+        BandRecord in{};
+        in.frequency.set(static_cast<std::uint16_t>(20 + rng() % 19981));
+        in.gain.set(static_cast<std::uint16_t>(400 + rng() % 401));
+        in.qCode.set(static_cast<std::uint16_t>(rng() % 296));
+        in.kind = static_cast<std::uint8_t>(rng() % 3);
+        in.slope = static_cast<std::uint8_t>(in.kind == 0 ? 2 : rng() % 2);
+        ASSERT_TRUE(eq.UnpackBand(in, 5));
+
+        CFilter one;
+        one.SetGainCode(in.gain.getSigned() - 400);
+        one.SetBandwidthCode(in.qCode.getSigned());
+        one.SetSlope(in.slope, 0);
+        one.SetKind(in.kind);
+        one.SetFreq(in.frequency.getSigned(), 0);
+        EXPECT_EQ(eq.GetAt(5)->GetResponse(), one.GetResponse()) << trial;
+    }
+
+    // Held, the setters leave the response; the last release computes it.
+    CFilter f;
+    f.SetGainCode(100);
+    const auto before = f.GetResponse();
+    f.HoldResponse();
+    f.HoldResponse();
+    f.SetGainCode(300);
+    f.SetFreq(200, 0);
+    f.ReleaseResponse();
+    EXPECT_EQ(f.GetResponse(), before);
+    f.ReleaseResponse();
+    EXPECT_NE(f.GetResponse(), before);
+    f.ReleaseResponse();  // one release too many changes nothing
+    CFilter g;
+    g.SetGainCode(300);
+    g.SetFreq(200, 0);
+    EXPECT_EQ(f.GetResponse(), g.GetResponse());
+}
+
 TEST(KTVEQ, SummedCurve) {
     CKTVEQ eq;
     eq.BuildOutputBands(30, 32, 9, 20, 20000);
