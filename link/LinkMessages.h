@@ -2,6 +2,7 @@
 // Window messages that cross the device link, the view and the dialogs. One list, so that the
 // command engine, the transports, the watchdog and the view agree on every number. wParam and
 // lParam are noted where the receiver reads them.
+#include "model/ModelMessages.h"  // WM_PRESET_CUSTOM (0x4A2, 0, 0), posted by the change scan
 
 // ---- Replies dispatched by the command engine -------------------------------------------------
 inline constexpr unsigned WM_DEVICE_OUTPUTS_READ = 0x46E;   // slot, 0
@@ -10,7 +11,6 @@ inline constexpr unsigned WM_DEVICE_SETTINGS_READ = 0x470;  // 0 or 1, 0
 inline constexpr unsigned WM_DEVICE_TABLE_READ = 0x471;     // 0, byte count
 inline constexpr unsigned WM_FIRMWARE_REQUIRED = 0x4A0;     // 0, 0
 inline constexpr unsigned WM_DEVICE_VERSION = 0x4A1;        // 0, 0
-inline constexpr unsigned WM_PRESET_CUSTOM = 0x4A2;         // 0, 0 (from the change scan)
 
 // ---- Link state -------------------------------------------------------------------------------
 // 0; lParam 0, 2 (network: no valid reply in time) or 3 (serial). The handler does not look.
