@@ -27,9 +27,9 @@ bool isCheckType(unsigned type) {
 
 CButton::CButton(QWidget* parent) : Window(parent) {
     // The system's buttons see every move over them, take the focus when clicked and paint on
-    // whatever their parent shows beneath them.
+    // whatever their parent shows beneath them. The Tab key reaches those with WS_TABSTOP.
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 CButton::~CButton() = default;
@@ -52,6 +52,7 @@ bool CButton::Create(const QString& caption, std::uint32_t style, const QRect& r
 void CButton::ModifyStyle(std::uint32_t remove, std::uint32_t add) {
     m_style = (m_style & ~remove) | add;
     m_styleGiven = true;
+    setFocusPolicy((m_style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     update();
 }
 
@@ -99,6 +100,7 @@ void CButton::EnsureSubclassed() {
         }
         m_styleGiven = true;
     }
+    setFocusPolicy((m_style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     PreSubclassWindow();
 }
 

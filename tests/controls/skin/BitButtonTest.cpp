@@ -36,6 +36,7 @@ protected:
         skin.addBitmap(8, solid(face, Dark));
         skin.addBitmap(9, solid(QSize(60, 30), Orange));
         skin.addBitmap(10, solid(QSize(90, 60), Black));
+        parkPointer();
         parent = std::make_unique<MessageLog>();
         parent->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(parent.get()));

@@ -19,6 +19,7 @@ namespace {
 class ButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        parkPointer();
         parent = std::make_unique<MessageLog>();
         parent->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(parent.get()));
@@ -148,6 +149,9 @@ TEST_F(ButtonTest, CreateNeedsAParentAndTakesTheStyle) {
     EXPECT_EQ(hidden->GetDlgCtrlID(), 70);
     EXPECT_EQ(hidden->GetStyle() & BS_TYPEMASK, BS_PUSHBUTTON);
     EXPECT_EQ(ControlStyle(hidden), hidden->GetStyle());
+    // Only tab stops take the focus from the Tab key; every button takes it when clicked.
+    EXPECT_EQ(hidden->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(make(71, BS_PUSHBUTTON | WS_TABSTOP)->focusPolicy(), Qt::StrongFocus);
 }
 
 }  // namespace

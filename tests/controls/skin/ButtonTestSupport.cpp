@@ -1,6 +1,7 @@
 #include "ButtonTestSupport.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -127,6 +128,11 @@ void doubleClick(QWidget* widget, QPoint at) {
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void parkPointer() {
+    QCursor::setPos(QPoint(-1000, -1000));
+    pump();
 }
 
 void hover(QWidget* widget, QPoint at) {

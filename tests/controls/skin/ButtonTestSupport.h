@@ -74,5 +74,8 @@ QString screensFolder();
 void click(QWidget* widget, QPoint at = QPoint(), Qt::MouseButton button = Qt::LeftButton);
 void doubleClick(QWidget* widget, QPoint at = QPoint());
 void hover(QWidget* widget, QPoint at);
+// Puts the pointer where no window is, so that the next hover is a real move. Each fixture
+// starts with it: the pointer stays where the test before left it.
+void parkPointer();
 
 }  // namespace skintest
