@@ -2,7 +2,7 @@
 // and the focus report. The pictures are in CFStaticPaint.cpp, the mouse in CFStaticMouse.cpp.
 #include "controls/value/CFStatic.h"
 
-#include "controls/skin/ControlMessages.h"
+#include "controls/value/ControlMessages.h"
 #include "model/Effect_Data.h"
 #include "model/KTV_Data.h"
 #include "model/ParameterImage.h"

@@ -1,6 +1,8 @@
 // CCOM_EXT_LIMStatic: set-up, the limiter picture and the threshold drag.
 #include "controls/value/COM_EXT_LIMStatic.h"
 
+#include "controls/value/NumEdit.h"
+#include "controls/value/NumSpin.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 
@@ -76,6 +78,16 @@ void CCOM_EXT_LIMStatic::SelectChannel(int index) {
     m_ptStart = QPointF(m_rcPlot.left, m_rcPlot.bottom - 2);
     if (index >= 0 && index < 8) m_crCurve = OutputCurveArgb[static_cast<std::size_t>(index)];
     Draw();
+}
+
+void CCOM_EXT_LIMStatic::BindFirstControls(CNumSpin* spin, CNumEdit* edit) {
+    m_pSpin1 = spin;
+    m_pEdit1 = edit;
+}
+
+void CCOM_EXT_LIMStatic::BindSecondControls(CNumSpin* spin, CNumEdit* edit) {
+    m_pSpin2 = spin;
+    m_pEdit2 = edit;
 }
 
 void CCOM_EXT_LIMStatic::Refresh() {
@@ -236,13 +248,11 @@ void CCOM_EXT_LIMStatic::DragThreshold(CPoint p) {
         std::clamp(static_cast<int>((m_rcPlot.bottom - p.y) / m_dScaleY), 0, kThresholdSteps);
     if (t == m_nThreshold) return;
     m_nThreshold = static_cast<std::int16_t>(t);
-    if (m_first.bound() || m_second.bound()) {
-        for (ControlPair* pair : {&m_first, &m_second}) {
-            if (pair->setPos) pair->setPos(t);
-        }
-        for (ControlPair* pair : {&m_first, &m_second}) {
-            if (pair->setHighlight) pair->setHighlight(1);
-        }
+    if (m_pSpin1 || m_pEdit1 || m_pSpin2 || m_pEdit2) {
+        if (m_pSpin1) m_pSpin1->SetPos(t);
+        if (m_pSpin2) m_pSpin2->SetPos(t);
+        if (m_pEdit1) m_pEdit1->SetHighlight(true);
+        if (m_pEdit2) m_pEdit2->SetHighlight(true);
         if (m_pOutput != nullptr) m_pOutput->SetLimitThreshold(t);
     }
     // The knee follows the pointer whether or not controls are bound.

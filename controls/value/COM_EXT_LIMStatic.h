@@ -8,10 +8,8 @@
 //
 // Mode 3 (the limiter curve) is the only mode that draws and handles the mouse.
 //
-// Binding: the spin and edit of each pair are the numeric spin (CNumSpin) and typed numeric edit
-// (CNumEdit) of the limiter page. The graph calls only their SetPos(int) and SetHighlight(int);
-// the bind operations take any classes with those two operations, so a page passes its own
-// controls and a test passes stand-ins.
+// Binding: each pair is a numeric spin and its typed numeric edit on the limiter page, borrowed
+// (a control that is destroyed first is simply no longer updated).
 //
 // Threads: user-interface thread only; the output is read and written under ModelMutex().
 #include "platform/Gdi.h"
@@ -23,10 +21,13 @@
 #include <QPointF>
 #include <QRgb>
 
+#include <QPointer>
+
 #include <cstdint>
-#include <functional>
 
 class CKTV_Data;
+class CNumEdit;
+class CNumSpin;
 class CKTV_OutData;
 class QPainter;
 
@@ -58,14 +59,8 @@ public:
     void SelectChannel(int index);
     // Reads the selected output's limiter codes again and draws at once.
     void Refresh();
-    template <class Spin, class Edit>
-    void BindFirstControls(Spin* spin, Edit* edit) {
-        m_first = MakePair(spin, edit);
-    }
-    template <class Spin, class Edit>
-    void BindSecondControls(Spin* spin, Edit* edit) {
-        m_second = MakePair(spin, edit);
-    }
+    void BindFirstControls(CNumSpin* spin, CNumEdit* edit);
+    void BindSecondControls(CNumSpin* spin, CNumEdit* edit);
 
     // --- state, for the owner and for tests
     int GetMode() const { return m_nMode; }
@@ -95,20 +90,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    // A bound spin and edit, reached through the two operations the graph uses.
-    struct ControlPair {
-        std::function<void(int)> setPos;
-        std::function<void(int)> setHighlight;
-        bool bound() const { return setPos || setHighlight; }
-    };
-    template <class Spin, class Edit>
-    static ControlPair MakePair(Spin* spin, Edit* edit) {
-        ControlPair pair;
-        if (spin != nullptr) pair.setPos = [spin](int pos) { spin->SetPos(pos); };
-        if (edit != nullptr) pair.setHighlight = [edit](int on) { edit->SetHighlight(on); };
-        return pair;
-    }
-
     void OnSetCursor();
     void DragThreshold(CPoint p);
     void CopyLimiterRecord();
@@ -135,8 +116,10 @@ private:
     int m_bHit = 0;
     int m_bDragging = 0;
     int m_bOverKnee = 0;
-    ControlPair m_first;
-    ControlPair m_second;
+    QPointer<CNumSpin> m_pSpin1;
+    QPointer<CNumEdit> m_pEdit1;
+    QPointer<CNumSpin> m_pSpin2;
+    QPointer<CNumEdit> m_pEdit2;
     QRgb m_crCurve = qRgba(0, 0, 0, 255);
     QImage m_picture;
     int m_drawCount = 0;

@@ -334,7 +334,7 @@ TEST_F(ResponseGraphMouseTest, PressingOffTheHandlesStillReportsTheReleaseWithTh
     edit->show();
     edit->setFocus();
     Pump();
-    EXPECT_EQ(host->Of(WM_GRAPH_KILLFOCUS).size(), 1u);
+    EXPECT_EQ(host->all(WM_GRAPH_KILLFOCUS).size(), 1u);
 }
 
 TEST_F(ResponseGraphMouseTest, WithoutANotifyWindowEditsStillHappen) {

@@ -1,25 +1,14 @@
 // The dynamics-curve graph: scales and knee geometry, the curve colour by output, and the
 // threshold drag that updates the bound spins and edits and the output's limiter threshold.
 #include "controls/value/COM_EXT_LIMStatic.h"
+#include "controls/value/NumEdit.h"
+#include "controls/value/NumSpin.h"
 #include "model/Globals.h"
 #include "tests/controls/value/GraphFixture.h"
 
 #include <QMouseEvent>
 
 namespace {
-
-// Stand-ins for the limiter page's numeric spin and edit: they record what the graph asks.
-struct FakeSpin {
-    std::vector<int> positions;
-    int SetPos(int p) {
-        positions.push_back(p);
-        return 1;
-    }
-};
-struct FakeEdit {
-    std::vector<int> highlights;
-    void SetHighlight(int on) { highlights.push_back(on); }
-};
 
 class DynamicsGraphTest : public GraphModelTest {
 protected:
@@ -34,9 +23,26 @@ protected:
         graph->SetData(data.get());
         graph->SelectChannel(0);
     }
+    // The two threshold spin and edit pairs of a limiter page, range 0..420.
     void Bind() {
-        graph->BindFirstControls(&spin1, &edit1);
-        graph->BindSecondControls(&spin2, &edit2);
+        for (int i = 0; i < 2; ++i) {
+            edit[i] = new CNumEdit(host.get());
+            edit[i]->setGeometry(480, 10 + 30 * i, 60, 22);
+            spin[i] = new CNumSpin(host.get());
+            spin[i]->setGeometry(540, 10 + 30 * i, 16, 22);
+            spin[i]->SetBuddy(edit[i]);
+            spin[i]->SetRange32(0, 420);
+        }
+        graph->BindFirstControls(spin[0], edit[0]);
+        graph->BindSecondControls(spin[1], edit[1]);
+    }
+    // Both pairs show the code and both edits are highlighted.
+    void ExpectShown(int code) {
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(spin[i]->Position(), code) << i;
+            EXPECT_EQ(edit[i]->GetValue(), code) << i;
+            EXPECT_TRUE(edit[i]->IsHighlighted()) << i;
+        }
     }
     void SetThreshold(int code) {
         data->GetOutput(graph->GetChannel())->SetLimitThreshold(code);
@@ -61,9 +67,9 @@ protected:
         ASSERT_EQ(graph->IsDragging(), 1);
     }
 
-    CCOM_EXT_LIMStatic* graph = nullptr;  // owned by the host
-    FakeSpin spin1, spin2;
-    FakeEdit edit1, edit2;
+    CCOM_EXT_LIMStatic* graph = nullptr;     // owned by the host
+    CNumSpin* spin[2] = {nullptr, nullptr};  // owned by the host
+    CNumEdit* edit[2] = {nullptr, nullptr};
 };
 
 TEST_F(DynamicsGraphTest, LayoutScalesAndTheDefaultKnee) {
@@ -132,10 +138,7 @@ TEST_F(DynamicsGraphTest, DraggingTheKneeSetsSpinsEditsAndTheOutput) {
     Move({235, 60});
     const int t = static_cast<int>((200 - 60) / (195 / 420.0));  // 301
     EXPECT_EQ(graph->GetThreshold(), t);
-    EXPECT_EQ(spin1.positions, std::vector<int>{t});
-    EXPECT_EQ(spin2.positions, std::vector<int>{t});
-    EXPECT_EQ(edit1.highlights, std::vector<int>{1});
-    EXPECT_EQ(edit2.highlights, std::vector<int>{1});
+    ExpectShown(t);
     EXPECT_EQ(data->GetOutput(0)->GetLimitThreshold(), t);
     // The knee followed; the drag goes on though the pointer is no longer on it.
     EXPECT_NEAR(graph->GetKnee().y(), 200 - t * 195 / 420.0, 1e-9);
@@ -148,7 +151,7 @@ TEST_F(DynamicsGraphTest, DraggingTheKneeSetsSpinsEditsAndTheOutput) {
     EXPECT_EQ(data->GetOutput(0)->GetLimitThreshold(), 420);
     Move({300, 400});
     EXPECT_EQ(graph->GetThreshold(), 0);
-    EXPECT_EQ(spin1.positions.back(), 0);
+    ExpectShown(0);
 
     // The release ends the drag.
     Release({300, 400});
@@ -162,13 +165,18 @@ TEST_F(DynamicsGraphTest, AMoveThatKeepsTheCodeUpdatesNothing) {
     SetThreshold(210);
     Grab();
     Move({235, 60});
+    ExpectShown(301);
+    // Marks that a further update would overwrite.
+    spin[0]->SetPos(5);
+    edit[0]->SetHighlight(false);
+    data->GetOutput(0)->SetLimitThreshold(7);
     const int draws = graph->GetDrawCount();
-    const std::size_t calls = spin1.positions.size();
     Move({260, 60});
     Move({235, 60});
     EXPECT_EQ(graph->GetDrawCount(), draws);
-    EXPECT_EQ(spin1.positions.size(), calls);
-    EXPECT_EQ(edit1.highlights.size(), calls);
+    EXPECT_EQ(spin[0]->Position(), 5);
+    EXPECT_FALSE(edit[0]->IsHighlighted());
+    EXPECT_EQ(data->GetOutput(0)->GetLimitThreshold(), 7);
 }
 
 TEST_F(DynamicsGraphTest, WithoutBoundControlsOnlyTheGraphsCopyChanges) {
@@ -177,10 +185,24 @@ TEST_F(DynamicsGraphTest, WithoutBoundControlsOnlyTheGraphsCopyChanges) {
     Move({235, 60});
     EXPECT_EQ(graph->GetThreshold(), 301);
     EXPECT_EQ(data->GetOutput(0)->GetLimitThreshold(), 210);
+    EXPECT_EQ(graph->GetKneeRect().top, static_cast<int>(200 - 301 * 195 / 420.0 - 3))
+        << "the knee follows the drag all the same";
     // Refresh reads the output again.
     Release({235, 60});
     graph->Refresh();
     EXPECT_EQ(graph->GetThreshold(), 210);
+}
+
+TEST_F(DynamicsGraphTest, AControlDestroyedFirstIsNoLongerUpdated) {
+    Bind();
+    SetThreshold(210);
+    delete spin[0];
+    delete edit[1];
+    Grab();
+    Move({235, 60});
+    EXPECT_EQ(spin[1]->Position(), 301);
+    EXPECT_TRUE(edit[0]->IsHighlighted());
+    EXPECT_EQ(data->GetOutput(0)->GetLimitThreshold(), 301);
 }
 
 TEST_F(DynamicsGraphTest, OnlyTheLimiterModeHandlesTheMouse) {
@@ -193,7 +215,8 @@ TEST_F(DynamicsGraphTest, OnlyTheLimiterModeHandlesTheMouse) {
     Move({235, 60});
     Release({235, 60});
     EXPECT_EQ(graph->GetThreshold(), 210);
-    EXPECT_TRUE(spin1.positions.empty());
+    EXPECT_EQ(spin[0]->Position(), 0);
+    EXPECT_FALSE(edit[0]->IsHighlighted());
 }
 
 }  // namespace

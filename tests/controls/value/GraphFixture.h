@@ -1,13 +1,14 @@
 #pragma once
 // Shared by the response-graph and dynamics-graph tests: a shown host window that records the
-// messages posted to it, a preset data set built offline over a clean current image, and helpers
-// to set up filters, read pixels and save screens.
-#include "controls/skin/ControlMessages.h"
+// messages posted to it (MessageRecorder), a preset data set built offline over a clean current
+// image, and helpers to read pixels and save screens.
+#include "controls/value/ControlMessages.h"
 #include "model/DeviceOnline.h"
 #include "model/KTV_Data.h"
 #include "model/ParameterImage.h"
 #include "model/TextFields.h"
 #include "platform/Window.h"
+#include "tests/controls/value/MessageRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,32 +30,6 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 inline void PrintTo(const QPointF& p, std::ostream* os) {
     *os << '(' << p.x() << ", " << p.y() << ')';
 }
-
-struct RecordedMessage {
-    unsigned msg;
-    platform::WPARAM wParam;
-    platform::LPARAM lParam;
-};
-
-// The notify window: records every message it is sent or posted.
-class MessageRecorder : public platform::Window {
-public:
-    using platform::Window::Window;
-    std::vector<RecordedMessage> messages;
-
-    std::vector<RecordedMessage> Of(unsigned msg) const {
-        std::vector<RecordedMessage> out;
-        for (const RecordedMessage& m : messages)
-            if (m.msg == msg) out.push_back(m);
-        return out;
-    }
-
-protected:
-    platform::LRESULT onMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override {
-        messages.push_back({msg, w, l});
-        return 0;
-    }
-};
 
 // The model side of every graph test: a data set over a clean image, offline, no link groups.
 class GraphModelTest : public ::testing::Test {

@@ -78,7 +78,7 @@ protected:
         Release(last);
     }
 
-    std::vector<RecordedMessage> Changes() const { return host->Of(WM_GRAPH_CHANGED); }
+    std::vector<RecordedMessage> Changes() const { return host->all(WM_GRAPH_CHANGED); }
 
     TestGraph* graph = nullptr;  // owned by the host
 };
