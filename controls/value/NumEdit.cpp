@@ -213,12 +213,14 @@ CNumEdit::Colors CNumEdit::CtlColor() const {
 void CNumEdit::ApplyLook() {
     const Colors c = CtlColor();
     const QString background = c.filled ? Css(c.background) : QStringLiteral("transparent");
-    m_edit->setStyleSheet(
-        QStringLiteral("QLineEdit { border: none; padding: 0px; margin: 0px; background: %1;"
-                       " color: %2; selection-background-color: %3; selection-color: %4; }"
-                       " QLineEdit:disabled { color: %5; }")
-            .arg(background, Css(c.text), Css(platform::RGB(49, 106, 197)), Css(kWhite),
-                 Css(kDisabledText)));
+    const QString sheet = QStringLiteral(
+                              "QLineEdit { border: none; padding: 0px; margin: 0px; background: %1;"
+                              " color: %2; selection-background-color: %3; selection-color: %4; }"
+                              " QLineEdit:disabled { color: %5; }")
+                              .arg(background, Css(c.text), Css(platform::RGB(49, 106, 197)),
+                                   Css(kWhite), Css(kDisabledText));
+    // Panels hold many edits and the focus moves often: restyle only on a change.
+    if (sheet != m_edit->styleSheet()) m_edit->setStyleSheet(sheet);
 }
 
 void CNumEdit::RepaintParentUnder() {

@@ -5,6 +5,7 @@
 #include "controls/value/NumSpin.h"
 #include "model/Globals.h"
 #include "platform/AfxMessageBox.h"
+#include "platform/ScriptedAnswers.h"
 #include "tests/controls/value/MessageRecorder.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,13 @@ TEST_F(SpinFixture, AValueOutOfRangeAsksWhetherToRestoreTheDefaults) {
     EXPECT_EQ(asked[1].code, -2);
     EXPECT_EQ(Text(), "0");
     EXPECT_TRUE(panel.messages.empty());
+
+    // Without the shell's box the scripted answer of a test is taken.
+    platform::setMessageBoxHandler(nullptr);
+    platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindMessageBox, platform::IDYES);
+    EXPECT_FALSE(spin->SetPos(601));
+    EXPECT_EQ(platform::ScriptedAnswers::pending(platform::ScriptedAnswers::KindMessageBox), 0);
+    EXPECT_EQ(Text(), "600");
 }
 
 TEST(NumSpinAlone, WorksWithoutABuddyAndOutlivesOne) {
