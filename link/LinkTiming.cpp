@@ -13,3 +13,15 @@ int RealMs(int clockMs) {
     if (ms < 1) return 1;
     return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
+
+int LinkTiming::FirmwareUsbWaitSeconds(int command) const {
+    for (const FirmwareWait& w : firmwareWaits)
+        if (w.command == command) return w.usbSeconds;
+    return 0;
+}
+
+int LinkTiming::FirmwareNetReceiveMs(int command) const {
+    for (const FirmwareWait& w : firmwareWaits)
+        if (w.command == command) return w.netReceiveMs;
+    return -1;
+}

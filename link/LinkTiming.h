@@ -1,13 +1,15 @@
 #pragma once
-// Every wait, time-out and retry limit of the I/O worker, the USB and TCP transports and the
-// network watchdog, in one table that is handed to whoever needs it. The defaults are the values
-// the processor and its network module are known to work with; tests hand in their own table
-// rather than the code asking whether it runs under test.
+// Every wait, time-out and retry limit of the I/O worker, the USB and TCP transports, the firmware
+// transfer and the network watchdog, in one table that is handed to whoever needs it. The defaults
+// are the values the processor and its network module are known to work with; tests hand in their
+// own table rather than the code asking whether it runs under test.
 //
 // Times are clock milliseconds (platform/Clock.h). Sleeps and event waits follow the clock's
 // scale by themselves; the socket time-outs and the ping's time-out are handed to the kernel and
 // to the ping program in real time, converted through the same scale (see RealMs), so that the
 // proportions between all of them stay what they are in the field.
+#include <array>
+
 struct LinkTiming {
     // ---- I/O worker, both transports ----
     int workerWaitMs = 5000;        // longest wait on the worker's four events
@@ -48,6 +50,43 @@ struct LinkTiming {
     // ---- Connection handling of the view ----
     int viewReconnectWaitMs = 500;  // between closing and reconnecting the network link
     int disconnectPauseMs = 500;    // after stopping the worker, before the link is closed
+
+    // ---- Firmware transfer ----
+    // How long each firmware command may take to be answered: the USB reader waits in slices of
+    // firmwareUsbSliceMs, at most usbSeconds of them (0: no reply is waited for); the network
+    // reader sets netReceiveMs as its receive time-out (-1: left as it is). The processor needs
+    // its time: the erase of the processor part (0x3A) takes tens of seconds.
+    struct FirmwareWait {
+        int command;
+        int usbSeconds;
+        int netReceiveMs;
+    };
+    std::array<FirmwareWait, 7> firmwareWaits{{
+        {0x36, 3, 10000},   // HEXApply: the processor restarts into its bootloader
+        {0x37, 8, 8000},    // HEXStart
+        {0x38, 2, 2000},    // HEXData
+        {0x39, 2, -1},      // HEXEnd (the network side reads no reply)
+        {0x3A, 40, 50000},  // IAP_DSP_REQUEST_INFO: erases the processor part
+        {0x3B, 10, 10000},  // IAP_DSP_DATA
+        {0x3C, 20, 8000},   // IAP_DSP_END_INF
+    }};
+    int firmwareUsbSliceMs = 1000;
+    int firmwareHandshakePauseMs = 5;          // between the reports of the USB handshake burst
+    double firmwareUsbHandshakeSeconds = 1.0;  // length of the USB handshake burst
+    double firmwareNetHandshakeSeconds = 4.0;  // length of the network handshake burst
+    int firmwareApplyRestartMs = 5000;     // after HEXApply over USB, before the device is reopened
+    int firmwareIdlePauseMs = 50;          // nothing left to send
+    int firmwareUnreachablePauseMs = 100;  // the network module does not answer its watchdog
+    int firmwareNetResendWaitMs = 1000;    // after a failed send, before connecting again
+    int firmwareNetReconnectWaitMs = 2000;  // after a failed handshake send or a reset connection
+    int firmwareUsbAttempts = 2;            // sends of one frame over USB ...
+    int firmwareEraseAttempts = 4;          // ... of the erase command over USB
+    int firmwareNetAttempts = 2;            // ... of any frame over the network
+
+    // The USB wait of a firmware command in seconds, 0 for a command without one.
+    int FirmwareUsbWaitSeconds(int command) const;
+    // The network receive time-out of a firmware command, -1 for a command that leaves it.
+    int FirmwareNetReceiveMs(int command) const;
 };
 
 // The real duration of a wait of clockMs clock milliseconds, in whole milliseconds for the kernel
