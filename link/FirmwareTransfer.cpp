@@ -194,7 +194,11 @@ void CFirmwareTransfer::RunUsbFirmwareCycle() {
 
 int CFirmwareTransfer::UsbWriteFirmwareRequest() {
     platform::HidDevice* const hid = m_services.hid;
-    if (hid == nullptr || !hid->isOpen() || !TransferEnabled) return 0;
+    if (hid == nullptr || !hid->isOpen() || !TransferEnabled) {
+        // Nothing can go out; the worker comes back after a pause rather than spinning.
+        Pause(m_timing.firmwareIdlePauseMs);
+        return 0;
+    }
     if (!FillQueue()) return 0;
     HeadCopy head;
     if (!TakeHead(head)) return 0;
@@ -298,8 +302,16 @@ int CFirmwareTransfer::UsbReadFirmwareReply() {
                 done = true;
                 break;
             case ReadOutcome::Cancelled:
-                return 1;
+                // A device that goes away while HEXApply waits is the processor restarting
+                // (its removal clears TransferEnabled): it is opened again below.
+                if (!apply || Leaving()) return 1;
+                done = true;
+                break;
             case ReadOutcome::Failed:
+                if (apply) {
+                    done = true;
+                    break;
+                }
                 ReportLinkFailed(true);
                 return 0;
         }
@@ -308,7 +320,10 @@ int CFirmwareTransfer::UsbReadFirmwareReply() {
         // The processor restarts into its bootloader and comes back as a new device.
         if (Pause(m_timing.firmwareApplyRestartMs)) return 1;
         const int reopened = m_services.reopenUsb ? m_services.reopenUsb() : 0;
-        if (!reopened) ReportLinkFailed(true);
+        if (reopened)
+            TransferEnabled = 1;
+        else
+            ReportLinkFailed(true);
     }
     return 1;
 }

@@ -16,7 +16,12 @@
 // A frame is sent at most twice (the erase, 0x3A, four times over USB); the processor's resend
 // request sends the erase again and ends the update for any other command; no answer in time ends
 // it. An update that ends with a failure posts WM_LINK_FAILED (0, 0) once and sends nothing more
-// until the next image is read; over USB it also suspends the worker.
+// until the next image is read; over USB a missing or refused answer, a lost device and a device
+// that does not come back after HEXApply also suspend the worker.
+//
+// The I/O worker runs RunCycle (its firmware-cycle hook) and lends the cycle its own services:
+// pause and leaving are the worker's Pause and Leaving, suspendWorker sets its suspend event and
+// postLinkFailed is its PostLinkFailed (0). Tests run RunCycle themselves.
 //
 // Threads: ReadFirmwareImage and the view handlers belong to the user-interface thread; the
 // cycle members run on the I/O worker. The reply hook (CFirmwareReply) is installed in the engine
@@ -52,7 +57,8 @@ public:
         platform::HidDevice* hid = nullptr;  // the USB transport (the view's device)
         CNet_Socket* net = nullptr;          // the network transport
         // Forgets the device path and opens the device again (the view's ForgetDevicePath and
-        // ReopenUsb); 1 when it is open again. Without it the reopen after HEXApply fails.
+        // ReopenUsb); 1 when it is open again, and transfers may then run again. Without it the
+        // reopen after HEXApply fails.
         std::function<int()> reopenUsb;
 
         // What the cycle needs of the worker that runs it. Defaults: nothing to suspend, the

@@ -75,7 +75,7 @@ struct LinkTiming {
     double firmwareUsbHandshakeSeconds = 1.0;  // length of the USB handshake burst
     double firmwareNetHandshakeSeconds = 4.0;  // length of the network handshake burst
     int firmwareApplyRestartMs = 5000;     // after HEXApply over USB, before the device is reopened
-    int firmwareIdlePauseMs = 50;          // nothing left to send
+    int firmwareIdlePauseMs = 50;          // nothing to send, or no device to send it to
     int firmwareUnreachablePauseMs = 100;  // the network module does not answer its watchdog
     int firmwareNetResendWaitMs = 1000;    // after a failed send, before connecting again
     int firmwareNetReconnectWaitMs = 2000;  // after a failed handshake send or a reset connection

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using enginetest::Message;
 using enginetest::MessageRecorder;
@@ -113,6 +115,9 @@ protected:
         EXPECT_EQ(progress.GetPos(), progress.GetUpper());
         EXPECT_EQ(progress.GetTip(), "Update successfully");
         EXPECT_EQ(engine.GetCount(), 0);
+        // Over the network nothing waits for HEXEnd's answer: give the processor a moment.
+        for (int i = 0; i < 500 && simulator.state().firmware.updatesCompleted == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const sim::SimFirmwareState fw = simulator.state().firmware;
         EXPECT_EQ(fw.updatesCompleted, 1);
         EXPECT_EQ(fw.mode, sim::SimFirmwareState::Mode::Running);
@@ -154,6 +159,7 @@ protected:
         services.hid = &device;
         services.reopenUsb = [this] {
             ++reopens;
+            if (replug) replug();
             device.close();
             return reopenWorks && device.open(device.path()) ? 1 : 0;
         };
@@ -168,6 +174,7 @@ protected:
     sim::SimHidLink link{simulator, device};
     int reopens = 0;
     bool reopenWorks = true;
+    std::function<void()> replug;  // the device comes back, just before it is opened again
 };
 
 TEST_F(UsbUpdate, ControllerImage) {
@@ -213,6 +220,26 @@ TEST_F(UsbUpdate, AnApplyCommandLostInTheRestartIsSentOnceMore) {
     ExpectFinished();
     EXPECT_EQ(TimesSent(simulator, 0x36), 2);
     EXPECT_EQ(reopens, 2);
+    EXPECT_EQ(simulator.state().firmware.controllerImage, ControllerAsReceived(part));
+}
+
+TEST_F(UsbUpdate, TheDeviceMayVanishWhileItRestarts) {
+    // The processor drops off the bus instead of answering HEXApply, and its removal clears
+    // TransferEnabled; it is back by the time the device is opened again.
+    simulator.addFault({sim::SimFault::DropConnection, 1, 0, 0, BlockSystem, 0x36});
+    bool removalSeen = false;
+    replug = [&] {
+        removalSeen = removalSeen || !device.isPresent();
+        device.setPresent(true);
+    };
+    const std::vector<std::uint8_t> part = Bytes(4 + 10, 0x52);
+    ASSERT_TRUE(Start(ControllerImage(part)));
+    Run();
+    ExpectFinished();
+    EXPECT_TRUE(removalSeen);
+    EXPECT_EQ(TimesSent(simulator, 0x36), 2);
+    EXPECT_EQ(reopens, 2);
+    EXPECT_EQ(suspends, 0);
     EXPECT_EQ(simulator.state().firmware.controllerImage, ControllerAsReceived(part));
 }
 
