@@ -169,7 +169,7 @@ const QStringList& SkinManifest::knownStates() {
 
 const QStringList& SkinManifest::knownKinds() {
     static const QStringList kinds = {"button",      "tab",         "panel", "label",
-                                      "sliderTrack", "sliderThumb", "lamp"};
+                                      "sliderTrack", "sliderThumb", "lamp",  "dropList"};
     return kinds;
 }
 
