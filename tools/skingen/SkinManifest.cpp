@@ -161,15 +161,16 @@ Theme readTheme(const QJsonObject& obj) {
 }  // namespace
 
 const QStringList& SkinManifest::knownStates() {
+    // downLit and upLit: the step field's faces with its down or up arrow lit.
     static const QStringList states = {
-        "normal",         "hover",    "pressed",         "checked", "checkedHover",
-        "checkedPressed", "disabled", "checkedDisabled", "off",     "on"};
+        "normal",   "hover",           "pressed", "checked", "checkedHover", "checkedPressed",
+        "disabled", "checkedDisabled", "off",     "on",      "downLit",      "upLit"};
     return states;
 }
 
 const QStringList& SkinManifest::knownKinds() {
-    static const QStringList kinds = {"button",      "tab",         "panel", "label",
-                                      "sliderTrack", "sliderThumb", "lamp",  "dropList"};
+    static const QStringList kinds = {"button",      "tab",  "panel",     "label",   "sliderTrack",
+                                      "sliderThumb", "lamp", "stepField", "dropList"};
     return kinds;
 }
 

@@ -109,6 +109,8 @@ QImage SkinPainter::face(const SkinEntry& e, const QString& state, bool chinese)
         drawLamp(p, e, look);
     else if (e.kind == "dropList")
         drawDropList(p, e, look);
+    else if (e.kind == "stepField")
+        drawStepField(p, e, state, look);
     return image;
 }
 
@@ -335,6 +337,52 @@ void SkinPainter::drawDropList(QPainter& p, const SkinEntry& e, const Look& look
     p.setPen(Qt::NoPen);
     p.setBrush(mark);
     p.drawPolygon(triangle);
+}
+
+void SkinPainter::drawStepField(QPainter& p, const SkinEntry& e, const QString& state,
+                                const Look& look) const {
+    // The face of a value field that steps: a down arrow at the left end and an up arrow at the
+    // right end, each in the end zone of 1/5.5 of the width that the control tests. The idle
+    // face ("normal") is a plain dark field; "hover" is the active field, lighter, with both
+    // arrows; "downLit" and "upLit" light one arrow in the accent colour.
+    const QRectF r = QRectF(QPointF(0, 0), QSizeF(e.size)).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool active = state == "hover";
+    const bool downLit = state == "downLit";
+    const bool upLit = state == "upLit";
+    const QColor field = active ? mix(look.ground, m_theme.face, 0.8) : look.ground.darker(125);
+    QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+    gradient.setColorAt(0, look.disabled ? look.top : field.lighter(112));
+    gradient.setColorAt(1, look.disabled ? look.bottom : field);
+    p.setPen(QPen(active ? mix(m_theme.border, look.accent, 0.4) : m_theme.border, 1));
+    p.setBrush(gradient);
+    p.drawRoundedRect(r, 2, 2);
+    if (state == "normal" || look.disabled) return;
+
+    const double zone = e.size.width() / 5.5;
+    const double w = std::min(zone * 0.55, r.height() * 0.5);
+    auto arrow = [&](double cx, bool up, bool lit) {
+        if (lit) {
+            // The lit zone glows faintly behind its arrow.
+            const QRectF cell = up ? QRectF(r.right() - zone, r.top(), zone, r.height())
+                                   : QRectF(r.left(), r.top(), zone, r.height());
+            p.setPen(Qt::NoPen);
+            p.setBrush(mix(field, look.accent, 0.35));
+            p.drawRoundedRect(cell.adjusted(1, 1, -1, -1), 2, 2);
+        }
+        const double cy = r.center().y();
+        QPolygonF triangle;
+        if (up)
+            triangle << QPointF(cx - w / 2, cy + w / 4 + 0.5)
+                     << QPointF(cx + w / 2, cy + w / 4 + 0.5) << QPointF(cx, cy - w / 4 - 0.5);
+        else
+            triangle << QPointF(cx - w / 2, cy - w / 4 - 0.5)
+                     << QPointF(cx + w / 2, cy - w / 4 - 0.5) << QPointF(cx, cy + w / 4 + 0.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(lit ? look.accent.lighter(125) : look.text.darker(active ? 100 : 125));
+        p.drawPolygon(triangle);
+    };
+    arrow(r.left() + zone / 2, false, downLit);
+    arrow(r.right() - zone / 2, true, upLit);
 }
 
 }  // namespace skingen

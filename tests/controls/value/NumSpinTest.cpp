@@ -1,0 +1,314 @@
+// The numeric spin with its buddy edit in a window: the stepping rules (frequency grid, ratio
+// steps, delay steps by unit), the commits and delay reports by key, step and held arrow, the
+// out-of-range question of SetPos, and a buddy that is inactive or holds typed text.
+#include "controls/value/NumEdit.h"
+#include "controls/value/NumSpin.h"
+#include "model/Globals.h"
+#include "platform/AfxMessageBox.h"
+#include "platform/ScriptedAnswers.h"
+#include "tests/controls/value/MessageRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+constexpr int kEditId = 5200;
+constexpr int kSpinId = 5240;
+
+struct SpinFixture : ::testing::Test {
+    MessageRecorder panel;
+    CNumEdit* edit = new CNumEdit(&panel);
+    CNumSpin* spin = new CNumSpin(&panel);
+    QLineEdit* other = new QLineEdit(&panel);
+
+    void SetUp() override {
+        edit->setCtrlId(kEditId);
+        spin->setCtrlId(kSpinId);
+        edit->setGeometry(10, 10, 80, 18);
+        spin->setGeometry(92, 10, 16, 24);
+        other->setGeometry(10, 60, 80, 18);
+        ASSERT_TRUE(panel.showActive());
+        spin->SetBuddy(edit);
+    }
+    void TearDown() override {
+        ChineseUi = 0;
+        platform::setMessageBoxHandler(nullptr);
+    }
+
+    // The buddy's type first: SetRange32 copies it into the spin type.
+    void Setup(int type, const QString& suffix, int lower, int upper, int pos) {
+        edit->SetType(type, suffix);
+        spin->SetRange32(lower, upper);
+        spin->SetPos(pos);
+        panel.clear();
+    }
+    void Key(Qt::Key key) {
+        edit->editControl()->setFocus();
+        QTest::keyClick(edit->editControl(), key);
+    }
+    QPoint UpArrow() const { return QPoint(8, 4); }
+    QPoint DownArrow() const { return QPoint(8, 20); }
+    QString Text() const { return edit->GetWindowText(); }
+    // The WM_NUMSPIN_DELTA reports, once the posted messages are delivered.
+    std::vector<platform::LPARAM> Deltas() {
+        QCoreApplication::processEvents();
+        std::vector<platform::LPARAM> out;
+        for (const auto& m : panel.all(WM_NUMSPIN_DELTA)) {
+            EXPECT_EQ(m.wParam, platform::WPARAM(kSpinId));
+            out.push_back(m.lParam);
+        }
+        return out;
+    }
+};
+
+TEST_F(SpinFixture, SetRangeResetsTheBuddyAndTakesItsType) {
+    edit->SetType(NUM_FREQ_HZ, QString());
+    edit->SetRange(0, 100);
+    edit->SetValue(50);
+    spin->SetRange32(20, 20000);
+    EXPECT_EQ(spin->GetSpinType(), NUM_FREQ_HZ);
+    EXPECT_EQ(edit->GetMin(), 20);
+    EXPECT_EQ(edit->GetMax(), 20000);
+    EXPECT_EQ(edit->GetValue(), 20);
+    int lower = 0, upper = 0;
+    spin->GetRange32(lower, upper);
+    EXPECT_EQ(lower, 20);
+    EXPECT_EQ(upper, 20000);
+    spin->SetSpinType(2);
+    EXPECT_EQ(spin->GetSpinType(), 2);
+    EXPECT_EQ(spin->GetBuddyType(), NUM_FREQ_HZ);
+}
+
+TEST_F(SpinFixture, FrequencyStepsJumpAlongTheGrid) {
+    Setup(NUM_FREQ_HZ, QString(), 20, 20000, 1000);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(edit->GetValue(), 1030);
+    EXPECT_EQ(spin->Position(), 1030);
+    EXPECT_EQ(Text(), "1030Hz");
+    EXPECT_EQ(panel.commits(kSpinId), 1);
+    EXPECT_EQ(panel.messages.back().lParam, CommitLParam(spin));
+
+    spin->SetPos(1000);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(edit->GetValue(), 972);
+
+    // At the ends the value stays, and the step is still reported.
+    spin->SetPos(20000);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(edit->GetValue(), 20000);
+    spin->SetPos(20);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(edit->GetValue(), 20);
+    EXPECT_EQ(panel.commits(kSpinId), 4);
+    EXPECT_TRUE(Deltas().empty());
+}
+
+TEST_F(SpinFixture, RatioStepsByTenthsThenByHalves) {
+    Setup(NUM_RATIO, QString(), 1, 191, 10);
+    std::vector<int> seen;
+    for (int i = 0; i < 3; ++i) {
+        Key(Qt::Key_Up);
+        seen.push_back(edit->GetValue());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{11, 16, 21}));
+    spin->SetPos(16);
+    EXPECT_EQ(Text(), "2.5:1");
+    seen.clear();
+    for (int i = 0; i < 4; ++i) {
+        Key(Qt::Key_Down);
+        seen.push_back(edit->GetValue());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{11, 6, 5, 4}));
+}
+
+TEST_F(SpinFixture, DelayStepsFollowTheUnitTheBuddyShows) {
+    struct Case {
+        int type;
+        const char* suffix;
+        Qt::Key key;
+        const char* text;  // after one step from 480 (10 ms)
+    };
+    const Case cases[] = {
+        {NUM_DELAY_MS, "MS", Qt::Key_Up, "10.021MS"},
+        {NUM_DELAY_MS, "MS", Qt::Key_Down, "9.979MS"},
+        {NUM_DELAY_CM, "CM", Qt::Key_Up, "347CM"},
+        {NUM_DELAY_CM, "CM", Qt::Key_Down, "345CM"},
+        {NUM_DELAY_INCH, "INCH", Qt::Key_Up, "137INCH"},
+        {NUM_DELAY_INCH, "INCH", Qt::Key_Down, "135INCH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Setup(c.type, c.suffix, 0, 960, 480);
+        spin->SetSpinType(2);
+        EXPECT_EQ(Text(), c.type == NUM_DELAY_MS   ? "10.000MS"
+                          : c.type == NUM_DELAY_CM ? "346CM"
+                                                   : "136INCH");
+        Key(c.key);
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(spin->Position(), edit->GetValue());
+        // The commit is sent first; the delay report follows it through the queue.
+        ASSERT_EQ(panel.commits(kSpinId), 1);
+        EXPECT_EQ(Deltas(), (std::vector<platform::LPARAM>{c.key == Qt::Key_Up ? 1 : -1}));
+        EXPECT_EQ(panel.messages.front().msg, platform::WM_COMMAND);
+    }
+}
+
+TEST_F(SpinFixture, TheStepButtonStepsLikeTheKeysWithoutGridOrRatioRules) {
+    Setup(NUM_DELAY_CM, "CM", 0, 960, 480);
+    spin->SetSpinType(2);
+    spin->StepBy(+1);
+    EXPECT_EQ(Text(), "347CM");
+    spin->StepBy(-1);
+    EXPECT_EQ(Text(), "346CM");
+    EXPECT_EQ(panel.commits(kSpinId), 2);
+    EXPECT_EQ(Deltas(), (std::vector<platform::LPARAM>{1, -1}));
+
+    // A frequency moves by one hertz and a ratio by one code.
+    Setup(NUM_FREQ_HZ, QString(), 20, 20000, 1000);
+    spin->StepBy(+1);
+    EXPECT_EQ(edit->GetValue(), 1001);
+    Setup(NUM_RATIO, QString(), 1, 191, 16);
+    spin->StepBy(-1);
+    EXPECT_EQ(edit->GetValue(), 15);
+    EXPECT_EQ(panel.commits(kSpinId), 1);
+    EXPECT_TRUE(Deltas().empty());
+}
+
+TEST_F(SpinFixture, AClickOnTheArrowIsHeldSoItStepsSinglyAndCommitsOnRelease) {
+    Setup(NUM_DELAY_CM, "CM", 0, 960, 480);
+    spin->SetSpinType(2);
+    QTest::mousePress(spin, Qt::LeftButton, {}, UpArrow());
+    EXPECT_TRUE(spin->IsHeld());
+    EXPECT_EQ(edit->GetValue(), 481);  // one 1/48 ms step, although the buddy shows centimetres
+    EXPECT_EQ(panel.commits(kSpinId), 0);
+    QTest::mouseRelease(spin, Qt::LeftButton, {}, UpArrow());
+    EXPECT_FALSE(spin->IsHeld());
+    EXPECT_EQ(panel.commits(kSpinId), 1);
+    EXPECT_TRUE(Deltas().empty());
+
+    QTest::mouseClick(spin, Qt::LeftButton, {}, DownArrow());
+    EXPECT_EQ(edit->GetValue(), 480);
+    EXPECT_EQ(panel.commits(kSpinId), 2);
+}
+
+TEST_F(SpinFixture, AHeldArrowCommitsAtASteadyPaceOnlyWhileTheValueMoves) {
+    Setup(NUM_INT_PLAIN, QString(), 0, 1000, 0);
+    QElapsedTimer clock;
+    std::vector<qint64> at;
+    panel.onReceive = [&](const RecordedMessage& m) {
+        if (m.msg == platform::WM_COMMAND) at.push_back(clock.elapsed());
+    };
+    clock.start();
+    QTest::mousePress(spin, Qt::LeftButton, {}, UpArrow());
+    QTest::qWait(1300);
+    const qint64 held = clock.elapsed();
+    const int moved = edit->GetValue();
+    EXPECT_GE(moved, 5);  // the arrow repeats by itself
+    // One commit per 400 ms tick, each after the value moved.
+    const auto ticks = static_cast<int>(held / CNumSpin::kCommitPeriodMs);
+    EXPECT_GE(static_cast<int>(at.size()), 1);
+    EXPECT_LE(static_cast<int>(at.size()), ticks);
+    for (size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 300);
+    const size_t timed = at.size();
+    QTest::mouseRelease(spin, Qt::LeftButton, {}, UpArrow());
+    EXPECT_EQ(at.size(), timed + 1);  // the value moved since the last tick
+    EXPECT_FALSE(spin->hasTimer(CNumSpin::COMMIT_TIMER_ID));
+
+    // Held against the bound nothing moves, so nothing is committed.
+    spin->SetPos(1000);
+    panel.clear();
+    QTest::mousePress(spin, Qt::LeftButton, {}, UpArrow());
+    QTest::qWait(900);
+    QTest::mouseRelease(spin, Qt::LeftButton, {}, UpArrow());
+    EXPECT_EQ(edit->GetValue(), 1000);
+    EXPECT_EQ(panel.commits(kSpinId), 0);
+}
+
+TEST_F(SpinFixture, AStepStartsFromTypedTextNotYetCommitted) {
+    Setup(NUM_INT_PLAIN, QString(), 0, 1000, 100);
+    edit->editControl()->setFocus();
+    edit->editControl()->selectAll();
+    QTest::keyClicks(edit->editControl(), "500");
+    ASSERT_TRUE(edit->IsEdited());
+    Key(Qt::Key_Up);
+    EXPECT_EQ(edit->GetValue(), 501);
+    EXPECT_EQ(Text(), "501");
+    EXPECT_FALSE(edit->IsEdited());
+    EXPECT_EQ(panel.commits(kSpinId), 1);
+}
+
+TEST_F(SpinFixture, AnInactiveBuddyIgnoresTheArrows) {
+    Setup(NUM_INT_PLAIN, QString(), 0, 1000, 100);
+    edit->SetActive(false);
+    Key(Qt::Key_Up);
+    QTest::mouseClick(spin, Qt::LeftButton, {}, UpArrow());
+    EXPECT_EQ(spin->Position(), 100);
+    EXPECT_EQ(edit->GetValue(), 100);
+    EXPECT_EQ(panel.commits(kSpinId), 0);
+}
+
+TEST_F(SpinFixture, AValueOutOfRangeAsksWhetherToRestoreTheDefaults) {
+    struct Asked {
+        QString text;
+        unsigned type;
+        int code;
+    };
+    std::vector<Asked> asked;
+    int answer = platform::IDNO;
+    platform::setMessageBoxHandler([&](const QString& text, unsigned type, int code) {
+        asked.push_back({text, type, code});
+        return answer;
+    });
+    Setup(NUM_INT_PLAIN, QString(), 0, 600, 0);
+
+    EXPECT_TRUE(spin->SetPos(300));
+    EXPECT_TRUE(asked.empty());
+
+    EXPECT_TRUE(spin->SetPos(700));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Data exception, do you want to restore the default data?");
+    EXPECT_EQ(asked[0].type, platform::MB_YESNO);
+    EXPECT_EQ(asked[0].code, -3);
+    EXPECT_EQ(Text(), "600");
+    EXPECT_EQ(spin->Position(), 600);
+
+    answer = platform::IDYES;
+    ChineseUi = 1;
+    EXPECT_FALSE(spin->SetPos(-5));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, QString::fromUtf8("数据异常,是否恢复默认数据?"));
+    EXPECT_EQ(asked[1].code, -2);
+    EXPECT_EQ(Text(), "0");
+    EXPECT_TRUE(panel.messages.empty());
+
+    // Without the shell's box the scripted answer of a test is taken.
+    platform::setMessageBoxHandler(nullptr);
+    platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindMessageBox, platform::IDYES);
+    EXPECT_FALSE(spin->SetPos(601));
+    EXPECT_EQ(platform::ScriptedAnswers::pending(platform::ScriptedAnswers::KindMessageBox), 0);
+    EXPECT_EQ(Text(), "600");
+}
+
+TEST(NumSpinAlone, WorksWithoutABuddyAndOutlivesOne) {
+    MessageRecorder panel;
+    auto* spin = new CNumSpin(&panel);
+    spin->SetRange32(0, 10);
+    EXPECT_TRUE(spin->SetPos(5));
+    EXPECT_EQ(spin->GetPos(), 5);
+    spin->StepBy(1);
+    EXPECT_EQ(spin->Position(), 5);  // nothing to step without a buddy
+    {
+        auto* edit = new CNumEdit(&panel);
+        spin->SetBuddy(edit);
+        delete edit;
+    }
+    EXPECT_EQ(spin->GetBuddy(), nullptr);
+    EXPECT_EQ(spin->GetPos(), 5);
+    EXPECT_EQ(spin->IsBuddyEdited(), 0);
+}
+
+}  // namespace
