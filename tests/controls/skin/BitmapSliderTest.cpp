@@ -81,6 +81,7 @@ protected:
 TEST_F(SliderTest, TakesTheChannelSizeAndMapsPositionsAndPixelsBothWays) {
     EXPECT_EQ(slider->size(), QSize(24, 140));
     EXPECT_EQ(slider->GetThumbSize(), QSize(19, 11));
+    EXPECT_EQ(slider->cursor().shape(), Qt::PointingHandCursor);
 
     const std::pair<int, int> posToPixel[] = {{0, 9}, {1, 9}, {120, 69}, {239, 129}, {240, 130}};
     for (auto [pos, pixel] : posToPixel) EXPECT_EQ(slider->Pos2Pixel(pos), pixel) << pos;

@@ -222,6 +222,22 @@ TEST_F(SelectorTest, PressingTheSelectorOrElsewhereClosesTheOpenList) {
     EXPECT_EQ(parent.count(WM_DROPLIST_SELECT), 0);
 }
 
+TEST_F(SelectorTest, EscapeOrALostFocusClosesTheListWithoutAChoice) {
+    open();
+    ASSERT_TRUE(drop()->isVisible());
+    QTest::keyClick(list(), Qt::Key_Escape);
+    pumpPosted();
+    EXPECT_FALSE(drop()->isVisible());
+    open();
+    ASSERT_TRUE(drop()->isVisible());
+    ASSERT_TRUE(list()->hasFocus());
+    list()->clearFocus();
+    pumpPosted();
+    EXPECT_FALSE(drop()->isVisible());
+    EXPECT_EQ(parent.count(WM_DROPLIST_SELECT), 0);
+    EXPECT_EQ(selector->GetWindowText(), "12dB/Oct");
+}
+
 TEST_F(SelectorTest, EachFullWheelNotchStepsAndReportsOnceAlsoAtTheEnds) {
     struct Step {
         int delta;
@@ -347,9 +363,16 @@ TEST_F(SelectorTest, TheSourceSelectorPaintsItsCaptionRedWhileTheSourceMatchesTh
     EXPECT_FALSE(captionHas(shot, Qt::red));
     EXPECT_TRUE(captionHas(shot, Qt::white));
 
-    // Another selector never takes the source colour.
+    // Another selector never takes the source colour; its own highlight and colours it does.
     SourceMatchesMode = 1;
     EXPECT_FALSE(captionHas(selector->grab().toImage(), Qt::red));
+    selector->SetHighlight(true);
+    EXPECT_TRUE(captionHas(selector->grab().toImage(), Qt::red));
+    selector->SetHighlight(false);
+    selector->SetTextColors(RGB(0, 255, 0), RGB(255, 255, 255));
+    EXPECT_TRUE(captionHas(selector->grab().toImage(), Qt::green));
+    selector->SetTextColors(RGB(255, 255, 255), RGB(255, 255, 255));
+    EXPECT_EQ(selector->cursor().shape(), Qt::PointingHandCursor);
     // The hover face differs from the normal one.
     const QImage normal = selector->grab().toImage();
     selector->SetHover(true);
