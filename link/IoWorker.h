@@ -55,7 +55,8 @@ public:
     // The next changed unit as a frame (CKTV_Data::SendNextChange), or null.
     using ChangeScan = std::function<std::unique_ptr<CSendData>()>;
     // One firmware-transfer cycle for link type 1 (USB) or 2 (network); runs on the worker thread,
-    // where it may use the cycle members below (FeedUsbReport, SetEvent, PostLinkFailed, ...).
+    // where it may use the cycle members below (FeedUsbReport, SetEvent, PostLinkFailed, Pause,
+    // Leaving, ...). Where it waits, it should end the wait once Leaving() is true.
     using FirmwareCycle = std::function<void(CIoWorker& worker, int linkType)>;
 
     struct Services {
@@ -63,7 +64,9 @@ public:
         CNet_Socket* net = nullptr;          // the network transport
         ChangeScan changeScan;
         // Opens DevicePath again when the device is found closed as a write is due (the view's
-        // OpenUsbDevice); 1 on success. Runs on the worker thread. Without it the reopen fails.
+        // OpenUsbDevice); 1 on success. Runs on the worker thread with the transport held, so it
+        // must not queue requests or wait on the user-interface thread. Without it the reopen
+        // fails.
         std::function<int()> openUsbDevice;
         FirmwareCycle firmwareCycle;
         // Turns the network watchdog on again after a stop that forgets the worker (the view's
