@@ -44,6 +44,9 @@
 
 class CNet_Socket;
 
+// Clears the USB link's counters; the USB close code calls it. Nothing reads them any more.
+void ResetLinkCountersA();
+
 class CIoWorker {
 public:
     // The four events, in the order the worker looks at them.

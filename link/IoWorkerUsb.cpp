@@ -10,15 +10,23 @@
 #include "link/QueueLock.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <mutex>
 
 namespace {
+
+std::array<std::atomic<int>, 3> UsbLinkCounters{};
 
 // Report reads wait in slices of this many clock ms, so that a stop, or a device that was
 // removed, ends a long wait soon.
 constexpr int kReadSliceMs = 50;
 
 }  // namespace
+
+void ResetLinkCountersA() {
+    for (auto& counter : UsbLinkCounters) counter = 0;
+}
 
 void CIoWorker::RunUsbCycle() {
     RunUsbCycle(Context());

@@ -232,3 +232,21 @@ TEST_F(WorkerThread, AStopEndsALongReplyWaitSoon) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
     EXPECT_EQ(CountOf(bench.view.Take(), WM_LINK_FAILED), 0) << "a stop is not a lost link";
 }
+
+TEST_F(WorkerThread, AStopWithTheQueueLockHeldReturns) {
+    UsbBench bench;
+    bench.AnswerEverything();
+    bench.worker->Start();
+    ASSERT_TRUE(WaitFor([&] { return bench.RequestCount() >= 1; }));
+    std::size_t reportsAtStop = 0;
+    {
+        // A caller that stops the link in the middle of queueing a sequence.
+        std::lock_guard lock(QueueLock());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker waits for it
+        EXPECT_EQ(bench.worker->Stop(1), 1);
+        reportsAtStop = bench.device.writtenReports().size();
+    }
+    Settle(30);
+    EXPECT_EQ(bench.device.writtenReports().size(), reportsAtStop);
+    EXPECT_EQ(CountOf(bench.view.Take(), WM_LINK_FAILED), 0);
+}
