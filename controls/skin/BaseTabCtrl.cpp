@@ -1,5 +1,8 @@
 #include "controls/skin/BaseTabCtrl.h"
 
+#include "controls/skin/TemplateStyle.h"
+
+#include "controls/skin/HandCursor.h"
 #include "controls/skin/SkinSysColor.h"
 #include "platform/Resources.h"
 #include "platform/Theme.h"
@@ -21,7 +24,6 @@ constexpr int TabRowTop = 2;    // tabs start 2 pixels below the top and right o
 constexpr int TabPaddingX = 6;  // label to tab edge
 constexpr int TabPaddingY = 4;
 constexpr int ImageAdvance = 19;  // an image and its gap before the label
-constexpr int HandCursorId = 213;
 
 void fill(QPainter& p, const CRect& r, COLORREF c) {
     if (!r.IsRectEmpty()) p.fillRect(r.toQRect(), toQColor(c));
@@ -40,16 +42,22 @@ void draw3dRect(QPainter& p, const CRect& r, COLORREF topLeft, COLORREF bottomRi
 
 CBaseTabCtrl::CBaseTabCtrl(QWidget* parent, int drawMode) : Window(parent) {
     EnableDraw(drawMode);
-    // The program's hand cursor; the arrow stays where there is none.
-    if (Resources::global().cursor(HandCursorId).shape() != Qt::ArrowCursor)
-        m_hHandCursor = Resources::global().cursor(HandCursorId);
+    LoadHandCursor(m_hHandCursor);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 }
 
 CBaseTabCtrl::~CBaseTabCtrl() = default;
 
+void CBaseTabCtrl::EnsureSubclassed() {
+    if (m_bSubclassed) return;
+    std::uint32_t style = 0, exStyle = 0;
+    TemplateStyles(this, &style, &exStyle);
+    PreSubclassWindow(style, exStyle);
+}
+
 void CBaseTabCtrl::PreSubclassWindow(std::uint32_t style, std::uint32_t) {
+    m_bSubclassed = true;
     m_style = style;
     if (m_nDrawMode != 0) m_style |= TCS_OWNERDRAWFIXED;
     update();
@@ -415,6 +423,7 @@ void CBaseTabCtrl::ApplyCursor() {
 }
 
 bool CBaseTabCtrl::event(QEvent* e) {
+    if (e->type() == QEvent::Polish) EnsureSubclassed();
     if (e->type() == QEvent::FontChange) update();
     return Window::event(e);
 }

@@ -56,7 +56,10 @@ public:
 
     // The subclassing step: takes the template's style and adds TCS_OWNERDRAWFIXED when the draw
     // mode is not 0.
-    virtual void PreSubclassWindow(std::uint32_t style = 0, std::uint32_t exStyle = 0);
+    virtual void PreSubclassWindow(std::uint32_t style, std::uint32_t exStyle = 0);
+    // Runs the subclassing step with the template's styles, once; a control bound in place of a
+    // template control does so by itself when it is first polished.
+    void EnsureSubclassed();
     std::uint32_t GetStyle() const { return m_style; }
 
     // -1 (DefaultBkgnd) for the system button face. Redraws.
@@ -149,4 +152,5 @@ private:
     std::vector<Item> m_items;
     int m_nCurSel = -1;
     QList<QPixmap> m_images;
+    bool m_bSubclassed = false;
 };

@@ -29,7 +29,7 @@ public:
     ~CEnTabCtrl() override;
 
     // Also adds TCS_OWNERDRAWFIXED while any look flag is set.
-    void PreSubclassWindow(std::uint32_t style = 0, std::uint32_t exStyle = 0) override;
+    void PreSubclassWindow(std::uint32_t style, std::uint32_t exStyle = 0) override;
 
     // EnTabLookFlags := flags when enabled, else 0.
     static void EnableCustomLook(bool enable, int flags);

@@ -1,5 +1,7 @@
 #include "controls/skin/FontStatic.h"
 
+#include "controls/skin/TemplateStyle.h"
+
 #include "controls/skin/StaticText.h"
 #include "model/Globals.h"
 #include "platform/AfxMessageBox.h"
@@ -18,11 +20,20 @@ CFontStatic::CFontStatic(QWidget* parent) : Window(parent) {}
 
 CFontStatic::~CFontStatic() = default;
 
+void CFontStatic::EnsureSubclassed() {
+    if (m_bSubclassed) return;
+    std::uint32_t style = 0, exStyle = 0;
+    TemplateStyles(this, &style, &exStyle);
+    PreSubclassWindow(style, exStyle);
+}
+
 void CFontStatic::PreSubclassWindow(std::uint32_t style, std::uint32_t) {
+    m_bSubclassed = true;
     m_style = style | SS_NOTIFY;
 }
 
 void CFontStatic::SetFontStyle(const QString&, int height, COLORREF color, unsigned style) {
+    if (height != m_nFontHeight) m_bFontFailureShown = false;
     m_nFontHeight = height;
     if (color == m_crText) return;
     m_crText = color;
@@ -157,6 +168,7 @@ void CFontStatic::onTimer(unsigned id) {
 }
 
 bool CFontStatic::event(QEvent* e) {
+    if (e->type() == QEvent::Polish) EnsureSubclassed();
     // A text set any other way than SetText is shown by the standard processing.
     if (e->type() == QEvent::WindowTitleChange) update();
     return Window::event(e);

@@ -30,7 +30,10 @@ public:
 
     // The subclassing step: adds SS_NOTIFY, so that clicks are reported to the parent
     // (WM_COMMAND with STN_CLICKED, or STN_DBLCLK for a double click).
-    void PreSubclassWindow(std::uint32_t style = 0, std::uint32_t exStyle = 0);
+    void PreSubclassWindow(std::uint32_t style, std::uint32_t exStyle = 0);
+    // Runs the subclassing step with the template's styles, once; a control bound in place of a
+    // template control does so by itself when it is first polished.
+    void EnsureSubclassed();
     std::uint32_t GetStyle() const { return m_style; }
 
     // The text argument is not shown. Stores the height; when the colour differs from the
@@ -105,4 +108,5 @@ private:
     // A failed font is reported once until the label's font height changes or a font is made
     // again: a box per paint would come back each time it closed and uncovered the label.
     bool m_bFontFailureShown = false;
+    bool m_bSubclassed = false;
 };

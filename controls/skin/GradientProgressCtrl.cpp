@@ -1,5 +1,9 @@
 #include "controls/skin/GradientProgressCtrl.h"
 
+#include "controls/skin/TemplateStyle.h"
+
+#include <QEvent>
+
 #include "controls/skin/SkinSysColor.h"
 #include "controls/skin/mymemdc.h"
 #include "platform/Resources.h"
@@ -17,7 +21,15 @@ CGradientProgressCtrl::CGradientProgressCtrl(QWidget* parent)
 
 CGradientProgressCtrl::~CGradientProgressCtrl() = default;
 
+void CGradientProgressCtrl::EnsureSubclassed() {
+    if (m_bSubclassed) return;
+    std::uint32_t style = 0, exStyle = 0;
+    TemplateStyles(this, &style, &exStyle);
+    PreSubclassWindow(style, exStyle);
+}
+
 void CGradientProgressCtrl::PreSubclassWindow(std::uint32_t style, std::uint32_t) {
+    m_bSubclassed = true;
     m_style = style;
     update();
 }
@@ -156,4 +168,9 @@ void CGradientProgressCtrl::DrawGradient(QPainter& painter, const CRect& client,
             break;
         }
     }
+}
+
+bool CGradientProgressCtrl::event(QEvent* e) {
+    if (e->type() == QEvent::Polish) EnsureSubclassed();
+    return Window::event(e);
 }

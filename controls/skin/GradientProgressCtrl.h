@@ -27,7 +27,10 @@ public:
     ~CGradientProgressCtrl() override;
 
     // The subclassing step: PBS_VERTICAL makes the bar fill downward from the top.
-    void PreSubclassWindow(std::uint32_t style = 0, std::uint32_t exStyle = 0);
+    void PreSubclassWindow(std::uint32_t style, std::uint32_t exStyle = 0);
+    // Runs the subclassing step with the template's styles, once; a control bound in place of a
+    // template control does so by itself when it is first polished.
+    void EnsureSubclassed();
     bool IsVertical() const;
 
     // Stores both bounds and moves the position to the lower bound (the 32-bit twin does the
@@ -62,6 +65,7 @@ public:
     int BarEnd() const;
 
 protected:
+    bool event(QEvent* e) override;
     platform::LRESULT onMessage(unsigned msg, platform::WPARAM wParam,
                                 platform::LPARAM lParam) override;
     void paintEvent(QPaintEvent* event) override;
@@ -82,4 +86,5 @@ private:
     std::uint32_t m_style = 0;
     // The window, for posting from another thread.
     platform::WindowRef m_self;
+    bool m_bSubclassed = false;
 };

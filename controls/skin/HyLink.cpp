@@ -1,5 +1,10 @@
 #include "controls/skin/HyLink.h"
 
+#include "controls/skin/TemplateStyle.h"
+
+#include <QEvent>
+
+#include "controls/skin/HandCursor.h"
 #include "controls/skin/StaticText.h"
 #include "platform/Net.h"
 #include "platform/Resources.h"
@@ -15,8 +20,6 @@
 using namespace platform;
 
 namespace {
-
-constexpr int HandCursorId = 213;
 
 std::mutex& openerMutex() {
     static std::mutex m;
@@ -37,17 +40,22 @@ CHyLink::CHyLink(QWidget* parent) : Window(parent) {
 
 CHyLink::~CHyLink() = default;
 
+void CHyLink::EnsureSubclassed() {
+    if (m_bSubclassed) return;
+    std::uint32_t style = 0, exStyle = 0;
+    TemplateStyles(this, &style, &exStyle);
+    PreSubclassWindow(style, exStyle);
+}
+
 void CHyLink::PreSubclassWindow(std::uint32_t style, std::uint32_t) {
+    m_bSubclassed = true;
     m_style = style;
     update();
 }
 
 void CHyLink::LoadCursor() {
     if (m_hHandCursor) return;
-    const QCursor hand = Resources::global().cursor(HandCursorId);
-    if (hand.shape() == Qt::ArrowCursor) return;  // none: the cursor stays as it is
-    m_hHandCursor = hand;
-    setCursor(hand);
+    if (LoadHandCursor(m_hHandCursor)) setCursor(*m_hHandCursor);  // none: the cursor stays
 }
 
 unsigned CHyLink::TextFormat() const {
@@ -124,4 +132,9 @@ void CHyLink::OnClicked() {
         opener(windowTitle());
     else
         OpenWithDesktop(windowTitle());
+}
+
+bool CHyLink::event(QEvent* e) {
+    if (e->type() == QEvent::Polish) EnsureSubclassed();
+    return Window::event(e);
 }

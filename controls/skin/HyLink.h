@@ -27,7 +27,10 @@ public:
     ~CHyLink() override;
 
     // The subclassing step: keeps the template's static style (text layout, SS_NOTIFY).
-    void PreSubclassWindow(std::uint32_t style = 0, std::uint32_t exStyle = 0);
+    void PreSubclassWindow(std::uint32_t style, std::uint32_t exStyle = 0);
+    // Runs the subclassing step with the template's styles, once; a control bound in place of a
+    // template control does so by itself when it is first polished.
+    void EnsureSubclassed();
     std::uint32_t GetStyle() const { return m_style; }
 
     bool IsHovering() const { return m_bHover; }
@@ -45,6 +48,7 @@ public:
     static void OpenWithDesktop(const QString& text);
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -62,4 +66,5 @@ private:
     platform::COLORREF m_crBack = platform::RGB(229, 229, 229);
     std::optional<QCursor> m_hHandCursor;
     std::uint32_t m_style = 0;
+    bool m_bSubclassed = false;
 };

@@ -2,15 +2,13 @@
 // The link indicator of the main window: a button that paints its window text centred on a solid
 // dark grey field, and that can blink, the text alternating between near-white and red about once
 // a second (timer 1000, 1001 ms). The view shows "connected" steady and "not connected" blinking.
+#include "controls/skin/Button.h"
 #include "platform/Gdi.h"
-#include "platform/Window.h"
 
 #include <QFont>
 #include <QString>
 
-#include <cstdint>
-
-class CShow_Link : public platform::Window {
+class CShow_Link : public CButton {
     Q_OBJECT
 
 public:
@@ -25,15 +23,11 @@ public:
     explicit CShow_Link(QWidget* parent = nullptr);
     ~CShow_Link() override;
 
-    // The subclassing step: a button type whose two low bits are both set (check box, group box,
-    // owner-draw) keeps the standard drawing; an automatic radio type (bits 0 and 3) draws
-    // nothing; every other type is drawn by the indicator.
-    void PreSubclassWindow(std::uint32_t style = 0, std::uint32_t exStyle = 0);
     Kind GetKind() const { return m_kind; }
 
     // Sets the window text; the button's standard text handling redraws it.
     void SetText(const QString& text);
-    QString GetText() const { return windowTitle(); }
+    QString GetText() const { return GetWindowText(); }
 
     // Blink on, near-white phase first; the first tick turns the text red. Starting again
     // restarts the period and the phase.
@@ -55,15 +49,15 @@ public:
     void PaintIndicator();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    // A button type whose two low bits are both set (check box, group box, owner-draw) keeps the
+    // standard drawing; an automatic radio type (bits 0 and 3) is drawn by the system and never
+    // by the indicator; every other type becomes owner-drawn and is drawn by the indicator.
+    void PreSubclassWindow() override;
+    void DrawItem(const DRAWITEMSTRUCT& dis) override;
     void onTimer(unsigned id) override;
-    bool event(QEvent* e) override;
 
 private:
-    void PaintStandard(QPainter& painter);
-
     Kind m_kind = KindOwnDraw;
-    std::uint32_t m_style = 0;
     platform::COLORREF m_crText = platform::RGB(250, 250, 250);
     platform::COLORREF m_crBlinkOff = platform::RGB(250, 250, 250);
     platform::COLORREF m_crBlinkOn = platform::RGB(255, 0, 0);

@@ -1,5 +1,9 @@
 #include "controls/skin/SxGroupBox.h"
 
+#include "controls/skin/TemplateStyle.h"
+
+#include <QEvent>
+
 #include "controls/skin/SkinSysColor.h"
 #include "platform/Resources.h"
 
@@ -34,7 +38,15 @@ CSxGroupBox::CSxGroupBox(QWidget* parent)
 
 CSxGroupBox::~CSxGroupBox() = default;
 
+void CSxGroupBox::EnsureSubclassed() {
+    if (m_bSubclassed) return;
+    std::uint32_t style = 0, exStyle = 0;
+    TemplateStyles(this, &style, &exStyle);
+    PreSubclassWindow(style, exStyle);
+}
+
 void CSxGroupBox::PreSubclassWindow(std::uint32_t style, std::uint32_t exStyle) {
+    m_bSubclassed = true;
     m_style = style;
     m_exStyle = exStyle;
     m_strCaption = windowTitle();
@@ -189,4 +201,9 @@ void CSxGroupBox::paintEvent(QPaintEvent*) {
         drawText(p, CRect(g1, y - m_nVerticalOffset, g2, y), m_strCaption,
                  DT_SINGLELINE | DT_VCENTER | DT_NOCLIP);
     }
+}
+
+bool CSxGroupBox::event(QEvent* e) {
+    if (e->type() == QEvent::Polish) EnsureSubclassed();
+    return Window::event(e);
 }

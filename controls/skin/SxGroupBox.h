@@ -31,7 +31,10 @@ public:
     // The subclassing step: the caption from the window text, the alignment and the frame style
     // from the button style, the frame rectangle narrowed for the extended-style edges, caption
     // suppression from extended bits 0x40 and 0x80.
-    void PreSubclassWindow(std::uint32_t style = 0, std::uint32_t exStyle = 0);
+    void PreSubclassWindow(std::uint32_t style, std::uint32_t exStyle = 0);
+    // Runs the subclassing step with the template's styles, once; a control bound in place of a
+    // template control does so by itself when it is first polished.
+    void EnsureSubclassed();
 
     void SetCaption(const QString& text, bool redraw);
     QString GetCaption() const { return m_strCaption; }
@@ -65,6 +68,7 @@ public:
     TopLine GetTopLine() const;
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -84,4 +88,5 @@ private:
     platform::CRect m_rcFrame;
     std::uint32_t m_style = 0;
     std::uint32_t m_exStyle = 0;
+    bool m_bSubclassed = false;
 };

@@ -1,5 +1,7 @@
 #include "controls/skin/TransparentStatic.h"
 
+#include "controls/skin/TemplateStyle.h"
+
 #include "controls/skin/StaticText.h"
 
 #include <QEvent>
@@ -11,7 +13,15 @@ CTransparentStatic::CTransparentStatic(QWidget* parent) : Window(parent) {}
 
 CTransparentStatic::~CTransparentStatic() = default;
 
+void CTransparentStatic::EnsureSubclassed() {
+    if (m_bSubclassed) return;
+    std::uint32_t style = 0, exStyle = 0;
+    TemplateStyles(this, &style, &exStyle);
+    PreSubclassWindow(style, exStyle);
+}
+
 void CTransparentStatic::PreSubclassWindow(std::uint32_t style, std::uint32_t) {
+    m_bSubclassed = true;
     m_style = style;
     update();
 }
@@ -40,6 +50,7 @@ void CTransparentStatic::paintEvent(QPaintEvent*) {
 }
 
 bool CTransparentStatic::event(QEvent* e) {
+    if (e->type() == QEvent::Polish) EnsureSubclassed();
     const bool handled = Window::event(e);
     // After the new text is in place, the parent repaints what the label covers, so the old text
     // goes from the skin under it.

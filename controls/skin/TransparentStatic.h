@@ -17,7 +17,10 @@ public:
     ~CTransparentStatic() override;
 
     // The subclassing step: keeps the template's static style, which lays out the text.
-    void PreSubclassWindow(std::uint32_t style = 0, std::uint32_t exStyle = 0);
+    void PreSubclassWindow(std::uint32_t style, std::uint32_t exStyle = 0);
+    // Runs the subclassing step with the template's styles, once; a control bound in place of a
+    // template control does so by itself when it is first polished.
+    void EnsureSubclassed();
     std::uint32_t GetStyle() const { return m_style; }
 
     // Sets the text colour and repaints.
@@ -38,4 +41,5 @@ private:
     platform::COLORREF m_crText = platform::RGB(0, 0, 0);
     QString m_strLast;
     std::uint32_t m_style = 0;
+    bool m_bSubclassed = false;
 };

@@ -3,7 +3,6 @@
 #include "controls/skin/ButtonRadio.h"
 
 #include "SkinTestSupport.h"
-#include "controls/skin/SubclassDlgItem.h"
 #include "platform/Dialog.h"
 #include "platform/DialogItem.h"
 
@@ -23,13 +22,12 @@ protected:
     void SetUp() override {
         parent = std::make_unique<RecordingParent>(300, 160);
         for (int i = 0; i < 4; ++i) {
-            radios[i] = new CButtonRadio(parent.get());
-            radios[i]->setCtrlId(1200 + i);
-            radios[i]->setGeometry(16, 10 + 30 * i, 200, 24);
-            radios[i]->setWindowTitle(QStringLiteral("Left to right %1").arg(i));
+            radios[i] = new CButtonRadio;
             // Two groups: 0-2 and 3.
-            radios[i]->PreSubclassWindow(BS_AUTORADIOBUTTON |
-                                         (i == 0 || i == 3 ? std::uint32_t(WS_GROUP) : 0u));
+            const std::uint32_t group = i == 0 || i == 3 ? std::uint32_t(WS_GROUP) : 0u;
+            radios[i]->Create(QStringLiteral("Left to right %1").arg(i),
+                              WS_VISIBLE | BS_AUTORADIOBUTTON | group,
+                              QRect(16, 10 + 30 * i, 200, 24), parent.get(), 1200 + i);
         }
         showAndSettle(parent.get());
     }
@@ -94,14 +92,13 @@ TEST_F(RadioTest, AClickChecksItClearsItsGroupAndReports) {
 }
 
 TEST_F(RadioTest, ACheckBoxTogglesAndAPlainRadioOnlyReports) {
-    radios[3]->PreSubclassWindow(BS_AUTOCHECKBOX);
-    EXPECT_FALSE(radios[3]->IsRadio());
+    radios[3]->ModifyStyle(BS_TYPEMASK, BS_AUTOCHECKBOX);
     QTest::mouseClick(radios[3], Qt::LeftButton, {}, QPoint(8, 12));
     EXPECT_EQ(radios[3]->GetCheck(), 1);
     QTest::mouseClick(radios[3], Qt::LeftButton, {}, QPoint(8, 12));
     EXPECT_EQ(radios[3]->GetCheck(), 0);
 
-    radios[2]->PreSubclassWindow(BS_RADIOBUTTON);
+    radios[2]->ModifyStyle(BS_TYPEMASK, BS_RADIOBUTTON);
     QTest::mouseClick(radios[2], Qt::LeftButton, {}, QPoint(8, 12));
     EXPECT_EQ(radios[2]->GetCheck(), 0) << "the owner checks a plain radio button";
     EXPECT_EQ(parent->of(WM_COMMAND).size(), 3u);
@@ -127,11 +124,13 @@ TEST(RadioInDialog, GroupsFollowTheTemplateOrder) {
                   radio(1004, 50, 0)};
     Dialog dialog(t);
     ASSERT_TRUE(dialog.create());
-    auto* first = SubclassDlgItem<CButtonRadio>(&dialog, 1001);
-    auto* second = SubclassDlgItem<CButtonRadio>(&dialog, 1002);
+    auto* first = dialog.bind<CButtonRadio>(1001);
+    auto* second = dialog.bind<CButtonRadio>(1002);
     ASSERT_TRUE(first && second);
+    first->EnsureSubclassed();
+    second->EnsureSubclassed();
     EXPECT_EQ(second->windowTitle(), "Choice 1002");
-    EXPECT_TRUE(second->IsRadio() && second->IsAuto());
+    EXPECT_EQ(second->GetButtonType(), unsigned(BS_AUTORADIOBUTTON));
     // A plain radio of the next group.
     auto* plain = dialog.item(1003)->widgetAs<QRadioButton>();
     ASSERT_TRUE(plain);

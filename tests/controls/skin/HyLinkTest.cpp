@@ -3,6 +3,7 @@
 #include "controls/skin/HyLink.h"
 
 #include "SkinTestSupport.h"
+#include "platform/Dialog.h"
 #include "platform/Resources.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,35 @@ TEST_F(HyLinkTest, WithoutTheNotifyStyleNothingOpens) {
     link->PreSubclassWindow(SS_LEFT);
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(30, 10));
     EXPECT_TRUE(opened.empty());
+}
+
+TEST(HyLinkInDialog, TakesTheNotifyStyleFromItsTemplate) {
+    std::vector<QString> opened;
+    CHyLink::SetShellOpener([&](const QString& text) { opened.push_back(text); });
+    DialogTemplate t;
+    t.id = 100;
+    t.fontFace = "Arial";
+    t.fontPointSize = 8;
+    t.size = QSize(200, 60);
+    t.style = WS_POPUP;
+    DialogControl c;
+    c.id = 1030;
+    c.className = "Static";
+    c.text = LangText("http://www.example.com/kq715");
+    c.style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOTIFY;
+    c.rect = QRect(7, 7, 150, 10);
+    t.controls = {c};
+    Dialog dialog(t);
+    ASSERT_TRUE(dialog.create());
+    auto* link = dialog.bind<CHyLink>(1030);
+    ASSERT_TRUE(link);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(link->GetStyle() & SS_NOTIFY);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "http://www.example.com/kq715");
+    CHyLink::SetShellOpener(nullptr);
 }
 
 TEST(HyLinkDesktop, AWebAddressIsNotOpenedWhileLoopbackOnly) {

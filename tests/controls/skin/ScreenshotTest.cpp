@@ -85,11 +85,12 @@ TEST(SmallSkinScreens, ControlsOnTheGround) {
     box->SetCaption("Communication interface", false);
     const char* choices[] = {"USB", "Network", "Keep settings"};
     for (int i = 0; i < 3; ++i) {
-        auto* r = new CButtonRadio(&panel);
-        r->setGeometry(28, 236 + 26 * i, 260, 22);
-        r->setWindowTitle(choices[i]);
-        r->PreSubclassWindow(i < 2 ? BS_AUTORADIOBUTTON | (i == 0 ? std::uint32_t(WS_GROUP) : 0u)
-                                   : std::uint32_t(BS_AUTOCHECKBOX));
+        auto* r = new CButtonRadio;
+        const std::uint32_t type =
+            i < 2 ? BS_AUTORADIOBUTTON | (i == 0 ? std::uint32_t(WS_GROUP) : 0u)
+                  : std::uint32_t(BS_AUTOCHECKBOX);
+        r->Create(choices[i], WS_VISIBLE | type, QRect(28, 236 + 26 * i, 260, 22), &panel,
+                  1100 + i);
         r->SetTextColor(text);
         r->SetCheck(i != 1);
     }

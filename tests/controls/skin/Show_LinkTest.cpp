@@ -133,6 +133,8 @@ TEST_F(ShowLinkTest, TextChangeRepaints) {
 }
 
 TEST_F(ShowLinkTest, ButtonTypeChoosesHowItIsDrawn) {
+    EXPECT_EQ(link->GetKind(), CShow_Link::KindOwnDraw);
+    EXPECT_EQ(link->GetButtonType(), unsigned(BS_OWNERDRAW)) << "switched to owner-draw";
     struct Case {
         std::uint32_t type;
         CShow_Link::Kind kind;
@@ -143,12 +145,18 @@ TEST_F(ShowLinkTest, ButtonTypeChoosesHowItIsDrawn) {
         {BS_OWNERDRAW, CShow_Link::KindStandard},    {BS_AUTORADIOBUTTON, CShow_Link::KindNone},
     };
     for (const Case& c : cases) {
-        link->PreSubclassWindow(c.type | WS_DISABLED);
-        EXPECT_EQ(link->GetKind(), c.kind) << c.type;
+        CShow_Link made;
+        made.Create("Not connected devices", c.type | WS_DISABLED, QRect(0, 0, 195, 24),
+                    parent.get(), 2776);
+        EXPECT_EQ(made.GetKind(), c.kind) << c.type;
     }
-    // The radio kind draws nothing: the skin under it shows.
-    link->PreSubclassWindow(BS_AUTORADIOBUTTON);
+    // The radio kind is left to the standard drawing: no grey field.
+    auto* radio = new CShow_Link;
+    radio->Create("Not connected devices", WS_VISIBLE | BS_AUTORADIOBUTTON, QRect(10, 80, 195, 30),
+                  parent.get(), 2777);
+    QCoreApplication::processEvents();
     const QImage image = snap(parent.get());
-    const QRect g = link->geometry();
-    EXPECT_EQ(px(image, g.left() + 3, g.top() + 3), skinAt(g.left() + 3, g.top() + 3));
+    const QRect g = radio->geometry();
+    EXPECT_EQ(px(image, g.right() - 2, g.top() + 2), skinAt(g.right() - 2, g.top() + 2));
+    EXPECT_EQ(countNear(image, g, Field), 0);
 }

@@ -3,7 +3,6 @@
 #include "controls/skin/SxGroupBox.h"
 
 #include "SkinTestSupport.h"
-#include "controls/skin/SubclassDlgItem.h"
 #include "platform/Dialog.h"
 
 #include <gtest/gtest.h>
@@ -211,10 +210,10 @@ TEST(GroupBoxInDialog, TakesItsCaptionAndAlignmentFromTheTemplate) {
     t.controls = {c};
     Dialog dialog(t, nullptr, Language::Chinese);
     ASSERT_TRUE(dialog.create());
-    auto* box = SubclassDlgItem<CSxGroupBox>(&dialog, 1020);
+    auto* box = dialog.bind<CSxGroupBox>(1020);
     ASSERT_TRUE(box);
+    box->ensurePolished();  // subclassed with the template's style
     EXPECT_EQ(box->GetCaption(), "通信接口");
     EXPECT_EQ(box->GetAlignment(), CSxGroupBox::AlignRight);
     EXPECT_EQ(box->GetFrameRect(), CRect(0, 0, box->width(), box->height()));
-    EXPECT_EQ(SubclassDlgItem<CSxGroupBox>(&dialog, 9999), nullptr);
 }
