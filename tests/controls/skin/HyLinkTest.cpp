@@ -60,6 +60,7 @@ TEST_F(HyLinkTest, RedWhileTheMouseIsOverItBlackAfterLeaving) {
     EXPECT_GT(inkOf(RGB(0, 0, 0)), 0);
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
 
+    pointerToCorner(parent.get());
     QTest::mouseMove(link, QPoint(30, 10));
     QCoreApplication::processEvents();
     EXPECT_TRUE(link->IsHovering());
@@ -67,7 +68,7 @@ TEST_F(HyLinkTest, RedWhileTheMouseIsOverItBlackAfterLeaving) {
     EXPECT_GT(inkOf(RGB(255, 0, 0)), 0);
     EXPECT_EQ(inkOf(RGB(0, 0, 0)), 0);
 
-    QTest::mouseMove(parent.get(), QPoint(5, 90));
+    QTest::mouseMove(parent.get(), QPoint(5, 80));
     QCoreApplication::processEvents();
     EXPECT_FALSE(link->IsHovering());
     EXPECT_EQ(inkOf(RGB(255, 0, 0)), 0);
@@ -75,6 +76,7 @@ TEST_F(HyLinkTest, RedWhileTheMouseIsOverItBlackAfterLeaving) {
 }
 
 TEST_F(HyLinkTest, AClickOpensTheTextAndEndsTheHover) {
+    pointerToCorner(parent.get());
     QTest::mouseMove(link, QPoint(30, 10));
     QCoreApplication::processEvents();
     ASSERT_TRUE(link->IsHovering());

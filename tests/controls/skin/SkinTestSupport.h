@@ -102,6 +102,13 @@ inline void showAndSettle(QWidget* top) {
     QCoreApplication::processEvents();
 }
 
+// Puts the pointer on the window's bottom-left corner. A move to where the pointer already is
+// delivers nothing, so a test that moves onto a control starts from here.
+inline void pointerToCorner(QWidget* top) {
+    QTest::mouseMove(top, QPoint(1, top->height() - 2));
+    QCoreApplication::processEvents();
+}
+
 // What a widget paints, freshly rendered, one device pixel per pixel.
 inline QImage snap(QWidget* w) {
     return w->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -303,6 +303,7 @@ TEST_F(TabTest, ArrowKeysStepTheSelection) {
 TEST_F(TabTest, TheHandShowsOnlyOverATabThatCanBeChosen) {
     CEnTabCtrl* tab = makeTab(true);
     ASSERT_TRUE(tab->HasHandCursor());
+    pointerToCorner(parent.get());
     struct Case {
         QPoint at;
         Qt::CursorShape shape;
