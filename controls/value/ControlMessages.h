@@ -71,6 +71,15 @@ inline constexpr unsigned WM_SLIDER_CHANGED = 0x28D2;
 
 // ---- standard messages with a meaning of their own -------------------------------------------
 
+// WM_NOTIFY: a control -> its parent, SENT. wParam: the control id; lParam: a pointer to an NMHDR
+// (or to a larger record that starts with one), valid only while the parent handles the message.
+inline constexpr unsigned WM_NOTIFY = 0x004E;
+struct NMHDR {
+    platform::Window* hwndFrom = nullptr;
+    platform::WPARAM idFrom = 0;
+    unsigned code = 0;
+};
+
 // WM_COMMAND (platform::WM_COMMAND) as the commit notification of a numeric edit or spin: SENT to
 // the parent, wParam = MAKEWPARAM(control id, 0), lParam = CommitLParam(sender). The grid POSTS
 // WM_COMMAND to its owner at each left release over a valid cell: wParam = MAKEWPARAM(grid id, 0),

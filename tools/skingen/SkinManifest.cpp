@@ -169,8 +169,8 @@ const QStringList& SkinManifest::knownStates() {
 }
 
 const QStringList& SkinManifest::knownKinds() {
-    static const QStringList kinds = {"button",      "tab",         "panel", "label",
-                                      "sliderTrack", "sliderThumb", "lamp",  "stepField"};
+    static const QStringList kinds = {"button",      "tab",  "panel",     "label",   "sliderTrack",
+                                      "sliderThumb", "lamp", "stepField", "dropList"};
     return kinds;
 }
 

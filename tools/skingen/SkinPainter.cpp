@@ -107,6 +107,8 @@ QImage SkinPainter::face(const SkinEntry& e, const QString& state, bool chinese)
         drawSliderThumb(p, e, look);
     else if (e.kind == "lamp")
         drawLamp(p, e, look);
+    else if (e.kind == "dropList")
+        drawDropList(p, e, look);
     else if (e.kind == "stepField")
         drawStepField(p, e, state, look);
     return image;
@@ -311,6 +313,30 @@ void SkinPainter::drawLamp(QPainter& p, const SkinEntry& e, const Look& look) co
         p.setPen(QPen(look.accent, 1));
         p.drawEllipse(bulb.adjusted(-0.5, -0.5, 0.5, 0.5));
     }
+}
+
+void SkinPainter::drawDropList(QPainter& p, const SkinEntry& e, const Look& look) const {
+    // A dark field for the chosen entry's text (drawn by the control), with a small down triangle
+    // in the 20 pixels at its right end: light in the normal face, the accent while hovered.
+    const QRectF r = QRectF(QPointF(0, 0), QSizeF(e.size)).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor field = look.ground.darker(125);
+    QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+    gradient.setColorAt(0, look.disabled ? look.top : field.lighter(112));
+    gradient.setColorAt(1, look.disabled ? look.bottom : field);
+    p.setPen(QPen(look.border, 1));
+    p.setBrush(gradient);
+    p.drawRoundedRect(r, 2, 2);
+    const double w = std::min(9.0, r.height() * 0.5);
+    const QPointF c(r.right() - 10, r.center().y());
+    QPolygonF triangle;
+    triangle << QPointF(c.x() - w / 2, c.y() - w / 4) << QPointF(c.x() + w / 2, c.y() - w / 4)
+             << QPointF(c.x(), c.y() + w / 4 + 1);
+    const QColor mark = look.disabled ? m_theme.textDisabled
+                        : look.hover  ? look.accent.lighter(115)
+                                      : QColor(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.setBrush(mark);
+    p.drawPolygon(triangle);
 }
 
 void SkinPainter::drawStepField(QPainter& p, const SkinEntry& e, const QString& state,

@@ -27,6 +27,7 @@ private:
     void drawSliderTrack(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawSliderThumb(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawLamp(QPainter& p, const SkinEntry& e, const Look& look) const;
+    void drawDropList(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawStepField(QPainter& p, const SkinEntry& e, const QString& state,
                        const Look& look) const;
     void drawCaption(QPainter& p, const SkinEntry& e, const QRectF& rect, const Look& look,

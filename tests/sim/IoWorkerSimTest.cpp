@@ -1,0 +1,415 @@
+// The I/O worker against the simulated processor, over the fake HID device and over loopback TCP:
+// the start of a link (handshake, version, read-back) and the idle status polling after it, and
+// each of the simulator's faults, which the link survives as it is meant to (read on, send
+// again, reconnect, or report the link lost once) without a foreign byte in the image.
+//
+// The test's thread plays the view: it queues the read-back when the version is accepted, closes
+// the link when it is refused or lost, and takes the engine's synchronous message.
+#include "tests/link/NetTestSupport.h"
+#include "tests/link/WorkerTestSupport.h"
+
+#include "link/Net_Socket.h"
+#include "model/KTV_Data.h"
+#include "model/ParameterImage.h"
+#include "tools/sim/Kq715Simulator.h"
+#include "tools/sim/SimHidLink.h"
+#include "tools/sim/SimTcpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace workertest;
+
+namespace {
+
+constexpr int WholeMemoryCount = 6;
+constexpr std::uint8_t CommandRead = 0xA2;
+
+enum class Transport { Usb, Tcp };
+
+const char* NameOf(Transport t) {
+    return t == Transport::Usb ? "Usb" : "Tcp";
+}
+
+// The socket time-outs run in real time: half a second, so that a loopback reply never misses
+// them however busy the machine is, while the cycle's own limits follow the test clock.
+LinkTiming SimTiming() {
+    LinkTiming t;
+    t.netReceiveTimeoutMs = 50000;
+    t.netSendTimeoutMs = 50000;
+    t.netConnectTimeoutMs = 100000;
+    return t;
+}
+
+bool VersionAccepted() {
+    std::lock_guard lock(ModelMutex());
+    return std::memcmp(DeviceVersionText.data(), "MDVQ-EV1", 8) == 0;
+}
+
+// The processor's music inputs and outputs differ from the program's start-up image in every
+// byte the read-back carries.
+void GiveTheProcessorDataOfItsOwn(sim::Kq715Simulator& simulator) {
+    simulator.edit([](sim::SimDeviceState& s) {
+        for (int c = 0; c < InputSlotCount; ++c) {
+            auto bytes = RecordBytes(s.current.inputs[c]);
+            const auto p = enginetest::Pattern(bytes.size(), static_cast<std::uint8_t>(0x40 + c));
+            std::copy(p.begin(), p.end(), bytes.begin());
+        }
+        for (int c = 0; c < OutputBlockCount; ++c) {
+            auto bytes = RecordBytes(s.current.outputs[c]);
+            const auto p = enginetest::Pattern(bytes.size(), static_cast<std::uint8_t>(0x80 + c));
+            std::copy(p.begin(), p.end(), bytes.begin());
+        }
+        s.unit6 = {{3, 9, 12, 15, 18, 21, 22, 24}};
+    });
+}
+
+// A link as the view runs it, over one transport, to its own simulated processor.
+class SimLink {
+public:
+    explicit SimLink(Transport transport) : m_transport(transport) {
+        InitParameterModel();
+        m_before = CurrentImage;
+        data = std::make_unique<CKTV_Data>();
+        GiveTheProcessorDataOfItsOwn(simulator);
+
+        CIoWorker::Services s;
+        s.changeScan = [this] { return data->SendNextChange(); };
+        if (transport == Transport::Usb) {
+            hidLink = std::make_unique<sim::SimHidLink>(simulator, device);
+            s.hid = &device;
+            s.openUsbDevice = [this] { return device.open(device.path()) ? 1 : 0; };
+            s.cycleClockMs = [this] { return static_cast<double>(device.nowMs()); };
+        } else {
+            QString error;
+            EXPECT_TRUE(server.start(QStringLiteral("127.0.0.1"), 0, &error))
+                << error.toStdString();
+            target =
+                std::make_unique<nettest::DeviceTarget>(QStringLiteral("127.0.0.1"), server.port());
+            fake->setAdapters({nettest::adapter("127.0.0.1", "255.0.0.0")});
+            net = std::make_unique<CNet_Socket>(SimTiming(), fake->services(fake));
+            s.net = net.get();
+        }
+        engine.SetOwner(view.ref());
+        worker = std::make_unique<CIoWorker>(engine, connected, std::move(s), SimTiming());
+        worker->SetView(view.ref());
+        view.handler = [this](const Message& m) { OnMessage(m); };
+    }
+
+    ~SimLink() {
+        view.handler = nullptr;
+        worker.reset();
+        if (net) net->Close();
+        server.stop();
+        hidLink.reset();
+    }
+
+    // Opens the transport and starts the link: queue cleared, handshake and version read
+    // queued, worker started.
+    void Connect() {
+        if (m_transport == Transport::Usb) {
+            ASSERT_TRUE(device.open(device.path()));
+            LinkType = 1;
+        } else {
+            LinkType = 2;
+            net->SetReachable(1);
+            ASSERT_EQ(net->Connect(), 1);
+        }
+        engine.ClearQueue();
+        {
+            std::lock_guard lock(QueueLock());
+            if (m_transport == Transport::Tcp) NetLinkUp = 1;
+            HandshakePending = 1;
+            engine.Enqueue(BuildSystemReadFrame(0xCC, 0));
+            engine.Enqueue(BuildSystemReadFrame(4, 0));
+        }
+        worker->Start();
+    }
+
+    // The status polls the processor has seen since the read-back.
+    int StatusPolls() const {
+        int polls = 0;
+        bool afterReadBack = false;
+        for (const sim::SimExchange& e : simulator.history()) {
+            const sim::SimRequest& r = e.request;
+            if (r.blockType == BlockOutput && r.channel == OutputBlockCount - 1)
+                afterReadBack = true;
+            if (afterReadBack && r.command == CommandRead && r.blockType == BlockSystem &&
+                r.channel == 3)
+                ++polls;
+        }
+        return polls;
+    }
+
+    // Each music input and output block holds the processor's bytes or the program's own:
+    // a fault may leave a block unread, never written with bytes from elsewhere. A block that
+    // came back with half its payload holds the processor's first half and its own second half.
+    void ExpectNoForeignBytes(int shortOutput = -1) {
+        const sim::SimDeviceState s = simulator.state();
+        std::lock_guard lock(ModelMutex());
+        for (int c = 0; c < InputSlotCount; ++c) {
+            const bool fromDevice =
+                std::memcmp(&CurrentImage.inputs[c], &s.current.inputs[c], sizeof(InputSlot)) == 0;
+            const bool own =
+                std::memcmp(&CurrentImage.inputs[c], &m_before.inputs[c], sizeof(InputSlot)) == 0;
+            EXPECT_TRUE(fromDevice || own) << "music input " << c;
+        }
+        for (int c = 0; c < OutputBlockCount; ++c) {
+            const auto* now = reinterpret_cast<const std::uint8_t*>(&CurrentImage.outputs[c]);
+            const auto* device = reinterpret_cast<const std::uint8_t*>(&s.current.outputs[c]);
+            const auto* own = reinterpret_cast<const std::uint8_t*>(&m_before.outputs[c]);
+            const std::size_t size = sizeof(OutputBlock);
+            if (c == shortOutput) {
+                EXPECT_EQ(0, std::memcmp(now, device, size / 2)) << "output " << c;
+                EXPECT_EQ(0, std::memcmp(now + size / 2, own + size / 2, size - size / 2))
+                    << "output " << c;
+            } else {
+                EXPECT_TRUE(std::memcmp(now, device, size) == 0 || std::memcmp(now, own, size) == 0)
+                    << "output " << c;
+            }
+        }
+    }
+
+    bool OutputsFromTheDevice() {
+        const sim::SimDeviceState s = simulator.state();
+        std::lock_guard lock(ModelMutex());
+        for (int c = 0; c < OutputBlockCount; ++c)
+            if (std::memcmp(&CurrentImage.outputs[c], &s.current.outputs[c], sizeof(OutputBlock)))
+                return false;
+        for (int c = 0; c < InputSlotCount; ++c)
+            if (std::memcmp(&CurrentImage.inputs[c], &s.current.inputs[c], sizeof(InputSlot)))
+                return false;
+        return true;
+    }
+
+    sim::Kq715Simulator simulator;
+    platform::FakeHidDevice device;
+    std::unique_ptr<sim::SimHidLink> hidLink;
+    sim::SimTcpServer server{simulator};
+    std::shared_ptr<nettest::FakeNet> fake = std::make_shared<nettest::FakeNet>();
+    std::unique_ptr<nettest::DeviceTarget> target;
+    std::unique_ptr<CNet_Socket> net;
+    MessageRecorder view;
+    CKTVCommand engine;
+    std::atomic<int> connected{0};
+    std::unique_ptr<CKTV_Data> data;
+
+    std::atomic<bool> outputsRead{false};
+    std::atomic<bool> versionRefused{false};
+    std::atomic<int> linksLost{0};
+
+    std::unique_ptr<CIoWorker> worker;  // last: it goes first
+
+private:
+    // What the view does on the messages this test is about.
+    void OnMessage(const Message& m) {
+        switch (m.msg) {
+            case WM_DEVICE_VERSION:
+                if (VersionAccepted()) {
+                    std::lock_guard lock(QueueLock());
+                    for (int s = 1; s <= WholeMemoryCount; ++s)
+                        engine.Enqueue(BuildSystemReadFrame(0, s));
+                    for (int command : {0, 52, 2, 5, 6})
+                        engine.Enqueue(BuildSystemReadFrame(command, 0));
+                    for (int c = 0; c < InputSlotCount; ++c)
+                        engine.Enqueue(BuildBlockReadFrame(0, BlockMusicInput, c, false, true));
+                    for (int c = 0; c < OutputBlockCount; ++c)
+                        engine.Enqueue(BuildBlockReadFrame(0, BlockOutput, c, false, true));
+                } else {
+                    versionRefused = true;
+                    Close();
+                }
+                break;
+            case WM_DEVICE_OUTPUTS_READ:
+                outputsRead = true;
+                break;
+            case WM_LINK_FAILED:
+                if (connected) {
+                    ++linksLost;
+                    Close();
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    void Close() {
+        worker->Stop(1);
+        if (net) net->Close();
+        if (m_transport == Transport::Usb) device.close();
+        engine.ClearQueue();
+        LinkType = 0;
+        NetLinkUp = 0;
+    }
+
+    const Transport m_transport;
+    PresetImage m_before;
+};
+
+class WorkerAgainstSimulator : public ::testing::TestWithParam<Transport> {
+protected:
+    LinkFlags flags;
+};
+
+}  // namespace
+
+TEST_P(WorkerAgainstSimulator, StartReadsBackThenPollsTheStatusWhileIdle) {
+    SimLink link(GetParam());
+    link.Connect();
+    ASSERT_TRUE(WaitFor([&] { return link.outputsRead.load(); })) << "the read-back arrived";
+    ASSERT_TRUE(WaitFor([&] { return link.StatusPolls() >= 3; })) << "the idle link polls";
+    EXPECT_EQ(link.worker->Stop(1), 1);
+
+    EXPECT_TRUE(link.OutputsFromTheDevice());
+    EXPECT_EQ(HandshakePending.load(), 0);
+    EXPECT_EQ(link.linksLost.load(), 0);
+    EXPECT_EQ(link.simulator.rejectedCount(), 0);
+    {
+        std::lock_guard lock(ModelMutex());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(DeviceVersionText.data())),
+                  sim::Kq715Simulator::DefaultVersionText);
+        const auto unit6 = link.simulator.state().unit6;
+        EXPECT_EQ(0, std::memcmp(&SystemUnit6, &unit6, sizeof unit6));
+    }
+    // The worker polls the status whenever its queue runs empty, also while the view has yet to
+    // queue the read-back: the status tables come between the others.
+    std::vector<Message> others;
+    int tables = 0;
+    for (const Message& m : link.view.Take()) {
+        if (m.msg == WM_DEVICE_TABLE_READ) {
+            ++tables;
+        } else {
+            others.push_back(m);
+        }
+    }
+    EXPECT_GE(tables, 3);
+    ASSERT_EQ(others.size(), 3u);
+    EXPECT_EQ(others[0].msg, WM_DEVICE_VERSION);
+    EXPECT_EQ(others[1].msg, WM_DEVICE_SETTINGS_READ);
+    EXPECT_EQ(others[2].msg, WM_DEVICE_OUTPUTS_READ);
+    // Every request after the read-back was a status poll.
+    const auto history = link.simulator.history();
+    bool after = false;
+    for (const sim::SimExchange& e : history) {
+        if (after) {
+            EXPECT_EQ(e.request.channel, 3);
+            EXPECT_EQ(e.request.blockType, BlockSystem);
+        }
+        after = after ||
+                (e.request.blockType == BlockOutput && e.request.channel == OutputBlockCount - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, WorkerAgainstSimulator,
+                         ::testing::Values(Transport::Usb, Transport::Tcp),
+                         [](const ::testing::TestParamInfo<Transport>& info) {
+                             return std::string(NameOf(info.param));
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Faults
+
+namespace {
+
+enum class Outcome {
+    ReadBack,        // the read-back completes (read on, sent again or reconnected)
+    LinkLost,        // one WM_LINK_FAILED (0, 0); the view closes the link
+    VersionRefused,  // the view refuses the version and closes the link
+};
+
+struct FaultCase {
+    const char* name;
+    Transport transport;
+    sim::SimFault fault;
+    int delayMs;  // SlowReply: virtual ms over USB, real ms over TCP
+    Outcome outcome;
+};
+
+class SimulatorFaults : public ::testing::TestWithParam<FaultCase> {
+protected:
+    LinkFlags flags;
+};
+
+constexpr int FaultyOutput = 5;
+
+}  // namespace
+
+TEST_P(SimulatorFaults, AreSurvivedWithoutAForeignByteInTheImage) {
+    const FaultCase& c = GetParam();
+    SimLink link(c.transport);
+    sim::FaultSpec spec;
+    spec.fault = c.fault;
+    spec.count = 1;
+    spec.delayMs = c.delayMs;
+    if (c.fault != sim::SimFault::WrongVersion) {
+        spec.blockType = BlockOutput;
+        spec.channel = FaultyOutput;
+    }
+    link.simulator.addFault(spec);
+    link.Connect();
+
+    switch (c.outcome) {
+        case Outcome::ReadBack:
+            ASSERT_TRUE(WaitFor([&] { return link.outputsRead.load(); }));
+            EXPECT_EQ(link.linksLost.load(), 0);
+            break;
+        case Outcome::LinkLost:
+            ASSERT_TRUE(WaitFor([&] { return link.linksLost.load() > 0; }));
+            Settle(50);
+            EXPECT_EQ(link.linksLost.load(), 1);
+            EXPECT_FALSE(link.outputsRead.load());
+            break;
+        case Outcome::VersionRefused:
+            ASSERT_TRUE(WaitFor([&] { return link.versionRefused.load(); }));
+            Settle(50);
+            EXPECT_FALSE(link.outputsRead.load());
+            EXPECT_FALSE(VersionAccepted());
+            break;
+    }
+    link.worker->Stop(1);
+    const auto messages = link.view.Take();
+    EXPECT_LE(CountOf(messages, WM_LINK_FAILED), 1);
+    for (const Message& m : messages) {
+        if (m.msg == WM_LINK_FAILED) {
+            EXPECT_EQ(m.lParam, 0);
+        }
+    }
+    link.ExpectNoForeignBytes(c.fault == sim::SimFault::ShortPayload ? FaultyOutput : -1);
+    if (c.outcome == Outcome::ReadBack && c.fault != sim::SimFault::ShortPayload) {
+        EXPECT_TRUE(link.OutputsFromTheDevice());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SimulatorFaults,
+    ::testing::Values(
+        // USB: a reply that does not come, or comes damaged, ends the link after the reply wait;
+        // a resend request sends the request again; a reply within the wait is taken.
+        FaultCase{"UsbNoReply", Transport::Usb, sim::SimFault::NoReply, 0, Outcome::LinkLost},
+        FaultCase{"UsbBadCheck", Transport::Usb, sim::SimFault::BadCheck, 0, Outcome::LinkLost},
+        FaultCase{"UsbResend", Transport::Usb, sim::SimFault::Resend, 0, Outcome::ReadBack},
+        FaultCase{"UsbSlowReply", Transport::Usb, sim::SimFault::SlowReply, 1500,
+                  Outcome::ReadBack},
+        FaultCase{"UsbTooSlowReply", Transport::Usb, sim::SimFault::SlowReply, 2500,
+                  Outcome::LinkLost},
+        FaultCase{"UsbDropConnection", Transport::Usb, sim::SimFault::DropConnection, 0,
+                  Outcome::LinkLost},
+        FaultCase{"UsbShortPayload", Transport::Usb, sim::SimFault::ShortPayload, 0,
+                  Outcome::ReadBack},
+        FaultCase{"UsbWrongVersion", Transport::Usb, sim::SimFault::WrongVersion, 0,
+                  Outcome::VersionRefused},
+        // TCP, on the module's subnet: a silent or damaged reply reconnects and sends again.
+        FaultCase{"TcpNoReply", Transport::Tcp, sim::SimFault::NoReply, 0, Outcome::ReadBack},
+        FaultCase{"TcpBadCheck", Transport::Tcp, sim::SimFault::BadCheck, 0, Outcome::ReadBack},
+        FaultCase{"TcpResend", Transport::Tcp, sim::SimFault::Resend, 0, Outcome::ReadBack},
+        FaultCase{"TcpSlowReply", Transport::Tcp, sim::SimFault::SlowReply, 700, Outcome::ReadBack},
+        FaultCase{"TcpDropConnection", Transport::Tcp, sim::SimFault::DropConnection, 0,
+                  Outcome::ReadBack},
+        FaultCase{"TcpShortPayload", Transport::Tcp, sim::SimFault::ShortPayload, 0,
+                  Outcome::ReadBack},
+        FaultCase{"TcpWrongVersion", Transport::Tcp, sim::SimFault::WrongVersion, 0,
+                  Outcome::VersionRefused}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
