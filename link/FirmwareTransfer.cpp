@@ -105,6 +105,14 @@ void CFirmwareTransfer::RunCycle(int linkType) {
         RunNetFirmwareCycle();
 }
 
+CIoWorker::FirmwareCycle CFirmwareTransfer::WorkerCycle() {
+    return [this](CIoWorker& worker, int linkType) {
+        m_worker = &worker;
+        RunCycle(linkType);
+        m_worker = nullptr;
+    };
+}
+
 bool CFirmwareTransfer::FillQueue() {
     if (m_engine.GetCount() == 0) m_frames.NextFirmwareFrame();
     if (m_engine.GetCount() != 0) return true;
@@ -154,6 +162,11 @@ bool CFirmwareTransfer::TakeResendMark() {
 void CFirmwareTransfer::ReportLinkFailed(bool suspend) {
     // One failure, one report: the update sends nothing more until the next image is read.
     if (m_failed.exchange(true)) return;
+    if (m_worker != nullptr) {
+        if (suspend) m_worker->SetEvent(CIoWorker::SuspendEvent);
+        m_worker->PostLinkFailed(0);
+        return;
+    }
     if (suspend && m_services.suspendWorker) m_services.suspendWorker();
     if (m_services.postLinkFailed) {
         m_services.postLinkFailed();
@@ -172,12 +185,14 @@ void CFirmwareTransfer::Tip(const FirmwareTextPair& text) {
 }
 
 bool CFirmwareTransfer::Pause(int ms) {
+    if (m_worker != nullptr) return m_worker->Pause(ms);
     if (m_services.pause) return m_services.pause(ms);
     platform::Clock::sleepMs(ms);
     return false;
 }
 
 bool CFirmwareTransfer::Leaving() const {
+    if (m_worker != nullptr) return m_worker->Leaving();
     return m_services.leaving && m_services.leaving();
 }
 

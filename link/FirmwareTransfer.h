@@ -19,9 +19,9 @@
 // until the next image is read; over USB a missing or refused answer, a lost device and a device
 // that does not come back after HEXApply also suspend the worker.
 //
-// The I/O worker runs RunCycle (its firmware-cycle hook) and lends the cycle its own services:
-// pause and leaving are the worker's Pause and Leaving, suspendWorker sets its suspend event and
-// postLinkFailed is its PostLinkFailed (0). Tests run RunCycle themselves.
+// The I/O worker runs the cycle through WorkerCycle (its firmware-cycle hook) and lends it its
+// own services for the call: the worker's Pause and Leaving, its suspend event and its lost-link
+// report. RunCycle runs a cycle on the services given at construction (tests).
 //
 // Threads: ReadFirmwareImage and the view handlers belong to the user-interface thread; the
 // cycle members run on the I/O worker. The reply hook (CFirmwareReply) is installed in the engine
@@ -30,6 +30,7 @@
 #include "link/FirmwareImage.h"
 #include "link/FirmwareReply.h"
 #include "link/FirmwareTexts.h"
+#include "link/IoWorker.h"
 #include "link/KTVCommand.h"
 #include "link/LinkTiming.h"
 #include "link/UpgradeProgress.h"
@@ -113,6 +114,9 @@ public:
     // One cycle for link type 1 (USB) or 2 (network); nothing once FirmwareDone is set, and
     // only a pause after a failure was reported.
     void RunCycle(int linkType);
+    // The worker's firmware-cycle hook: RunCycle with the worker's pause, leaving, suspend event
+    // and lost-link report. The transfer must outlive the worker that holds the hook.
+    CIoWorker::FirmwareCycle WorkerCycle();
 
     void RunUsbFirmwareCycle();
     // 1 when a frame went out and its answer must be read.
@@ -178,7 +182,8 @@ private:
 
     std::atomic<bool> m_failed{false};
     std::atomic<int> m_blockTotal{0};
-    double m_cycleStart = 0;  // worker thread only
+    double m_cycleStart = 0;        // worker thread only
+    CIoWorker* m_worker = nullptr;  // the worker running the current cycle (worker thread only)
     HidReport m_outputReport{};
     HidReport m_inputReport{};
 };

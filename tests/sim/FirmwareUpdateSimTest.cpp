@@ -10,6 +10,7 @@
 #include "tests/link/NetTestSupport.h"
 
 #include "link/FirmwareTransfer.h"
+#include "link/IoWorker.h"
 #include "link/LinkMessages.h"
 #include "link/Net_Socket.h"
 #include "platform/FakeHidDevice.h"
@@ -21,6 +22,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -298,6 +300,62 @@ TEST_F(UsbUpdate, FailuresEndTheUpdate) {
         EXPECT_EQ(suspends, 1);
         EXPECT_EQ(TransferEnabled != 0, c.transferStaysEnabled);
     }
+}
+
+// The same transfer run by the I/O worker on its own thread, as during a real update.
+class WorkerUpdate : public UsbUpdate {
+protected:
+    void StartWorker() {
+        CIoWorker::Services services;
+        services.hid = &device;
+        services.firmwareCycle = transfer->WorkerCycle();
+        worker = std::make_unique<CIoWorker>(engine, connected, std::move(services));
+        worker->SetView(view.ref());
+        FirmwareMode = 1;
+        worker->Start();
+    }
+    void TearDown() override { worker.reset(); }
+
+    bool WaitForMessage(unsigned msg) {
+        return QTest::qWaitFor(
+            [&] {
+                const std::vector<Message> more = view.Take();
+                messages.insert(messages.end(), more.begin(), more.end());
+                return Count(messages, msg) > 0;
+            },
+            20000);
+    }
+
+    std::atomic<int> connected{0};
+    std::unique_ptr<CIoWorker> worker;
+};
+
+TEST_F(WorkerUpdate, TheWorkerRunsTheUpdateToItsEnd) {
+    const std::vector<std::uint8_t> part = Bytes(4 + 150, 0x2D);
+    ASSERT_TRUE(Start(ControllerImage(part)));
+    StartWorker();
+    ASSERT_TRUE(WaitForMessage(WM_FIRMWARE_UPDATED));
+    // Once done, the worker only waits.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !worker->IsEventSet(CIoWorker::FirmwareCycleEvent); }, 5000));
+    EXPECT_EQ(worker->Stop(1), 1);
+    ExpectFinished();
+    EXPECT_EQ(simulator.state().firmware.controllerImage, ControllerAsReceived(part));
+}
+
+TEST_F(WorkerUpdate, AFailureSuspendsTheWorkerAfterOneReport) {
+    simulator.addFault({sim::SimFault::Resend, 1, 0, 0, BlockSystem, 0x38});
+    ASSERT_TRUE(Start(ControllerImage(Bytes(4 + 150, 0x2D))));
+    StartWorker();
+    ASSERT_TRUE(WaitForMessage(WM_LINK_FAILED));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker->IsAwake() == 0; }, 5000));
+    QTest::qWait(30);
+    const std::vector<Message> more = view.Take();
+    messages.insert(messages.end(), more.begin(), more.end());
+    EXPECT_EQ(Count(messages, WM_LINK_FAILED), 1);
+    EXPECT_EQ(Count(messages, WM_FIRMWARE_UPDATED), 0);
+    EXPECT_EQ(worker->Stop(1), 1);
+    EXPECT_EQ(worker->HasWorker(), false);
 }
 
 TEST_F(UsbUpdate, ARefusedFileSendsNothing) {
