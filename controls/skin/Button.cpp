@@ -52,7 +52,7 @@ bool CButton::Create(const QString& caption, std::uint32_t style, const QRect& r
 void CButton::ModifyStyle(std::uint32_t remove, std::uint32_t add) {
     m_style = (m_style & ~remove) | add;
     m_styleGiven = true;
-    setFocusPolicy((m_style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    ApplyTabStop();
     update();
 }
 
@@ -100,8 +100,20 @@ void CButton::EnsureSubclassed() {
         }
         m_styleGiven = true;
     }
-    setFocusPolicy((m_style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    ApplyTabStop();
     PreSubclassWindow();
+}
+
+void CButton::ApplyTabStop() {
+    // The style decides only whether the Tab key reaches the button. Whether a click focuses it
+    // stays the class's own choice: a button that takes the focus itself in its press handler,
+    // after noting its state, must not be focused by the click before that handler runs.
+    const bool byClick = (focusPolicy() & Qt::ClickFocus) != 0;
+    const bool byTab = (m_style & WS_TABSTOP) != 0;
+    if (byClick)
+        setFocusPolicy(byTab ? Qt::StrongFocus : Qt::ClickFocus);
+    else
+        setFocusPolicy(byTab ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void CButton::PreSubclassWindow() {}

@@ -14,6 +14,11 @@
 // a hover notice (TrackMouseHover) from its mouse-move handler and gets OnMouseLeave or
 // OnMouseHover. While the left button is held the button keeps the mouse; a move outside then
 // delivers the pending leave notice and only moves the pushed state, as the system's buttons do.
+//
+// Focus: a click focuses the button before its press handler runs, and the Tab key reaches it
+// when its style has WS_TABSTOP. A subclass that must take the focus itself, after its press
+// handler has noted its state, sets Qt::NoFocus in its constructor; the style then decides only
+// whether Tab reaches it.
 #include "platform/DialogItem.h"
 #include "platform/Gdi.h"
 #include "platform/Resources.h"
@@ -152,6 +157,8 @@ protected:
 
 private:
     void SetPushed(bool pushed);
+    // Tab reaches the button with WS_TABSTOP; the click part of the focus policy is kept.
+    void ApplyTabStop();
     // What a completed click does before it is reported: automatic check boxes toggle,
     // automatic radio buttons check themselves and clear the rest of their group.
     void AutoCheck();

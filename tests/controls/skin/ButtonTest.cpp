@@ -154,4 +154,40 @@ TEST_F(ButtonTest, CreateNeedsAParentAndTakesTheStyle) {
     EXPECT_EQ(make(71, BS_PUSHBUTTON | WS_TABSTOP)->focusPolicy(), Qt::StrongFocus);
 }
 
+// A button that takes the focus itself in its press handler, after noting its state.
+class SelfFocusingButton : public CButton {
+public:
+    SelfFocusingButton() { setFocusPolicy(Qt::NoFocus); }
+    bool focusedBeforePress = false;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        focusedBeforePress = hasFocus();
+        setFocus(Qt::MouseFocusReason);
+        CButton::mousePressEvent(event);
+    }
+};
+
+TEST_F(ButtonTest, TheTabStopStyleLeavesTheClickFocusToTheClass) {
+    CButton* plain = make(72, BS_PUSHBUTTON | WS_TABSTOP);
+    plain->ModifyStyle(WS_TABSTOP, 0);
+    EXPECT_EQ(plain->focusPolicy(), Qt::ClickFocus);
+
+    auto* own = new SelfFocusingButton;
+    own->setParent(parent.get());
+    ASSERT_TRUE(
+        own->Create("Own", BS_PUSHBUTTON | WS_VISIBLE, QRect(100, 10, 60, 20), parent.get(), 73));
+    EXPECT_EQ(own->focusPolicy(), Qt::NoFocus);
+    own->ModifyStyle(0, WS_TABSTOP);
+    EXPECT_EQ(own->focusPolicy(), Qt::TabFocus);
+    own->ModifyStyle(WS_TABSTOP, 0);
+    EXPECT_EQ(own->focusPolicy(), Qt::NoFocus);
+
+    // The click leaves the focus to the press handler.
+    plain->setFocus();
+    click(own, QPoint(5, 5));
+    EXPECT_FALSE(own->focusedBeforePress);
+    EXPECT_TRUE(own->hasFocus());
+}
+
 }  // namespace

@@ -40,6 +40,7 @@ struct StepButtonFixture : ::testing::Test {
     CSpinBtn* button = nullptr;
 
     void SetUp() override {
+        skintest::parkPointer();  // the pointer stays where the test before left it
         edit->setCtrlId(kEditId);
         spin->setCtrlId(kSpinId);
         edit->setGeometry(10, 10, 93, 18);
@@ -302,6 +303,8 @@ TEST(StepButtonText, EnabledTextSitsAboveTheFaceBottomAndDisabledTextIsCentred) 
 // A panel corner as a person sees it: a frequency edit with its spin, focused; the delay edit
 // read-only under its step button with the up arrow lit; a level edit at rest.
 TEST(StepButtonScreen, AnEditWithItsSpinAndStepButton) {
+    // Away first, so that the hover onto the arrow below is a real move whatever ran before.
+    skintest::parkPointer();
     MessageRecorder panel;
     QPalette ground = panel.palette();
     ground.setColor(QPalette::Window, QColor(0x27, 0x2a, 0x2e));
