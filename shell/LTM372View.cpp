@@ -23,9 +23,11 @@
 #include "shell/ViewGlobals.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include <mutex>
@@ -253,6 +255,12 @@ void CLTM372View::OnInitialUpdate() {
     // 15-18. Device notifications, the title and the engine as the link finds them.
     RegisterHidNotification();
     UpdateWindowTitle();
+    // A change of the desktop's work area (the system's settings change) sets the title again.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::availableGeometryChanged, this, [this] {
+            UpdateWindowTitle();
+            if (QWidget* main = window()) main->update();
+        });
     TheCommandEngine = &m_KTVCommand;
     LinkView = this;
 

@@ -69,6 +69,8 @@ TEST_F(ViewLink, UsbStartConnectsChecksTheVersionAndReadsEverythingBack) {
     EXPECT_EQ(view->ConnectButton()->ChooseBitmap(), 8743);
     // The watchdog looks for the module all the same.
     EXPECT_TRUE(view->NetSocket().Watchdog()->IsRunning());
+    view->grab();
+    view->grab().save(screensFolder() + "/mainview_online_usb.png");
 }
 
 TEST_F(ViewLink, EditInADataObjectReachesTheProcessor) {
@@ -318,6 +320,24 @@ TEST_F(ViewLink, RemovalOfTheOpenDeviceClosesTheLinkOnce) {
     view->postMessage(WM_LINK_FAILED, 0, 0);
     QTest::qWait(20);
     EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(ViewLink, RemovalAfterTheFirmwareApplyCommandOnlyStopsTransfers) {
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes;
+    FirmwareCommand = CFirmwareFrames::HEXApply;  // the processor restarts into its bootloader
+    view->OnDeviceChange(CLTM372View::DBT_DEVICEREMOVECOMPLETE, device.path());
+    EXPECT_EQ(TransferEnabled.load(), 0);
+    EXPECT_EQ(view->IsConnected(), 1);
+    EXPECT_EQ(LinkType.load(), 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+    // Another interface going away only looks at the list again.
+    FirmwareCommand = 0;
+    TransferEnabled = 1;
+    view->OnDeviceChange(CLTM372View::DBT_DEVICEREMOVECOMPLETE, QStringLiteral("other"));
+    EXPECT_EQ(view->IsConnected(), 1);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(ViewLink, FailureMessagesWhenNoLinkIsOpen) {

@@ -219,6 +219,7 @@ inline void resetProcessState() {
     FirmwareMode = 0;
     FirmwareDone = 0;
     UpdatePaused = 0;
+    FirmwareCommand = 0;
     DeviceOnline = 0;
     PendingSystemUnit5 = 0;
     PendingSystemUnit2 = 0;
