@@ -107,6 +107,9 @@ public:
 
     // ---- Request queue (each operation takes QueueLock()) ----
 
+    // The queue itself, for the view's queueing operations, which append whole sequences to it
+    // while they hold QueueLock().
+    CSendDataQueue& Queue() { return m_queue; }
     // Appends the item at the tail; the queue owns it from now on.
     void Enqueue(std::unique_ptr<CSendData> item);
     // The head item or nullptr; valid only while the caller holds QueueLock().

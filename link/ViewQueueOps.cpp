@@ -74,16 +74,19 @@ void CViewQueueOps::SendPresetNameAndSelect(int slot) {
 
 void CViewQueueOps::BracketBulkSend(int end) {
     std::lock_guard lock(QueueLock());
-    {
+    if (end == 0) {
         std::lock_guard model(ModelMutex());
-        if (end == 0) {
-            if (m_bracketDepth++ == 0) m_savedMasterOn = SystemUnit5.masterOn;
-            SystemUnit5.masterOn = 0;
-        } else if (m_bracketDepth > 0 && --m_bracketDepth == 0) {
-            SystemUnit5.masterOn = m_savedMasterOn;
-        }
+        if (m_bracketDepth++ == 0) m_savedMasterOn = SystemUnit5.masterOn;
+        SystemUnit5.masterOn = 0;
+    } else {
+        EndBracketUnsent();
     }
     m_queue.Enqueue(BuildSystemWriteFrame(5, 0));
+}
+
+void CViewQueueOps::EndBracketUnsent() {
+    std::lock_guard model(ModelMutex());
+    if (m_bracketDepth > 0 && --m_bracketDepth == 0) SystemUnit5.masterOn = m_savedMasterOn;
 }
 
 void CViewQueueOps::RequestSystemUnit5(int on) {

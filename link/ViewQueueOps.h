@@ -47,6 +47,9 @@ public:
     // unit-5 write. Brackets may nest: only the outermost pair saves and restores, so an inner
     // pair never leaves the master muted.
     void BracketBulkSend(int end);
+    // Ends the bracket as BracketBulkSend(1) does (the master byte comes back at the outermost
+    // end) but queues nothing: for a sequence that sends unit 5 itself further on.
+    void EndBracketUnsent();
 
     // Asks the change scan to send system unit 5 (or 2): pending while `on` is set and the view
     // is connected, otherwise the pending request is cleared.

@@ -1,0 +1,3 @@
+#include "link/TransferProgress.h"
+
+std::atomic<CTransferProgress*> ProgressWindow{nullptr};

@@ -1,0 +1,110 @@
+#pragma once
+// The progress window: a small modeless window with a blinking label and a progress bar, shown
+// while a bulk transfer runs (reading or writing presets and memories) or while the network
+// module's factory reset runs. It disables the window the operation was started from and hides
+// itself once TransferBusy has been cleared (by WM_TRANSFER_IDLE or a link close): at once after a
+// transfer, after the full bar has stood for eleven more ticks after the factory reset.
+//
+// The view creates the one window at start-up (template 104, the view as parent), keeps it hidden
+// and publishes it as ProgressWindow, through which the device link drives it.
+//
+// Threads: the window, its timer and its handlers belong to the user-interface thread.
+// SetProgressPos may be called from any thread (the bar stores the position and repaints on the
+// user-interface thread). ShowProgress and HideProgress called from another thread are posted to
+// the window; SetProgressRange and BeginLongOperation are sent (the caller waits until the
+// user-interface thread has carried them out, which it does also while it waits for the worker).
+#include "link/TransferProgress.h"
+#include "platform/Dialog.h"
+#include "platform/Gdi.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class CFontStatic;
+class CGradientProgressCtrl;
+
+class CDisplayDlg : public platform::Dialog, public CTransferProgress {
+    Q_OBJECT
+
+public:
+    static constexpr int IDD = 104;
+    static constexpr int LabelId = 1433;
+    static constexpr int ProgressBarId = 2777;
+    static constexpr unsigned BlinkTimerId = 8;
+    static constexpr unsigned BlinkPeriodMs = 200;
+    // The bar of the factory reset: 0-110, creeping up to 108 while the reset runs.
+    static constexpr int LongOperationUpper = 110;
+    // Where ShowProgress first moves the window, before it centres it over its parent.
+    static constexpr int ShowX = 500;
+    static constexpr int ShowY = 400;
+    static constexpr platform::COLORREF BackgroundColor = platform::RGB(229, 229, 229);
+    static constexpr platform::COLORREF LabelBackColor = platform::RGB(230, 230, 230);
+    static constexpr platform::COLORREF LabelNavy = platform::RGB(0, 0, 128);
+    static constexpr platform::COLORREF LabelRed = platform::RGB(255, 0, 0);
+
+    // parent: the view, which owner mode 0 disables.
+    explicit CDisplayDlg(QWidget* parent);
+    ~CDisplayDlg() override;
+
+    // The settings windows owner mode 1 disables: the advanced settings page during the factory
+    // reset, the processor preset dialog otherwise. Each lookup returns the window while it is
+    // open, else null (then nothing is disabled).
+    using OpenWindowLookup = std::function<QWidget*()>;
+    void SetAdvancedPageLookup(OpenWindowLookup lookup) { m_advancedPage = std::move(lookup); }
+    void SetPresetDialogLookup(OpenWindowLookup lookup) { m_presetDialog = std::move(lookup); }
+
+    // ---- CTransferProgress
+    // Shows the window (creating it first when needed), with the texts of the operation, over
+    // the centre of its parent, on top, and starts the blink timer.
+    void ShowProgress(int ownerMode) override;
+    // Stops the timer, enables the disabled window again, forgets the mode and hides.
+    void HideProgress() override;
+    // Factory-reset mode: bar 0-110 at 0.
+    void BeginLongOperation() override;
+    void SetProgressRange(int lower, int upper) override;
+    void SetProgressPos(int pos) override;
+
+    // Deletes the window (as the one dialog that no command opens does).
+    void Close();
+
+    int GetOwnerMode() const { return m_ownerMode; }
+    bool IsLongOperation() const { return m_longOperation != 0; }
+    int GetBlink() const { return m_blink; }
+    CGradientProgressCtrl* GetProgressBar() const { return m_progress.load(); }
+    CFontStatic* GetLabel() const { return m_label; }
+
+protected:
+    bool onInitDialog() override;
+    void onTimer(unsigned id) override;
+    // Neither Enter, Escape nor the close box dismisses the window.
+    void onOK() override {}
+    void onCancel() override {}
+    bool preTranslateKey(QKeyEvent* event) override;
+    platform::LRESULT onMessage(unsigned msg, platform::WPARAM wParam,
+                                platform::LPARAM lParam) override;
+
+private:
+    bool OnUiThread() const;
+    // The window the current owner mode and operation disable, or null.
+    QWidget* OwnerWindow() const;
+    void SetOwnerEnabled(bool enabled);
+    void OnTransferTick();
+    void OnLongOperationTick();
+
+    std::atomic<CGradientProgressCtrl*> m_progress{nullptr};
+    CFontStatic* m_label = nullptr;
+    QString m_strChinese;
+    QString m_strEnglish;
+    int m_blink = 0;
+    int m_ownerMode = 0;
+    int m_longOperation = 0;
+    int m_counter = 0;
+    // The window ShowProgress disabled, so that HideProgress enables that one even if the
+    // lookups have changed meanwhile.
+    QPointer<QWidget> m_disabled;
+    OpenWindowLookup m_advancedPage;
+    OpenWindowLookup m_presetDialog;
+};
