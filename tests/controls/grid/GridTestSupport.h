@@ -75,7 +75,7 @@ public:
         int row;
         int col;
         std::uintptr_t id;
-        const platform::Window* from;
+        const QWidget* from;
     };
     std::vector<Note> notes;
 
