@@ -37,7 +37,9 @@ constexpr int kDefaultWheelLines = 3;
 
 CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols, QWidget* parent)
     : platform::Window(parent) {
-    setFocusPolicy(Qt::StrongFocus);
+    // The keyboard reaches the grid by Tab; a click takes the focus only where the grid's own
+    // press handler does (over a cell), so a click on the heading row leaves an edit open.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_pHScroll = new GridScrollBar(Qt::Horizontal, this);

@@ -536,6 +536,8 @@ private:
     // Takes the mouse for the grid (a press's capture) and gives it back.
     void SetCapture() { m_bMouseCaptured = true; }
     void ReleaseCapture();
+    // Runs a left press that waited to see whether a double click came with it.
+    void FlushPendingPress();
     // Exchanges two rows' cells and heights.
     void SwapRows(int nRow1, int nRow2);
     // The page of each scrollable row by the print layout's row area.
@@ -604,6 +606,11 @@ private:
     bool m_bColumnResizeEnabled = true;
     int m_nWheelLines = 3;
     bool m_bMouseCaptured = false;
+    struct PendingPress {
+        unsigned flags = 0;
+        CPoint point;
+    };
+    std::optional<PendingPress> m_pendingPress;
 
     CTitleTip m_titleTip;
     CCellID m_cellDragOver;

@@ -34,15 +34,31 @@ CPoint pointOf(const QMouseEvent* e) {
 void CGridCtrl::mousePressEvent(QMouseEvent* e) {
     m_keyModifiers = e->modifiers();
     const unsigned flags = MouseKeyFlags(e->buttons(), e->modifiers());
-    if (e->button() == Qt::LeftButton)
-        OnLButtonDown(flags, pointOf(e));
-    else if (e->button() == Qt::RightButton)
+    if (e->button() == Qt::LeftButton) {
+        // Qt delivers the second press of a double click before the double click itself; the
+        // grid sees only the double click, as a window that takes double clicks does. So a
+        // left press waits until it is clear that no double click comes with it: at the next
+        // turn of the event loop, or at the next mouse message.
+        m_pendingPress = PendingPress{flags, pointOf(e)};
+        QMetaObject::invokeMethod(
+            this, [this] { FlushPendingPress(); }, Qt::QueuedConnection);
+    } else if (e->button() == Qt::RightButton) {
+        FlushPendingPress();
         OnRButtonDown(flags, pointOf(e));
+    }
     e->accept();
+}
+
+void CGridCtrl::FlushPendingPress() {
+    if (!m_pendingPress) return;
+    const PendingPress press = *m_pendingPress;
+    m_pendingPress.reset();
+    OnLButtonDown(press.flags, press.point);
 }
 
 void CGridCtrl::mouseReleaseEvent(QMouseEvent* e) {
     m_keyModifiers = e->modifiers();
+    FlushPendingPress();
     if (e->button() == Qt::LeftButton)
         OnLButtonUp(MouseKeyFlags(e->buttons(), e->modifiers()), pointOf(e));
     // A right press that opened no menu ends its selection gesture with its release, so that
@@ -54,14 +70,17 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* e) {
 
 void CGridCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
     m_keyModifiers = e->modifiers();
-    // The second press of a double click is the double click alone, as a window of a class
-    // that takes double clicks receives it; the right button has none.
-    if (e->button() == Qt::LeftButton)
+    // The second press of a double click is the double click alone; the right button has
+    // none.
+    if (e->button() == Qt::LeftButton) {
+        m_pendingPress.reset();
         OnLButtonDblClk(MouseKeyFlags(e->buttons(), e->modifiers()), pointOf(e));
+    }
     e->accept();
 }
 
 void CGridCtrl::mouseMoveEvent(QMouseEvent* e) {
+    FlushPendingPress();
     OnMouseMove(MouseKeyFlags(e->buttons(), e->modifiers()), pointOf(e));
     e->accept();
 }

@@ -48,9 +48,7 @@ CGridDropTarget::~CGridDropTarget() {
 }
 
 bool CGridDropTarget::Register(CGridCtrl* pGridCtrl) {
-    if (m_bRegistered) return false;
-    Q_ASSERT(pGridCtrl != nullptr);
-    if (pGridCtrl == nullptr) return false;
+    if (m_bRegistered || pGridCtrl == nullptr) return false;
     m_pGridCtrl = pGridCtrl;
     m_pGridCtrl->setAcceptDrops(true);
     m_pGridCtrl->installEventFilter(this);

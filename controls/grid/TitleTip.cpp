@@ -45,7 +45,6 @@ bool CTitleTip::Create(QWidget* pParentWnd) {
 
 void CTitleTip::Show(CRect rectTitle, const QString& strTitle, int xoffset,
                      const CRect* lpHoverRect, const LOGFONT* lpLogFont) {
-    Q_ASSERT(m_bCreated);
     if (!m_bCreated || !m_pParent) return;
     if (rectTitle.IsRectEmpty()) return;
 
