@@ -40,6 +40,8 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols, QWidg
     // The keyboard reaches the grid by Tab; a click takes the focus only where the grid's own
     // press handler does (over a cell), so a click on the heading row leaves an edit open.
     setFocusPolicy(Qt::TabFocus);
+    // The grid hears every move over it, as a window does (a title tip passes moves on to it).
+    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_pHScroll = new GridScrollBar(Qt::Horizontal, this);

@@ -28,6 +28,8 @@ CTitleTip::CTitleTip()
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
+    // Every move counts, with or without a button held: the tip goes when the pointer leaves.
+    setMouseTracking(true);
 }
 
 CTitleTip::~CTitleTip() {
