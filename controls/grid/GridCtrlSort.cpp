@@ -3,7 +3,6 @@
 #include "controls/grid/GridCtrl.h"
 
 #include <algorithm>
-#include <functional>
 
 // ---- sorting ------------------------------------------------------------------------------
 

@@ -195,13 +195,6 @@ bool CInPlaceEdit::event(QEvent* e) {
             keyPressEvent(key);
             return true;
         }
-    } else if (e->type() == QEvent::ShortcutOverride) {
-        // Every key is the box's: no shortcut of the window around it fires while typing.
-        auto* key = static_cast<QKeyEvent*>(e);
-        if (!(key->modifiers() & Qt::AltModifier)) {
-            e->accept();
-            return true;
-        }
     }
     return QLineEdit::event(e);
 }

@@ -239,12 +239,6 @@ bool CInPlaceList::event(QEvent* e) {
             keyPressEvent(key);
             return true;
         }
-    } else if (e->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(e);
-        if (!(key->modifiers() & Qt::AltModifier)) {
-            e->accept();
-            return true;
-        }
     }
     return QComboBox::event(e);
 }
