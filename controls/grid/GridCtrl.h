@@ -453,7 +453,7 @@ public:
     // Makes the in-place editor window over rect.
     virtual void CreateInPlaceEditControl(const CRect& rect, std::uint32_t dwStyle, unsigned nID,
                                           int nRow, int nCol, const QString& text, unsigned nChar);
-    // Stores an edited text; a changed text marks the cell modified.
+    // Stores an edited text; a changed text that the cell takes marks it modified.
     virtual void OnEndEditCell(int nRow, int nCol, const QString& str);
 
     // ---- window-message handlers ----------------------------------------------------------

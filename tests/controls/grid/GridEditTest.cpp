@@ -90,7 +90,8 @@ TEST_F(GridEdit, DoubleClickOpensTheBoxOverTheCellWithTheCaretAtTheEnd) {
     grid->GetCellRect(2, 1, &cell);
     EXPECT_EQ(edit->geometry(), cell.toQRect());
     // A right click in the box shows no menu.
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                edit->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(edit, &menuEvent);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     // With the mouse start, Left and Right move the caret.
@@ -134,7 +135,9 @@ TEST_F(GridEdit, TheFirstCharacterDecidesHowTheEditStarts) {
         ASSERT_NE(edit, nullptr) << c.key;
         EXPECT_EQ(edit->text(), c.expected) << c.key;
         EXPECT_EQ(edit->hasSelectedText(), c.allSelected) << c.key;
-        if (c.allSelected) EXPECT_EQ(edit->selectedText(), "abc");
+        if (c.allSelected) {
+            EXPECT_EQ(edit->selectedText(), "abc");
+        }
         Key(Qt::Key_Return);
         EXPECT_EQ(grid->GetItemText(2, 1), c.expected) << c.key;
         EXPECT_EQ(grid->GetModified(2, 1), c.expected != "abc") << c.key;

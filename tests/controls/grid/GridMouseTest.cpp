@@ -252,7 +252,9 @@ TEST_F(GridMouse, DoubleClickNotifiesTheOwnerBetweenTheTwoCommands) {
     EXPECT_EQ(commandsAtDoubleClick, 1);
     EXPECT_EQ(owner.commands.size(), 2u);
     for (const auto& note : owner.notes)
-        if (note.code == gridwin::NM_DBLCLK) EXPECT_EQ(CCellID(note.row, note.col), CCellID(4, 1));
+        if (note.code == gridwin::NM_DBLCLK) {
+            EXPECT_EQ(CCellID(note.row, note.col), CCellID(4, 1));
+        }
     EXPECT_EQ(grid->GetFocusCell(), CCellID(4, 1));
 
     // The number column double-clicked reports that cell; the heading row nothing.
