@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <utility>
+
 using platform::Language;
 using platform::LPARAM;
 using platform::LRESULT;
@@ -95,8 +97,13 @@ void CPhaseSettingDlg::SetPolarityBitmaps() {
 void CPhaseSettingDlg::RefreshPhase() {
     SetPolarityBitmaps();
     if (!m_pOutData) return;
-    if (m_sldPhase) m_sldPhase->SetValue(m_pOutData->GetLimitAttack());
-    if (m_sldFreq) m_sldFreq->SetValue(m_pOutData->GetLimitRelease());
+    // A code the slider cannot show is kept within its travel.
+    for (auto [slider, value] : {std::pair{m_sldPhase, m_pOutData->GetLimitAttack()},
+                                 std::pair{m_sldFreq, m_pOutData->GetLimitRelease()}}) {
+        if (!slider) continue;
+        slider->SetValue(value);
+        slider->SetPos(slider->GetPos());
+    }
 }
 
 QString CPhaseSettingDlg::ChannelText() const {

@@ -187,6 +187,23 @@ TEST_F(RoutePanelTest, SourceIndicatorsShowTheirStateAndReportClicks) {
         EXPECT_EQ(view->messages.size(), 2u);
         b->hide();
     }
+    // The whole template, for a person to look at: the link button and the indicators below the
+    // two buttons, inputs 1, 7 and 9 mixed in.
+    p->resize(p->dialogTemplate().size.width() * p->baseUnits().width() / 4,
+              p->dialogTemplate().size.height() * p->baseUnits().height() / 8);
+    for (int k = 1; k <= 16; ++k) {
+        CBitButton* b = p->SourceButton(k);
+        b->setGeometry(p->controlRect(COutRoute_Dlg::SourceControlId(k)));
+        b->setEnabled(true);
+        b->show();
+        p->SetSourceState(k, k == 1 || k == 7 || k == 9);
+    }
+    p->LinkButton()->setEnabled(true);
+    p->LinkButton()->show();
+    p->raise();
+    saveScreen(p, "route_panel_template_en");
+    EXPECT_EQ(p->GetSourceState(7), 1);
+
     // Out of range indicators are ignored.
     p->SetSourceState(0, 1);
     p->SetSourceState(17, 1);

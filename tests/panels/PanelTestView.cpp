@@ -124,6 +124,7 @@ void TestView::FocusOutputField(int controlId) {
 
 void ModelFixture::SetUp() {
     InitParameterModel();
+    CreateUiFonts();
     ChineseUi = 0;
     DeviceOnline = 0;
     LinkForming = 0;
@@ -142,6 +143,7 @@ void ModelFixture::TearDown() {
     LinkForming = 0;
     LinkLeader = -1;
     InitParameterModel();
+    ReleaseUiFonts();
 }
 
 // ---- helpers ----------------------------------------------------------------------------------
