@@ -140,8 +140,11 @@ public:
     static int AllInOneGroup();
     // The link button's checked look for group g (0-7) in the interface language.
     void SetLinkButtonGroupBitmap(int group);
-    // The link button's unchecked look for the interface language (1018 or 1019).
+    // The link button's look in all six states (1018 Chinese, 1019 English).
     void SetLinkButtonBitmap(int id);
+    // After a language switch: the link button's look for the interface language, and while the
+    // output is in a link-button group that group's checked look.
+    void RefreshLinkButtonLook();
 
     // ---- speaker-position pop-up (OutRoute_DlgPosition.cpp)
     // Builds and shows the pop-up under the position button; the choice is carried out by

@@ -156,6 +156,12 @@ void COutRoute_Dlg::SetLinkButtonBitmap(int id) {
     if (m_btnLink) m_btnLink->SetBitmaps(id, id, id, id, id, id);
 }
 
+void COutRoute_Dlg::RefreshLinkButtonLook() {
+    SetLinkButtonBitmap(ChineseUi ? kLinkBitmapCn : kLinkBitmapEn);
+    const int group = LinkButtonGroupOfEntry(Entry(m_nChannel));
+    if (group >= 0) SetLinkButtonGroupBitmap(group);
+}
+
 void COutRoute_Dlg::OnLinkButtonMouse(int wParam) {
     if (!m_pView || !m_btnLink || !ValidOutput(m_nChannel)) return;
     if (wParam == kPressHeld) {

@@ -118,6 +118,22 @@ TEST_F(GainStripTest, BuildsFromItsTemplateInBothLanguages) {
     }
 }
 
+TEST(GainStripUncreated, TheOutputPanelsUncreatedStripIgnoresEveryCall) {
+    CGainDlg strip;
+    strip.SetSelectorBitmap(1148);
+    strip.AddSelectorItem("Ms");
+    strip.SetSelectorIndex(0);
+    strip.SetSliderChannelBitmap(357);
+    strip.SetRange(0, 66);
+    strip.SetValue(30);
+    strip.Step(1);
+    strip.RepostValue();
+    strip.ApplyLanguage();
+    EXPECT_FALSE(strip.isCreated());
+    EXPECT_EQ(strip.GetValue(), 0);
+    EXPECT_EQ(strip.GetSelectorIndex(), -1);
+}
+
 TEST_F(GainStripTest, ShowsTheMasterVolumeAsDecibelsAndOffAtZero) {
     struct Case {
         int value;

@@ -268,6 +268,16 @@ TEST_F(LinkGroupTest, TheLinkButtonsFacesFollowTheLanguage) {
     Press(2);
     Link(2)->repaint();
     EXPECT_EQ(Link(2)->GetShownBitmap(), 1018);
+
+    // The view's language switch: output 3 leads group 1 again, then the interface turns English.
+    Press(2);
+    ChineseUi = 0;
+    for (int i : {2, 3}) {
+        Panel(i)->RefreshLinkButtonLook();
+        Link(i)->repaint();
+    }
+    EXPECT_EQ(Link(2)->GetShownBitmap(), 1028);  // "L1"
+    EXPECT_EQ(Link(3)->GetShownBitmap(), 1019);
 }
 
 // ---- the mask model ---------------------------------------------------------------------------
