@@ -21,9 +21,12 @@
 #include "platform/ScriptedAnswers.h"
 #include "platform/Window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <future>
 #include <string>
@@ -363,4 +366,45 @@ TEST(FileChooser, FiltersTakeTheDialogsForm) {
     EXPECT_EQ(FileDialogFilters(QStringLiteral("Text|*.txt;*.log|All|*.*||")),
               (QStringList{QStringLiteral("Text (*.txt *.log)"), QStringLiteral("All (*.*)")}));
     EXPECT_TRUE(FileDialogFilters(QString()).isEmpty());
+}
+
+// Without a scripted answer the chooser is a real dialog: it starts in the folder with the
+// command's filter, and a name typed without extension gets the default one.
+TEST(FileChooser, ShowsADialogInTheFolderWithTheFilter) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteFile(dir.filePath("a.jssh"), "x");
+    struct Case {
+        bool open;
+        QString typed;  // empty: cancel
+        QString result;
+    };
+    const Case cases[] = {{true, dir.filePath("a.jssh"), dir.filePath("a.jssh")},
+                          {false, QStringLiteral("new"), dir.filePath("new.jssh")},
+                          {true, QString(), QString()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString folderSeen;
+        QStringList filtersSeen;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            folderSeen = dialog->directory().absolutePath();
+            filtersSeen = dialog->nameFilters();
+            if (c.typed.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(c.typed);
+                static_cast<QDialog*>(dialog)->accept();  // as the OK button does
+            }
+        });
+        FileChoice choice;
+        choice.open = c.open;
+        choice.defaultExt = PresetFileExt;
+        choice.filter = PresetFileFilter;
+        choice.folder = dir.path();
+        EXPECT_EQ(ChooseFile(choice), c.result);
+        EXPECT_EQ(folderSeen, QDir(dir.path()).absolutePath());
+        EXPECT_EQ(filtersSeen, QStringList{QStringLiteral(".jssh (*.jssh)")});
+    }
 }
