@@ -4,6 +4,7 @@
 
 #include "controls/grid/GridScrollBar.h"
 #include "model/Globals.h"
+#include "platform/Dialog.h"
 #include "platform/RegKey.h"
 #include "platform/Text.h"
 
@@ -36,7 +37,11 @@ constexpr int kDefaultWheelLines = 3;
 
 CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols, QWidget* parent)
     : platform::Window(parent) {
-    setFocusPolicy(Qt::StrongFocus);
+    // The keyboard reaches the grid by Tab; a click takes the focus only where the grid's own
+    // press handler does (over a cell), so a click on the heading row leaves an edit open.
+    setFocusPolicy(Qt::TabFocus);
+    // The grid hears every move over it, as a window does (a title tip passes moves on to it).
+    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_pHScroll = new GridScrollBar(Qt::Horizontal, this);
@@ -84,6 +89,8 @@ CGridCtrl::~CGridCtrl() {
     // The window goes first: nothing is redrawn or reported to an owner that may itself be
     // half destroyed.
     m_bHasWindow = false;
+    m_dropTarget.Revoke();
+    m_titleTip.Hide();
     m_pHScroll->onScroll = nullptr;
     m_pVScroll->onScroll = nullptr;
     m_pHScroll->onShownChanged = nullptr;
@@ -138,6 +145,8 @@ bool CGridCtrl::Create(const CRect& rect, QWidget* parent, unsigned nID, std::ui
     setCtrlId(static_cast<int>(nID));
     m_bHasWindow = true;
     PreSubclassWindow();
+    m_dropTarget.Register(this);
+    if (m_bTitleTipsEnabled && !m_titleTip.HasWindow()) m_titleTip.Create(this);
 
     m_arRowHeight.assign(static_cast<std::size_t>(m_nRowCount),
                          static_cast<unsigned>(m_nDefaultRowHeight));
@@ -152,7 +161,15 @@ bool CGridCtrl::SubclassWindow() {
     if (m_bHasWindow) return false;
     m_bHasWindow = true;
     PreSubclassWindow();
+    m_dropTarget.Register(this);
+    if (m_bTitleTipsEnabled && !m_titleTip.HasWindow()) m_titleTip.Create(this);
     return true;
+}
+
+bool DDX_GridControl(platform::Dialog& dialog, int nIDC, CGridCtrl& rControl) {
+    if (rControl.HasWindow()) return true;
+    if (!dialog.adopt(nIDC, &rControl)) return false;
+    return rControl.SubclassWindow();
 }
 
 void CGridCtrl::PreSubclassWindow() {
@@ -164,6 +181,8 @@ void CGridCtrl::PreSubclassWindow() {
 
 void CGridCtrl::DestroyWindow() {
     m_bHasWindow = false;
+    m_dropTarget.Revoke();
+    m_titleTip.Hide();
     hide();
 }
 

@@ -11,6 +11,11 @@
 //   GridCtrlPaint.cpp      painting the grid and drawing single cells
 //   GridCtrlSelection.cpp  focus cell, selection and the keyboard
 //   GridCtrlEvents.cpp     Qt events and window messages turned into the handlers
+//   GridCtrlMouse.cpp      the mouse, the machine-preset menu and the wheel
+//   GridCtrlEdit.cpp       editing cells in place
+//   GridCtrlClipboard.cpp  the clipboard commands and drag and drop
+//   GridCtrlSort.cpp       sorting rows and sizing rows and columns to their contents
+//   GridCtrlPrint.cpp      printing the grid
 //
 // A grid can be used before it has a window: structural changes, attributes and geometry work
 // on a constructed grid; it redraws, shows scroll bars and notifies its owner only once it has
@@ -20,8 +25,11 @@
 // neutral values, setters and deletions refuse with false, inserts give -1.
 #include "controls/grid/CellRange.h"
 #include "controls/grid/GridCellItem.h"
+#include "controls/grid/GridDropTarget.h"
 #include "controls/grid/GridNotify.h"
 #include "controls/grid/LogFont.h"
+#include "controls/grid/PrintInfo.h"
+#include "controls/grid/TitleTip.h"
 #include "platform/Gdi.h"
 #include "platform/Resources.h"
 #include "platform/Window.h"
@@ -37,7 +45,14 @@
 #include <vector>
 
 class GridScrollBar;
+class QMimeData;
 class QPainter;
+class QPixmap;
+class QPrinter;
+
+namespace platform {
+class Dialog;
+}
 
 // What the mouse is doing (m_nMouseMode). Value 5 is not used.
 inline constexpr int GM_IDLE = 0;
@@ -63,6 +78,11 @@ inline constexpr int GVL_BOTH = 3;
 inline constexpr int ID_LOAD_MACHINE_PRESET = 714;
 inline constexpr int ID_SAVE_MACHINE_PRESET = 713;
 inline constexpr int ID_DELETE_MACHINE_PRESET = 715;
+
+// The comparison of CGridCtrl::SortItems: the lParam values of two cells and the caller's sort
+// data; negative, zero or positive as the first sorts before, with or after the second.
+using PFNLVCOMPARE = int (*)(platform::LPARAM lParam1, platform::LPARAM lParam2,
+                             platform::LPARAM lParamSort);
 
 class CGridCtrl : public platform::Window {
     Q_OBJECT
@@ -220,6 +240,19 @@ public:
     bool GetDoubleBuffering() const { return m_bDoubleBuffered; }
     void EnableTitleTips(bool bEnable = true) { m_bTitleTipsEnabled = bEnable; }
     bool GetTitleTips() const { return m_bTitleTipsEnabled; }
+    // The title-tip popup, a window once the grid is (with title tips enabled). The grid only
+    // hides it (when it scrolls); a caller shows it over a cell whose text is cut off.
+    CTitleTip& GetTitleTip() { return m_titleTip; }
+    // Drag and drop of cell text: drops into editable cells, and BeginOleDrag.
+    void EnableDragAndDrop(bool bAllow = true) { m_bDragDropEnabled = bAllow; }
+    bool GetDragAndDrop() const { return m_bDragDropEnabled; }
+    CGridDropTarget& GetDropTarget() { return m_dropTarget; }
+    // The cell carrying the drop highlight under a drag, (-1, -1) before any.
+    CCellID GetDragOverCell() const { return m_cellDragOver; }
+    void SetSortOnHeaderClick(bool bSort = true) { m_bSortOnHeaderClick = bSort; }
+    bool GetSortOnHeaderClick() const { return m_bSortOnHeaderClick; }
+    int GetSortColumn() const { return m_nSortColumn; }
+    bool GetSortAscending() const { return m_bSortAscending; }
     // The redraw switch: while off the grid neither paints nor invalidates cells, and
     // structural changes neither redraw nor recompute the scroll bars.
     void SetRedraw(bool bAllowDraw, bool bResetScrollBars = false);
@@ -323,19 +356,104 @@ public:
     CCellRange GetAllCellsRange() const;
     int GetSelectedCount() const { return static_cast<int>(m_mapSelected.size()); }
 
-    // ---- editing hooks --------------------------------------------------------------------
-    // The clipboard commands (the keyboard's Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A).
+    // ---- clipboard and drag and drop ------------------------------------------------------
+    // Empties the selected cells that may be edited, each between GN_BEGINLABELEDIT and
+    // GN_ENDLABELEDIT, and marks them modified.
+    virtual void EmptySelectedCells();
+    // The selection as text (cells separated by tabs, rows by newlines; unselected cells inside
+    // the selection's bounds give empty fields, selected empty cells one blank), owned by the
+    // caller; null without a selection.
+    virtual std::unique_ptr<QMimeData> CopyTextFromGrid();
+    // Writes text split at tabs, commas and newlines into the cells from cell on (fields beyond
+    // the grid are dropped). False, nothing written, when the cell is not valid or not editable
+    // or there is no text.
+    virtual bool PasteTextToGrid(CCellID cell, const QMimeData* pDataObject);
+    // The clipboard commands (ID_EDIT_CUT ... and the keyboard's Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A).
     virtual void OnEditCut();
     virtual void OnEditCopy();
     virtual void OnEditPaste();
     virtual void OnEditSelectAll();
+    // Whether the commands can be carried out now.
+    void OnUpdateEditCut(gridwin::CCmdUI* pCmdUI) const;
+    void OnUpdateEditCopy(gridwin::CCmdUI* pCmdUI) const;
+    void OnUpdateEditPaste(gridwin::CCmdUI* pCmdUI) const;
+    void OnUpdateEditSelectAll(gridwin::CCmdUI* pCmdUI) const;
+
+    // A drag over the grid, from its drop target; the point is in client coordinates.
+    gridwin::DROPEFFECT OnDragEnter(const QMimeData* pDataObject, unsigned dwKeyState,
+                                    CPoint point);
+    gridwin::DROPEFFECT OnDragOver(const QMimeData* pDataObject, unsigned dwKeyState, CPoint point);
+    void OnDragLeave();
+    bool OnDrop(const QMimeData* pDataObject, gridwin::DROPEFFECT dropEffect, CPoint point);
+    // Drags the selection's text out of the grid (copy or move); a move empties the cells.
+    void BeginOleDrag();
+
+    // ---- mouse ----------------------------------------------------------------------------
+    // The mouse handlers (key flags MK_..., points in client coordinates).
+    void OnLButtonDown(unsigned nFlags, CPoint point);
+    void OnLButtonUp(unsigned nFlags, CPoint point);
+    void OnLButtonDblClk(unsigned nFlags, CPoint point);
+    void OnRButtonDown(unsigned nFlags, CPoint point);
+    void OnMouseMove(unsigned nFlags, CPoint point);
+    bool OnMouseWheel(unsigned nFlags, short zDelta, CPoint pt);
+    // A press on a fixed-row (fixed-column) cell.
+    virtual void OnFixedRowClick(CCellID& cell);
+    virtual void OnFixedColumnClick(CCellID& cell);
+    // A picture of the focus cell for a drag, with the hot spot at its bottom-right corner;
+    // null without a focus cell.
+    virtual std::unique_ptr<QPixmap> CreateDragImage(CPoint* pHotSpot);
+
+    // ---- sorting and sizing ---------------------------------------------------------------
+    // Sorts the rows below the fixed rows by the column's text (character codes, letter case
+    // counting); clears the selection and the focus cell first. False for a column that does
+    // not exist.
+    bool SortTextItems(int nCol, bool bAscending);
+    // The rows nLow to nHigh (-1: the last row).
+    bool SortTextItems(int nCol, bool bAscending, int nLow, int nHigh);
+    // The same by a comparison of the cells' lParam values.
+    bool SortItems(PFNLVCOMPARE pfnCompare, int nCol, bool bAscending, platform::LPARAM data);
+    bool SortItems(PFNLVCOMPARE pfnCompare, int nCol, bool bAscending, platform::LPARAM data,
+                   int nLow, int nHigh);
+    // Sizes to the widest (tallest) cell text; not redrawn until the next paint.
+    bool AutoSizeColumn(int nCol);
+    bool AutoSizeRow(int nRow);
+    void AutoSizeColumns();
+    void AutoSizeRows();
+    void AutoSize();
+    // Spreads the columns (rows) over the client area exactly.
+    void ExpandColumnsToFit();
+    void ExpandRowsToFit();
+    void ExpandToFit();
+
+    // ---- printing -------------------------------------------------------------------------
+    // The print job: asks for a printer with the print dialog (a test queues the answer
+    // "print": a PDF file to print into, or an empty text for Cancel), then prints every page.
+    void Print();
+    // The print job on a printer the caller has set up; true when every page was printed and
+    // the document ended. A grid without scrollable rows prints nothing (false).
+    bool Print(QPrinter* printer);
+    virtual void OnBeginPrinting(QPainter* pDC, CPrintInfo* pInfo);
+    virtual void OnPrint(QPainter* pDC, CPrintInfo* pInfo);
+    virtual void OnEndPrinting(QPainter* pDC, CPrintInfo* pInfo);
+    virtual void PrintColumnHeadings(QPainter* pDC, CPrintInfo* pInfo);
+    virtual void PrintHeader(QPainter* pDC, CPrintInfo* pInfo);
+    virtual void PrintFooter(QPainter* pDC, CPrintInfo* pInfo);
+    // The measurements of the last print job.
+    CSize GetPrintCharSize() const { return m_CharSize; }
+    int GetPrintPageWidth() const { return m_nPageWidth; }
+    int GetPrintPageHeight() const { return m_nPageHeight; }
+    int GetPrintRowAreaHeight() const { return m_nRowAreaHeight; }
+    // The page on which each scrollable row is printed (row - fixed rows), for the last job.
+    const std::vector<int>& GetPrintRowPages() const { return m_arPrintRowPage; }
+
+    // ---- editing --------------------------------------------------------------------------
     // Starts editing a cell; nChar is the key or character that started it (VK_LBUTTON for the
     // mouse). Scrolls the cell into view, then opens the in-place editor over an editable cell.
     virtual void OnEditCell(int nRow, int nCol, unsigned nChar);
     // Makes the in-place editor window over rect.
     virtual void CreateInPlaceEditControl(const CRect& rect, std::uint32_t dwStyle, unsigned nID,
                                           int nRow, int nCol, const QString& text, unsigned nChar);
-    // Stores an edited text; a changed text marks the cell modified.
+    // Stores an edited text; a changed text that the cell takes marks it modified.
     virtual void OnEndEditCell(int nRow, int nCol, const QString& str);
 
     // ---- window-message handlers ----------------------------------------------------------
@@ -358,6 +476,12 @@ public:
     void OnEndInPlaceEdit(const GridDispInfo* pDispInfo, platform::LRESULT* pResult);
 
 protected:
+    // Runs a drag of data out of the grid and returns what the drop did; Qt's drag by default.
+    virtual Qt::DropAction ExecDrag(std::unique_ptr<QMimeData> data, Qt::DropActions allowed);
+    // Shows the machine-preset menu at a screen point and returns the chosen command (0 for
+    // none).
+    virtual int TrackPresetMenu(const QPoint& screenPoint);
+
     // The cell factory and its undoing; a derived grid may make cells of its own kind.
     virtual CGridCellItem* CreateCell(int nRow, int nCol);
     virtual void DestroyCell(CGridCellItem* cell, int nRow, int nCol);
@@ -383,6 +507,11 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
     // The system colours, read from the application palette.
     static COLORREF SysColor(int index);
@@ -400,8 +529,23 @@ private:
     void DestroyAndDelete(int nRow, int nCol);
     void BuildPresetMenu();
     void TakeFocus();
-    void HideTitleTip() {}
+    void HideTitleTip() { m_titleTip.Hide(); }
     bool IsPrinting(QPainter* pDC) const;
+    // The drop highlight of a cell on or off, repainted.
+    void SetDropHilite(const CCellID& cell, bool bOn);
+    // Takes the mouse for the grid (a press's capture) and gives it back.
+    void SetCapture() { m_bMouseCaptured = true; }
+    void ReleaseCapture();
+    // Runs a left press that waited to see whether a double click came with it.
+    void FlushPendingPress();
+    // Exchanges two rows' cells and heights.
+    void SwapRows(int nRow1, int nRow2);
+    // The page of each scrollable row by the print layout's row area.
+    void CountPrintPages();
+    // One printed cell's grid lines.
+    void PrintCellLines(QPainter* pDC, const CRect& rect, int nRow, int nCol, bool bFirstRow);
+    // The print font in bold.
+    QFont BoldPrinterFont() const;
 
     // colours
     COLORREF m_crCellText = 0;
@@ -461,6 +605,25 @@ private:
     bool m_bRowResizeEnabled = true;
     bool m_bColumnResizeEnabled = true;
     int m_nWheelLines = 3;
+    bool m_bMouseCaptured = false;
+    struct PendingPress {
+        unsigned flags = 0;
+        CPoint point;
+    };
+    std::optional<PendingPress> m_pendingPress;
+
+    CTitleTip m_titleTip;
+    CCellID m_cellDragOver;
+    CGridDropTarget m_dropTarget;
+
+    // printing (one job's measurements)
+    std::optional<QFont> m_PrinterFont;
+    CSize m_CharSize;
+    int m_nPageWidth = 0;
+    int m_nPageHeight = 0;
+    CSize m_PaperSize;
+    int m_nRowAreaHeight = 0;
+    std::vector<int> m_arPrintRowPage;
 
     bool m_bSortAscending = true;
     int m_nSortColumn = -1;
@@ -472,3 +635,8 @@ private:
     GridScrollBar* m_pVScroll = nullptr;
     Qt::KeyboardModifiers m_keyModifiers;
 };
+
+// Binds the grid to the control nIDC of a dialog's template (the grid takes the control's place
+// and becomes a window), once: a grid that already is a window is left alone. False when the
+// dialog has no such control.
+bool DDX_GridControl(platform::Dialog& dialog, int nIDC, CGridCtrl& rControl);

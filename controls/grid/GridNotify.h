@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class QWidget;
+
 // The standard window-message, scroll-code and key numbers the grid uses, in a namespace of
 // their own so they cannot clash with the same names defined elsewhere in the program.
 namespace gridwin {
@@ -20,7 +22,33 @@ inline constexpr unsigned WM_KEYDOWN = 0x0100;
 inline constexpr unsigned WM_CHAR = 0x0102;
 inline constexpr unsigned WM_HSCROLL = 0x0114;
 inline constexpr unsigned WM_VSCROLL = 0x0115;
+inline constexpr unsigned WM_CLOSE = 0x0010;
+inline constexpr unsigned WM_MOUSEMOVE = 0x0200;
 inline constexpr unsigned WM_LBUTTONDOWN = 0x0201;
+inline constexpr unsigned WM_LBUTTONUP = 0x0202;
+inline constexpr unsigned WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr unsigned WM_RBUTTONDOWN = 0x0204;
+inline constexpr unsigned WM_MOUSEWHEEL = 0x020A;
+
+// The framework's edit commands (WM_COMMAND ids), which the grid carries out on its cells.
+inline constexpr unsigned ID_EDIT_COPY = 0xE122;
+inline constexpr unsigned ID_EDIT_CUT = 0xE123;
+inline constexpr unsigned ID_EDIT_PASTE = 0xE125;
+inline constexpr unsigned ID_EDIT_SELECT_ALL = 0xE12A;
+
+// Key and button state of mouse messages and drags.
+inline constexpr unsigned MK_LBUTTON = 0x01;
+inline constexpr unsigned MK_RBUTTON = 0x02;
+inline constexpr unsigned MK_SHIFT = 0x04;
+inline constexpr unsigned MK_CONTROL = 0x08;
+inline constexpr unsigned MK_MBUTTON = 0x10;
+
+// What a drop would do with the dragged data.
+using DROPEFFECT = unsigned;
+inline constexpr DROPEFFECT DROPEFFECT_NONE = 0;
+inline constexpr DROPEFFECT DROPEFFECT_COPY = 1;
+inline constexpr DROPEFFECT DROPEFFECT_MOVE = 2;
+inline constexpr DROPEFFECT DROPEFFECT_SCROLL = 0x80000000;
 
 // Scroll bars, and the codes of WM_HSCROLL / WM_VSCROLL (low word of wParam).
 inline constexpr int SB_HORZ = 0;
@@ -63,6 +91,7 @@ inline constexpr unsigned VK_DELETE = 0x2E;
 // Dialog codes: which keys a control wants for itself.
 inline constexpr unsigned DLGC_WANTARROWS = 0x01;
 inline constexpr unsigned DLGC_WANTTAB = 0x02;
+inline constexpr unsigned DLGC_WANTALLKEYS = 0x04;
 inline constexpr unsigned DLGC_WANTCHARS = 0x80;
 
 // System colour indexes.
@@ -77,14 +106,22 @@ inline constexpr int COLOR_3DHIGHLIGHT = 20;
 inline constexpr int COLOR_3DDKSHADOW = 21;
 inline constexpr int COLOR_3DLIGHT = 22;
 
-// The header of every WM_NOTIFY record.
+// The header of every WM_NOTIFY record. The sender is any window: the grid, or an in-place
+// editor that is a plain Qt widget.
 struct NMHDR {
-    platform::Window* hwndFrom = nullptr;
+    QWidget* hwndFrom = nullptr;
     std::uintptr_t idFrom = 0;
     int code = 0;
 };
 
 inline constexpr int NM_DBLCLK = -3;
+
+// The state of a command that a menu or tool bar asks its handler for before it shows it.
+struct CCmdUI {
+    unsigned m_nID = 0;
+    bool m_bEnabled = true;
+    void Enable(bool bOn = true) { m_bEnabled = bOn; }
+};
 
 }  // namespace gridwin
 

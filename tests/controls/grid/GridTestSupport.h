@@ -4,9 +4,32 @@
 #include "controls/grid/GridCtrl.h"
 #include "platform/Window.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
 #include <QString>
+#include <QTest>
 
+#include <functional>
 #include <vector>
+
+// Where pictures for a person to look at are saved (build/test/tests/screens).
+inline QString ScreensFolder() {
+    const QString folder = QCoreApplication::applicationDirPath() + "/screens";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Types text into a widget character by character, any character (QTest takes ASCII only).
+inline void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 // A grid whose redraws and self-sent messages can be watched.
 class TestGrid : public CGridCtrl {
@@ -75,9 +98,35 @@ public:
         int row;
         int col;
         std::uintptr_t id;
-        const platform::Window* from;
+        const QWidget* from;
     };
     std::vector<Note> notes;
+    // WM_COMMAND messages (posted by the grid on a click, chosen from its menu).
+    struct Command {
+        platform::WPARAM wParam;
+        platform::LPARAM lParam;
+    };
+    std::vector<Command> commands;
+    // Runs as each notification arrives, inside the grid's call.
+    std::function<void(const Note&)> onNote;
+
+    // Shows the window as the active one, so that the grid and its editors can take the focus.
+    bool ShowActive(int width = 400, int height = 300) {
+        resize(width, height);
+        show();
+        activateWindow();
+        return QTest::qWaitForWindowActive(this);
+    }
+    // Lets posted messages (the grid's commands and scroll steps, editors closing) arrive.
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    int CodeCount(int code) const {
+        int n = 0;
+        for (const Note& note : notes)
+            if (note.code == code) ++n;
+        return n;
+    }
 
     std::vector<int> Codes() const {
         std::vector<int> codes;
@@ -92,8 +141,10 @@ protected:
             const auto* nm = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
             notes.push_back(
                 {nm->hdr.code, nm->iRow, nm->iColumn, nm->hdr.idFrom, nm->hdr.hwndFrom});
+            if (onNote) onNote(notes.back());
             return 7;
         }
+        if (msg == platform::WM_COMMAND) commands.push_back({wParam, lParam});
         return 0;
     }
 };
