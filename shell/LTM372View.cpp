@@ -18,6 +18,8 @@
 #include "model/OutputGroupLayout.h"
 #include "model/ParameterImage.h"
 #include "model/SpeakerTypeTable.h"
+#include "panels/GainDlg.h"
+#include "panels/OutRoute_Dlg.h"
 #include "platform/HidApiDevice.h"
 #include "shell/LTM372Doc.h"
 #include "shell/ViewGlobals.h"
@@ -98,8 +100,7 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                       m_transferBar->SetPos(0);
                   }
               },
-              // Choosing the all-presets file belongs to the preset-file commands.
-              [] { return false; }}),
+              [this] { return m_FileCommands.ChooseAllPresetsFile() != 0; }}),
       m_Firmware(m_KTVCommand, m_UpgradeProgress,
                  {m_hid,
                   &m_NetSocket,
@@ -121,7 +122,19 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                   m_Firmware.WorkerCycle(),
                   [this] { m_NetSocket.StartWatch(); },
                   {}},
-                 services.timing) {
+                 services.timing),
+      m_FileCommands(m_pKTVData, m_Folders, ref(),
+                     {[this] { RefreshLinkState(); },
+                      [this](int keepLrLink) { CheckSpeakerTypes(keepLrLink); },
+                      [this](const QString& title) { SetPresetNameFromTitle(title); },
+                      [this](int slot, int full) { m_Bulk.WritePresetToDevice(slot, full); },
+                      [this] { m_Bulk.WriteAllMemoriesToDevice(); },
+                      [this](int mode) { SetInputMode(mode, 0); },
+                      [this] { RefreshPanels(); },
+                      {},
+                      [this] { ShowLoadedPresetName(); },
+                      {},
+                      {}}) {
     m_Firmware.SetView(ref());
     m_Firmware.SetViewHooks({[this] { StopIoWorker(1); }, [this] { CloseByLinkType(); },
                              [] { CBulkTransfer::ShowLinkLostMessage(); },
@@ -264,8 +277,9 @@ void CLTM372View::OnInitialUpdate() {
     TheCommandEngine = &m_KTVCommand;
     LinkView = this;
 
-    // 22. The registry list of device paths in use.
+    // 22-23. The registry list of device paths in use; the remembered folders' key.
     CreateUsbPathKey();
+    m_Folders.SaveFileFolder(0);
 
     // 25. The drag area is the view's client area; Enter, Escape and Tab are the view's.
     m_dragArea = rect();
@@ -315,17 +329,40 @@ void CLTM372View::ShowPage(int page, int uncheckOld) {
 
 int CLTM372View::RefreshPanels() {
     OutputGroupLayout.Build();
-    std::lock_guard lock(ModelMutex());
-    // A master volume beyond the strip's range is a value the processor should never hold;
-    // the strip shows, and the program keeps, 60.
-    if (SystemUnit5.masterVolume.getSigned() > 66) SystemUnit5.masterVolume.set(60);
+    int master = 0;
+    int masterOn = 1;
+    {
+        std::lock_guard lock(ModelMutex());
+        // A master volume beyond the strip's range is a value the processor should never hold;
+        // the strip shows, and the program keeps, 60.
+        if (SystemUnit5.masterVolume.getSigned() > 66) SystemUnit5.masterVolume.set(60);
+        master = SystemUnit5.masterVolume.getSigned();
+        masterOn = SystemUnit5.masterOn;
+    }
+    if (m_GainDlg) {
+        m_GainDlg->SetValue(master);
+        if (CBitButton* mute = m_GainDlg->MuteButton()) mute->SetCheck(masterOn == 0 ? 1 : 0);
+    }
+    for (const auto& panel : m_OutRouteDlg)
+        if (panel) panel->UpdateCaption();
     return 1;
 }
 
 void CLTM372View::RefreshLinkState() {
+    UnmarkGroupMembers(CurrentOutputIndex);
     m_pKTVData->InitLinkGroups();
     LrLinkMode = DataLocked ? 1 : 0;
+    // Locked data keeps its speaker positions.
+    for (const auto& panel : m_OutRouteDlg)
+        if (panel && panel->PositionButton()) panel->PositionButton()->setEnabled(!DataLocked);
     if (CBitButton* b = BitButton(IDC_LR_LINK)) b->SetCheck(0);
+    for (int i = 0; i < RoutePanelCount; ++i) {
+        if (i == CurrentOutputIndex) continue;
+        if (COutRoute_Dlg* panel = RoutePanel(i)) {
+            panel->SetChecked(0);
+            panel->SetSelected(0);
+        }
+    }
 }
 
 void CLTM372View::UpdateWindowTitle() {

@@ -13,6 +13,7 @@
 //   LTM372ViewLink.cpp      opening, starting, checking and closing the link to the processor
 //   LTM372ViewUsb.cpp       the HID devices, their paths in the registry, arrival and removal
 //   LTM372ViewEvents.cpp    what the view does when data arrives and panels report edits
+//   LTM372ViewPanels.cpp    the route panels and the master strip, their link groups
 //
 // Threads: the view is a window of the user-interface thread; every member runs there, except
 // OpenUsbDevice, which the I/O worker also calls (with the transport held) when it finds the
@@ -26,9 +27,14 @@
 #include "link/Net_Socket.h"
 #include "link/UpgradeProgress.h"
 #include "link/ViewQueueOps.h"
+#include "panels/LinkBookkeeping.h"
+#include "panels/RoutePanelMessages.h"
+#include "panels/RoutePanelView.h"
 #include "platform/Dialog.h"
 #include "platform/HidDevice.h"
 #include "platform/Resources.h"
+#include "shell/FileFolders.h"
+#include "shell/PresetFileCommands.h"
 
 #include <QPixmap>
 #include <QPoint>
@@ -43,6 +49,8 @@
 #include <optional>
 
 class CBitButton;
+class CGainDlg;
+class COutRoute_Dlg;
 class CComBoxBtn;
 class CDisplayDlg;
 class CEnTabCtrl;
@@ -66,7 +74,7 @@ struct CLinkServices {
     int devicePollMs = 1000;
 };
 
-class CLTM372View : public platform::Dialog {
+class CLTM372View : public platform::Dialog, public CRoutePanelView {
     Q_OBJECT
 
 public:
@@ -241,11 +249,11 @@ public:
     void SendSystemCommand(int command, int argument);
     void SendSpeakerTypes(int output, int mode);
     void BracketBulkSend(int end);
-    void RequestSystemUnit5(int on);
+    void RequestSystemUnit5(int on) override;
     void RequestSystemUnit2(int on);
     void QueueSystemReads(int mode);
     void ReadPresetFromDevice(int slot);
-    void SendCommand98();
+    void SendCommand98() override;
 
     // ---- events -----------------------------------------------------------------------------
 
@@ -260,7 +268,7 @@ public:
     void OnSpeakerPosition(int output, int type);
     void OnOutputLevel(int output, int level);
     void OnStripValue();
-    void OnMixLevelChanged(const int* record, int level);
+    void OnMixLevelChanged(const MixLevelTarget* target, int level);
     void SwitchPage(int ignored, int mixer);
     void OnPageButton();
     void OnMixerButton();
@@ -275,6 +283,40 @@ public:
     void ShowPresetName(int send);
     void RefreshPresetName();
     void OnPresetCustom();
+    void ShowLoadedPresetName();
+    // The title of a saved or loaded preset file as the preset's name: shown whole, sent as its
+    // single-byte characters only ("Custom" when none is left).
+    void SetPresetNameFromTitle(const QString& title);
+    // After a preset file was loaded: locked data keeps its code; the panels show the data.
+    void OnPresetsLoaded();
+
+    // ---- link groups of the route panels ------------------------------------------------------
+
+    // Output b takes output a's equaliser, crossover and level; while linked its whole block is
+    // queued (the caller holds QueueLock() when it queues more).
+    void CopyOutputChannel(int source, int target) override;
+    void SyncLinkedRoutePanels(int source, int key) override;
+    // The other members of output n's group marked (or unmarked) as the current output is.
+    void MarkGroupMembers(int output);
+    void UnmarkGroupMembers(int output);
+    // Freezes (LrLinkMode set) or frees the speaker-position buttons of the route panels.
+    void ApplyLrLinkMode();
+    // The left/right copy of the used speaker pairs; 1 when anything was copied.
+    int CopyLinkPairs(int direction);
+
+    // ---- CRoutePanelView: what the route panels and the master strip ask of the view --------
+
+    platform::Window* ViewWindow() override { return this; }
+    void InvalidateView() override { update(); }
+    COutRoute_Dlg* RoutePanel(int output) override;
+    CLinkBookkeeping& LinkBookkeeping() override { return m_LinkBookkeeping; }
+    int RunJointDebugDialog(COutRoute_Dlg* panel, int channel, int newGroup, int join,
+                            int groupMark, int linkMask) override;
+    void SwitchGroupOutputs(int output, int on) override;
+    void RefreshLinkMembers(int output, int mask) override;
+    int RefreshOutputChannel() override;
+    void RedrawResponseGraph() override;
+    void FocusOutputField(int controlId) override;
 
     // ---- what the rest of the program and the tests read -------------------------------------
 
@@ -285,6 +327,8 @@ public:
     CBulkTransfer& Bulk() { return m_Bulk; }
     CFirmwareTransfer& Firmware() { return m_Firmware; }
     CUpgradeProgress& UpgradeProgress() { return m_UpgradeProgress; }
+    CPresetFileCommands& FileCommands() { return m_FileCommands; }
+    CFileFolders& Folders() { return m_Folders; }
     platform::HidDevice* Hid() const { return m_hid; }
     const LinkTiming& Timing() const { return m_timing; }
     int IsConnected() const { return m_bConnected.load(); }
@@ -304,6 +348,7 @@ public:
 
     int ModeChangePending() const { return m_ModeChangePending; }
     int LastGroupLevel(int output) const;
+    CGainDlg* MasterStrip() const;
 
     CXPButton* ConnectButton() const;
     CShow_Link* LinkLamp() const;
@@ -330,6 +375,8 @@ protected:
 private:
     // ---- set-up (LTM372View.cpp, LTM372ViewLayout.cpp)
     void BindControls();
+    void LayoutPanels();
+    void ApplyPanelsLanguage();
     void LoadMenus();
     void SetLanguageBitmaps();
     void RelabelMenus();
@@ -380,6 +427,9 @@ private:
     CUpgradeProgress m_UpgradeProgress;
     CFirmwareTransfer m_Firmware;
     CIoWorker m_IoWorker;
+    // The preset files: remembered folders and the file commands with their codec.
+    CFileFolders m_Folders;
+    CPresetFileCommands m_FileCommands;
     QStringList m_presentHidPaths;  // what the last look for HID devices found
 
     // Controls of the template.
@@ -408,6 +458,9 @@ private:
     QRect m_rcMasterStrip;
 
     QPointer<CDisplayDlg> m_progressWindow;
+    std::array<QPointer<COutRoute_Dlg>, RoutePanelCount> m_OutRouteDlg{};
+    QPointer<CGainDlg> m_GainDlg;
+    CLinkBookkeeping m_LinkBookkeeping;
 
     // Events.
     int m_ModeChangePending = 0;

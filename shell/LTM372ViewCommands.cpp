@@ -24,20 +24,13 @@ using namespace platform;
 
 namespace {
 
-// Messages of the output panel, the route panels, the master strip and the mixer.
+// Messages of the output panel and the mixer.
 constexpr unsigned kMsgOutputOnOff = 0x4CA;
-constexpr unsigned kMsgSelectOutput = 0x4CB;
 constexpr unsigned kMsgOutputLevel = 0x4CE;
 constexpr unsigned kMsgOutputPolarity = 0x4CF;
-constexpr unsigned kMsgSourceToggleFirst = 0x4D1;
-constexpr unsigned kMsgSourceToggleLast = 0x4E0;
-constexpr unsigned kMsgSpeakerPosition = 0x4E1;
 constexpr unsigned kMsgDefaultMix = 0x4E2;
 constexpr unsigned kMsgOutputRefresh = 0x52D;
-constexpr unsigned kMsgStripValue = 0x2358;
 constexpr unsigned kMsgSwitchPage = 0x235A;
-constexpr unsigned kMsgMixLevelChanged = 0x235F;
-constexpr unsigned kMsgMixSelectOutput = 0x2360;
 // Messages that nothing sends; the view answers them as the link has always expected.
 constexpr unsigned kMsgReloadEffect = 0x477;
 
@@ -115,24 +108,25 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         case kMsgOutputRefresh:
             ShowPage(2, 1);
             return 0;
-        case kMsgSelectOutput:
-        case kMsgMixSelectOutput:
+        case WM_SELECT_OUTPUT:
+        case WM_MIX_SELECT_OUTPUT:
             OnSelectOutput(static_cast<int>(wParam));
             return 0;
-        case kMsgSpeakerPosition:
+        case WM_SPEAKER_POSITION:
             OnSpeakerPosition(static_cast<int>(wParam), static_cast<int>(lParam));
             return 0;
         case kMsgOutputLevel:
             OnOutputLevel(static_cast<int>(wParam), static_cast<int>(lParam));
             return 0;
-        case kMsgStripValue:
+        case WM_STRIP_VALUE:
             OnStripValue();
             return 0;
         case kMsgSwitchPage:
             SwitchPage(static_cast<int>(wParam), static_cast<int>(lParam));
             return 0;
-        case kMsgMixLevelChanged:
-            OnMixLevelChanged(reinterpret_cast<const int*>(wParam), static_cast<int>(lParam));
+        case WM_MIX_LEVEL_CHANGED:
+            OnMixLevelChanged(reinterpret_cast<const MixLevelTarget*>(wParam),
+                              static_cast<int>(lParam));
             return 0;
         case WM_DROPLIST_SELECT:
             OnDropListSelect(static_cast<int>(wParam));
@@ -146,14 +140,13 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         case WM_PRESET_CUSTOM:
             OnPresetCustom();
             return 0;
-        // The data lock.
         case WM_PRESETS_LOADED:
-            PendingCommand(static_cast<int>(msg));
+            OnPresetsLoaded();
             return 0;
         default:
             break;
     }
-    if (msg >= kMsgSourceToggleFirst && msg <= kMsgSourceToggleLast) return 0;
+    if (msg >= WM_SOURCE_TOGGLE && msg <= WM_SOURCE_TOGGLE_LAST) return 0;
     return Dialog::onMessage(msg, wParam, lParam);
 }
 
@@ -213,8 +206,23 @@ bool CLTM372View::RunCommand(int id) {
             OnMenuNetwork();
             return true;
 
+        // The preset files.
+        case ID_FILE_LOAD:
+            m_FileCommands.LoadPresetFile();
+            return true;
+        case ID_ALL_LOAD:
+            m_FileCommands.LoadAllPresetsFile();
+            return true;
+        case ID_FILE_SAVE:
+            m_FileCommands.SavePresetFile();
+            return true;
+        case ID_ALL_SAVE:
+            // The six memories are read first; the file is written when they have arrived.
+            m_Bulk.ReadAllMemoriesFromDevice();
+            return true;
+
         // The System dialog, the data lock, the memories, the output map, the left/right link,
-        // the preset and system menus' commands.
+        // and the system menu's commands.
         case IDC_SYSTEM_DIALOG:
         case IDC_DATA_LOCK:
         case IDC_RECALL:
@@ -224,10 +232,6 @@ bool CLTM372View::RunCommand(int id) {
         case ID_MACHINE_LOAD:
         case ID_MACHINE_LOAD + 1:
         case ID_MACHINE_LOAD + 2:
-        case ID_FILE_LOAD:
-        case ID_ALL_LOAD:
-        case ID_FILE_SAVE:
-        case ID_ALL_SAVE:
         case ID_FIRMWARE:
         case ID_ADVANCED:
         case ID_LANGUAGE:

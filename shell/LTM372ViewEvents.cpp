@@ -22,7 +22,10 @@
 #include "model/ParameterImage.h"
 #include "model/SpeakerTypeTable.h"
 #include "model/TextFields.h"
+#include "panels/GainDlg.h"
+#include "panels/OutRoute_Dlg.h"
 #include "platform/DialogItem.h"
+#include "platform/Text.h"
 #include "shell/ViewGlobals.h"
 
 #include <mutex>
@@ -109,8 +112,8 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
 }
 
 void CLTM372View::OnDeviceMemoriesRead() {
-    // Writing the file the user chose before the read belongs to the preset-file commands.
-    PendingCommand(static_cast<int>(ID_ALL_SAVE));
+    // The file the user chose before the memories were read.
+    m_FileCommands.SaveAllPresetsFile();
     TransferBusy = 0;
 }
 
@@ -150,10 +153,16 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
         }
         SendSystemCommand(which == 0 ? 6 : 7, 0);
     }
+    if (which == 0)
+        for (const auto& panel : m_OutRouteDlg)
+            if (panel) panel->UpdateCaption();
 
     SyncOutputSpeakerTypes();
     ApplySpeakerTypeRules();
-    if (LrLinkMode) LrLinkMode = 0;
+    if (LrLinkMode) {
+        LrLinkMode = 0;
+        ApplyLrLinkMode();
+    }
     SelectedInputMode = inputMode;
     SelectedInputPage = inputPage;
     SetInputMode(inputMode, 0);
@@ -247,7 +256,26 @@ void CLTM372View::OnDropListSelect(int listId) {
 
 void CLTM372View::OnSelectOutput(int output) {
     if (output == CurrentOutputIndex || output < 0 || output >= RoutePanelCount) return;
+    for (const auto& panel : m_OutRouteDlg) {
+        if (!panel) continue;
+        panel->SetChecked(0);
+        panel->SetSelected(0);
+    }
+    UnmarkGroupMembers(CurrentOutputIndex);
     CurrentOutputIndex = output;
+    std::array<int, OutputBlockCount> groups{};
+    {
+        ModelLock lock(ModelMutex());
+        groups = LinkGroupTable.group;
+    }
+    for (int i = 0; i < RoutePanelCount; ++i) {
+        if (groups[i] != groups[output]) continue;
+        if (COutRoute_Dlg* panel = RoutePanel(i)) {
+            panel->SetChecked(1);
+            panel->SetSelected(1);
+        }
+    }
+    MarkGroupMembers(output);
     update(m_rcRouteStrip);
 }
 
@@ -257,6 +285,7 @@ void CLTM372View::OnSpeakerPosition(int output, int type) {
     ReleaseSpeakerType(GetChannelSpeakerType(output), output);
     SetChannelSpeakerType(output, type);
     TakeSpeakerType(type, 0);
+    if (COutRoute_Dlg* panel = RoutePanel(output)) panel->UpdateCaption();
     {
         ModelLock lock(ModelMutex());
         SystemUnit6.speakerType[output] = static_cast<std::uint8_t>(type);
@@ -289,15 +318,25 @@ void CLTM372View::OnOutputLevel(int output, int level) {
 }
 
 void CLTM372View::OnStripValue() {
-    // The master strip's own value arrives with the strip.
+    if (!m_GainDlg) return;
+    const int value = m_GainDlg->GetValue();
+    {
+        ModelLock lock(ModelMutex());
+        if (value == SystemUnit5.masterVolume.getSigned()) return;
+        SystemUnit5.masterVolume.set(static_cast<std::uint16_t>(value));
+        // Moving the master volume unmutes.
+        if (SystemUnit5.masterOn == 0) SystemUnit5.masterOn = 1;
+    }
+    if (CBitButton* mute = m_GainDlg->MuteButton(); mute && mute->GetCheck()) mute->SetCheck(0);
+    RequestSystemUnit5(1);
 }
 
-void CLTM372View::OnMixLevelChanged(const int* record, int level) {
-    if (!record) return;
-    const int input = record[1];
+void CLTM372View::OnMixLevelChanged(const MixLevelTarget* target, int level) {
+    if (!target) return;
+    const int input = target->nInput;
     if (input < 1 || input > 16) return;
-    // The route panels' source indicators arrive with the route panels.
-    (void)level;
+    if (COutRoute_Dlg* panel = RoutePanel(target->nOutput))
+        panel->SetSourceState(input, level != 0 ? 1 : 0);
 }
 
 void CLTM372View::SyncOutputSpeakerTypes() {
@@ -324,7 +363,10 @@ void CLTM372View::CheckSpeakerTypes(int keepLrLink) {
         SendSystemCommand(7, 0);
     }
     ApplySpeakerTypeRules();
-    if (!keepLrLink && LrLinkMode) LrLinkMode = 0;
+    if (!keepLrLink && LrLinkMode) {
+        LrLinkMode = 0;
+        ApplyLrLinkMode();
+    }
 }
 
 // ---- pages and buttons ------------------------------------------------------------------------
@@ -398,6 +440,56 @@ void CLTM372View::OnPresetCustom() {
         label->SetWindowText(ChineseUi ? QStringLiteral("自定义") : CustomPresetName);
     }
     NameWritePending = 1;
+}
+
+void CLTM372View::ShowLoadedPresetName() {
+    const QString name = CurrentPresetName();
+    if (CBitButton* label = BitButton(IDC_PRESET_NAME)) {
+        label->SetCheck(name.isEmpty() ? 0 : 1);
+        const bool custom = name == CustomPresetName && ChineseUi;
+        label->SetWindowText(custom ? QStringLiteral("自定义") : name);
+    }
+    NameWritePending = 1;
+}
+
+void CLTM372View::SetPresetNameFromTitle(const QString& title) {
+    const std::string bytes = platform::toGb(title);
+    const std::size_t n = std::min<std::size_t>(bytes.size(), 13);
+    std::string deviceName;
+    for (std::size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) deviceName += bytes[i];
+    std::size_t shownBytes = n;
+    if (n == 13 && static_cast<unsigned char>(bytes[11]) < 0x80) shownBytes = 12;
+    const QString shown = platform::fromGb(bytes.data(), shownBytes);
+
+    if (DialogItem* edit = item(IDC_HIDDEN_EDIT)) edit->setText(shown);
+    if (CBitButton* label = BitButton(IDC_PRESET_NAME)) {
+        label->SetCheck(shown.isEmpty() ? 0 : 1);
+        label->SetWindowText(shown);
+    }
+    const QString sent =
+        deviceName.empty() ? CustomPresetName : QString::fromLatin1(deviceName.c_str());
+    {
+        ModelLock lock(ModelMutex());
+        StringToFixedField(CurrentImage.name, static_cast<int>(PresetNameSize), sent);
+    }
+    LastCustomName = shown;
+    NameWritePending = 1;
+}
+
+void CLTM372View::OnPresetsLoaded() {
+    if (AnyOutputLocked()) {
+        QString code;
+        {
+            ModelLock lock(ModelMutex());
+            code = BytesToTrimmedStringN(CurrentImage.outputs[0].lockCode, 6);
+        }
+        LockCode = code;
+    }
+    // The locked-data page, the output panel and the mixer follow the lock as they arrive.
+    RefreshPanels();
+    update();
+    if (CBitButton* b = BitButton(IDC_DATA_LOCK)) b->SetCheck(DataLocked ? 1 : 0);
 }
 
 // ---- sound field ------------------------------------------------------------------------------

@@ -147,6 +147,7 @@ void CLTM372View::LayoutControls() {
 
     // 11-13. The master strip's and the route panels' places.
     m_rcMasterStrip = QRect(800, 27, 380, 28);
+    LayoutPanels();
     m_rcRouteStrip = QRect(QPoint(8, 66), QPoint(1286 - 1, 114 - 1));
 
     // 15. The progress window, hidden; the link drives it through ProgressWindow.
@@ -233,6 +234,9 @@ void CLTM372View::ApplyLanguage() {
 
     // 5. The lamp's text (SetLinkLamp above); 6. the menus carry both languages.
     RelabelMenus();
+
+    // 8-9. The master strip and the route panels.
+    ApplyPanelsLanguage();
 
     // 10. The input sources in the language.
     FillInputSourceList(CurrentInputMode(), 0);
