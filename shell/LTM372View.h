@@ -277,6 +277,7 @@ public:
     void SelectSoundField(int index);
     void SyncOutputSpeakerTypes();
     void SetLevelSimulation(int on);
+    void SetRouteMode(int mode);
     void OnDestroy();
 
     // The current preset's name on the (hidden) name label: as read, or "Custom" once edited.

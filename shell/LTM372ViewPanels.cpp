@@ -115,6 +115,11 @@ COutRoute_Dlg* CLTM372View::RoutePanel(int output) {
     return m_OutRouteDlg[static_cast<std::size_t>(output)];
 }
 
+void CLTM372View::SetRouteMode(int mode) {
+    for (const auto& panel : m_OutRouteDlg)
+        if (panel) panel->SetMode(mode);
+}
+
 CGainDlg* CLTM372View::MasterStrip() const {
     return m_GainDlg;
 }
