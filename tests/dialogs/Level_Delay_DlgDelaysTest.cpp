@@ -159,9 +159,11 @@ TEST_F(LevelDelayTest, ALinkedGroupMovesTogetherInSteps) {
     CLevel_Delay_Dlg& dlg = Open();
     dlg.GroupLinkButton(6810)->Click();
 
+    DeviceOnline = 1;
     Step(dlg, 6, +1);  // field 6006: the centre tweeter
     EXPECT_EQ(Out(0).GetDelay(), 101);
     EXPECT_EQ(Out(1).GetDelay(), 251);
+    EXPECT_EQ(Out(1).IsMainChanged(), 1);  // the partner's unit is marked for sending too
     EXPECT_EQ(dlg.DelayEdit(7)->GetValue(), 251);
     Step(dlg, 7, -1);
     EXPECT_EQ(Out(0).GetDelay(), 100);

@@ -191,18 +191,36 @@ TEST_F(LevelDelayTest, ALevelEditOnALinkedOutputChangesOnlyThatOutput) {
     EXPECT_EQ(dlg.PositionButton(12)->GetCheck(), 0);
 }
 
+TEST_F(LevelDelayTest, AnInputGainGoesToItsMusicInput) {
+    CLevel_Delay_Dlg& dlg = Open();
+    DeviceOnline = 1;
+    CMusic_InData& music = *data->GetMusicIn(2);
+    music.SetMainChanged(0);
+    Commit(dlg.InputEdit(2), 350);
+    EXPECT_EQ(music.GetLevel(), 350);
+    EXPECT_EQ(music.GetMainChanged(), 1);
+    EXPECT_EQ(dlg.InputSlider(2)->GetValue(), 350);
+    EXPECT_EQ(dlg.InputEdit(2)->GetWindowText(), "-25.0dB");
+    // AUX2 and AUX3 have no music input: a commit there changes none.
+    Commit(dlg.InputEdit(4), 100);
+    for (int j = 0; j < 4; ++j) EXPECT_NE(data->GetMusicIn(j)->GetLevel(), 100) << j;
+}
+
 TEST_F(LevelDelayTest, OnOffAndPolarityToggleTheirOwnOutputOnly) {
     SetPositions(kDefaultPositions);
     SetLinkGroups({0, 0, 2, 3, 4, 5, 6, 7});
     CLevel_Delay_Dlg& dlg = Open();
-    dlg.OnButton(0)->Click();
+    dlg.OnButton(0)->Click();  // offline: stored, not marked for sending
     EXPECT_EQ(Out(0).GetOn(), 0);
+    EXPECT_EQ(Out(0).IsMainChanged(), 0);
     EXPECT_EQ(dlg.OnButton(0)->GetCheck(), 0);
     EXPECT_EQ(Out(1).GetOn(), 1);
+    DeviceOnline = 1;
     dlg.PolarityButton(0)->Click();
     dlg.PolarityButton(0)->Click();
     dlg.PolarityButton(0)->Click();
     EXPECT_EQ(Out(0).GetPolarity(), 1);
+    EXPECT_EQ(Out(0).IsMainChanged(), 1);
     EXPECT_EQ(dlg.PolarityButton(0)->GetCheck(), 1);
     EXPECT_EQ(Out(1).GetPolarity(), 0);
     EXPECT_EQ(dlg.SelectedOutput(), 0);
