@@ -59,6 +59,12 @@ int CLevel_Delay_Dlg::PositionOf(int output) {
     return GetChannelSpeakerType(output);
 }
 
+int CLevel_Delay_Dlg::PositionLabelOf(int output, bool chinese) {
+    int position = PositionOf(output);
+    if (position < 0 || position > kMaxSpeakerType) position = 0;
+    return (chinese ? kLabelCn : kLabelEn) + position;
+}
+
 // ---- creation ------------------------------------------------------------------------------
 
 bool CLevel_Delay_Dlg::onInitDialog() {
@@ -142,7 +148,7 @@ void CLevel_Delay_Dlg::Refresh() {
             m_btnPolarity[i]->ShowButton(CButton::SW_SHOW);
             m_btnPolarity[i]->SetCheck(m_pOut->GetPolarity());
         }
-        const int label = (chinese ? kLabelCn : kLabelEn) + PositionOf(i);
+        const int label = PositionLabelOf(i, chinese);
         if (m_btnPosLabel[i]) m_btnPosLabel[i]->SetDisabledBitmaps(label, label);
     }
     ShowOutputStrips();

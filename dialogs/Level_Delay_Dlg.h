@@ -236,6 +236,9 @@ private:
     void SetMasterOnCheck();
     // The speaker position of output 0-7 (0 when none or out of range).
     static int PositionOf(int output);
+    // The label picture of output 0-7's position: 4200 + position (English) or 4230 + position
+    // (Chinese); a position the table does not know shows the blank label.
+    static int PositionLabelOf(int output, bool chinese);
     // Outputs j != output whose LinkGroupTable entry equals output's, ascending.
     static std::array<bool, kOutputs> LinkPartners(int output);
     // The state and member list of a group of COutputGroupLayout, and the group-link button that

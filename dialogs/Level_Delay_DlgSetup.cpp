@@ -44,9 +44,8 @@ constexpr int kActiveThumb = 282;
 constexpr int kStepFaces[4] = {800, 801, 802, 803};
 // The link mark's picture.
 constexpr int kLinkMark = 4392;
-// Position labels: 4200 + position (English), 4230 + position (Chinese); 4200 is blank.
+// The blank position label, also the face of a cover.
 constexpr int kLabelEn = 4200;
-constexpr int kLabelCn = 4230;
 
 constexpr int kMasterMax = 66;
 constexpr int kLevelMax = 600;
@@ -342,7 +341,7 @@ void CLevel_Delay_Dlg::ApplyLanguage() {
     }
     for (int i = 0; i < kOutputs; ++i) {
         if (m_editOut[i]) m_editOut[i]->UpdateOffText();
-        const int label = (chinese ? kLabelCn : kLabelEn) + PositionOf(i);
+        const int label = PositionLabelOf(i, chinese);
         if (m_btnPosLabel[i]) m_btnPosLabel[i]->SetDisabledBitmaps(label, label);
         if (CBitButton* polarity = m_btnPolarity[i]) {
             if (chinese) {

@@ -66,7 +66,7 @@ TEST_F(LevelDelayTest, BuildsFromItsTemplateInBothLanguages) {
 }
 
 TEST_F(LevelDelayTest, LoadsLevelsStatesAndLabelsFromTheData) {
-    SetPositions(kDefaultPositions);
+    SetPositions({6, 12, 15, 18, 22, 23, 0, 99});  // 99: a position byte no table knows
     Out(1).SetLevel(300);
     Out(1).SetOn(0);
     Out(2).SetPolarity(1);
@@ -96,6 +96,9 @@ TEST_F(LevelDelayTest, LoadsLevelsStatesAndLabelsFromTheData) {
     dlg.ApplyLanguage();
     dlg.PositionLabel(2)->repaint();
     EXPECT_EQ(dlg.PositionLabel(2)->GetShownBitmap(), 4245);
+    dlg.PositionLabel(7)->repaint();
+    EXPECT_EQ(dlg.PositionLabel(7)->GetShownBitmap(), 4230);  // blank
+    EXPECT_EQ(dlg.DelaySlotEdit(7), nullptr);
 }
 
 TEST_F(LevelDelayTest, AnOutputWithoutPositionShowsOnlyItsLabelAndCover) {
