@@ -146,6 +146,8 @@ CMixInPutCom::~CMixInPutCom() = default;
 
 bool CMixInPutCom::onInitDialog() {
     BindControls();
+    // Enter, Tab, the arrows and Escape of the level edits pass the page's filter first.
+    setKeyFilter(true);
     return false;
 }
 
