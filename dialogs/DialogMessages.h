@@ -1,7 +1,7 @@
 #pragma once
-// The window messages of the input mixer page: those it posts to itself and those it posts to the
-// main view, with their numbers and parameter layouts. All of them are posted, never sent, and
-// travel on the user-interface thread.
+// The window messages the input mixer page posts to itself, with their numbers and parameter
+// layouts. All of them are posted, never sent, and travel on the user-interface thread.
+#include "panels/RoutePanelMessages.h"
 
 // ---- the mixer page to itself ------------------------------------------------------------------
 
@@ -25,18 +25,6 @@ inline constexpr unsigned WM_FOCUS_PREV = 0x6BD;
 inline constexpr int FocusMoveLeft = 37;
 inline constexpr int FocusMoveRight = 39;
 
-// ---- the mixer page to the main view -----------------------------------------------------------
-
-// Posted after a mix level changed. wParam: the address of the page's MixLevelTarget record (valid
-// as long as the page lives). lParam: the new level 0-100. The view sets source indicator nInput
-// of output nOutput's route panel on for a level other than 0, else off.
-inline constexpr unsigned WM_MIX_LEVEL_CHANGED = 0x235F;
-// Posted to make an output current. wParam: the output 0-7; lParam passed on and not read.
-inline constexpr unsigned WM_MIX_SELECT_OUTPUT = 0x2360;
-
-// The record WM_MIX_LEVEL and WM_MIX_LEVEL_CHANGED point to: which input's level into which
-// output changed.
-struct MixLevelTarget {
-    int nOutput = 0;  // 0-7
-    int nInput = 0;   // 1-16; any other value names no input
-};
+// The messages to the main view (WM_MIX_LEVEL_CHANGED, WM_MIX_SELECT_OUTPUT) and the
+// MixLevelTarget record they point to live with the route panels' messages, which the view also
+// receives.

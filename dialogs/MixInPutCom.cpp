@@ -301,7 +301,7 @@ void CMixInPutCom::CopyEditTextToLabel(int k) {
 }
 
 void CMixInPutCom::RefreshRouteCells() {
-    // The route cells' refresh has nothing to do: the page never creates them as windows.
+    for (CRouteMixCom& cell : m_RouteCell) cell.Refresh();
 }
 
 // ---- input groups ----------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 //
 // User-interface thread only.
 #include "dialogs/DialogMessages.h"
+#include "panels/RouteMixCom.h"
 #include "platform/Dialog.h"
 
 #include <QPixmap>
@@ -100,6 +101,9 @@ public:
     std::array<CBitButton*, kInputCount> m_btnSpare{};
     QPixmap m_bmpBackCn;
     QPixmap m_bmpBackEn;
+    // One route cell per output. They are never created as windows (nor given a parent, so they
+    // never show); only their hooks are called.
+    std::array<CRouteMixCom, 8> m_RouteCell;
 
     // ---- operations of the view
     // The set-up: binds the controls (creating the page from its template when the view has not

@@ -51,6 +51,8 @@ class MixerPageTest : public MixerFixture {};
 // Every strip's controls sit under their ids, bound to the right classes, at their places, with
 // the set-up's state; in both languages, with the tooltips of that language.
 TEST_F(MixerPageTest, BuildsFromTemplateInBothLanguages) {
+    // Some levels, so that the screens show the strips at work.
+    for (int k = 1; k <= 16; ++k) SetImageLevel(0, k, (k * 37) % 101);
     for (int chinese : {0, 1}) {
         SCOPED_TRACE(chinese);
         ChineseUi = chinese;
@@ -250,5 +252,21 @@ TEST_F(MixerPageTest, ShowInputModeSwitchesTheGroups) {
         page->ShowInputMode(mode);
         for (int k = 1; k <= 16; ++k)
             EXPECT_EQ(page->m_editMix[k - 1]->isVisibleTo(page), k >= 7 && k <= 12);
+    }
+}
+
+// The eight route cells live with the page, are never created as windows and never show; their
+// refresh (the view's language switch) changes nothing.
+TEST_F(MixerPageTest, RouteCellsStayUncreated) {
+    BuildPage();
+    ASSERT_TRUE(showActive(view.get()));
+    ASSERT_EQ(page->m_RouteCell.size(), 8u);
+    page->RefreshRouteCells();
+    pump();
+    for (const CRouteMixCom& cell : page->m_RouteCell) {
+        EXPECT_FALSE(cell.isCreated());
+        EXPECT_FALSE(cell.isVisible());
+        EXPECT_EQ(cell.m_nChannel, 0);
+        EXPECT_EQ(cell.m_bPressed, 0);
     }
 }
