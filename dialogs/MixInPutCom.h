@@ -134,7 +134,7 @@ protected:
     platform::LRESULT onMessage(unsigned msg, platform::WPARAM wParam,
                                 platform::LPARAM lParam) override;
     bool preTranslateKey(QKeyEvent* event) override;
-    // Tab inside the page moves the focus through WM_FOCUS_NEXT only.
+    // Tab in a level edit moves the focus through WM_FOCUS_NEXT only.
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
 

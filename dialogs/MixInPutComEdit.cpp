@@ -225,9 +225,11 @@ bool CMixInPutCom::preTranslateKey(QKeyEvent* event) {
     }
 }
 
-bool CMixInPutCom::focusNextPrevChild(bool) {
-    // The focus moves only by WM_FOCUS_NEXT, which the key filter posted for this key.
-    return true;
+bool CMixInPutCom::focusNextPrevChild(bool next) {
+    // From a level edit the focus moves only by WM_FOCUS_NEXT, which the key filter posted for
+    // this key; elsewhere the dialog's own navigation applies.
+    if (FocusedEditInput() != 0) return true;
+    return Dialog::focusNextPrevChild(next);
 }
 
 void CMixInPutCom::OnFocusNext(WPARAM id, LPARAM key) {

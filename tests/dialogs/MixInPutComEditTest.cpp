@@ -225,9 +225,12 @@ TEST_F(MixerEditTest, KeysWalkTheLevelEdits) {
         SCOPED_TRACE(c.from);
         ClickInto(c.from);
         ASSERT_EQ(FocusedEdit(), CMixInPutCom::EditId(c.from));
+        view->clear();
         QTest::keyClick(Control(c.from), c.key);
         pump();
         EXPECT_EQ(FocusedEdit(), CMixInPutCom::EditId(c.to));
+        // Nothing was typed, and the focus passed no slider on its way: no level changed.
+        EXPECT_TRUE(Changes().empty());
     }
 
     TypeInto(3, "55");
