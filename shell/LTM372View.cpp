@@ -8,6 +8,7 @@
 #include "controls/skin/GradientProgressCtrl.h"
 #include "controls/skin/Show_Link.h"
 #include "controls/skin/XPButton.h"
+#include "dialogs/MixInPutCom.h"
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
 #include "link/TransferProgress.h"
@@ -329,6 +330,10 @@ void CLTM372View::ShowPage(int page, int uncheckOld) {
 
 int CLTM372View::RefreshPanels() {
     OutputGroupLayout.Build();
+    if (m_MixInPutDlg) {
+        const int shown = m_MixInPutDlg->RefreshFromImage();
+        if (shown == 0) return 0;
+    }
     int master = 0;
     int masterOn = 1;
     {

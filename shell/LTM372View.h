@@ -19,6 +19,8 @@
 // OpenUsbDevice, which the I/O worker also calls (with the transport held) when it finds the
 // device closed as a write is due. Shutdown stops the worker and the watchdog before anything they
 // post to is destroyed (the exit button, or the destructor when the window goes away otherwise).
+#include "dialogs/JointDebugHost.h"
+#include "dialogs/MixPageView.h"
 #include "link/BulkTransfer.h"
 #include "link/FirmwareTransfer.h"
 #include "link/IoWorker.h"
@@ -50,6 +52,7 @@
 
 class CBitButton;
 class CGainDlg;
+class CMixInPutCom;
 class COutRoute_Dlg;
 class CComBoxBtn;
 class CDisplayDlg;
@@ -74,7 +77,10 @@ struct CLinkServices {
     int devicePollMs = 1000;
 };
 
-class CLTM372View : public platform::Dialog, public CRoutePanelView {
+class CLTM372View : public platform::Dialog,
+                    public CRoutePanelView,
+                    public CMixPageView,
+                    public CJointDebugHost {
     Q_OBJECT
 
 public:
@@ -319,6 +325,12 @@ public:
     void RedrawResponseGraph() override;
     void FocusOutputField(int controlId) override;
 
+    // ---- CJointDebugHost: the joint-debug dialog over the route panels' link masks ------------
+
+    int RouteLinkMask(int output) override;
+    void SetRouteLinkMask(int output, int mask) override;
+    void PostLinkGroupsChanged(int output, int join) override;
+
     // ---- what the rest of the program and the tests read -------------------------------------
 
     CKTVCommand& Engine() { return m_KTVCommand; }
@@ -350,6 +362,7 @@ public:
     int ModeChangePending() const { return m_ModeChangePending; }
     int LastGroupLevel(int output) const;
     CGainDlg* MasterStrip() const;
+    CMixInPutCom* MixerPage() const;
 
     CXPButton* ConnectButton() const;
     CShow_Link* LinkLamp() const;
@@ -377,6 +390,9 @@ private:
     // ---- set-up (LTM372View.cpp, LTM372ViewLayout.cpp)
     void BindControls();
     void LayoutPanels();
+    void LayoutPages();
+    // Shows the mixer page (and hides the output panel) or the reverse.
+    void ShowMixerPage(bool mixer);
     void ApplyPanelsLanguage();
     void LoadMenus();
     void SetLanguageBitmaps();
@@ -461,6 +477,7 @@ private:
     QPointer<CDisplayDlg> m_progressWindow;
     std::array<QPointer<COutRoute_Dlg>, RoutePanelCount> m_OutRouteDlg{};
     QPointer<CGainDlg> m_GainDlg;
+    QPointer<CMixInPutCom> m_MixInPutDlg;
     CLinkBookkeeping m_LinkBookkeeping;
 
     // Events.

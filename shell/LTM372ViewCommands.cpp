@@ -6,6 +6,7 @@
 #include "controls/skin/ComBoxBtn.h"
 #include "controls/skin/XPButton.h"
 #include "controls/value/ControlMessages.h"
+#include "dialogs/MixInPutCom.h"
 #include "link/LinkMessages.h"
 #include "link/LinkState.h"
 #include "link/TransferProgress.h"
@@ -131,10 +132,13 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         case WM_DROPLIST_SELECT:
             OnDropListSelect(static_cast<int>(wParam));
             return 0;
+        case kMsgDefaultMix:
+            if (m_MixInPutDlg)
+                m_MixInPutDlg->ApplyDefaultMix(static_cast<int>(wParam), static_cast<int>(lParam));
+            return 0;
         case kMsgOutputOnOff:
         case kMsgOutputPolarity:
-        case kMsgDefaultMix:
-            // The output panel's and the mixer's own operations; they arrive with those panels.
+            // The output panel's own operations; they arrive with that panel.
             return 0;
 
         case WM_PRESET_CUSTOM:

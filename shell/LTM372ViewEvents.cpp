@@ -6,6 +6,7 @@
 #include "controls/skin/BitButton.h"
 #include "controls/skin/ComBoxBtn.h"
 #include "controls/skin/XPButton.h"
+#include "dialogs/MixInPutCom.h"
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
 #include "model/ChangeScanFlags.h"
@@ -89,6 +90,10 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     DataLocked = 0;
     if (CBitButton* b = BitButton(IDC_DATA_LOCK)) b->SetCheck(0);
     // The pages follow the page switch; the locked-data page is not shown.
+    {
+        CBitButton* pageSwitch = BitButton(IDC_PAGE_SWITCH);
+        ShowMixerPage(pageSwitch && pageSwitch->GetCheck());
+    }
 
     {
         ModelLock lock(ModelMutex());
@@ -276,6 +281,10 @@ void CLTM372View::OnSelectOutput(int output) {
         }
     }
     MarkGroupMembers(output);
+    if (m_MixInPutDlg) {
+        m_MixInPutDlg->RefreshFromImage();
+        m_MixInPutDlg->update();
+    }
     update(m_rcRouteStrip);
 }
 
@@ -291,6 +300,7 @@ void CLTM372View::OnSpeakerPosition(int output, int type) {
         SystemUnit6.speakerType[output] = static_cast<std::uint8_t>(type);
     }
     SendSpeakerTypes(output, 0);
+    if (m_MixInPutDlg) m_MixInPutDlg->ApplyDefaultMix(output, type);
 }
 
 void CLTM372View::OnOutputLevel(int output, int level) {
@@ -372,9 +382,12 @@ void CLTM372View::CheckSpeakerTypes(int keepLrLink) {
 // ---- pages and buttons ------------------------------------------------------------------------
 
 void CLTM372View::SwitchPage(int, int mixer) {
-    // The output panel, the mixer and the locked-data page are shown and hidden here as they
-    // arrive; the view repaints either way.
-    (void)mixer;
+    // Locked data shows the locked-data page in place of both (with the output panel's page).
+    CBitButton* lock = BitButton(IDC_DATA_LOCK);
+    if (lock && lock->GetCheck())
+        ShowMixerPage(false);
+    else
+        ShowMixerPage(mixer != 0);
     update();
 }
 
@@ -390,6 +403,7 @@ void CLTM372View::OnMixerButton() {
     CBitButton* b = BitButton(IDC_MIXER);
     if (!b) return;
     const int mixer = b->GetCheck() ? 0 : 1;
+    ShowMixerPage(mixer != 0);
     b->SetCheck(mixer);
 }
 

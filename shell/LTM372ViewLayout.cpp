@@ -123,6 +123,9 @@ void CLTM372View::LayoutControls() {
         m_tab->update();
     }
 
+    // 6, 9. The pages inside the tab control.
+    LayoutPages();
+
     // 7. The view's fonts: edit 1002 writes in the first, the preset-name label's disabled
     // caption in the same.
     m_fontNormal = makeFont(QStringLiteral("Arial"), 20, 400);

@@ -5,7 +5,10 @@
 #include "shell/LTM372View.h"
 
 #include "controls/skin/BitButton.h"
+#include "controls/skin/EnTabCtrl.h"
 #include "controls/value/NumEdit.h"
+#include "dialogs/JoDeSet_Dlg.h"
+#include "dialogs/MixInPutCom.h"
 #include "link/QueueLock.h"
 #include "model/DataLock.h"
 #include "model/DeviceFrame.h"
@@ -42,6 +45,30 @@ std::array<int, OutputBlockCount> Groups() {
 }  // namespace
 
 // ---- places and looks -------------------------------------------------------------------------
+
+void CLTM372View::LayoutPages() {
+    // The pages live in the tab control, hidden, on its whole client area.
+    QWidget* host = m_tab ? static_cast<QWidget*>(m_tab.data()) : this;
+    const QRect area = m_tab ? m_tab->rect() : PageRect();
+    auto* mixer = new CMixInPutCom(host);
+    mixer->create();
+    mixer->hide();
+    mixer->setGeometry(area);
+    mixer->m_pView = this;
+    mixer->m_pKTVData = m_pKTVData;
+    mixer->Initialize();
+    m_MixInPutDlg = mixer;
+}
+
+void CLTM372View::ShowMixerPage(bool mixer) {
+    if (!m_MixInPutDlg) return;
+    m_MixInPutDlg->setVisible(mixer);
+    if (mixer) m_MixInPutDlg->m_nRedrawStrip = 0;
+}
+
+CMixInPutCom* CLTM372View::MixerPage() const {
+    return m_MixInPutDlg;
+}
 
 void CLTM372View::LayoutPanels() {
     // The master strip.
@@ -108,6 +135,7 @@ void CLTM372View::ApplyPanelsLanguage() {
         panel->SetStateFlag(chinese ? 1 : 0);
         panel->UpdateCaption();
     }
+    if (m_MixInPutDlg) m_MixInPutDlg->RefreshRouteCells();
 }
 
 COutRoute_Dlg* CLTM372View::RoutePanel(int output) {
@@ -209,10 +237,29 @@ int CLTM372View::CopyLinkPairs(int direction) {
 
 // ---- what the output panel and the link dialogs answer ----------------------------------------
 
-int CLTM372View::RunJointDebugDialog(COutRoute_Dlg*, int, int, int, int, int) {
-    // The joint-debug dialog comes with the settings dialogs; until then nothing is joined.
-    PendingCommand(0x963);
-    return IDCANCEL;
+int CLTM372View::RunJointDebugDialog(COutRoute_Dlg* panel, int channel, int newGroup, int join,
+                                     int groupMark, int linkMask) {
+    CJoDeSet_Dlg dialog(this, this);
+    dialog.m_pPanel = panel;
+    dialog.m_nChannel = channel;
+    dialog.m_bNewGroup = newGroup;
+    dialog.m_bJoin = join;
+    dialog.m_nGroupMark = groupMark;
+    dialog.m_nLinkMask = linkMask;
+    return dialog.DoModal();
+}
+
+int CLTM372View::RouteLinkMask(int output) {
+    COutRoute_Dlg* panel = RoutePanel(output);
+    return panel ? panel->m_nLinkMask : 0;
+}
+
+void CLTM372View::SetRouteLinkMask(int output, int mask) {
+    if (COutRoute_Dlg* panel = RoutePanel(output)) panel->m_nLinkMask = mask;
+}
+
+void CLTM372View::PostLinkGroupsChanged(int, int) {
+    // The output panel takes the masks into the link group table; it arrives with that panel.
 }
 
 void CLTM372View::SwitchGroupOutputs(int, int) {}

@@ -4,10 +4,12 @@
 #include "tests/shell/ShellTestSupport.h"
 
 #include "controls/skin/BitButton.h"
+#include "dialogs/MixInPutCom.h"
 #include "link/LinkMessages.h"
 #include "model/ChangeScanFlags.h"
 #include "model/DataLock.h"
 #include "model/KTV_Data.h"
+#include "model/KTV_OutData.h"
 #include "model/LinkGroupTable.h"
 #include "model/SpeakerTypeTable.h"
 #include "panels/GainDlg.h"
@@ -147,4 +149,39 @@ TEST_F(ViewPanels, ChineseLooks) {
     view->grab().save(screensFolder() + "/mainview_panels_chinese.png");
     view->ToggleLanguage(1);
     EXPECT_EQ(view->RoutePanel(0)->m_nStateFlag, 0);
+}
+
+TEST_F(ViewPanels, PageSwitchShowsTheMixerInTheTabControl) {
+    CMixInPutCom* mixer = view->MixerPage();
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->parentWidget(), view->child(CLTM372View::IDC_TAB));
+    EXPECT_FALSE(mixer->isVisible());
+    QWidget* pageSwitch = view->child(CLTM372View::IDC_PAGE_SWITCH);
+    QTest::mouseClick(pageSwitch, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(mixer->isVisible());
+    EXPECT_EQ(view->BitButton(CLTM372View::IDC_PAGE_SWITCH)->GetCheck(), 1);
+    EXPECT_EQ(mixer->m_nRedrawStrip, 0);
+    view->grab();
+    view->grab().save(screensFolder() + "/mainview_mixer_english.png");
+    QTest::mouseClick(pageSwitch, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(mixer->isVisible());
+    EXPECT_EQ(view->BitButton(CLTM372View::IDC_PAGE_SWITCH)->GetCheck(), 0);
+}
+
+TEST_F(ViewPanels, MixerFollowsTheCurrentOutputAndTheSpeakerPosition) {
+    {
+        std::lock_guard lock(ModelMutex());
+        CurrentImage.outputs[3].mix1[2] = 77;
+    }
+    view->sendMessage(WM_SELECT_OUTPUT, 3, 0);
+    CMixInPutCom* mixer = view->MixerPage();
+    EXPECT_EQ(mixer->m_nMixLevel[2], 77);
+    // A position chosen for an output gives it the position's default mix: a full-range
+    // front-left output (6) hears inputs 1 and 7.
+    view->sendMessage(WM_SPEAKER_POSITION, 3, 0);
+    view->sendMessage(WM_SPEAKER_POSITION, 3, 6);
+    CKTV_OutData* out = view->GetData()->GetOutput(3);
+    EXPECT_EQ(out->GetMixIn(1), 100);
+    EXPECT_EQ(out->GetMixIn(7), 100);
+    EXPECT_EQ(out->GetMixIn(3), 0);
 }
