@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace {
 
 // The edit posts these to itself, as the system's edit posts the focus messages.
@@ -319,13 +321,16 @@ QString CNumEdit::GetWindowText() const {
 }
 
 void CNumEdit::SetWindowText(const QString& text) {
-    // As the system's edit does, a text set by the program is no user change.
+    // As the system's edit does, a text set by the program is no user change, and the typing
+    // limit does not cut it: the edit only takes no further characters while it is that long.
+    m_edit->setMaxLength(std::max(m_limitText, static_cast<int>(text.size())));
     m_edit->setText(text);
     m_edit->setModified(false);
 }
 
 void CNumEdit::SetLimitText(int chars) {
-    m_edit->setMaxLength(chars > 0 ? chars : 32767);
+    m_limitText = chars > 0 ? chars : 32767;
+    m_edit->setMaxLength(std::max(m_limitText, static_cast<int>(m_edit->text().size())));
 }
 
 void CNumEdit::SetTextAlignment(Qt::Alignment alignment) {
@@ -367,6 +372,8 @@ void CNumEdit::StepValue(int d) {
 
 void CNumEdit::OnTextEdited() {
     m_edited = true;
+    // A long text set by the program shrinks the room back to the limit as the user deletes.
+    m_edit->setMaxLength(std::max(m_limitText, static_cast<int>(m_edit->text().size())));
 }
 
 void CNumEdit::OnChar() {

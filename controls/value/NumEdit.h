@@ -168,6 +168,7 @@ private:
 
     NumValueFields m_fields;  // value, range, type, scale, offset, suffix, temperature
     bool m_edited = false;
+    int m_limitText = 32767;  // the typing limit (SetLimitText)
     bool m_highlighted = false;
     bool m_shown = true;
     bool m_active = true;
