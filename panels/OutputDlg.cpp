@@ -62,6 +62,9 @@ constexpr platform::COLORREF kStaticText = RGB(154, 161, 174);
 COutputDlg::COutputDlg(QWidget* parent) : Dialog(IDD, parent) {}
 
 COutputDlg::~COutputDlg() {
+    for (CComBoxBtn* list : {m_listHpfFamily, m_listHpfPreset, m_listHpfSlope, m_listLpfFamily,
+                             m_listLpfPreset, m_listLpfSlope, m_listDelayUnit})
+        if (list) list->ResetContent();
     // The data set outlives the panel: its filters must not keep pointers to the band sliders.
     if (m_pKTVData) {
         std::lock_guard lock(ModelMutex());

@@ -186,7 +186,7 @@ void COutputDlg::ToggleAllBypass() {
     for (int b = 0; b < kBands; ++b) {
         const BandState s = ReadBand(out, b);
         if (!state) {
-            m_band[b].gainSpin->SetPos(s.gainCode);
+            if (!SpinSet(m_band[b].gainSpin, s.gainCode)) return;
             m_band[b].slider->SetValue(s.gainCode);
         }
         ShowBandOff(s.off, b);

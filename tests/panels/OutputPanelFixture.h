@@ -75,6 +75,8 @@ public:
     std::vector<std::unique_ptr<CSendData>> frames;
     // What the view does on ResetEqFrequencies, beside recording it.
     std::function<void()> onResetEq;
+    // Runs as each operation is recorded.
+    std::function<void(const HostCall&)> onCall;
 
     std::vector<Posted> of(unsigned msg) const {
         std::vector<Posted> out;
@@ -94,26 +96,27 @@ public:
             if (mask & (1 << i)) masks[static_cast<std::size_t>(i)] = mask;
     }
 
-    platform::Window* ViewWindow() override { return this; }
-    void SendCommand98() override { calls.push_back({"SendCommand98"}); }
-    void MuteOutputOnDevice(int o) override { calls.push_back({"MuteOutputOnDevice", o}); }
-    void SendOutputBlockUnlocked(int o) override {
-        calls.push_back({"SendOutputBlockUnlocked", o});
+    void record(const HostCall& call) {
+        calls.push_back(call);
+        if (onCall) onCall(call);
     }
-    void SendOutputBlock(int o) override { calls.push_back({"SendOutputBlock", o}); }
+
+    platform::Window* ViewWindow() override { return this; }
+    void SendCommand98() override { record({"SendCommand98"}); }
+    void MuteOutputOnDevice(int o) override { record({"MuteOutputOnDevice", o}); }
+    void SendOutputBlockUnlocked(int o) override { record({"SendOutputBlockUnlocked", o}); }
+    void SendOutputBlock(int o) override { record({"SendOutputBlock", o}); }
     void ResetEqFrequencies() override {
-        calls.push_back({"ResetEqFrequencies"});
+        record({"ResetEqFrequencies"});
         if (onResetEq) onResetEq();
     }
-    void CopyOutputChannel(int s, int t) override { calls.push_back({"CopyOutputChannel", s, t}); }
+    void CopyOutputChannel(int s, int t) override { record({"CopyOutputChannel", s, t}); }
     void CopyOutputChannelChecked(int s, int t) override {
-        calls.push_back({"CopyOutputChannelChecked", s, t});
+        record({"CopyOutputChannelChecked", s, t});
     }
-    void SendSpeakerTypes(int o, int all) override {
-        calls.push_back({"SendSpeakerTypes", o, all});
-    }
+    void SendSpeakerTypes(int o, int all) override { record({"SendSpeakerTypes", o, all}); }
     void EnqueueFrame(std::unique_ptr<CSendData> frame) override {
-        calls.push_back({"EnqueueFrame", frame ? frame->GetData()[8] : -1});
+        record({"EnqueueFrame", frame ? frame->GetData()[8] : -1});
         frames.push_back(std::move(frame));
     }
     int RouteLinkMask(int o) override { return masks.at(static_cast<std::size_t>(o)); }
@@ -125,9 +128,9 @@ public:
     void SetRouteSourceState(int o, int k, int on) override {
         sources.at(std::size_t(o)).at(std::size_t(k)) = on;
     }
-    void InvalidateOutputSelection() override { calls.push_back({"InvalidateOutputSelection"}); }
-    void MarkEditedSinceLink(int o) override { calls.push_back({"MarkEditedSinceLink", o}); }
-    void FocusMasterStrip() override { calls.push_back({"FocusMasterStrip"}); }
+    void InvalidateOutputSelection() override { record({"InvalidateOutputSelection"}); }
+    void MarkEditedSinceLink(int o) override { record({"MarkEditedSinceLink", o}); }
+    void FocusMasterStrip() override { record({"FocusMasterStrip"}); }
 
 protected:
     platform::LRESULT onMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override {

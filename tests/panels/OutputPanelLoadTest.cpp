@@ -215,3 +215,60 @@ TEST_F(OutputPanelTest, TheInputSourceIndicatorFollowsTheSourceAndTheLanguage) {
     panel->SetInputSourceBitmap(40);
     EXPECT_EQ(shown(), 465);
 }
+
+TEST_F(OutputPanelTest, TheDelayRowOfTheSettingsRecordLoadsOnlyWhenItExists) {
+    {
+        std::lock_guard lock(ModelMutex());
+        SystemSettings.fill(0);
+        SystemSettings[16] = 0x2C;  // row 1, output 0: 300 steps
+        SystemSettings[17] = 0x01;
+        SystemSettings[64] = 1;
+    }
+    EXPECT_EQ(panel->LoadDelayFromSettings(), 1);
+    for (int id : {4013, 4014, 4015}) EXPECT_EQ(spin(id)->Position(), 300);
+    // A row number beyond the record's four rows loads nothing.
+    {
+        std::lock_guard lock(ModelMutex());
+        SystemSettings[64] = 200;
+    }
+    EXPECT_EQ(panel->LoadDelayFromSettings(), 1);
+    EXPECT_EQ(spin(4013)->Position(), 300);
+}
+
+TEST_F(OutputPanelTest, ABadCurrentOutputOrNoDataSetLeavesEveryHandlerHarmless) {
+    CurrentOutputIndex = 9;
+    EXPECT_EQ(panel->RefreshAll(), 1);
+    type(5204, "1234");
+    click(xp(5321));
+    click(bit(2825));
+    panel->ApplyGraphDrag(3);
+    panel->OnDelayStep(4013, 1);
+    panel->OnLinkGroupsChanged(12);
+    panel->SelectChannel(-3);
+    for (int o = 0; o < 8; ++o) EXPECT_EQ(band(o, 4)->GetFreqB(), 50);
+
+    COutputDlg bare;
+    ASSERT_TRUE(bare.create());
+    CurrentOutputIndex = 0;
+    EXPECT_EQ(bare.RefreshAll(), 1);
+    bare.SetBandGain(3);
+    bare.ToggleAllBypass();
+    bare.OnPolarity();
+    bare.SetChannelOn(0, 0);
+    EXPECT_EQ(out(0)->GetOn(), 1);
+}
+
+TEST(OutputPanelLifetime, AClosedPanelLeavesNoSliderBehindInTheFilters) {
+    InitParameterModel();
+    CKTV_Data data;
+    {
+        COutputDlg panel;
+        ASSERT_TRUE(panel.create());
+        panel.BindDataSet(&data);
+        ASSERT_EQ(panel.RefreshAll(), 1);
+        std::lock_guard lock(ModelMutex());
+        ASSERT_NE(data.GetOutput(0)->GetBand(5)->GetNotifyWnd(), nullptr);
+    }
+    std::lock_guard lock(ModelMutex());
+    for (int b = 0; b < 31; ++b) EXPECT_EQ(data.GetOutput(0)->GetBand(b)->GetNotifyWnd(), nullptr);
+}
