@@ -15,11 +15,11 @@
 // the document's data set (BindDataSet), sets m_pView and calls RefreshAll; it shows and hides the
 // panel only through ShowPanel.
 //
-// Split by concern: OutputDlg.cpp (controls, painting, message routing), OutputDlgSetup.cpp
-// (the controls' set-up),
-// OutputDlgLoad.cpp (loading, refresh, language, display helpers), OutputDlgBands.cpp (band
-// editing), OutputDlgCrossover.cpp, OutputDlgLevel.cpp (level, on/off, polarity, delay, limiter),
-// OutputDlgSpeaker.cpp (speaker-position buttons), OutputDlgKeys.cpp (link groups, keyboard).
+// Split by concern: OutputDlg.cpp (controls, painting, message routing), OutputDlgSetup.cpp (the
+// controls' set-up), OutputDlgLoad.cpp (loading, refresh, language, display helpers),
+// OutputDlgBands.cpp (band editing), OutputDlgCrossover.cpp, OutputDlgLevel.cpp (level, on/off,
+// polarity, delay, limiter), OutputDlgSpeaker.cpp (speaker-position buttons), OutputDlgKeys.cpp
+// (link groups, keyboard).
 #include "panels/OutputPanelHost.h"
 #include "panels/PanelMessages.h"
 #include "platform/Dialog.h"
