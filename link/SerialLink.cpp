@@ -7,8 +7,9 @@
 
 #include <mutex>
 
-CSerialLink::CSerialLink(CKTVCommand& engine, std::atomic<int>& connected, Hooks hooks)
-    : m_engine(engine), m_connected(connected), m_hooks(std::move(hooks)) {
+CSerialLink::CSerialLink(CKTVCommand& engine, std::atomic<int>& connected, Hooks hooks,
+                         const CSerialPort::Timing& timing)
+    : m_engine(engine), m_connected(connected), m_hooks(std::move(hooks)), m_SerialPort(timing) {
     m_SerialPort.SetEngine(&engine);
 }
 

@@ -38,7 +38,8 @@ public:
     };
 
     // `connected` is the view's flag that a link is open.
-    CSerialLink(CKTVCommand& engine, std::atomic<int>& connected, Hooks hooks);
+    CSerialLink(CKTVCommand& engine, std::atomic<int>& connected, Hooks hooks,
+                const CSerialPort::Timing& timing = CSerialPort::Timing{});
 
     CSerialPort& Port() { return m_SerialPort; }
     void SetView(platform::WindowRef view) { m_SerialPort.SetLinkView(std::move(view)); }

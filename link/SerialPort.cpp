@@ -37,7 +37,7 @@ QSerialPort::Parity ToParity(char parity) {
 
 }  // namespace
 
-CSerialPort::CSerialPort() = default;
+CSerialPort::CSerialPort(const Timing& timing) : m_timing(timing) {}
 
 CSerialPort::~CSerialPort() {
     ClosePortAlt();
@@ -182,7 +182,7 @@ void CSerialPort::EndMonitor(bool pause) {
         m_events[ShutdownEvent].set();
         m_events[ReplyEvent].set();
         if (pause)
-            platform::Clock::sleepMs(ClosePollMs);
+            platform::Clock::sleepMs(m_timing.closePollMs);
         else
             m_monitor->wait(1);
     }
@@ -254,6 +254,7 @@ void CSerialPort::SetCurrentRequest(const CSendData& item) {
     request.attempts = item.GetAttempts();
     std::lock_guard lock(m_requestMutex);
     m_request = std::move(request);
+    m_sendAgain = false;
     m_replyDone.reset();
 }
 

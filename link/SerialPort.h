@@ -48,6 +48,20 @@
 class QSerialPort;
 class QThread;
 
+// Waits of the monitor thread (clock ms). The port itself runs in real time: a test that
+// runs the clock fast hands in waits long enough for a real round trip.
+struct SerialTiming {
+    int firmwareReplyWaitMs = 5000;
+    int markedReplyWaitMs = 2000;  // last request of a bulk read or write
+    int replyWaitMs = 500;
+    int applyRestartPauseMs = 4000;  // after writing the firmware apply command
+    int writePauseMs = 10;
+    int portEventPauseMs = 5;
+    int readRetryPauseMs = 10;
+    int closePollMs = 50;
+    int writeLimitMs = 1000;  // the write total constant
+};
+
 class CSerialPort {
 public:
     // SerialEvents, in the order the monitor thread looks at them.
@@ -60,16 +74,9 @@ public:
     static constexpr unsigned EV_CTS = 0x0008;
     static constexpr unsigned EV_DSR = 0x0010;
 
-    // Waits of the monitor thread (clock ms) and its limits.
-    static constexpr int FirmwareReplyWaitMs = 5000;
-    static constexpr int MarkedReplyWaitMs = 2000;  // last request of a bulk read or write
-    static constexpr int ReplyWaitMs = 500;
-    static constexpr int ApplyRestartPauseMs = 4000;  // after writing the firmware apply command
-    static constexpr int WritePauseMs = 10;
-    static constexpr int PortEventPauseMs = 5;
-    static constexpr int ReadRetryPauseMs = 10;
-    static constexpr int ClosePollMs = 50;
-    static constexpr int WriteLimitMs = 1000;  // the write total constant
+    // Waits of the monitor thread.
+    using Timing = SerialTiming;
+    // Limits of the monitor thread.
     static constexpr int EmptyPollLimit = 50;  // looks at an empty port before sending again
     static constexpr int TimeoutAttempts = 3;  // timed-out attempts; the next fails the link
     static constexpr int ResendAttempts = 4;   // sends before a resend fails the link
@@ -93,7 +100,7 @@ public:
         bool rtsEnable = false;
     };
 
-    CSerialPort();
+    explicit CSerialPort(const Timing& timing = Timing{});
     // Closes the port and ends the monitor thread.
     virtual ~CSerialPort();
     CSerialPort(const CSerialPort&) = delete;
@@ -185,6 +192,7 @@ private:
     void ClosePortHandle();
     void CountEmptyPoll(bool reset, bool* limitReached);
 
+    const Timing m_timing;
     CKTVCommand* m_engine = nullptr;
     mutable std::mutex m_viewMutex;
     platform::WindowRef m_view;
@@ -210,4 +218,6 @@ private:
 
     mutable std::mutex m_requestMutex;
     std::optional<Request> m_request;
+    // The request on the wire is to be written once more (a resend, a second attempt).
+    std::atomic<bool> m_sendAgain{false};
 };

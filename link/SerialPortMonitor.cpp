@@ -48,9 +48,9 @@ void CSerialPort::CommThread() {
         int waitMs = 0;
         if (const std::optional<Request> request = CopyRequest()) {
             if (FirmwareMode)
-                waitMs = FirmwareReplyWaitMs;
+                waitMs = m_timing.firmwareReplyWaitMs;
             else
-                waitMs = request->endMark ? MarkedReplyWaitMs : ReplyWaitMs;
+                waitMs = request->endMark ? m_timing.markedReplyWaitMs : m_timing.replyWaitMs;
         }
         const int woken = WaitForEvents(waitMs);
         if (woken == ShutdownEvent) break;
@@ -60,7 +60,7 @@ void CSerialPort::CommThread() {
             // Further events of the port: received characters, clear-to-send, data-set-ready.
             m_eventMask = EV_RXCHAR | EV_CTS | EV_DSR;
             if (RxFrameState[RxWritten].load()) ReceiveChar();
-            Pause(PortEventPauseMs);
+            Pause(m_timing.portEventPauseMs);
         } else {
             OnTimeout();
         }
@@ -114,9 +114,10 @@ void CSerialPort::OnTimeout() {
     SetAttempts(attempts);
     if (attempts == 2) {
         if (m_engine) m_engine->ResetReceiver();
+        m_sendAgain = true;
         WriteChar();
     } else {
-        Pause(ReadRetryPauseMs);
+        Pause(m_timing.readRetryPauseMs);
         ReceiveChar();
     }
 }
@@ -124,6 +125,10 @@ void CSerialPort::OnTimeout() {
 void CSerialPort::WriteChar() {
     m_events[WriteEvent].reset();
     const std::optional<Request> request = CopyRequest();
+    // A request handed in just as a wait ran out is written by the time-out already; the write
+    // event that comes with it must not put it on the wire a second time.
+    const bool again = m_sendAgain.exchange(false);
+    if (request && RxFrameState[RxWritten].load() && !again) return;
     bool ok = true;
     {
         platform::CriticalSection::Lock lock(m_cs);
@@ -142,7 +147,7 @@ void CSerialPort::WriteChar() {
         const qint64 n = m_port->write(reinterpret_cast<const char*>(bytes.data()),
                                        static_cast<qint64>(bytes.size()));
         ok = n == static_cast<qint64>(bytes.size());
-        const double deadline = platform::Clock::nowMs() + WriteLimitMs;
+        const double deadline = platform::Clock::nowMs() + m_timing.writeLimitMs;
         while (ok && m_port->bytesToWrite() > 0) {
             if (!m_port->waitForBytesWritten(kPortSliceMs) &&
                 (m_port->error() != QSerialPort::NoError &&
@@ -160,7 +165,8 @@ void CSerialPort::WriteChar() {
     if (request->attempts == 0) SetAttempts(1);
     RxFrameState[RxWritten] = 1;
     // After the apply command the processor restarts; give it its time.
-    Pause(request->commandCode == ApplyCommand ? ApplyRestartPauseMs : WritePauseMs);
+    Pause(request->commandCode == ApplyCommand ? m_timing.applyRestartPauseMs
+                                               : m_timing.writePauseMs);
 }
 
 void CSerialPort::CountEmptyPoll(bool reset, bool* limitReached) {
@@ -188,6 +194,7 @@ void CSerialPort::SendAgain() {
         return;
     }
     SetAttempts(attempts + 1);
+    m_sendAgain = true;
     m_events[WriteEvent].set();
 }
 

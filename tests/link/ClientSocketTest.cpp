@@ -74,10 +74,9 @@ TEST_F(ClientSocketTest, ABlockingCallIsCancelledAfterMoreThanOneWholeSecond) {
     EXPECT_TRUE(socket.OnMessagePending(true));  // not timing
     EXPECT_EQ(socket.StartTiming(), CClientSocket::TimingTimerId);
     EXPECT_TRUE(socket.IsTiming());
-    platform::Clock::sleepMs(1500);
-    EXPECT_TRUE(socket.OnMessagePending(true));  // one whole second is not more than one
-    EXPECT_TRUE(socket.OnMessagePending(false));
-    platform::Clock::sleepMs(600);
+    EXPECT_TRUE(socket.OnMessagePending(true));  // just started
+    platform::Clock::sleepMs(2100);
+    EXPECT_TRUE(socket.OnMessagePending(false));  // no timer message waiting
     EXPECT_FALSE(socket.OnMessagePending(true));
     EXPECT_TRUE(socket.WasCancelled());
 

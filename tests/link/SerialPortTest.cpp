@@ -37,6 +37,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// How long a transfer may take in all (clock ms): far beyond any round trip on a loaded machine.
+constexpr int kTransferWaitMs = 2000000;
+
 // A request frame as the link sends it: 89 89 89 EE, header, payload, check byte, AA.
 Bytes RequestFrame(std::uint8_t tag) {
     return enginetest::Reply(0xA0, 0, BlockSystem, tag, 0, {tag, 1, 2, 3});
@@ -92,7 +95,7 @@ private:
         Bytes pending;
         while (!m_stop) {
             pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) continue;
+            if (poll(&p, 1, 1) <= 0 || !(p.revents & POLLIN)) continue;
             std::uint8_t buffer[256];
             const ssize_t n = read(m_fd, buffer, sizeof buffer);
             if (n <= 0) continue;
@@ -170,11 +173,26 @@ protected:
             boxes << text;
             return platform::IDOK;
         });
+        MakeLink(Relaxed());
+        SerialPortName = pty.path;
+    }
+
+    // The port runs in real time and the clock fast: waits for a reply that is coming must be
+    // long enough for a loaded machine.
+    static CSerialPort::Timing Relaxed() {
+        CSerialPort::Timing t;
+        t.replyWaitMs = 500000;
+        t.markedReplyWaitMs = 500000;
+        t.firmwareReplyWaitMs = 500000;
+        t.writeLimitMs = 500000;
+        return t;
+    }
+    void MakeLink(const CSerialPort::Timing& timing) {
+        link.reset();
         link = std::make_unique<CSerialLink>(
             engine, connected,
-            CSerialLink::Hooks{[this] { return Scan(); }, [this] { ++viewResets; }});
+            CSerialLink::Hooks{[this] { return Scan(); }, [this] { ++viewResets; }}, timing);
         link->SetView(view.ref());
-        SerialPortName = pty.path;
     }
     void TearDown() override {
         link.reset();
@@ -358,7 +376,7 @@ TEST_F(SerialLinkTest, ARequestAndItsAcknowledgement) {
     ASSERT_EQ(link->OpenSerialLink(), 1);
     const Bytes frame = RequestFrame(1);
     engine.Enqueue(Item(frame));
-    ASSERT_EQ(link->TransferOnce(100000), 1);
+    ASSERT_EQ(link->TransferOnce(kTransferWaitMs), 1);
     EXPECT_EQ(engine.GetCount(), 0);  // the acknowledgement removed it
     EXPECT_EQ(processor->Requests(), std::vector<Bytes>{frame});
     EXPECT_FALSE(link->Port().HasCurrentRequest());
@@ -367,8 +385,8 @@ TEST_F(SerialLinkTest, ARequestAndItsAcknowledgement) {
     // Two more, one after the other.
     engine.Enqueue(Item(RequestFrame(2)));
     engine.Enqueue(Item(RequestFrame(3)));
-    EXPECT_EQ(link->TransferOnce(100000), 1);
-    EXPECT_EQ(link->TransferOnce(100000), 1);
+    EXPECT_EQ(link->TransferOnce(kTransferWaitMs), 1);
+    EXPECT_EQ(link->TransferOnce(kTransferWaitMs), 1);
     EXPECT_EQ(engine.GetCount(), 0);
     ASSERT_EQ(processor->Requests().size(), 3u);
     EXPECT_EQ(processor->Requests()[2], RequestFrame(3));
@@ -382,7 +400,7 @@ TEST_F(SerialLinkTest, AFrameThatFailsItsCheckIsAskedForAgain) {
     ASSERT_EQ(link->OpenSerialLink(), 1);
     const Bytes frame = RequestFrame(4);
     engine.Enqueue(Item(frame));
-    ASSERT_EQ(link->TransferOnce(100000), 1);
+    ASSERT_EQ(link->TransferOnce(kTransferWaitMs), 1);
     EXPECT_EQ(processor->Requests(), (std::vector<Bytes>{frame, frame}));
     EXPECT_EQ(engine.GetCount(), 0);
     EXPECT_EQ(CountLinkFailures(view), 0);
@@ -392,7 +410,7 @@ TEST_F(SerialLinkTest, AProcessorThatKeepsSendingBrokenFramesFailsTheLink) {
     Answer([](const Bytes&, int) { return Corrupted(enginetest::Ack()); });
     ASSERT_EQ(link->OpenSerialLink(), 1);
     engine.Enqueue(Item(RequestFrame(5)));
-    EXPECT_EQ(link->TransferOnce(100000), 0);
+    EXPECT_EQ(link->TransferOnce(kTransferWaitMs), 0);
     EXPECT_EQ(processor->Requests().size(), 4u);  // sent at most four times in all
     platform::LPARAM lParam = -1;
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountLinkFailures(view, &lParam) > 0; }, 5000));
@@ -401,11 +419,15 @@ TEST_F(SerialLinkTest, AProcessorThatKeepsSendingBrokenFramesFailsTheLink) {
 }
 
 TEST_F(SerialLinkTest, ASilentProcessorIsReportedOnce) {
+    // Nothing comes, so the field's reply waits will do; the writes still take real time.
+    CSerialPort::Timing timing;
+    timing.writeLimitMs = Relaxed().writeLimitMs;
+    MakeLink(timing);
     Answer([](const Bytes&, int) { return Bytes{}; });
     ASSERT_EQ(link->OpenSerialLink(), 1);
     const Bytes frame = RequestFrame(6);
     engine.Enqueue(Item(frame));
-    EXPECT_EQ(link->TransferOnce(100000), 0);
+    EXPECT_EQ(link->TransferOnce(kTransferWaitMs), 0);
     // Written, read twice more, written again on the second time-out, failed on the fourth.
     EXPECT_EQ(processor->Requests(), (std::vector<Bytes>{frame, frame}));
     platform::LPARAM lParam = -1;
@@ -428,9 +450,9 @@ TEST_F(SerialLinkTest, AResendRequestSendsTheHeadAgain) {
     ASSERT_EQ(link->OpenSerialLink(), 1);
     const Bytes frame = RequestFrame(7);
     engine.Enqueue(Item(frame));
-    EXPECT_EQ(link->TransferOnce(100000), 1);
+    EXPECT_EQ(link->TransferOnce(kTransferWaitMs), 1);
     EXPECT_EQ(engine.GetCount(), 1);  // still there, rewound
-    EXPECT_EQ(link->TransferOnce(100000), 1);
+    EXPECT_EQ(link->TransferOnce(kTransferWaitMs), 1);
     EXPECT_EQ(engine.GetCount(), 0);
     EXPECT_EQ(processor->Requests(), (std::vector<Bytes>{frame, frame}));
 }
@@ -446,9 +468,9 @@ TEST_F(SerialLinkTest, AnEmptyQueueTakesTheChangeScansFrame) {
     EXPECT_EQ(link->RunSerialCycle(), 0);
     EXPECT_EQ(engine.GetCount(), 0);
     FirmwareMode = 0;
-    EXPECT_EQ(link->TransferOnce(100000), 0);  // queues the frame
+    EXPECT_EQ(link->TransferOnce(kTransferWaitMs), 0);  // queues the frame
     EXPECT_EQ(engine.GetCount(), 1);
-    EXPECT_EQ(link->TransferOnce(100000), 1);  // and sends it
+    EXPECT_EQ(link->TransferOnce(kTransferWaitMs), 1);  // and sends it
     EXPECT_EQ(processor->Requests(), std::vector<Bytes>{RequestFrame(8)});
 }
 
