@@ -483,3 +483,30 @@ TEST_F(SerialLinkTest, WriteToPort) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return processor->Raw().size() >= 3; }, 5000));
     EXPECT_EQ(processor->Raw(), (Bytes{'A', 'T', '\r'}));
 }
+
+TEST_F(SerialLinkTest, AHeldMonitorSendsNothingUntilItGoesOn) {
+    Answer([](const Bytes&, int) { return enginetest::Ack(); });
+    ASSERT_EQ(link->OpenSerialLink(), 1);
+    link->Port().StopMonitoring();
+    const Bytes frame = RequestFrame(9);
+    engine.Enqueue(Item(frame));
+    EXPECT_EQ(link->TransferOnce(3000), 0);
+    EXPECT_TRUE(processor->Requests().empty());
+    link->Port().RestartMonitoring();
+    EXPECT_TRUE(link->Port().ReplyDoneEvent().wait(kTransferWaitMs));
+    EXPECT_EQ(processor->Requests(), std::vector<Bytes>{frame});
+    EXPECT_EQ(engine.GetCount(), 0);
+}
+
+TEST_F(SerialLinkTest, AFailingConfigurationStepIsShownAndTheOpenGoesOn) {
+    CSerialPort port;
+    EXPECT_EQ(port.InitPort(0, pty.path, 57600, 'X', 8, 1), 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("WARNING:  BuildCommDCB() Failed with the following error: \n"))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith("\nPort: " + pty.path + "\n")) << boxes[0].toStdString();
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.ClosePortAlt(), 1);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.GetWriteBufferSize(), 512);
+}
