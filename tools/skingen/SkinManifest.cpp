@@ -59,7 +59,7 @@ QMap<QString, int> stateIdMap(const QJsonValue& v, const QStringList& states,
 SkinEntry readEntry(const QJsonObject& obj, const QString& where) {
     checkKeys(obj,
               {"id", "type", "kind", "size", "states", "layout", "caption", "fontPx", "bold",
-               "ticks", "colors", "stateIds", "stateIdsCn", "stateIdsEn"},
+               "ticks", "area", "colors", "stateIds", "stateIdsCn", "stateIdsEn"},
               where);
     SkinEntry e;
     e.id = obj.contains("id") ? wholeNumber(obj.value("id"), where + ".id", 1, 65535) : 0;
@@ -117,6 +117,16 @@ SkinEntry readEntry(const QJsonObject& obj, const QString& where) {
         e.bold = obj.value("bold").toBool();
     }
     if (obj.contains("ticks")) e.ticks = wholeNumber(obj.value("ticks"), where + ".ticks", 0, 200);
+    if (obj.contains("area")) {
+        const QJsonArray a = obj.value("area").toArray();
+        if (a.size() != 4) throw Fault{where + ".area: [x, y, width, height]"};
+        e.area = QRect(wholeNumber(a.at(0), where + ".area", 0, 4096),
+                       wholeNumber(a.at(1), where + ".area", 0, 4096),
+                       wholeNumber(a.at(2), where + ".area", 1, 4096),
+                       wholeNumber(a.at(3), where + ".area", 1, 4096));
+        if (!QRect(QPoint(0, 0), e.size).contains(e.area))
+            throw Fault{where + ".area: must lie within the face"};
+    }
 
     if (obj.contains("colors")) {
         const QJsonObject c = obj.value("colors").toObject();
@@ -169,8 +179,9 @@ const QStringList& SkinManifest::knownStates() {
 }
 
 const QStringList& SkinManifest::knownKinds() {
-    static const QStringList kinds = {"button",      "tab",  "panel",     "label",   "sliderTrack",
-                                      "sliderThumb", "lamp", "stepField", "dropList"};
+    static const QStringList kinds = {"button",      "tab",         "panel",     "label",
+                                      "sliderTrack", "sliderThumb", "lamp",      "stepField",
+                                      "dropList",    "carPanel",    "lockedPage"};
     return kinds;
 }
 

@@ -4,6 +4,7 @@
 // stops the build with a message that names the entry and the field.
 #include <QColor>
 #include <QMap>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -36,7 +37,7 @@ struct EntryColors {
 struct SkinEntry {
     int id = 0;             // the whole image (all states); 0 when only per-state ids are wanted
     bool png = false;       // a PNG resource (may be transparent) rather than a bitmap
-    QString kind;           // button, tab, panel, label, sliderTrack, sliderThumb, lamp
+    QString kind;           // button, tab, panel, label, sliderTrack, sliderThumb, lamp, ...
     QSize size;             // of one state's face
     QStringList states;     // the strips, in order
     bool vertical = false;  // strips stacked top to bottom rather than left to right
@@ -45,6 +46,8 @@ struct SkinEntry {
     int fontPx = 0;  // 0: chosen from the face height
     bool bold = false;
     int ticks = 0;  // slider tracks: tick marks along the groove
+    // Pages (carPanel, lockedPage): the part of the face the picture is drawn in, in pixels.
+    QRect area;
     EntryColors colors;
     // Single-state images with ids of their own: the same face in both languages' variants,
     // the Chinese face, the English face.

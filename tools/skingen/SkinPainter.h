@@ -30,6 +30,8 @@ private:
     void drawDropList(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawStepField(QPainter& p, const SkinEntry& e, const QString& state,
                        const Look& look) const;
+    void drawCarPanel(QPainter& p, const SkinEntry& e, const Look& look) const;
+    void drawLockedPage(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawCaption(QPainter& p, const SkinEntry& e, const QRectF& rect, const Look& look,
                      int flags) const;
 

@@ -123,6 +123,20 @@ TEST_F(EditFixture, ShowsTheValueByItsTypeAndIgnoresValuesOutOfRange) {
     EXPECT_TRUE(panel.messages.empty());
 }
 
+TEST_F(EditFixture, TheTypingLimitCutsTypedTextButNotAShownValue) {
+    // The output panel limits its level edit to 6 characters; "-15.0dB" has 7.
+    MakeLevelEdit();
+    edit->SetLimitText(6);
+    edit->SetValue(450);
+    EXPECT_EQ(Text(), "-15.0dB");
+    // Typing cannot go past the limit.
+    TypeIntoEdit("-12.5dBXYZ");
+    EXPECT_EQ(edit->editControl()->text(), "-12.5d");
+    TabAway();
+    EXPECT_EQ(edit->GetValue(), 475);
+    EXPECT_EQ(Text(), "-12.5dB");
+}
+
 TEST_F(EditFixture, TypedTextCommitsOnceWhenTheFocusLeaves) {
     MakeLevelEdit();
     TypeIntoEdit("-12.5");
