@@ -19,8 +19,10 @@
 #include "model/OutputGroupLayout.h"
 #include "model/ParameterImage.h"
 #include "model/SpeakerTypeTable.h"
+#include "panels/Encryption.h"
 #include "panels/GainDlg.h"
 #include "panels/OutRoute_Dlg.h"
+#include "panels/OutputDlg.h"
 #include "platform/HidApiDevice.h"
 #include "shell/LTM372Doc.h"
 #include "shell/ViewGlobals.h"
@@ -124,6 +126,22 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                   [this] { m_NetSocket.StartWatch(); },
                   {}},
                  services.timing),
+      m_SerialLink(m_KTVCommand, m_bConnected,
+                   {[this] { return m_pKTVData->SendNextChange(); },
+                    [this] {
+                        killTimer(LevelTimerId);
+                        ResetTransferControls();
+                        m_pKTVData->ClearAllChanges(0);
+                    }}),
+      m_UpgradeOps(
+          m_KTVCommand, m_UpgradeProgress,
+          {[this] { return m_bConnected.load(); }, [this] { StopIoWorker(1); },
+           [this] { StartIoWorker(); }, [this] { CloseByLinkType(); },
+           [this](const QString& path) { return IsDevicePathFree(path); },
+           [this] { return OpenUsbDevice(); }, [this] { return ConnectUsb(); },
+           [this] { ForgetDevicePath(); }, [this] { return m_NetSocket.GetReachable(); },
+           [this] { return m_NetSocket.Connect(); }, [] { CBulkTransfer::ShowLinkLostMessage(); },
+           [this] { return m_SerialLink.OpenSerialLink(); }}),
       m_FileCommands(m_pKTVData, m_Folders, ref(),
                      {[this] { RefreshLinkState(); },
                       [this](int keepLrLink) { CheckSpeakerTypes(keepLrLink); },
@@ -132,11 +150,15 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                       [this] { m_Bulk.WriteAllMemoriesToDevice(); },
                       [this](int mode) { SetInputMode(mode, 0); },
                       [this] { RefreshPanels(); },
-                      {},
+                      [this] {
+                          if (m_OutputDlg) m_OutputDlg->SelectAssignedChannel();
+                      },
                       [this] { ShowLoadedPresetName(); },
                       {},
                       {}}) {
     m_Firmware.SetView(ref());
+    m_SerialLink.SetView(ref());
+    m_UpgradeOps.SetView(ref());
     m_Firmware.SetViewHooks({[this] { StopIoWorker(1); }, [this] { CloseByLinkType(); },
                              [] { CBulkTransfer::ShowLinkLostMessage(); },
                              [this](int upper) {
@@ -304,6 +326,7 @@ void CLTM372View::ShowPage(int page, int uncheckOld) {
                 break;
             case 1:
                 check(IDC_PAGE_1, 0);
+                if (m_OutputDlg) m_OutputDlg->ShowPanel(0);
                 break;
             case 2:
                 check(IDC_PAGE_2, 0);
@@ -319,6 +342,10 @@ void CLTM372View::ShowPage(int page, int uncheckOld) {
             break;
         case 1:
             check(IDC_PAGE_1, 1);
+            if (m_OutputDlg) {
+                m_OutputDlg->ShowPanel(5);
+                m_OutputDlg->RefreshChannel();
+            }
             break;
         case 2:
             check(IDC_PAGE_2, 1);
@@ -330,6 +357,7 @@ void CLTM372View::ShowPage(int page, int uncheckOld) {
 
 int CLTM372View::RefreshPanels() {
     OutputGroupLayout.Build();
+    if (m_OutputDlg && m_OutputDlg->RefreshAll() == 0) return 0;
     if (m_MixInPutDlg) {
         const int shown = m_MixInPutDlg->RefreshFromImage();
         if (shown == 0) return 0;
@@ -361,6 +389,7 @@ void CLTM372View::RefreshLinkState() {
     for (const auto& panel : m_OutRouteDlg)
         if (panel && panel->PositionButton()) panel->PositionButton()->setEnabled(!DataLocked);
     if (CBitButton* b = BitButton(IDC_LR_LINK)) b->SetCheck(0);
+    RedrawGraph();
     for (int i = 0; i < RoutePanelCount; ++i) {
         if (i == CurrentOutputIndex) continue;
         if (COutRoute_Dlg* panel = RoutePanel(i)) {
@@ -437,6 +466,7 @@ bool CLTM372View::preTranslateKey(QKeyEvent* event) {
         case Qt::Key_Backtab:
             // The form's own Tab navigation does not run; on the output page the panel puts the
             // focus on its current edit field.
+            if (CurrentPage == 1 && m_OutputDlg) m_OutputDlg->EnsureEditFocus();
             return true;
         default:
             return false;

@@ -13,7 +13,8 @@
 //   LTM372ViewLink.cpp      opening, starting, checking and closing the link to the processor
 //   LTM372ViewUsb.cpp       the HID devices, their paths in the registry, arrival and removal
 //   LTM372ViewEvents.cpp    what the view does when data arrives and panels report edits
-//   LTM372ViewPanels.cpp    the route panels and the master strip, their link groups
+//   LTM372ViewPanels.cpp    the pages, the route panels and the master strip, link groups
+//   LTM372ViewFirmware.cpp  the firmware update command
 //
 // Threads: the view is a window of the user-interface thread; every member runs there, except
 // OpenUsbDevice, which the I/O worker also calls (with the transport held) when it finds the
@@ -27,9 +28,12 @@
 #include "link/KTVCommand.h"
 #include "link/LinkTiming.h"
 #include "link/Net_Socket.h"
+#include "link/SerialLink.h"
 #include "link/UpgradeProgress.h"
+#include "link/UpgradeViewOps.h"
 #include "link/ViewQueueOps.h"
 #include "panels/LinkBookkeeping.h"
+#include "panels/OutputPanelHost.h"
 #include "panels/RoutePanelMessages.h"
 #include "panels/RoutePanelView.h"
 #include "platform/Dialog.h"
@@ -51,7 +55,9 @@
 #include <optional>
 
 class CBitButton;
+class CEncryption;
 class CGainDlg;
+class COutputDlg;
 class CMixInPutCom;
 class COutRoute_Dlg;
 class CComBoxBtn;
@@ -80,7 +86,8 @@ struct CLinkServices {
 class CLTM372View : public platform::Dialog,
                     public CRoutePanelView,
                     public CMixPageView,
-                    public CJointDebugHost {
+                    public CJointDebugHost,
+                    public COutputPanelHost {
     Q_OBJECT
 
 public:
@@ -253,7 +260,7 @@ public:
     // ---- queueing (delegated to the view's queue operations and bulk sequences) --------------
 
     void SendSystemCommand(int command, int argument);
-    void SendSpeakerTypes(int output, int mode);
+    void SendSpeakerTypes(int output, int mode) override;
     void BracketBulkSend(int end);
     void RequestSystemUnit5(int on) override;
     void RequestSystemUnit2(int on);
@@ -302,6 +309,10 @@ public:
     // Output b takes output a's equaliser, crossover and level; while linked its whole block is
     // queued (the caller holds QueueLock() when it queues more).
     void CopyOutputChannel(int source, int target) override;
+    // The same with a tweeter target's crossover corrected, the send bracketed under QueueLock().
+    void CopyOutputChannelChecked(int source, int target) override;
+    // Every band of the current output and of its group back on its standard frequency.
+    void ResetEqFrequencies() override;
     void SyncLinkedRoutePanels(int source, int key) override;
     // The other members of output n's group marked (or unmarked) as the current output is.
     void MarkGroupMembers(int output);
@@ -330,6 +341,29 @@ public:
     int RouteLinkMask(int output) override;
     void SetRouteLinkMask(int output, int mask) override;
     void PostLinkGroupsChanged(int output, int join) override;
+
+    // ---- COutputPanelHost: what the output panel asks of the view ----------------------------
+
+    void MuteOutputOnDevice(int output) override;
+    void SendOutputBlockUnlocked(int output) override;
+    void SendOutputBlock(int output) override;
+    void EnqueueFrame(std::unique_ptr<CSendData> frame) override;
+    void SetRouteChecked(int output, int on) override;
+    void SetRouteSelected(int output, int on) override;
+    void SetRouteMarks(int output, int on) override;
+    int IsRouteChannelChecked(int output) override;
+    void SetRouteChannelChecked(int output, int on) override;
+    void SetRouteSourceState(int output, int input, int on) override;
+    void InvalidateOutputSelection() override;
+    void MarkEditedSinceLink(int output) override;
+    void FocusMasterStrip() override;
+
+    // ---- the firmware update (the system menu's command) --------------------------------------
+
+    // Runs the update dialog over the view's link.
+    void OnFirmwareUpdateCommand();
+    // Chooses the image file, starting in the firmware folder; 1 when one was chosen.
+    int ChooseFirmwareFile();
 
     // ---- what the rest of the program and the tests read -------------------------------------
 
@@ -363,6 +397,9 @@ public:
     int LastGroupLevel(int output) const;
     CGainDlg* MasterStrip() const;
     CMixInPutCom* MixerPage() const;
+    COutputDlg* OutputPanel() const;
+    CEncryption* LockedPage() const;
+    CUpgradeViewOps& UpgradeOps() { return m_UpgradeOps; }
 
     CXPButton* ConnectButton() const;
     CShow_Link* LinkLamp() const;
@@ -391,8 +428,12 @@ private:
     void BindControls();
     void LayoutPanels();
     void LayoutPages();
-    // Shows the mixer page (and hides the output panel) or the reverse.
+    // Shows the mixer page (and hides the output panel) or the reverse; the locked-data page
+    // is hidden either way.
     void ShowMixerPage(bool mixer);
+    // Shows the locked-data page in place of both.
+    void ShowLockedPage();
+    void RedrawGraph();
     void ApplyPanelsLanguage();
     void LoadMenus();
     void SetLanguageBitmaps();
@@ -444,6 +485,10 @@ private:
     CUpgradeProgress m_UpgradeProgress;
     CFirmwareTransfer m_Firmware;
     CIoWorker m_IoWorker;
+    // The serial link (no command opens it; the close by link type and the update dialog's COM
+    // choice reach it) and the view's side of the firmware update.
+    CSerialLink m_SerialLink;
+    CUpgradeViewOps m_UpgradeOps;
     // The preset files: remembered folders and the file commands with their codec.
     CFileFolders m_Folders;
     CPresetFileCommands m_FileCommands;
@@ -478,6 +523,8 @@ private:
     std::array<QPointer<COutRoute_Dlg>, RoutePanelCount> m_OutRouteDlg{};
     QPointer<CGainDlg> m_GainDlg;
     QPointer<CMixInPutCom> m_MixInPutDlg;
+    QPointer<COutputDlg> m_OutputDlg;
+    QPointer<CEncryption> m_EncryptionDlg;
     CLinkBookkeeping m_LinkBookkeeping;
 
     // Events.

@@ -13,6 +13,8 @@
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/ParameterImage.h"
+#include "panels/OutputDlg.h"
+#include "panels/PanelMessages.h"
 #include "shell/DisplayDlg.h"
 #include "shell/MainFrm.h"
 
@@ -25,12 +27,8 @@ using namespace platform;
 
 namespace {
 
-// Messages of the output panel and the mixer.
-constexpr unsigned kMsgOutputOnOff = 0x4CA;
-constexpr unsigned kMsgOutputLevel = 0x4CE;
-constexpr unsigned kMsgOutputPolarity = 0x4CF;
+// Messages that nothing sends; the view answers them as the panels have always expected.
 constexpr unsigned kMsgDefaultMix = 0x4E2;
-constexpr unsigned kMsgOutputRefresh = 0x52D;
 constexpr unsigned kMsgSwitchPage = 0x235A;
 // Messages that nothing sends; the view answers them as the link has always expected.
 constexpr unsigned kMsgReloadEffect = 0x477;
@@ -106,7 +104,7 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
 
         // The panels.
-        case kMsgOutputRefresh:
+        case WM_OUTPUT_REFRESH:
             ShowPage(2, 1);
             return 0;
         case WM_SELECT_OUTPUT:
@@ -116,7 +114,7 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         case WM_SPEAKER_POSITION:
             OnSpeakerPosition(static_cast<int>(wParam), static_cast<int>(lParam));
             return 0;
-        case kMsgOutputLevel:
+        case WM_OUTPUT_LEVEL:
             OnOutputLevel(static_cast<int>(wParam), static_cast<int>(lParam));
             return 0;
         case WM_STRIP_VALUE:
@@ -136,9 +134,13 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             if (m_MixInPutDlg)
                 m_MixInPutDlg->ApplyDefaultMix(static_cast<int>(wParam), static_cast<int>(lParam));
             return 0;
-        case kMsgOutputOnOff:
-        case kMsgOutputPolarity:
-            // The output panel's own operations; they arrive with that panel.
+        case WM_OUTPUT_ONOFF:
+            if (m_OutputDlg)
+                m_OutputDlg->SetChannelOn(static_cast<int>(wParam), static_cast<int>(lParam));
+            return 0;
+        case WM_OUTPUT_POLARITY:
+            if (m_OutputDlg)
+                m_OutputDlg->SetChannelPolarity(static_cast<int>(wParam), static_cast<int>(lParam));
             return 0;
 
         case WM_PRESET_CUSTOM:
@@ -237,6 +239,8 @@ bool CLTM372View::RunCommand(int id) {
         case ID_MACHINE_LOAD + 1:
         case ID_MACHINE_LOAD + 2:
         case ID_FIRMWARE:
+            OnFirmwareUpdateCommand();
+            return true;
         case ID_ADVANCED:
         case ID_LANGUAGE:
         case ID_HELP:

@@ -25,6 +25,7 @@
 #include "model/TextFields.h"
 #include "panels/GainDlg.h"
 #include "panels/OutRoute_Dlg.h"
+#include "panels/OutputDlg.h"
 #include "platform/DialogItem.h"
 #include "platform/Text.h"
 #include "shell/ViewGlobals.h"
@@ -266,6 +267,8 @@ void CLTM372View::OnSelectOutput(int output) {
         panel->SetChecked(0);
         panel->SetSelected(0);
     }
+    if (m_MixInPutDlg) m_MixInPutDlg->update();
+    if (m_OutputDlg) m_OutputDlg->CheckPositionButton(GetChannelSpeakerType(CurrentOutputIndex), 0);
     UnmarkGroupMembers(CurrentOutputIndex);
     CurrentOutputIndex = output;
     std::array<int, OutputBlockCount> groups{};
@@ -280,7 +283,12 @@ void CLTM372View::OnSelectOutput(int output) {
             panel->SetSelected(1);
         }
     }
+    if (m_OutputDlg) m_OutputDlg->CheckPositionButton(GetChannelSpeakerType(output), 1);
     MarkGroupMembers(output);
+    if (m_OutputDlg) {
+        m_OutputDlg->RefreshChannel();
+        m_OutputDlg->update();
+    }
     if (m_MixInPutDlg) {
         m_MixInPutDlg->RefreshFromImage();
         m_MixInPutDlg->update();
@@ -291,8 +299,12 @@ void CLTM372View::OnSelectOutput(int output) {
 void CLTM372View::OnSpeakerPosition(int output, int type) {
     if (output < 0 || output >= RoutePanelCount || type < 0 || type > kMaxSpeakerType) return;
     MixUnitsFirst = type == 0 ? 1 : 0;
-    ReleaseSpeakerType(GetChannelSpeakerType(output), output);
+    const int old = GetChannelSpeakerType(output);
+    ReleaseSpeakerType(old, output);
+    if (m_OutputDlg) m_OutputDlg->HidePositionButton(old);
     SetChannelSpeakerType(output, type);
+    if (m_OutputDlg)
+        m_OutputDlg->ShowPositionButton(type, output == CurrentOutputIndex ? 1 : 0, output);
     TakeSpeakerType(type, 0);
     if (COutRoute_Dlg* panel = RoutePanel(output)) panel->UpdateCaption();
     {
@@ -300,6 +312,8 @@ void CLTM372View::OnSpeakerPosition(int output, int type) {
         SystemUnit6.speakerType[output] = static_cast<std::uint8_t>(type);
     }
     SendSpeakerTypes(output, 0);
+    if (output == CurrentOutputIndex && m_OutputDlg) m_OutputDlg->LoadCrossover();
+    RedrawGraph();
     if (m_MixInPutDlg) m_MixInPutDlg->ApplyDefaultMix(output, type);
 }
 
@@ -312,6 +326,11 @@ void CLTM372View::OnOutputLevel(int output, int level) {
         out->SetLevel(level);
         out->SetOn(1);
         m_LastGroupLevel[output] = level;
+        // The output panel's on/off button is checked while the output is off.
+        if (m_OutputDlg)
+            if (auto* onOff = qobject_cast<CBitButton*>(m_OutputDlg->child(COutputDlg::IDC_ON_OFF));
+                onOff && onOff->GetCheck())
+                onOff->SetCheck(0);
     }
     if (m_LevelDelta == 0) return;
     // Group members take the same absolute level, not a shifted one, and keep their on state.
@@ -385,7 +404,7 @@ void CLTM372View::SwitchPage(int, int mixer) {
     // Locked data shows the locked-data page in place of both (with the output panel's page).
     CBitButton* lock = BitButton(IDC_DATA_LOCK);
     if (lock && lock->GetCheck())
-        ShowMixerPage(false);
+        ShowLockedPage();
     else
         ShowMixerPage(mixer != 0);
     update();
@@ -500,7 +519,11 @@ void CLTM372View::OnPresetsLoaded() {
         }
         LockCode = code;
     }
-    // The locked-data page, the output panel and the mixer follow the lock as they arrive.
+    CBitButton* pageSwitch = BitButton(IDC_PAGE_SWITCH);
+    if (AnyOutputLocked())
+        ShowLockedPage();
+    else
+        ShowMixerPage(pageSwitch && pageSwitch->GetCheck());
     RefreshPanels();
     update();
     if (CBitButton* b = BitButton(IDC_DATA_LOCK)) b->SetCheck(DataLocked ? 1 : 0);

@@ -420,8 +420,12 @@ void CLTM372View::CloseByLinkType() {
         case 2:
             CloseNetworkLink();
             break;
+        case 3:
+            m_SerialLink.CloseSerialLink();
+            SetLinkLamp(0);
+            LinkType = 0;
+            break;
         default:
-            // The serial link is never opened by this program.
             break;
     }
 }

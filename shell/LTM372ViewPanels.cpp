@@ -6,21 +6,27 @@
 
 #include "controls/skin/BitButton.h"
 #include "controls/skin/EnTabCtrl.h"
+#include "controls/value/CFStatic.h"
 #include "controls/value/NumEdit.h"
 #include "dialogs/JoDeSet_Dlg.h"
 #include "dialogs/MixInPutCom.h"
 #include "link/QueueLock.h"
 #include "model/DataLock.h"
 #include "model/DeviceFrame.h"
+#include "model/Filter.h"
 #include "model/Globals.h"
+#include "model/KTVEQ.h"
 #include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
 #include "model/LinkGroupTable.h"
 #include "model/ParameterImage.h"
 #include "model/SpeakerPairs.h"
 #include "model/SpeakerTypeTable.h"
+#include "model/Tables.h"
+#include "panels/Encryption.h"
 #include "panels/GainDlg.h"
 #include "panels/OutRoute_Dlg.h"
+#include "panels/OutputDlg.h"
 #include "panels/RoutePanelMessages.h"
 #include "platform/Dialog.h"
 #include "shell/ViewGlobals.h"
@@ -50,6 +56,24 @@ void CLTM372View::LayoutPages() {
     // The pages live in the tab control, hidden, on its whole client area.
     QWidget* host = m_tab ? static_cast<QWidget*>(m_tab.data()) : this;
     const QRect area = m_tab ? m_tab->rect() : PageRect();
+
+    auto* output = new COutputDlg(host);
+    output->create();
+    output->BindDataSet(m_pKTVData);
+    output->ShowPanel(0);
+    output->setGeometry(area);
+    m_OutputDlg = output;
+
+    auto* locked = new CEncryption(host);
+    locked->create();
+    locked->hide();
+    locked->setGeometry(area);
+    m_EncryptionDlg = locked;
+
+    output->m_pView = this;
+    output->ShowPanel(0);
+    output->RefreshAll();
+
     auto* mixer = new CMixInPutCom(host);
     mixer->create();
     mixer->hide();
@@ -61,9 +85,30 @@ void CLTM372View::LayoutPages() {
 }
 
 void CLTM372View::ShowMixerPage(bool mixer) {
-    if (!m_MixInPutDlg) return;
-    m_MixInPutDlg->setVisible(mixer);
-    if (mixer) m_MixInPutDlg->m_nRedrawStrip = 0;
+    if (m_EncryptionDlg) m_EncryptionDlg->hide();
+    if (m_OutputDlg) m_OutputDlg->ShowPanel(mixer ? 0 : 5);
+    if (m_MixInPutDlg) {
+        m_MixInPutDlg->setVisible(mixer);
+        if (mixer) m_MixInPutDlg->m_nRedrawStrip = 0;
+    }
+}
+
+void CLTM372View::ShowLockedPage() {
+    if (m_OutputDlg) m_OutputDlg->ShowPanel(0);
+    if (m_MixInPutDlg) m_MixInPutDlg->hide();
+    if (m_EncryptionDlg) m_EncryptionDlg->show();
+}
+
+void CLTM372View::RedrawGraph() {
+    if (m_OutputDlg && m_OutputDlg->m_pGraph) m_OutputDlg->m_pGraph->Redraw(-1);
+}
+
+COutputDlg* CLTM372View::OutputPanel() const {
+    return m_OutputDlg;
+}
+
+CEncryption* CLTM372View::LockedPage() const {
+    return m_EncryptionDlg;
 }
 
 CMixInPutCom* CLTM372View::MixerPage() const {
@@ -135,7 +180,9 @@ void CLTM372View::ApplyPanelsLanguage() {
         panel->SetStateFlag(chinese ? 1 : 0);
         panel->UpdateCaption();
     }
+    if (m_OutputDlg) m_OutputDlg->ApplyLanguage();
     if (m_MixInPutDlg) m_MixInPutDlg->RefreshRouteCells();
+    if (m_EncryptionDlg) m_EncryptionDlg->update();
 }
 
 COutRoute_Dlg* CLTM372View::RoutePanel(int output) {
@@ -188,11 +235,20 @@ void CLTM372View::MarkGroupMembers(int output) {
             panel->SetChecked(1);
             panel->SetSelected(1);
         }
+        RedrawGraph();
+        if (m_OutputDlg) m_OutputDlg->CheckPositionButton(GetChannelSpeakerType(i), 1);
     }
 }
 
-void CLTM372View::UnmarkGroupMembers(int) {
-    // The route panels are unmarked by the caller; the output panel's marks go with that panel.
+void CLTM372View::UnmarkGroupMembers(int output) {
+    // The route panels are unmarked by the caller.
+    const auto groups = Groups();
+    if (output < 0 || output >= RoutePanelCount) return;
+    for (int i = 0; i < RoutePanelCount; ++i) {
+        if (i == output || groups[i] != groups[output]) continue;
+        RedrawGraph();
+        if (m_OutputDlg) m_OutputDlg->CheckPositionButton(GetChannelSpeakerType(i), 0);
+    }
 }
 
 void CLTM372View::ApplyLrLinkMode() {
@@ -211,6 +267,57 @@ void CLTM372View::ApplyLrLinkMode() {
     for (const auto& panel : m_OutRouteDlg)
         if (panel && panel->PositionButton()) panel->PositionButton()->setEnabled(true);
     RefreshLinkState();
+}
+
+void CLTM372View::CopyOutputChannelChecked(int source, int target) {
+    CKTV_OutData* from = m_pKTVData->GetOutput(source);
+    CKTV_OutData* to = m_pKTVData->GetOutput(target);
+    if (!from || !to || from == to) return;
+    to->CopyEqAndLevelFrom(*from);
+    const int type = GetChannelSpeakerType(target);
+    if (type == 1 || type == 7 || type == 13 || type == 16 || type == 19) {
+        // A tweeter never gets a high-pass below 20 Hz or switched off.
+        HpfLpfPair record{};
+        to->GetCrossoverRecord(record);
+        if (record.hpfFrequency.get() < 20) {
+            record.hpfFrequency.set(20);
+            if (record.lpfFrequency.get() < 20) record.lpfFrequency.set(20000);
+        }
+        if (record.hpfSlope == 7) record.hpfSlope = 0;
+        to->SetCrossoverFromRecord(record);
+    }
+    if (!m_bConnected) return;
+    std::lock_guard lock(QueueLock());
+    BracketBulkSend(0);
+    to->WriteAllToImage();
+    m_KTVCommand.Enqueue(BuildBlockWriteFrame(0, BlockOutput, target, true, false));
+    BracketBulkSend(1);
+}
+
+void CLTM372View::ResetEqFrequencies() {
+    const int current = CurrentOutputIndex;
+    const auto groups = Groups();
+    if (current < 0 || current >= RoutePanelCount) return;
+    {
+        std::lock_guard lock(QueueLock());
+        BracketBulkSend(0);
+        auto reset = [this](int k) {
+            CKTV_OutData* out = m_pKTVData->GetOutput(k);
+            if (!out) return;
+            for (int n = 0; n < static_cast<int>(IsoBandFrequencies.size()); ++n)
+                if (CFilter* band = out->GetEq().GetAt(n))
+                    band->SetFreqAll(IsoBandFrequencies[static_cast<std::size_t>(n)]);
+            if (m_bConnected) {
+                out->WriteAllToImage();
+                m_KTVCommand.Enqueue(BuildBlockWriteFrame(0, BlockOutput, k, true, false));
+            }
+        };
+        reset(current);
+        for (int k = 0; k < RoutePanelCount; ++k)
+            if (k != current && groups[k] == groups[current]) reset(k);
+        BracketBulkSend(1);
+    }
+    if (m_OutputDlg) m_OutputDlg->LoadChannel();
 }
 
 int CLTM372View::CopyLinkPairs(int direction) {
@@ -258,18 +365,87 @@ void CLTM372View::SetRouteLinkMask(int output, int mask) {
     if (COutRoute_Dlg* panel = RoutePanel(output)) panel->m_nLinkMask = mask;
 }
 
-void CLTM372View::PostLinkGroupsChanged(int, int) {
-    // The output panel takes the masks into the link group table; it arrives with that panel.
+void CLTM372View::PostLinkGroupsChanged(int output, int join) {
+    // The output panel takes the masks into the link group table.
+    if (m_OutputDlg)
+        m_OutputDlg->postMessage(WM_LINK_GROUPS_CHANGED, static_cast<WPARAM>(output),
+                                 static_cast<LPARAM>(join));
 }
 
-void CLTM372View::SwitchGroupOutputs(int, int) {}
+// ---- what the output panel asks of the view ---------------------------------------------------
 
-void CLTM372View::RefreshLinkMembers(int, int) {}
+void CLTM372View::MuteOutputOnDevice(int output) {
+    m_Bulk.MuteOutputOnDevice(output);
+}
+
+void CLTM372View::SendOutputBlockUnlocked(int output) {
+    m_Bulk.SendOutputBlockUnlocked(output);
+}
+
+void CLTM372View::SendOutputBlock(int output) {
+    m_Bulk.SendOutputBlock(output);
+}
+
+void CLTM372View::EnqueueFrame(std::unique_ptr<CSendData> frame) {
+    m_KTVCommand.Enqueue(std::move(frame));
+}
+
+void CLTM372View::SetRouteChecked(int output, int on) {
+    if (COutRoute_Dlg* panel = RoutePanel(output)) panel->SetChecked(on);
+}
+
+void CLTM372View::SetRouteSelected(int output, int on) {
+    if (COutRoute_Dlg* panel = RoutePanel(output)) panel->SetSelected(on);
+}
+
+void CLTM372View::SetRouteMarks(int output, int on) {
+    if (COutRoute_Dlg* panel = RoutePanel(output)) panel->SetMarks(on);
+}
+
+int CLTM372View::IsRouteChannelChecked(int output) {
+    COutRoute_Dlg* panel = RoutePanel(output);
+    return panel ? panel->GetChecked() : 0;
+}
+
+void CLTM372View::SetRouteChannelChecked(int output, int on) {
+    if (COutRoute_Dlg* panel = RoutePanel(output)) panel->SetChecked(on);
+}
+
+void CLTM372View::SetRouteSourceState(int output, int input, int on) {
+    if (COutRoute_Dlg* panel = RoutePanel(output)) panel->SetSourceState(input, on);
+}
+
+void CLTM372View::InvalidateOutputSelection() {
+    if (m_MixInPutDlg) m_MixInPutDlg->update();
+    update(m_rcRouteStrip);
+}
+
+void CLTM372View::MarkEditedSinceLink(int output) {
+    if (output >= 0 && output < kLinkOutputCount)
+        m_LinkBookkeeping.m_EditedSinceLink[static_cast<std::size_t>(output)] = 1;
+}
+
+void CLTM372View::FocusMasterStrip() {
+    if (m_GainDlg && m_GainDlg->ValueEdit()) m_GainDlg->ValueEdit()->setFocus();
+}
+
+void CLTM372View::SwitchGroupOutputs(int output, int on) {
+    if (m_OutputDlg) m_OutputDlg->SwitchGroupOutputs(output, on);
+}
+
+void CLTM372View::RefreshLinkMembers(int output, int mask) {
+    if (m_OutputDlg) m_OutputDlg->RefreshLinkMembers(output, mask);
+}
 
 int CLTM372View::RefreshOutputChannel() {
-    return 1;
+    return m_OutputDlg ? m_OutputDlg->RefreshChannel() : 1;
 }
 
-void CLTM372View::RedrawResponseGraph() {}
+void CLTM372View::RedrawResponseGraph() {
+    RedrawGraph();
+}
 
-void CLTM372View::FocusOutputField(int) {}
+void CLTM372View::FocusOutputField(int controlId) {
+    if (!m_OutputDlg) return;
+    if (Window* field = m_OutputDlg->child(controlId)) field->setFocus(Qt::OtherFocusReason);
+}

@@ -143,8 +143,9 @@ void CLTM372View::PollHidDevices() {
 
 bool CLTM372View::OnDeviceChange(unsigned event, const QString& interfaceName) {
     if (event == DBT_DEVICEARRIVAL) {
-        // The arriving interface itself is tried; a failure is silent.
-        if (LinkType == 0 && !m_bConnected) ConnectUsbPath(interfaceName);
+        // The arriving interface itself is tried (unless the update dialog waits for it); a
+        // failure is silent.
+        if (LinkType == 0 && !m_bConnected && !UpgradeWaiting) ConnectUsbPath(interfaceName);
         return true;
     }
     if (event != DBT_DEVICEREMOVECOMPLETE) return true;

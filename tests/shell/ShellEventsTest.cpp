@@ -30,6 +30,9 @@ protected:
     void SetUp() override {
         SimViewFixture::SetUp();
         StartView(false, false);
+        // What a read of the processor's outputs leaves in the image: a factory preset.
+        std::lock_guard lock(ModelMutex());
+        CurrentImage = sim::SimDeviceState::Factory().current;
     }
 
     // The queued frames as (block type, channel or command, first payload byte), oldest first.

@@ -318,6 +318,8 @@ protected:
     std::unique_ptr<nettest::DeviceTarget> target;
     std::unique_ptr<CLTM372Doc> document;
     std::unique_ptr<CLTM372View> view;
+    // No box a test did not expect may hang it: any box is answered "NO" (or closed) at once.
+    MessageBoxWatcher safetyNet{platform::IDNO};
 };
 
 }  // namespace shelltest
