@@ -10,7 +10,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace {
 
@@ -319,13 +321,16 @@ QString CNumEdit::GetWindowText() const {
 }
 
 void CNumEdit::SetWindowText(const QString& text) {
-    // As the system's edit does, a text set by the program is no user change.
+    // As the system's edit does, a text set by the program is no user change, and the text limit
+    // holds back only the user's typing: the program's own text is never cut.
+    m_edit->setMaxLength(std::max(m_textLimit, static_cast<int>(text.size())));
     m_edit->setText(text);
     m_edit->setModified(false);
 }
 
 void CNumEdit::SetLimitText(int chars) {
-    m_edit->setMaxLength(chars > 0 ? chars : 32767);
+    m_textLimit = chars > 0 ? chars : 32767;
+    m_edit->setMaxLength(std::max(m_textLimit, static_cast<int>(m_edit->text().size())));
 }
 
 void CNumEdit::SetTextAlignment(Qt::Alignment alignment) {

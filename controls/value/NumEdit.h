@@ -167,6 +167,7 @@ private:
     platform::Window* OverlayWindow() const;
 
     NumValueFields m_fields;  // value, range, type, scale, offset, suffix, temperature
+    int m_textLimit = 32767;  // the most characters the user may type
     bool m_edited = false;
     bool m_highlighted = false;
     bool m_shown = true;

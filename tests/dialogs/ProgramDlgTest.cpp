@@ -215,7 +215,9 @@ TEST_F(ProgramDlgTest, LoadOfTheFocusedMemoryTakesItsNameAndQueuesItsReadsAndSta
                                      [](const std::string& f) { return f.rfind("R ", 0) == 0; });
     EXPECT_EQ(reads, 12) << "four input blocks and eight output blocks";
     for (const std::string& f : frames) {
-        if (f.rfind("R ", 0) == 0) EXPECT_EQ(f.substr(3, 3), "/3/") << f;
+        if (f.rfind("R ", 0) == 0) {
+            EXPECT_EQ(f.substr(3, 3), "/3/") << f;
+        }
     }
     EXPECT_NE(std::find(frames.begin(), frames.end(), "W 9/0/0 [" + NameBytes("Jazz") + "]"),
               frames.end())

@@ -232,7 +232,8 @@ void SkinPainter::drawMarks(QPainter& p, const SkinEntry& e, const Look& look, b
                 const QRectF title(r.left() + 8, r.top(), fm.horizontalAdvance(text) + 8,
                                    fm.height());
                 p.fillRect(title, look.ground.lighter(104));
-                p.fillRect(QRectF(title.left(), top - 1, 12, 2), look.accent);
+                // A short accent mark on the frame's edge leads into the title.
+                p.fillRect(QRectF(r.left() + 2, top - 1, 6, 2), look.accent);
                 p.setPen(look.text);
                 p.drawText(title.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
             }
