@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QValidator>
 
 namespace {
 
@@ -35,6 +36,36 @@ bool IsDoubleByteText(const QString& text) {
         if (c.unicode() > 0x7F) return true;
     return false;
 }
+
+// The edit's text limit as the system's edit keeps it: typing cannot make the text longer than
+// the limit (deleting is always allowed), while text the program sets may be longer. QLineEdit's
+// own maximum length would cut the shown value ("-15.0dB" to "-15.0d" under a limit of 6).
+class TypedLengthLimit : public QValidator {
+public:
+    TypedLengthLimit(int limit, QLineEdit* edit)
+        : QValidator(edit), m_limit(limit), m_edit(edit), m_size(edit->text().size()) {
+        // The size of the text before a change: the edit holds its new text while validating.
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString& t) { m_size = t.size(); });
+    }
+    // Text the program sets passes whole (a refused text would also stop later typing checks).
+    void SetText(const QString& text) const {
+        m_setting = true;
+        m_edit->setText(text);
+        m_setting = false;
+    }
+    State validate(QString& text, int&) const override {
+        if (m_setting) return Acceptable;
+        const bool grows = text.size() > m_size;
+        return (grows && text.size() > m_limit) ? Invalid : Acceptable;
+    }
+
+private:
+    int m_limit;
+    QLineEdit* m_edit;
+    qsizetype m_size;
+    mutable bool m_setting = false;
+};
 
 QString Css(platform::COLORREF c) {
     return QStringLiteral("rgb(%1, %2, %3)")
@@ -320,12 +351,19 @@ QString CNumEdit::GetWindowText() const {
 
 void CNumEdit::SetWindowText(const QString& text) {
     // As the system's edit does, a text set by the program is no user change.
-    m_edit->setText(text);
+    if (const auto* limit = dynamic_cast<const TypedLengthLimit*>(m_edit->validator()))
+        limit->SetText(text);
+    else
+        m_edit->setText(text);
     m_edit->setModified(false);
 }
 
 void CNumEdit::SetLimitText(int chars) {
-    m_edit->setMaxLength(chars > 0 ? chars : 32767);
+    if (const QValidator* old = m_edit->validator()) {
+        m_edit->setValidator(nullptr);
+        delete old;
+    }
+    if (chars > 0) m_edit->setValidator(new TypedLengthLimit(chars, m_edit));
 }
 
 void CNumEdit::SetTextAlignment(Qt::Alignment alignment) {

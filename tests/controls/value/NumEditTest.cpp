@@ -204,6 +204,21 @@ TEST_F(EditFixture, DoubleByteCharactersAreDroppedAsTheyAreTyped) {
     EXPECT_EQ(edit->GetValue(), 12);
 }
 
+TEST_F(EditFixture, TheTextLimitHoldsTypingOnlyNotTheShownValue) {
+    MakeLevelEdit();
+    edit->SetLimitText(6);
+    edit->SetValue(450);
+    EXPECT_EQ(Text(), "-15.0dB");  // longer than the limit, shown whole
+    FocusEdit();
+    edit->editControl()->end(false);
+    QTest::keyClicks(edit->editControl(), "9");
+    EXPECT_EQ(Text(), "-15.0dB");  // no character added beyond the limit
+    QTest::keyClick(edit->editControl(), Qt::Key_Backspace);
+    EXPECT_EQ(Text(), "-15.0d");  // deleting always works
+    TypeIntoEdit("-123456");
+    EXPECT_EQ(Text(), "-12345");
+}
+
 TEST_F(EditFixture, AClickCommitsBeforeTheFocusMovesAndSelectsTheText) {
     MakeLevelEdit();
     edit->SetValue(475);
