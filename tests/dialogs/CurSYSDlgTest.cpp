@@ -110,7 +110,11 @@ TEST_F(SystemPageTest, EveryControlIsBoundAndSetUp) {
     EXPECT_EQ(gate->GetType(), NUM_LEVEL_DB);
     EXPECT_EQ(gate->GetMax(), 100);
     EXPECT_DOUBLE_EQ(gate->GetOffset(), 120.0);
-    EXPECT_EQ(gate->editControl()->maxLength(), 8);
+    // At most eight typed characters.
+    gate->editControl()->setFocus();
+    gate->editControl()->clear();
+    QTest::keyClicks(gate->editControl(), "-100.0dB123");
+    EXPECT_EQ(gate->editControl()->text(), "-100.0dB");
 
     // Labels: height 15; the row labels left-aligned, the two captions above not.
     for (int id : {5600, 5601, 5602, 5603, 5604, 5605, 9136, 9137}) {
