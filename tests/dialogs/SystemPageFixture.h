@@ -29,11 +29,16 @@ inline void pump() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Saves a picture under build/.../tests/screens for a person to look at.
-inline QString saveScreen(QWidget* widget, const QString& name) {
+// A file under build/.../tests/screens, where a person looks at what the tests made.
+inline QString screensPath(const QString& file) {
     const QString folder = QCoreApplication::applicationDirPath() + "/screens";
     QDir().mkpath(folder);
-    const QString path = folder + "/" + name + ".png";
+    return folder + "/" + file;
+}
+
+// Saves a picture under build/.../tests/screens for a person to look at.
+inline QString saveScreen(QWidget* widget, const QString& name) {
+    const QString path = screensPath(name + ".png");
     widget->grab().save(path);
     return path;
 }
