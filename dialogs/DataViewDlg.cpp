@@ -105,6 +105,9 @@ bool CDataViewDlg::onInitDialog() {
     SetListLook();
     m_shownRowLabels = m_languageRowLabels;
     Refresh(parentWidget());
+    // A report that opens blank shows nothing to print or export: with a data set the table is
+    // there from the start.
+    if (m_pKTVData) FillTable();
     return true;
 }
 

@@ -5,10 +5,11 @@
 // Excel workbook. Nothing in the main view's menus opens it; the view's opener constructs it, sets
 // the view and the data set and runs it modally.
 //
-// The list opens empty: FillTable gives it its columns, rows and texts, every text the data
-// model's own formatted one. Each equaliser band takes six rows (type, gain, frequency, bandwidth
-// or shelf slope, Q, a gap), then come the crossover rows from row 58 and the channel rows; the
-// row labels follow the same layout, so each label names the texts beside it.
+// FillTable gives the list its columns, rows and texts, every text the data model's own formatted
+// one; the dialog fills it when it opens with a data set (without one the list stays empty). Each
+// equaliser band takes six rows (type, gain, frequency, bandwidth or shelf slope, Q, a gap), then
+// come the crossover rows from row 58 and the channel rows; the row labels follow the same layout,
+// so each label names the texts beside it.
 //
 // Column widths are fixed: dragging a header divider changes nothing.
 //

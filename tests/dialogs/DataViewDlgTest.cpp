@@ -24,8 +24,8 @@ namespace {
 
 using DataViewTest = DataViewFixture;
 
-TEST_F(DataViewTest, OpensEmptyWithEnglishTexts) {
-    CDataViewDlg& d = Open();
+TEST_F(DataViewTest, OpensEmptyWithoutADataSetWithEnglishTexts) {
+    CDataViewDlg& d = Open(false);
     EXPECT_EQ(d.windowTitle(), "Report");
     EXPECT_EQ(d.item(CDataViewDlg::IdPrint)->widgetAs<QPushButton>()->text(), "Print");
     EXPECT_EQ(d.item(CDataViewDlg::IdExport)->widgetAs<QPushButton>()->text(), "Export Excel");
@@ -99,8 +99,7 @@ TEST_F(DataViewTest, FillTableListsEveryChannel) {
     }
     data->GetOutput(7)->SetOn(0);
     data->GetMusicIn(2)->SetThreshold(60);
-    CDataViewDlg& d = Open();
-    d.FillTable();
+    CDataViewDlg& d = Open();  // opening with the data set fills the table
     QTreeWidget* list = d.List();
     ASSERT_EQ(list->columnCount(), CDataViewDlg::kColumns);
     ASSERT_EQ(list->topLevelItemCount(), CDataViewDlg::kRows);

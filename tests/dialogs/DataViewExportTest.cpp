@@ -66,7 +66,7 @@ TEST_F(DataViewExportTest, WritesTheListAsARealWorkbook) {
 }
 
 TEST_F(DataViewExportTest, AnEmptyListDoesNothingAtAll) {
-    CDataViewDlg& d = Open();
+    CDataViewDlg& d = Open(false);
     Answer(folder + "/never.xlsx");
     ClickExport(d);
     // No save dialog was shown: the answer is still queued and nothing was written.

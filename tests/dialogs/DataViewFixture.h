@@ -31,10 +31,11 @@ protected:
         dialog.reset();
         ModelTest::TearDown();
     }
-    CDataViewDlg& Open() {
+    // With the data set, the table is filled when the dialog opens; without, the list is empty.
+    CDataViewDlg& Open(bool withData = true) {
         dialog = std::make_unique<CDataViewDlg>();
         dialog->m_pView = &host;
-        dialog->m_pKTVData = data.get();
+        if (withData) dialog->m_pKTVData = data.get();
         EXPECT_TRUE(dialog->create());
         return *dialog;
     }
