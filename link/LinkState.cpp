@@ -9,3 +9,4 @@ std::atomic<int> FirmwareRequired{0};
 std::atomic<int> FirmwareMode{0};
 std::atomic<int> FirmwareDone{0};
 std::atomic<int> UpdatePaused{0};
+std::atomic<int> UpgradeWaiting{0};

@@ -21,3 +21,6 @@ extern std::atomic<int> FirmwareMode;
 extern std::atomic<int> FirmwareDone;
 // The firmware-update code has paused the normal cycle.
 extern std::atomic<int> UpdatePaused;
+// The update dialog waits for its device to come back (its poll thread retries); a device that
+// arrives meanwhile is left to it.
+extern std::atomic<int> UpgradeWaiting;

@@ -292,13 +292,19 @@ bool Dialog::adopt(int id, Window* control) {
         if (!c) warnUnknownControl(id);
         return false;
     }
-    // The window before it in the template's order, for its place in the tab chain.
+    // The window before it in the template's order, for its place in the tab chain: the nearest
+    // earlier control that has a window (searched backwards, so that binding every control of a
+    // large template stays cheap).
+    const auto& controls = template_.controls;
+    const auto self = std::find_if(controls.begin(), controls.end(),
+                                   [id](const DialogControl& other) { return other.id == id; });
+    const bool first = self == controls.begin();
     Window* before = nullptr;
-    bool first = true;
-    for (const DialogControl& other : template_.controls) {
-        if (other.id == id) break;
-        first = false;
-        if (Window* w = child(other.id); w && w != control) before = w;
+    for (auto it = std::make_reverse_iterator(self); it != controls.rend(); ++it) {
+        if (Window* w = child(it->id); w && w != control) {
+            before = w;
+            break;
+        }
     }
 
     DialogItem* old = item(id);

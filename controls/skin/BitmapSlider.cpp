@@ -455,7 +455,8 @@ bool CBitmapSlider::SetBitmapChannel(int nChannelID, int nActiveID, bool bTransp
     if (nActiveID != 0) {
         if (!LoadImage(nActiveID, &active.image)) return false;
         if (bTransparent) MakeMask(&active, clrpTransColor, iTransPixelX, iTransPixelY);
-        Q_ASSERT(active.image.size() == channel.image.size());
+        // The active channel is drawn over the plain one: a face of another size is refused.
+        if (active.image.size() != channel.image.size()) return false;
     }
     m_Channel = std::move(channel);
     m_ChannelActive = std::move(active);

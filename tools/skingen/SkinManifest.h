@@ -4,6 +4,7 @@
 // stops the build with a message that names the entry and the field.
 #include <QColor>
 #include <QMap>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -33,10 +34,22 @@ struct EntryColors {
     QColor on;  // a lamp's lit colour
 };
 
+// A text or frame that a panel carries at a place of its own: the labels, group frames and value
+// boxes of a dialog's background picture. Coordinates are pixels of the panel's face.
+struct SkinMark {
+    QRect rect;
+    QString textCn;
+    QString textEn;
+    QString frame;   // "" none, "group" a titled group frame, "box" a sunken value field
+    QString align;   // "left" (default), "center" or "right"
+    int fontPx = 0;  // 0: 12 pixels
+    bool bold = false;
+};
+
 struct SkinEntry {
     int id = 0;             // the whole image (all states); 0 when only per-state ids are wanted
     bool png = false;       // a PNG resource (may be transparent) rather than a bitmap
-    QString kind;           // button, tab, panel, label, sliderTrack, sliderThumb, lamp
+    QString kind;           // button, tab, panel, label, sliderTrack, sliderThumb, lamp, ...
     QSize size;             // of one state's face
     QStringList states;     // the strips, in order
     bool vertical = false;  // strips stacked top to bottom rather than left to right
@@ -45,14 +58,23 @@ struct SkinEntry {
     int fontPx = 0;  // 0: chosen from the face height
     bool bold = false;
     int ticks = 0;  // slider tracks: tick marks along the groove
+    // Pages (carPanel, lockedPage): the part of the face the picture is drawn in, in pixels.
+    QRect area;
     EntryColors colors;
     // Single-state images with ids of their own: the same face in both languages' variants,
     // the Chinese face, the English face.
     QMap<QString, int> stateIds;
     QMap<QString, int> stateIdsCn;
     QMap<QString, int> stateIdsEn;
+    // Panels only: labels and frames drawn over the ground.
+    std::vector<SkinMark> marks;
 
-    bool bilingual() const { return captionCn != captionEn; }
+    bool bilingual() const {
+        if (captionCn != captionEn) return true;
+        for (const SkinMark& m : marks)
+            if (m.textCn != m.textEn) return true;
+        return false;
+    }
     QString caption(bool chinese) const { return chinese ? captionCn : captionEn; }
 };
 

@@ -97,9 +97,10 @@ QImage SkinPainter::face(const SkinEntry& e, const QString& state, bool chinese)
         drawButton(p, e, look, false);
     else if (e.kind == "tab")
         drawButton(p, e, look, true);
-    else if (e.kind == "panel")
+    else if (e.kind == "panel") {
         drawPanel(p, e, look);
-    else if (e.kind == "label")
+        drawMarks(p, e, look, chinese);
+    } else if (e.kind == "label")
         drawLabel(p, e, look);
     else if (e.kind == "sliderTrack")
         drawSliderTrack(p, e, look);
@@ -111,6 +112,10 @@ QImage SkinPainter::face(const SkinEntry& e, const QString& state, bool chinese)
         drawDropList(p, e, look);
     else if (e.kind == "stepField")
         drawStepField(p, e, state, look);
+    else if (e.kind == "carPanel")
+        drawCarPanel(p, e, look);
+    else if (e.kind == "lockedPage")
+        drawLockedPage(p, e, look);
     return image;
 }
 
@@ -207,6 +212,50 @@ void SkinPainter::drawPanel(QPainter& p, const SkinEntry& e, const Look& look) c
                look.disabled ? m_theme.border : look.accent);
     Look captionLook = look;
     drawCaption(p, e, header.adjusted(8, 0, -8, -2), captionLook, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void SkinPainter::drawMarks(QPainter& p, const SkinEntry& e, const Look& look, bool chinese) const {
+    for (const SkinMark& m : e.marks) {
+        const QRectF r = QRectF(m.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QString text = chinese ? m.textCn : m.textEn;
+        QFont font;
+        font.setFamilies({m_theme.fontLatin, m_theme.fontCjk});
+        font.setBold(m.bold);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setPixelSize(m.fontPx > 0 ? m.fontPx : 12);
+        p.setFont(font);
+        const QFontMetricsF fm(font);
+        if (m.frame == "group") {
+            // A rounded frame whose title interrupts its top edge near the left.
+            const double top = r.top() + fm.height() / 2;
+            const QRectF frame(r.left(), top, r.width(), r.bottom() - top);
+            p.setPen(QPen(m_theme.border, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(frame, 4, 4);
+            if (!text.isEmpty()) {
+                const QRectF title(r.left() + 8, r.top(), fm.horizontalAdvance(text) + 8,
+                                   fm.height());
+                p.fillRect(title, look.ground.lighter(104));
+                // A short accent mark on the frame's edge leads into the title.
+                p.fillRect(QRectF(r.left() + 2, top - 1, 6, 2), look.accent);
+                p.setPen(look.text);
+                p.drawText(title.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+            }
+            continue;
+        }
+        if (m.frame == "box") {
+            // The sunken field a value control sits on.
+            p.setPen(QPen(m_theme.border, 1));
+            p.setBrush(look.ground.darker(135));
+            p.drawRoundedRect(r, 2, 2);
+        }
+        if (text.isEmpty()) continue;
+        const Qt::Alignment h = m.align == "center"  ? Qt::AlignHCenter
+                                : m.align == "right" ? Qt::AlignRight
+                                                     : Qt::AlignLeft;
+        p.setPen(look.text);
+        p.drawText(r.adjusted(2, 0, -2, 0), int(h | Qt::AlignVCenter | Qt::TextWordWrap), text);
+    }
 }
 
 void SkinPainter::drawLabel(QPainter& p, const SkinEntry& e, const Look& look) const {
@@ -383,6 +432,142 @@ void SkinPainter::drawStepField(QPainter& p, const SkinEntry& e, const QString& 
     };
     arrow(r.left() + zone / 2, false, downLit);
     arrow(r.right() - zone / 2, true, upLit);
+}
+
+namespace {
+
+// A car seen from above, nose up, filling the rectangle: body, wheels, windows and seats. The
+// speaker-position buttons of the output page sit on it.
+void drawCarPlan(QPainter& p, const QRectF& a, const QColor& body, const QColor& line,
+                 const QColor& glass) {
+    const double w = a.width();
+    const double h = a.height();
+    const QRectF shell = a.adjusted(w * 0.07, h * 0.01, -w * 0.07, -h * 0.01);
+    // Wheels first, so the body covers their inner halves.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 170));
+    const double ww = w * 0.09;
+    const double wh = h * 0.13;
+    for (double cy : {0.2, 0.78}) {
+        const double y = a.top() + h * cy - wh / 2;
+        p.drawRoundedRect(QRectF(shell.left() - ww * 0.45, y, ww, wh), 3, 3);
+        p.drawRoundedRect(QRectF(shell.right() - ww * 0.55, y, ww, wh), 3, 3);
+    }
+    QPainterPath outline;
+    outline.addRoundedRect(shell, shell.width() * 0.3, shell.height() * 0.12);
+    QLinearGradient fill(shell.topLeft(), shell.topRight());
+    fill.setColorAt(0, body.darker(115));
+    fill.setColorAt(0.5, body.lighter(112));
+    fill.setColorAt(1, body.darker(115));
+    p.setBrush(fill);
+    p.setPen(QPen(line, 1.5));
+    p.drawPath(outline);
+    // Windscreen and rear window as trapezoids across the body.
+    auto pane = [&](double top, double bottom, double inTop, double inBottom) {
+        QPolygonF g;
+        g << QPointF(shell.left() + shell.width() * inTop, a.top() + h * top)
+          << QPointF(shell.right() - shell.width() * inTop, a.top() + h * top)
+          << QPointF(shell.right() - shell.width() * inBottom, a.top() + h * bottom)
+          << QPointF(shell.left() + shell.width() * inBottom, a.top() + h * bottom);
+        p.setBrush(glass);
+        p.setPen(QPen(line, 1));
+        p.drawPolygon(g);
+    };
+    pane(0.24, 0.33, 0.16, 0.1);
+    pane(0.74, 0.8, 0.12, 0.18);
+    // Seats: two in front, a bench behind, drawn faintly.
+    p.setBrush(body.darker(125));
+    p.setPen(QPen(line.darker(130), 1));
+    const double sw = shell.width() * 0.26;
+    const double sh = h * 0.13;
+    p.drawRoundedRect(
+        QRectF(shell.center().x() - sw - shell.width() * 0.05, a.top() + h * 0.38, sw, sh), 4, 4);
+    p.drawRoundedRect(QRectF(shell.center().x() + shell.width() * 0.05, a.top() + h * 0.38, sw, sh),
+                      4, 4);
+    p.drawRoundedRect(QRectF(shell.left() + shell.width() * 0.2, a.top() + h * 0.57,
+                             shell.width() * 0.6, sh * 0.9),
+                      4, 4);
+}
+
+// A padlock centred on c, `size` pixels high.
+void drawPadlock(QPainter& p, QPointF c, double size, const QColor& colour) {
+    const double bodyW = size * 0.78;
+    const double bodyH = size * 0.55;
+    const QRectF body(c.x() - bodyW / 2, c.y() - bodyH / 2 + size * 0.2, bodyW, bodyH);
+    const double shackleW = bodyW * 0.62;
+    const QRectF shackle(c.x() - shackleW / 2, body.top() - size * 0.42, shackleW, size * 0.62);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(colour.darker(115), size * 0.1, Qt::SolidLine, Qt::FlatCap));
+    QPainterPath arc;
+    arc.moveTo(shackle.left(), body.top());
+    arc.lineTo(shackle.left(), shackle.center().y());
+    arc.arcTo(shackle.left(), shackle.top(), shackle.width(), shackle.height() * 0.8, 180, -180);
+    arc.lineTo(shackle.right(), body.top());
+    p.drawPath(arc);
+    QLinearGradient g(body.topLeft(), body.bottomLeft());
+    g.setColorAt(0, colour.lighter(125));
+    g.setColorAt(1, colour.darker(125));
+    p.setPen(QPen(colour.darker(160), 1.5));
+    p.setBrush(g);
+    p.drawRoundedRect(body, size * 0.06, size * 0.06);
+    // The keyhole.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 10, 10));
+    const QPointF k(body.center().x(), body.center().y() - bodyH * 0.08);
+    p.drawEllipse(k, bodyH * 0.11, bodyH * 0.11);
+    p.drawRect(QRectF(k.x() - bodyH * 0.04, k.y(), bodyH * 0.08, bodyH * 0.26));
+}
+
+}  // namespace
+
+void SkinPainter::drawCarPanel(QPainter& p, const SkinEntry& e, const Look& look) const {
+    drawPanel(p, e, look);
+    if (e.area.isEmpty()) return;
+    const QColor body = orTheme(e.colors.face, m_theme.face);
+    drawCarPlan(p, QRectF(e.area), body, mix(m_theme.border, look.text, 0.25),
+                mix(body.darker(160), look.accent, 0.15));
+}
+
+void SkinPainter::drawLockedPage(QPainter& p, const SkinEntry& e, const Look& look) const {
+    // The output page greyed out: its ground, the frame and grid of the response graph in the
+    // area, faint band columns below it; a red padlock on the graph and the notice under it.
+    const QRectF r(QPointF(0, 0), QSizeF(e.size));
+    const QColor panel = orTheme(e.colors.face, m_theme.panel);
+    QLinearGradient ground(r.topLeft(), r.bottomLeft());
+    ground.setColorAt(0, mix(panel, look.ground, 0.5));
+    ground.setColorAt(1, look.ground.darker(115));
+    p.fillRect(r, ground);
+    const QColor ghost = mix(m_theme.border, look.ground, 0.45);
+    const QRectF graph =
+        e.area.isEmpty() ? r.adjusted(r.width() * 0.2, 8, -8, -r.height() * 0.5) : QRectF(e.area);
+    p.setPen(QPen(ghost, 1));
+    p.setBrush(look.ground.darker(130));
+    p.drawRect(graph.adjusted(0.5, 0.5, -0.5, -0.5));
+    for (int i = 1; i < 10; ++i) {
+        const double x = graph.left() + graph.width() * i / 10;
+        p.drawLine(QPointF(x, graph.top() + 1), QPointF(x, graph.bottom() - 1));
+    }
+    for (int i = 1; i < 6; ++i) {
+        const double y = graph.top() + graph.height() * i / 6;
+        p.drawLine(QPointF(graph.left() + 1, y), QPointF(graph.right() - 1, y));
+    }
+    const double colTop = graph.bottom() + 30;
+    const double pitch = graph.width() / 31;
+    for (int b = 0; b < 31 && colTop + 40 < r.bottom(); ++b) {
+        const double x = graph.left() + pitch * b + pitch * 0.2;
+        p.drawRoundedRect(QRectF(x, colTop, pitch * 0.6, r.bottom() - colTop - 20), 2, 2);
+    }
+    // Left column of the page, dimmed.
+    p.drawRoundedRect(QRectF(12, 12, std::max(20.0, graph.left() - 28), r.height() - 24), 8, 8);
+    p.fillRect(r, QColor(0, 0, 0, 90));
+
+    const double size = std::min(graph.height() * 0.5, 140.0);
+    const QPointF c(graph.center().x(), graph.top() + graph.height() * 0.42);
+    drawPadlock(p, c, size, QColor(0xd0, 0x2b, 0x2b));
+    Look notice = look;
+    notice.text = QColor(0xf0, 0xd0, 0xd0);
+    const QRectF text(graph.left(), c.y() + size * 0.62, graph.width(), size * 0.5);
+    drawCaption(p, e, text, notice, Qt::AlignCenter);
 }
 
 }  // namespace skingen

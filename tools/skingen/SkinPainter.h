@@ -23,6 +23,7 @@ private:
 
     void drawButton(QPainter& p, const SkinEntry& e, const Look& look, bool tab) const;
     void drawPanel(QPainter& p, const SkinEntry& e, const Look& look) const;
+    void drawMarks(QPainter& p, const SkinEntry& e, const Look& look, bool chinese) const;
     void drawLabel(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawSliderTrack(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawSliderThumb(QPainter& p, const SkinEntry& e, const Look& look) const;
@@ -30,6 +31,8 @@ private:
     void drawDropList(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawStepField(QPainter& p, const SkinEntry& e, const QString& state,
                        const Look& look) const;
+    void drawCarPanel(QPainter& p, const SkinEntry& e, const Look& look) const;
+    void drawLockedPage(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawCaption(QPainter& p, const SkinEntry& e, const QRectF& rect, const Look& look,
                      int flags) const;
 

@@ -539,12 +539,14 @@ TEST_F(SliderTest, TransparentImagesShowWhatLiesBeneathThem) {
 }
 
 TEST_F(SliderTest, LoadingFailuresChangeNothingAndIdZeroRemovesImages) {
+    // Resource ids are 16-bit, so ids above 65535 can never name an image.
     const QImage before = slider->grab().toImage();
-    EXPECT_FALSE(slider->SetBitmapChannel(4242));
-    EXPECT_FALSE(slider->SetBitmapChannel(281, 4242));
-    EXPECT_FALSE(slider->SetBitmapThumb(4243));
-    EXPECT_FALSE(slider->SetBitmapThumb(358, 4243));
-    EXPECT_FALSE(slider->SetBitmapThumbDisabled(4244));
+    EXPECT_FALSE(slider->SetBitmapChannel(70001));
+    EXPECT_FALSE(slider->SetBitmapChannel(281, 70001));
+    EXPECT_FALSE(slider->SetBitmapChannel(281, 611));  // an active face of another size
+    EXPECT_FALSE(slider->SetBitmapThumb(70002));
+    EXPECT_FALSE(slider->SetBitmapThumb(358, 70002));
+    EXPECT_FALSE(slider->SetBitmapThumbDisabled(70003));
     EXPECT_EQ(slider->size(), QSize(24, 140));
     EXPECT_EQ(slider->GetThumbID(), 611);
     EXPECT_EQ(slider->grab().toImage(), before);

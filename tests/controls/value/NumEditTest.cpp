@@ -123,6 +123,20 @@ TEST_F(EditFixture, ShowsTheValueByItsTypeAndIgnoresValuesOutOfRange) {
     EXPECT_TRUE(panel.messages.empty());
 }
 
+TEST_F(EditFixture, TheTypingLimitCutsTypedTextButNotAShownValue) {
+    // The output panel limits its level edit to 6 characters; "-15.0dB" has 7.
+    MakeLevelEdit();
+    edit->SetLimitText(6);
+    edit->SetValue(450);
+    EXPECT_EQ(Text(), "-15.0dB");
+    // Typing cannot go past the limit.
+    TypeIntoEdit("-12.5dBXYZ");
+    EXPECT_EQ(edit->editControl()->text(), "-12.5d");
+    TabAway();
+    EXPECT_EQ(edit->GetValue(), 475);
+    EXPECT_EQ(Text(), "-12.5dB");
+}
+
 TEST_F(EditFixture, TypedTextCommitsOnceWhenTheFocusLeaves) {
     MakeLevelEdit();
     TypeIntoEdit("-12.5");
@@ -468,3 +482,21 @@ TEST_F(EditFixture, StepValueAndCommitDelayTextCommitAtOnce) {
 }
 
 }  // namespace
+
+TEST_F(EditFixture, TheTextLimitHoldsBackTypingButNeverCutsTheProgramsText) {
+    // The limiter threshold edit: "-20.0dBu" is eight characters, its limit seven.
+    edit->SetRange(0, 420);
+    edit->SetScale(0.1);
+    edit->SetOffset(30.0);
+    edit->SetType(NUM_THRESHOLD_DBU, QString());
+    edit->SetLimitText(7);
+    edit->SetValue(100);
+    EXPECT_EQ(edit->GetWindowText(), "-20.0dBu");
+
+    edit->SetLimitText(4);
+    EXPECT_EQ(edit->GetWindowText(), "-20.0dBu") << "a later limit does not cut it either";
+    edit->SetWindowText(QString());
+    edit->editControl()->setFocus();
+    QTest::keyClicks(edit->editControl(), "123456");
+    EXPECT_EQ(edit->editControl()->text(), "1234");
+}

@@ -1,0 +1,296 @@
+// The output panel's band editing: frequency, Q, gain and off state of one band, ALL BYPASS, the
+// EQ mode, Reset EQ, dragging a band on the response graph and the band gain sliders. Every edit
+// applies to the current output and is copied to every output of its link group; the setters'
+// change flags send it, except the whole-equaliser commands, which send blocks through the view.
+#include "panels/OutputDlg.h"
+
+#include "controls/skin/BitmapSlider.h"
+#include "controls/skin/XPButton.h"
+#include "controls/value/CFStatic.h"
+#include "controls/value/NumEdit.h"
+#include "controls/value/NumSpin.h"
+#include "model/Filter.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+#include "model/KTV_OutData.h"
+#include "model/LinkGroupTable.h"
+#include "model/ParameterImage.h"
+#include "platform/AfxMessageBox.h"
+
+#include <QLineEdit>
+
+#include <mutex>
+
+namespace {
+
+// The program's message box with the caption of the interface language.
+int AskYesNo(const QString& cn, const QString& en) {
+    const bool chinese = ChineseUi.load() != 0;
+    return platform::AfxMessageBox(chinese ? cn : en, platform::MB_YESNO, chinese ? -2 : -3);
+}
+
+}  // namespace
+
+void COutputDlg::FocusControl(int id) {
+    Window* w = child(id);
+    if (auto* edit = qobject_cast<CNumEdit*>(w)) {
+        edit->editControl()->setFocus(Qt::OtherFocusReason);
+    } else if (w) {
+        w->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void COutputDlg::FocusGainEditOf(int) {
+    if (m_pHiliteEdit) m_pHiliteEdit->editControl()->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- one band -----------------------------------------------------------------------------------
+
+void COutputDlg::SetBandFreq(int b) {
+    if (b < 0 || b >= kBands) return;
+    CKTV_OutData* out = FetchCurrentOutput();
+    if (!out) return;
+    const int v = m_band[b].freqSpin->GetPos();
+    bool changed = false;
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = out->GetBand(b);
+        changed = m_pCurFilter && v != m_pCurFilter->GetFreqB();
+        if (changed) m_pCurFilter->SetFreq(v, 1);
+    }
+    if (changed) ForEachLinkedFilter(b, [v](CFilter& f) { f.SetFreq(v, 1); });
+    if (m_pGraph) m_pGraph->Redraw(b);
+    HighlightBandNumber(b, 1);
+    HighlightField(b, 0, 1);
+    MarkEdited();
+}
+
+void COutputDlg::SetBandQ(int b) {
+    if (b < 0 || b >= kBands) return;
+    CKTV_OutData* out = FetchCurrentOutput();
+    if (!out) return;
+    const int v = m_band[b].qSpin->GetPos();
+    bool changed = false;
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = out->GetBand(b);
+        changed = m_pCurFilter && v != m_pCurFilter->GetQCode();
+        if (changed) m_pCurFilter->SetBandwidthCode(v);
+    }
+    if (changed) ForEachLinkedFilter(b, [v](CFilter& f) { f.SetBandwidthCode(v); });
+    if (m_pGraph) m_pGraph->Redraw(b);
+    HighlightBandNumber(b, 1);
+    HighlightField(b, 1, 1);
+    MarkEdited();
+}
+
+void COutputDlg::SetBandGainValue(int b, int v) {
+    // The gain v for the band of the current output and its linked outputs; the band shows off
+    // when the gain is exactly 0 dB.
+    bool changed = false;
+    int off = 0;
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = m_pCurOut->GetBand(b);
+        if (!m_pCurFilter) return;
+        changed = v != m_pCurFilter->GetGainCode();
+        if (changed) m_pCurFilter->SetGainCode(v);
+        off = m_pCurFilter->IsOff();
+    }
+    if (!changed) return;
+    ShowBandOff(off, b);
+    ForEachLinkedFilter(b, [v](CFilter& f) { f.SetGainCode(v); });
+    UpdateAllBypassButton();
+}
+
+void COutputDlg::SetBandGain(int b) {
+    if (b < 0 || b >= kBands) return;
+    if (!FetchCurrentOutput()) return;
+    const int v = m_band[b].gainSpin->GetPos();
+    m_band[b].slider->SetValue(v);
+    SetBandGainValue(b, v);
+    if (m_pGraph) m_pGraph->Redraw(b);
+    HighlightBandNumber(b, 1);
+    HighlightField(b, 2, 1);
+    MarkEdited();
+}
+
+void COutputDlg::UpdateAllBypassButton() {
+    if (CKTV_OutData* out = FetchCurrentOutput()) m_btnAllBypass->SetCheck(out->IsEqFlat());
+}
+
+void COutputDlg::ToggleBandOff(int b) {
+    if (b < 0 || b >= kBands) return;
+    CKTV_OutData* out = FetchCurrentOutput();
+    if (!out) return;
+    const BandControls& c = m_band[b];
+    int off = c.off->GetCheck() ? 0 : 1;
+    int gain = 0;
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = out->GetBand(b);
+        if (!m_pCurFilter) return;
+        // A band at exactly 0 dB stays off whatever is asked.
+        m_pCurFilter->SetOff(off);
+        off = m_pCurFilter->IsOff();
+        gain = m_pCurFilter->GetGainCode();
+    }
+    if (off) {
+        ShowBandOff(1, b);
+    } else {
+        if (!SpinSet(c.gainSpin, gain)) return;
+        c.slider->SetValue(gain);
+        c.off->SetCheck(0);
+    }
+    ForEachLinkedFilter(b, [off](CFilter& f) { f.SetOff(off); });
+    UpdateAllBypassButton();
+    if (m_pGraph) m_pGraph->Redraw(b);
+    HighlightBandNumber(b, 1);
+    HighlightField(b, 2, 1);
+    FocusGainEditOf(b);
+    MarkEdited();
+}
+
+// ---- whole equaliser ----------------------------------------------------------------------------
+
+void COutputDlg::ClearBandSelection() {
+    HighlightBandNumber(0, 0);
+    HighlightField(0, 0, 0);
+    if (m_pGraph) {
+        m_pGraph->Reset(1);
+        m_pGraph->Redraw(-1);
+    }
+}
+
+void COutputDlg::ToggleAllBypass() {
+    ClearBandSelection();
+    CKTV_OutData* out = FetchCurrentOutput();
+    if (!out) return;
+    const int current = CurrentOutputIndex;
+    int state = m_btnAllBypass->GetCheck() ? 0 : 1;
+    out->SetAllBandsBypass(state);
+    // Restoring an equaliser whose bands are all at 0 dB would restore nothing: stay bypassed.
+    if (state == 0 && out->IsEqFlat() == 1) {
+        out->SetAllBandsBypass(1);
+        m_btnAllBypass->SetCheck(1);
+        return;
+    }
+    state = out->IsEqFlat();
+    const int answer = state ? AskYesNo(BypassEqQuestionCn, BypassEqQuestion)
+                             : AskYesNo(RestoreEqQuestionCn, RestoreEqQuestion);
+    if (answer != platform::IDYES) {
+        out->SetAllBandsBypass(state ? 0 : 1);
+        m_btnAllBypass->SetCheck(state ? 0 : 1);
+        return;
+    }
+    for (int b = 0; b < kBands; ++b) {
+        const BandState s = ReadBand(out, b);
+        if (!state) {
+            if (!SpinSet(m_band[b].gainSpin, s.gainCode)) return;
+            m_band[b].slider->SetValue(s.gainCode);
+        }
+        ShowBandOff(s.off, b);
+    }
+    // The all-bypass state raises no change flags: whole blocks go to the processor.
+    if (m_pView) {
+        m_pView->MuteOutputOnDevice(current);
+        m_pView->SendOutputBlockUnlocked(current);
+    }
+    const int key = LinkKey(current);
+    for (int i = 0; i < kOutputs; ++i) {
+        if (LinkKey(i) != key) continue;
+        if (i != current && m_pKTVData)
+            if (CKTV_OutData* member = m_pKTVData->GetOutput(i)) member->SetAllBandsBypass(state);
+        if (m_pView) m_pView->SendOutputBlock(i);
+    }
+    m_btnAllBypass->SetCheck(state);
+    if (m_pGraph) m_pGraph->Redraw(-1);
+    MarkEdited();
+}
+
+void COutputDlg::OnEqMode() {
+    const int mode = m_btnEqMode->GetCheck() ? 0 : 1;
+    const int answer = mode ? AskYesNo(PeqToGeqQuestionCn, PeqToGeqQuestion)
+                            : AskYesNo(GeqToPeqQuestionCn, GeqToPeqQuestion);
+    if (answer != platform::IDYES) return;
+    CKTV_OutData* out = FetchCurrentOutput();
+    if (!out) return;
+    m_btnEqMode->SetCheck(mode);
+    ShowEqMode(mode);
+    out->SetEqBypass(mode);
+    UpdateSliderThumbs();
+    if (m_pView) m_pView->ResetEqFrequencies();
+    if (m_pGraph) m_pGraph->Redraw(-1);
+}
+
+void COutputDlg::OnResetEq() {
+    if (AskYesNo(ResetEqQuestionCn, ResetEqQuestion) != platform::IDYES) return;
+    if (m_pView) m_pView->ResetEqFrequencies();
+    if (m_pGraph) m_pGraph->Redraw(-1);
+}
+
+// ---- graph and sliders --------------------------------------------------------------------------
+
+void COutputDlg::ApplyGraphDrag(int item) {
+    CKTV_OutData* out = FetchCurrentOutput();
+    if (!out) return;
+    if (item == 31 || item == 32) {
+        ApplyCrossoverDrag(item);
+        return;
+    }
+    if (item < 0 || item >= kBands) return;
+    const int b = item;
+    // The graph has moved the band already; the column and the linked outputs follow.
+    const BandState s = ReadBand(out, b);
+    if (!m_pCurFilter) return;
+    const BandControls& c = m_band[b];
+    if (!SpinSet(c.freqSpin, s.freq) || !SpinSet(c.qSpin, s.qCode) ||
+        !SpinSet(c.gainSpin, s.gainCode))
+        return;
+    c.slider->SetValue(s.gainCode);
+    ShowBandOff(s.off, b);
+    ForEachLinkedFilter(b, [&s](CFilter& f) {
+        f.SetFreq(s.freq, 1);
+        f.SetBandwidthCode(s.qCode);
+        f.SetGainCode(s.gainCode);
+    });
+    if (m_pGraph) m_pGraph->Redraw(-1);
+    UpdateAllBypassButton();
+    HighlightBandNumber(b, 1);
+    HighlightField(b, 2, 1);
+    if (m_pGraph && m_pGraph->m_bReleased) {
+        m_pGraph->m_bReleased = 0;
+        FocusGainEditOf(b);
+    }
+    MarkEdited();
+}
+
+void COutputDlg::OnFocusBand(int item) {
+    if (item >= 0 && item < kBands) {
+        HighlightBandNumber(item, 1);
+        HighlightField(item, 2, 1);
+        FocusGainEditOf(item);
+    } else if (item == 31 || item == 32) {
+        HighlightBandNumber(-1, 0);
+        FocusControl(item == 31 ? IDC_HPF_FREQ : IDC_LPF_FREQ);
+    }
+}
+
+void COutputDlg::SetBandGainFromSlider(int b, bool released) {
+    if (b < 0 || b >= kBands) return;
+    if (!FetchCurrentOutput()) return;
+    const int v = m_band[b].slider->GetValue();
+    m_band[b].gainSpin->SetPos(v);
+    SetBandGainValue(b, v);
+    if (m_pGraph) m_pGraph->Redraw(b);
+    HighlightBandNumber(b, 1);
+    HighlightField(b, 2, 1);
+    if (released) FocusGainEditOf(b);
+    MarkEdited();
+}
+
+void COutputDlg::MarkAllOutputsChanged() {
+    if (!m_pKTVData) return;
+    for (int o = 0; o < kOutputs; ++o)
+        if (CKTV_OutData* out = m_pKTVData->GetOutput(o)) out->SetMainChanged(1);
+}

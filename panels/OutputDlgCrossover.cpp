@@ -1,0 +1,264 @@
+// The output panel's crossover: the high-pass and low-pass corner frequencies, families and
+// slopes, the hidden preset-frequency list and the corners dragged on the response graph. Every
+// change applies to the current output and is copied to its linked outputs.
+#include "panels/OutputDlg.h"
+
+#include "controls/skin/ComBoxBtn.h"
+#include "controls/value/CFStatic.h"
+#include "controls/value/NumEdit.h"
+#include "controls/value/NumSpin.h"
+#include "model/Filter.h"
+#include "model/KTV_OutData.h"
+#include "model/ParameterImage.h"
+#include "model/SpeakerTypeTable.h"
+#include "model/Tables.h"
+
+#include <QLineEdit>
+
+#include <mutex>
+
+namespace {
+
+// The tweeter positions, whose high-pass never goes below 20 Hz.
+bool IsTweeterPosition(int type) {
+    return type == 1 || type == 7 || type == 13 || type == 16 || type == 19;
+}
+
+}  // namespace
+
+void COutputDlg::SetHpfFreqValue(int v) {
+    // The high-pass corner never goes above the low-pass corner.
+    int hpf = 0, lpf = 0;
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = m_pCurOut->GetHpf();
+        CFilter* low = m_pCurOut->GetLpf();
+        if (!m_pCurFilter || !low) return;
+        hpf = m_pCurFilter->GetFreqB();
+        lpf = low->GetFreqB();
+    }
+    if (v == hpf) return;
+    if (lpf < v) {
+        v = lpf;
+        if (!SpinSet(m_spinHpf, v)) return;
+    }
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter->SetFreq(v, 1);
+    }
+    UpdateSliderThumbs();
+    ForEachLinkedFilter(31, [v](CFilter& f) { f.SetFreq(v, 1); });
+}
+
+void COutputDlg::SetHpfFreq() {
+    if (!FetchCurrentOutput()) return;
+    int v = m_spinHpf->GetPos();
+    if (IsTweeterPosition(GetChannelSpeakerType(CurrentOutputIndex)) && v < 20) {
+        v = 20;
+        m_spinHpf->SetPos(20);
+    }
+    SetHpfFreqValue(v);
+    if (m_pGraph) m_pGraph->Redraw(31);
+    HighlightBandNumber(-1, 0);
+    MarkEdited();
+}
+
+void COutputDlg::SetLpfFreq() {
+    if (!FetchCurrentOutput()) return;
+    int v = m_spinLpf->GetPos();
+    int hpf = 0, lpf = 0;
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = m_pCurOut->GetLpf();
+        CFilter* high = m_pCurOut->GetHpf();
+        if (!m_pCurFilter || !high) return;
+        hpf = high->GetFreqB();
+        lpf = m_pCurFilter->GetFreqB();
+    }
+    if (v != lpf) {
+        bool refused = false;
+        if (v < hpf) {
+            v = hpf;
+            refused = !SpinSet(m_spinLpf, v);
+        }
+        if (!refused) {
+            {
+                std::lock_guard lock(ModelMutex());
+                m_pCurFilter->SetFreq(v, 1);
+            }
+            UpdateSliderThumbs();
+            ForEachLinkedFilter(32, [v](CFilter& f) { f.SetFreq(v, 1); });
+        }
+    }
+    if (m_pGraph) m_pGraph->Redraw(32);
+    HighlightBandNumber(-1, 0);
+    MarkEdited();
+}
+
+void COutputDlg::SetHpfFamily() {
+    CKTV_OutData* out = FetchCurrentOutput();
+    if (!out) return;
+    const int family = m_listHpfFamily->GetCurSel();
+    bool changed = false;
+    {
+        std::lock_guard lock(ModelMutex());
+        CFilter* f = out->GetHpf();
+        changed = f && family >= 0 && family != f->GetFamily();
+        if (changed) f->SetFamily(family, 1);
+    }
+    if (changed) ForEachLinkedFilter(31, [family](CFilter& f) { f.SetFamily(family, 1); });
+    if (m_pGraph) m_pGraph->Redraw(31);
+    MarkEdited();
+}
+
+void COutputDlg::SetLpfFamily() {
+    CKTV_OutData* out = FetchCurrentOutput();
+    if (!out) return;
+    const int family = m_listLpfFamily->GetCurSel();
+    bool changed = false;
+    {
+        std::lock_guard lock(ModelMutex());
+        CFilter* f = out->GetLpf();
+        changed = f && family >= 0 && family != f->GetFamily();
+        if (changed) f->SetFamily(family, 1);
+    }
+    if (changed) ForEachLinkedFilter(32, [family](CFilter& f) { f.SetFamily(family, 1); });
+    if (m_pGraph) m_pGraph->Redraw(32);
+    MarkEdited();
+}
+
+void COutputDlg::SetHpfSlope() {
+    const int slope = m_listHpfSlope->GetCurSel();
+    CKTV_OutData* out = FetchCurrentOutput();
+    if (!out) return;
+    bool changed = false;
+    {
+        std::lock_guard lock(ModelMutex());
+        CFilter* f = out->GetHpf();
+        changed = f && slope >= 0 && slope != f->GetSlope();
+    }
+    if (changed) {
+        // 12 dB/Oct has one family only: its family list is not offered.
+        m_listHpfFamily->setVisible(slope != 0);
+        {
+            std::lock_guard lock(ModelMutex());
+            out->GetHpf()->SetSlope(slope, 1);
+        }
+        ForEachLinkedFilter(31, [slope](CFilter& f) { f.SetSlope(slope, 1); });
+    }
+    if (m_pGraph) m_pGraph->Redraw(31);
+    MarkEdited();
+}
+
+void COutputDlg::SetLpfSlope() {
+    const int slope = m_listLpfSlope->GetCurSel();
+    CKTV_OutData* out = FetchCurrentOutput();
+    if (!out) return;
+    bool changed = false;
+    {
+        std::lock_guard lock(ModelMutex());
+        CFilter* f = out->GetLpf();
+        changed = f && slope >= 0 && slope != f->GetSlope();
+    }
+    if (changed) {
+        m_listLpfFamily->setVisible(slope != 0);
+        {
+            std::lock_guard lock(ModelMutex());
+            out->GetLpf()->SetSlope(slope, 1);
+        }
+        ForEachLinkedFilter(32, [slope](CFilter& f) { f.SetSlope(slope, 1); });
+    }
+    if (m_pGraph) m_pGraph->Redraw(32);
+    MarkEdited();
+}
+
+void COutputDlg::SetHpfPresetFreq() {
+    if (!FetchCurrentOutput()) return;
+    const int index = m_listHpfPreset->GetCurSel();
+    if (index < 0 || index >= static_cast<int>(IsoBandFrequencies.size())) return;
+    int v = IsoBandFrequencies[static_cast<std::size_t>(index)];
+    if (IsTweeterPosition(GetChannelSpeakerType(CurrentOutputIndex)) && v < 20) v = 20;
+    int hpf = 0, lpf = 0;
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = m_pCurOut->GetHpf();
+        CFilter* low = m_pCurOut->GetLpf();
+        if (!m_pCurFilter || !low) return;
+        hpf = m_pCurFilter->GetFreqB();
+        lpf = low->GetFreqB();
+        if (v != hpf) {
+            if (lpf < v) v = lpf;
+            m_pCurFilter->SetFreq(v, 1);
+        }
+    }
+    if (v != hpf) {
+        UpdateSliderThumbs();
+        ForEachLinkedFilter(31, [v](CFilter& f) { f.SetFreq(v, 1); });
+    }
+    if (m_pGraph) m_pGraph->Redraw(31);
+    HighlightBandNumber(-1, 0);
+    MarkEdited();
+}
+
+void COutputDlg::ApplyCrossoverDrag(int item) {
+    // The graph has moved the corner already.
+    HighlightBandNumber(-1, 0);
+    const bool highPass = item == 31;
+    int freq = 0;
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = highPass ? m_pCurOut->GetHpf() : m_pCurOut->GetLpf();
+        if (!m_pCurFilter) return;
+        freq = m_pCurFilter->GetFreqB();
+    }
+    if (!SpinSet(highPass ? m_spinHpf : m_spinLpf, freq)) return;
+    ForEachLinkedFilter(item, [freq](CFilter& f) { f.SetFreq(freq, 1); });
+    UpdateSliderThumbs();
+    if (m_pGraph) m_pGraph->Redraw(item);
+    CNumEdit* edit = highPass ? m_editHpf : m_editLpf;
+    if (m_pHiliteEdit) m_pHiliteEdit->SetHighlight(false);
+    m_pHiliteEdit = edit;
+    edit->SetHighlight(true);
+    if (m_pGraph && m_pGraph->m_bReleased) {
+        m_pGraph->m_bReleased = 0;
+        edit->editControl()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void COutputDlg::LoadCrossover() {
+    FillHpfSlopeList();
+    if (!FetchCurrentOutput()) return;
+    if (!LoadCrossoverControls(false)) return;
+    UpdateSliderThumbs();
+    if (m_pGraph) m_pGraph->Redraw(-1);
+}
+
+void COutputDlg::FillHpfSlopeList() {
+    FillSlopeList(m_listHpfSlope);
+}
+
+void COutputDlg::OnDropListSelect(int notifyId) {
+    switch (notifyId) {
+        case NID_HPF_FAMILY:
+            SetHpfFamily();
+            break;
+        case NID_HPF_SLOPE:
+            SetHpfSlope();
+            break;
+        case NID_LPF_FAMILY:
+            SetLpfFamily();
+            break;
+        case NID_LPF_SLOPE:
+            SetLpfSlope();
+            break;
+        case NID_HPF_PRESET:
+            SetHpfPresetFreq();
+            break;
+        case NID_DELAY_UNIT:
+            SetDelayUnit();
+            break;
+        default:
+            break;  // the low-pass preset list has no action
+    }
+    HighlightBandNumber(-1, 0);
+}
