@@ -32,4 +32,4 @@ inline constexpr unsigned WM_UPDATE_POLL_RESULT = 0x4C8;  // 0, 1 or 0 (to the u
 
 // ---- Presets and controls ---------------------------------------------------------------------
 inline constexpr unsigned WM_PRESETS_LOADED = 0x5F5;    // 0, 0 (after a preset file load)
-inline constexpr unsigned WM_BITBUTTON_RCLICK = 0x4DD;  // 516, control id
+// WM_BITBUTTON_RCLICK (0x4DD) is a control's message: controls/value/ControlMessages.h.

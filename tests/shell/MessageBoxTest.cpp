@@ -250,10 +250,15 @@ TEST_F(MessageBoxTest, CaptionByCodeAndLanguage) {
     };
     const Case cases[] = {
         {0, true, u"KQ715"},  // the application title
-        {2000, true, u"提示"},     {2000, false, u"Prompting"}, {2001, true, u"警告"},
-        {2001, false, u"Warning"}, {-2, false, u"提示"},  // fixed captions follow the caller, not
-                                                          // the language
-        {-3, true, u"Prompting"},  {-4, false, u"警告"},        {-5, true, u"Warning"},
+        {2000, true, u"提示"},
+        {2000, false, u"Prompting"},
+        {2001, true, u"警告"},
+        {2001, false, u"Warning"},
+        {-2, false, u"提示"},  // fixed captions follow the caller, not
+                               // the language
+        {-3, true, u"Prompting"},
+        {-4, false, u"警告"},
+        {-5, true, u"Warning"},
         {90000, true, u"KQ715"},  // other codes keep the caption
     };
     for (const Case& c : cases) {

@@ -1,0 +1,494 @@
+#pragma once
+// The main view: the one form of the program (template 101), filling the child frame. It lays out
+// every panel and strip of the window, owns the command engine, the I/O worker, the network
+// transport with its watchdog and the view's queueing operations, keeps the pointer to the
+// document's preset data set, routes button and menu commands and the link's window messages to
+// their handlers, paints the skinned background, lets the user drag the whole main window by its
+// background, and minimises or closes the program.
+//
+// The class is split by concern over several files:
+//   LTM372View.cpp          construction, initial update, painting, drag, keys, pages, refresh
+//   LTM372ViewLayout.cpp    the layout of the controls and panels, the language of the view
+//   LTM372ViewCommands.cpp  the message and command routing, menus, exit and minimise
+//   LTM372ViewLink.cpp      opening, starting, checking and closing the link to the processor
+//   LTM372ViewUsb.cpp       the HID devices, their paths in the registry, arrival and removal
+//   LTM372ViewEvents.cpp    what the view does when data arrives and panels report edits
+//   LTM372ViewPanels.cpp    the route panels and the master strip, their link groups
+//
+// Threads: the view is a window of the user-interface thread; every member runs there, except
+// OpenUsbDevice, which the I/O worker also calls (with the transport held) when it finds the
+// device closed as a write is due. Shutdown stops the worker and the watchdog before anything they
+// post to is destroyed (the exit button, or the destructor when the window goes away otherwise).
+#include "dialogs/JointDebugHost.h"
+#include "dialogs/MixPageView.h"
+#include "link/BulkTransfer.h"
+#include "link/FirmwareTransfer.h"
+#include "link/IoWorker.h"
+#include "link/KTVCommand.h"
+#include "link/LinkTiming.h"
+#include "link/Net_Socket.h"
+#include "link/UpgradeProgress.h"
+#include "link/ViewQueueOps.h"
+#include "panels/LinkBookkeeping.h"
+#include "panels/RoutePanelMessages.h"
+#include "panels/RoutePanelView.h"
+#include "platform/Dialog.h"
+#include "platform/HidDevice.h"
+#include "platform/Resources.h"
+#include "shell/FileFolders.h"
+#include "shell/PresetFileCommands.h"
+
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class CBitButton;
+class CGainDlg;
+class CMixInPutCom;
+class COutRoute_Dlg;
+class CComBoxBtn;
+class CDisplayDlg;
+class CEnTabCtrl;
+class CGradientProgressCtrl;
+class CKTV_Data;
+class CKTV_OutData;
+class CLTM372Doc;
+class CShow_Link;
+class CXPButton;
+class QMenu;
+
+// What the view's link is built on. Tests hand in a fake HID device, stand-ins for the adapter
+// list and the ping, and their own timing.
+struct CLinkServices {
+    // The USB transport (borrowed). Null: the system's HID devices through hidapi.
+    platform::HidDevice* hid = nullptr;
+    // The adapters and the ping of the network watchdog. Empty: the system's.
+    std::optional<CNet_Socket::Services> net;
+    LinkTiming timing;
+    // How often the view looks for HID devices that arrived or went away, in real ms.
+    int devicePollMs = 1000;
+};
+
+class CLTM372View : public platform::Dialog,
+                    public CRoutePanelView,
+                    public CMixPageView,
+                    public CJointDebugHost {
+    Q_OBJECT
+
+public:
+    static constexpr int IDD = 101;
+
+    // Controls of template 101.
+    static constexpr int IDC_CONNECT = 1413;
+    static constexpr int IDC_TAB = 1368;
+    static constexpr int IDC_PRESET_MENU = 8801;
+    static constexpr int IDC_SYSTEM_DIALOG = 8803;
+    static constexpr int IDC_REPORT = 8804;
+    static constexpr int IDC_TRANSFER_BAR = 1414;
+    static constexpr int IDC_HIDDEN_EDIT = 1002;
+    static constexpr int IDC_SYSTEM_MENU = 8802;
+    static constexpr int IDC_SOUND_FIELD_1 = 2066;  // 2066-2069
+    static constexpr int IDC_PAGE_1 = 2561;
+    static constexpr int IDC_PAGE_0 = 2562;
+    static constexpr int IDC_PAGE_2 = 2563;
+    static constexpr int IDC_PRESET_NAME = 2770;
+    static constexpr int IDC_MINIMIZE = 2772;
+    static constexpr int IDC_EXIT = 2773;
+    static constexpr int IDC_LINK_LAMP = 2776;
+    static constexpr int IDC_MIXER = 2819;
+    static constexpr int IDC_DATA_LOCK = 1415;
+    static constexpr int IDC_PAGE_SWITCH = 2823;
+    static constexpr int IDC_OUTPUT_MAP = 4702;
+    static constexpr int IDC_SPARE_4700 = 4700;
+    static constexpr int IDC_LR_LINK = 4701;
+    static constexpr int IDC_RECALL = 4703;
+    static constexpr int IDC_STORE = 4704;
+    static constexpr int IDC_INPUT_MODE = 4705;
+    static constexpr int IDC_INPUT_SOURCE = 4706;
+    // The notification ids of the two selectors' lists.
+    static constexpr int InputModeListId = 2820;
+    static constexpr int InputSourceListId = 1310;
+
+    // Menu commands.
+    static constexpr int ID_MACHINE_LOAD = 720;  // 720-722: removed from the preset menu
+    static constexpr int ID_FILE_LOAD = 723;
+    static constexpr int ID_ALL_LOAD = 724;
+    static constexpr int ID_FILE_SAVE = 725;
+    static constexpr int ID_ALL_SAVE = 726;
+    static constexpr int ID_FIRMWARE = 727;
+    static constexpr int ID_ADVANCED = 728;
+    static constexpr int ID_LANGUAGE = 729;
+    static constexpr int ID_HELP = 730;
+    static constexpr int ID_ABOUT = 731;
+    static constexpr int ID_LINK_USB = 732;
+    static constexpr int ID_LINK_NETWORK = 733;
+    static constexpr int ID_FACTORY_RESET = 32775;
+    static constexpr int ID_USB_DEVICE_FIRST = 6600;  // 6600-6700: the connect pop-up's devices
+    static constexpr int ID_USB_DEVICE_LAST = 6700;
+
+    // Menus of the resources.
+    static constexpr int PresetMenuId = 112;
+    static constexpr int SystemMenuId = 113;
+    static constexpr int LinkMenuId = 114;
+
+    // Timers: the start-up connection, the level simulation, and the look for arriving or
+    // departing HID devices.
+    static constexpr unsigned StartTimerId = 1024;
+    static constexpr unsigned StartDelayMs = 300;
+    static constexpr unsigned LevelTimerId = 1;
+    static constexpr unsigned LevelPeriodMs = 200;
+    static constexpr unsigned DevicePollTimerId = 1025;
+
+    // Background bitmaps (1280 x 730), drawn at x 2, y 0.
+    static constexpr int BackgroundChinese = 285;
+    static constexpr int BackgroundEnglish = 284;
+
+    // Device-change events of OnDeviceChange.
+    static constexpr unsigned DBT_DEVICEARRIVAL = 0x8000;
+    static constexpr unsigned DBT_DEVICEREMOVECOMPLETE = 0x8004;
+
+    // The processor's HID identity.
+    static constexpr std::uint16_t UsbVendorId = 0x0483;
+    static constexpr std::uint16_t UsbProductId = 0x5750;
+    static constexpr std::uint16_t UsbReleaseNumber = 0x0200;
+    // The registry key (below the program's own) of the device paths running copies have open.
+    static inline const QString UsbPathKey = QStringLiteral("USB");
+
+    // The version prefix of the processors this program talks to: characters 0-6 must match,
+    // character 7 is the major version.
+    static inline const char DeviceVersionPrefix[] = "MDVQ-EV1.00";
+
+    // The route-strip area and the route panels' places.
+    static constexpr int RoutePanelCount = 8;
+    static constexpr int VisibleRoutePanels = 6;
+
+    CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices services = {});
+    ~CLTM372View() override;
+
+    // ---- the view itself ----------------------------------------------------------------------
+
+    CLTM372Doc* GetDocument() const { return m_pDocument; }
+    void BindDocumentData();
+    CKTV_Data* GetData() const { return m_pKTVData; }
+
+    // Builds the controls of the template and runs the view's initial update: layout, language,
+    // page, selectors, device notifications, registry keys, the drag area and the start-up timer.
+    void OnInitialUpdate();
+    void LayoutControls();
+    // The hidden page buttons' switch: page 0, 1 (the output panel) or 2.
+    void ShowPage(int page, int uncheckOld);
+    // Reloads every panel from the data objects and the image; 0 when a panel refused.
+    int RefreshPanels();
+    // Every output back in its own group; the link marks and the lock-dependent buttons follow.
+    void RefreshLinkState();
+    void UpdateWindowTitle();
+    // Switches the language when flip is set; then relabels the view and repaints it.
+    void ToggleLanguage(int flip);
+    void ApplyLanguage();
+
+    // ---- connection -------------------------------------------------------------------------
+
+    // The registry list of device paths in use.
+    static void CreateUsbPathKey();
+    static void ResetUsbPathKey();
+    int IsDevicePathFree(const QString& path) const;
+    int RememberDevicePath();
+    int ForgetDevicePath();
+
+    // The HID devices: arrival and removal are looked for every devicePollMs.
+    void RegisterHidNotification();
+    int EnumerateHidDevices();
+    int SelectDevicePath();
+    int OpenUsbDevice();
+    int ConnectUsb();
+    int ConnectUsbPath(const QString& path);
+    int ReopenUsb();
+    // Always returns true.
+    bool OnDeviceChange(unsigned event, const QString& interfaceName);
+
+    // Link start and stop.
+    void OnUsbLinkUp();
+    int ConnectNetwork();
+    int CloseUsbLink();
+    int CloseNetworkLink();
+    // Closes by LinkType (1 USB, 2 network; 3, the serial link, has nothing to close here).
+    void CloseByLinkType();
+    int CloseLinkOnRemoval();
+    void SetLinkLamp(int linked);
+    int ReconnectNetwork();
+    int Reconnect();
+    int ToggleConnection();
+
+    // User commands.
+    void OnConnectButton();
+    void OnChooseUsbDevice(int command);
+    void OnMenuUsb();
+    void OnMenuNetwork();
+
+    // Link messages.
+    void OnDeviceVersion();
+    void ShowVersionWarning();
+    void OnDeviceReachable();
+    void OnNetLinkUp();
+    void OnLinkFailed();
+    void OnFirmwareRequired();
+    void OnWifiResetResult(int result);
+    void OnNetRetry();
+    void OnUsbReopen();
+    void OnFirmwareUpdated(platform::LPARAM lParam);
+    void OnFirmwareFailed();
+
+    // The worker (delegated to CIoWorker).
+    int StartIoWorker();
+    int StopIoWorker(int forget);
+
+    // ---- queueing (delegated to the view's queue operations and bulk sequences) --------------
+
+    void SendSystemCommand(int command, int argument);
+    void SendSpeakerTypes(int output, int mode);
+    void BracketBulkSend(int end);
+    void RequestSystemUnit5(int on) override;
+    void RequestSystemUnit2(int on);
+    void QueueSystemReads(int mode);
+    void ReadPresetFromDevice(int slot);
+    void SendCommand98() override;
+
+    // ---- events -----------------------------------------------------------------------------
+
+    void OnDeviceOutputsRead(int slot);
+    void OnDeviceMemoriesRead();
+    void OnDeviceSettingsRead(int which);
+    void OnDeviceTableRead(int count);
+    void SetInputMode(int mode, int send);
+    void FillInputSourceList(int ignored1 = 0, int ignored2 = 0);
+    void OnDropListSelect(int listId);
+    void OnSelectOutput(int output);
+    void OnSpeakerPosition(int output, int type);
+    void OnOutputLevel(int output, int level);
+    void OnStripValue();
+    void OnMixLevelChanged(const MixLevelTarget* target, int level);
+    void SwitchPage(int ignored, int mixer);
+    void OnPageButton();
+    void OnMixerButton();
+    void CheckSpeakerTypes(int keepLrLink);
+    void SetSoundFieldIndex(int index, int change);
+    void SelectSoundField(int index);
+    void SyncOutputSpeakerTypes();
+    void SetLevelSimulation(int on);
+    void SetRouteMode(int mode);
+    void OnDestroy();
+
+    // The current preset's name on the (hidden) name label: as read, or "Custom" once edited.
+    void ShowPresetName(int send);
+    void RefreshPresetName();
+    void OnPresetCustom();
+    void ShowLoadedPresetName();
+    // The title of a saved or loaded preset file as the preset's name: shown whole, sent as its
+    // single-byte characters only ("Custom" when none is left).
+    void SetPresetNameFromTitle(const QString& title);
+    // After a preset file was loaded: locked data keeps its code; the panels show the data.
+    void OnPresetsLoaded();
+
+    // ---- link groups of the route panels ------------------------------------------------------
+
+    // Output b takes output a's equaliser, crossover and level; while linked its whole block is
+    // queued (the caller holds QueueLock() when it queues more).
+    void CopyOutputChannel(int source, int target) override;
+    void SyncLinkedRoutePanels(int source, int key) override;
+    // The other members of output n's group marked (or unmarked) as the current output is.
+    void MarkGroupMembers(int output);
+    void UnmarkGroupMembers(int output);
+    // Freezes (LrLinkMode set) or frees the speaker-position buttons of the route panels.
+    void ApplyLrLinkMode();
+    // The left/right copy of the used speaker pairs; 1 when anything was copied.
+    int CopyLinkPairs(int direction);
+
+    // ---- CRoutePanelView: what the route panels and the master strip ask of the view --------
+
+    platform::Window* ViewWindow() override { return this; }
+    void InvalidateView() override { update(); }
+    COutRoute_Dlg* RoutePanel(int output) override;
+    CLinkBookkeeping& LinkBookkeeping() override { return m_LinkBookkeeping; }
+    int RunJointDebugDialog(COutRoute_Dlg* panel, int channel, int newGroup, int join,
+                            int groupMark, int linkMask) override;
+    void SwitchGroupOutputs(int output, int on) override;
+    void RefreshLinkMembers(int output, int mask) override;
+    int RefreshOutputChannel() override;
+    void RedrawResponseGraph() override;
+    void FocusOutputField(int controlId) override;
+
+    // ---- CJointDebugHost: the joint-debug dialog over the route panels' link masks ------------
+
+    int RouteLinkMask(int output) override;
+    void SetRouteLinkMask(int output, int mask) override;
+    void PostLinkGroupsChanged(int output, int join) override;
+
+    // ---- what the rest of the program and the tests read -------------------------------------
+
+    CKTVCommand& Engine() { return m_KTVCommand; }
+    CIoWorker& IoWorker() { return m_IoWorker; }
+    CNet_Socket& NetSocket() { return m_NetSocket; }
+    CViewQueueOps& QueueOps() { return m_QueueOps; }
+    CBulkTransfer& Bulk() { return m_Bulk; }
+    CFirmwareTransfer& Firmware() { return m_Firmware; }
+    CUpgradeProgress& UpgradeProgress() { return m_UpgradeProgress; }
+    CPresetFileCommands& FileCommands() { return m_FileCommands; }
+    CFileFolders& Folders() { return m_Folders; }
+    platform::HidDevice* Hid() const { return m_hid; }
+    const LinkTiming& Timing() const { return m_timing; }
+    int IsConnected() const { return m_bConnected.load(); }
+    bool IsCleanedUp() const { return m_bCleanedUp; }
+    bool IsDragging() const { return m_bDragging; }
+    QRect DragArea() const { return m_dragArea; }
+
+    const platform::Menu& PresetMenu() const { return m_PresetMenu; }
+    const platform::Menu& SystemMenu() const { return m_SystemMenu; }
+    const platform::Menu& LinkMenu() const { return m_LinkMenu; }
+    // The place each route panel takes (all eight; the panels themselves come with their class).
+    QRect RoutePanelRect(int i) const;
+    QRect RouteStripRect() const { return m_rcRouteStrip; }
+    QRect MasterStripRect() const { return m_rcMasterStrip; }
+    // The page area of the tab control, where the output panel, mixer and locked page go.
+    QRect PageRect() const;
+
+    int ModeChangePending() const { return m_ModeChangePending; }
+    int LastGroupLevel(int output) const;
+    CGainDlg* MasterStrip() const;
+    CMixInPutCom* MixerPage() const;
+
+    CXPButton* ConnectButton() const;
+    CShow_Link* LinkLamp() const;
+    CComBoxBtn* InputModeSelector() const;
+    CComBoxBtn* InputSourceSelector() const;
+    CBitButton* BitButton(int id) const;
+    CXPButton* XPButton(int id) const;
+
+protected:
+    platform::LRESULT onMessage(unsigned msg, platform::WPARAM wParam,
+                                platform::LPARAM lParam) override;
+    bool onCommand(unsigned id, unsigned code, platform::LPARAM lParam) override;
+    void onTimer(unsigned id) override;
+    // Enter and Escape never end the form.
+    void onOK() override {}
+    void onCancel() override {}
+    bool preTranslateKey(QKeyEvent* event) override;
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // ---- set-up (LTM372View.cpp, LTM372ViewLayout.cpp)
+    void BindControls();
+    void LayoutPanels();
+    void LayoutPages();
+    // Shows the mixer page (and hides the output panel) or the reverse.
+    void ShowMixerPage(bool mixer);
+    void ApplyPanelsLanguage();
+    void LoadMenus();
+    void SetLanguageBitmaps();
+    void RelabelMenus();
+
+    // ---- commands (LTM372ViewCommands.cpp)
+    // Shows a pop-up at the point (screen coordinates) and returns the chosen command, 0 for
+    // none. The pop-up's left edge is at the point, which is the pop-up's top-left corner.
+    int TrackPopupMenu(const platform::Menu& popup, QPoint at);
+    // Where a button's pop-up opens: its left edge, 2 pixels below its bottom edge.
+    QPoint PopupPointBelow(int controlId) const;
+    // Runs a command of a menu or a button; false for an id the view does not know.
+    bool RunCommand(int id);
+    // Commands whose handlers belong to work that has not been built into the program yet:
+    // they show nothing and change nothing.
+    void PendingCommand(int id);
+    void OnExitButton();
+    void OnMinimizeButton();
+    void OnPresetMenuButton();
+    void OnSystemMenuButton();
+    void CleanUpForExit();
+
+    // ---- link (LTM372ViewLink.cpp)
+    // Steps 2-8 of the USB start: queue cleared, marks cleared, handshake and version queued,
+    // lamp on, worker started.
+    void StartUsbLinkSequence();
+    void ResetTransferControls();
+    static void ClearVersionText();
+
+    // ---- USB (LTM372ViewUsb.cpp)
+    void PollHidDevices();
+
+    CLTM372Doc* m_pDocument = nullptr;
+    CKTV_Data* m_pKTVData = nullptr;
+    const LinkTiming m_timing;
+    const int m_devicePollMs;
+
+    // The link. The engine comes first: the worker and the queue operations refer to it.
+    std::unique_ptr<platform::HidDevice> m_ownHid;
+    platform::HidDevice* m_hid = nullptr;
+    std::atomic<int> m_bConnected{0};
+    std::atomic<int> m_netRetryCount{0};
+    CKTVCommand m_KTVCommand;
+    CNet_Socket m_NetSocket;
+    CViewQueueOps m_QueueOps;
+    CBulkTransfer m_Bulk;
+    // The firmware transfer's reply hook drives the progress window during bulk transfers too;
+    // the worker runs its cycle, so it comes before the worker.
+    CUpgradeProgress m_UpgradeProgress;
+    CFirmwareTransfer m_Firmware;
+    CIoWorker m_IoWorker;
+    // The preset files: remembered folders and the file commands with their codec.
+    CFileFolders m_Folders;
+    CPresetFileCommands m_FileCommands;
+    QStringList m_presentHidPaths;  // what the last look for HID devices found
+
+    // Controls of the template.
+    QPointer<CComBoxBtn> m_cmbInputSource;          // 4706 (hidden)
+    QPointer<CComBoxBtn> m_cmbInputMode;            // 4705
+    QPointer<CShow_Link> m_lamp;                    // 2776
+    QPointer<CXPButton> m_btnConnect;               // 1413
+    QPointer<CGradientProgressCtrl> m_transferBar;  // 1414 (hidden)
+    QPointer<CEnTabCtrl> m_tab;                     // 1368
+    std::array<QPointer<CBitButton>, 16> m_bitButtons{};
+    std::array<int, 16> m_bitButtonIds{};
+    std::array<QPointer<CXPButton>, 9> m_xpButtons{};
+    std::array<int, 9> m_xpButtonIds{};
+
+    QPixmap m_bmpBackgroundChinese;
+    QPixmap m_bmpBackgroundEnglish;
+    QFont m_fontNormal;  // Arial 20 px, weight 400
+    QFont m_fontBold;    // Arial 20 px, weight 500
+
+    platform::Menu m_PresetMenu;
+    platform::Menu m_SystemMenu;
+    platform::Menu m_LinkMenu;
+
+    std::array<QRect, RoutePanelCount> m_rcOutput{};  // nothing fills them
+    QRect m_rcRouteStrip;
+    QRect m_rcMasterStrip;
+
+    QPointer<CDisplayDlg> m_progressWindow;
+    std::array<QPointer<COutRoute_Dlg>, RoutePanelCount> m_OutRouteDlg{};
+    QPointer<CGainDlg> m_GainDlg;
+    QPointer<CMixInPutCom> m_MixInPutDlg;
+    CLinkBookkeeping m_LinkBookkeeping;
+
+    // Events.
+    int m_ModeChangePending = 0;
+    std::array<int, RoutePanelCount> m_LastGroupLevel{};
+    int m_LevelDelta = 0;
+
+    // Drag and exit.
+    QRect m_dragArea;
+    bool m_bDragging = false;
+    QPoint m_dragPoint;
+    bool m_bCleanedUp = false;
+    bool m_bInitialised = false;
+};

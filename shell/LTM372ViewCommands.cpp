@@ -1,0 +1,352 @@
+// CLTM372View: the routing of window messages and commands, the pop-up menus, the timers, and
+// the way out of the program (exit, minimise, the clean-up before the window goes).
+#include "shell/LTM372View.h"
+
+#include "controls/skin/BitButton.h"
+#include "controls/skin/ComBoxBtn.h"
+#include "controls/skin/XPButton.h"
+#include "controls/value/ControlMessages.h"
+#include "dialogs/MixInPutCom.h"
+#include "link/LinkMessages.h"
+#include "link/LinkState.h"
+#include "link/TransferProgress.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+#include "model/ParameterImage.h"
+#include "shell/DisplayDlg.h"
+#include "shell/MainFrm.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <mutex>
+
+using namespace platform;
+
+namespace {
+
+// Messages of the output panel and the mixer.
+constexpr unsigned kMsgOutputOnOff = 0x4CA;
+constexpr unsigned kMsgOutputLevel = 0x4CE;
+constexpr unsigned kMsgOutputPolarity = 0x4CF;
+constexpr unsigned kMsgDefaultMix = 0x4E2;
+constexpr unsigned kMsgOutputRefresh = 0x52D;
+constexpr unsigned kMsgSwitchPage = 0x235A;
+// Messages that nothing sends; the view answers them as the link has always expected.
+constexpr unsigned kMsgReloadEffect = 0x477;
+
+}  // namespace
+
+// ---- messages ---------------------------------------------------------------------------------
+
+LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        // The command engine.
+        case WM_DEVICE_OUTPUTS_READ:
+            OnDeviceOutputsRead(static_cast<int>(wParam));
+            return 0;
+        case WM_DEVICE_MEMORIES_READ:
+            OnDeviceMemoriesRead();
+            return 0;
+        case WM_DEVICE_SETTINGS_READ:
+            OnDeviceSettingsRead(static_cast<int>(wParam));
+            return 0;
+        case WM_DEVICE_TABLE_READ:
+            OnDeviceTableRead(static_cast<int>(lParam));
+            return 0;
+        case kMsgReloadEffect: {
+            EffectBlock effect;
+            {
+                std::lock_guard lock(ModelMutex());
+                effect = CurrentImage.effect;
+            }
+            m_pKTVData->GetEffectData()->LoadFromImage(&effect);
+            return 0;
+        }
+        case WM_TRANSFER_IDLE:
+            m_Firmware.OnTransferIdle();
+            return 0;
+        case WM_FIRMWARE_UPDATED:
+            OnFirmwareUpdated(lParam);
+            return 0;
+        case WM_FIRMWARE_FAILED:
+            OnFirmwareFailed();
+            return 0;
+        case WM_NET_DATA:
+            m_IoWorker.OnNetData(lParam);
+            return 0;
+
+        // Connection management.
+        case WM_USB_LINK_UP:
+            OnUsbLinkUp();
+            return 0;
+        case WM_DEVICE_VERSION:
+            OnDeviceVersion();
+            return 0;
+        case WM_DEVICE_REACHABLE:
+            OnDeviceReachable();
+            return 0;
+        case WM_NET_LINK_UP:
+            OnNetLinkUp();
+            return 0;
+        case WM_LINK_FAILED:
+            OnLinkFailed();
+            return 0;
+        case WM_FIRMWARE_REQUIRED:
+            OnFirmwareRequired();
+            return 0;
+        case WM_WIFI_RESET_RESULT:
+            OnWifiResetResult(static_cast<int>(lParam));
+            return 0;
+        case WM_NET_RETRY:
+            OnNetRetry();
+            return 0;
+        case WM_USB_REOPEN:
+            OnUsbReopen();
+            return 0;
+
+        // The panels.
+        case kMsgOutputRefresh:
+            ShowPage(2, 1);
+            return 0;
+        case WM_SELECT_OUTPUT:
+        case WM_MIX_SELECT_OUTPUT:
+            OnSelectOutput(static_cast<int>(wParam));
+            return 0;
+        case WM_SPEAKER_POSITION:
+            OnSpeakerPosition(static_cast<int>(wParam), static_cast<int>(lParam));
+            return 0;
+        case kMsgOutputLevel:
+            OnOutputLevel(static_cast<int>(wParam), static_cast<int>(lParam));
+            return 0;
+        case WM_STRIP_VALUE:
+            OnStripValue();
+            return 0;
+        case kMsgSwitchPage:
+            SwitchPage(static_cast<int>(wParam), static_cast<int>(lParam));
+            return 0;
+        case WM_MIX_LEVEL_CHANGED:
+            OnMixLevelChanged(reinterpret_cast<const MixLevelTarget*>(wParam),
+                              static_cast<int>(lParam));
+            return 0;
+        case WM_DROPLIST_SELECT:
+            OnDropListSelect(static_cast<int>(wParam));
+            return 0;
+        case kMsgDefaultMix:
+            if (m_MixInPutDlg)
+                m_MixInPutDlg->ApplyDefaultMix(static_cast<int>(wParam), static_cast<int>(lParam));
+            return 0;
+        case kMsgOutputOnOff:
+        case kMsgOutputPolarity:
+            // The output panel's own operations; they arrive with that panel.
+            return 0;
+
+        case WM_PRESET_CUSTOM:
+            OnPresetCustom();
+            return 0;
+        case WM_PRESETS_LOADED:
+            OnPresetsLoaded();
+            return 0;
+        default:
+            break;
+    }
+    if (msg >= WM_SOURCE_TOGGLE && msg <= WM_SOURCE_TOGGLE_LAST) return 0;
+    return Dialog::onMessage(msg, wParam, lParam);
+}
+
+bool CLTM372View::onCommand(unsigned id, unsigned code, LPARAM) {
+    // The recall button's second notification does nothing; every other notification of the
+    // view's buttons is a click.
+    if (id == IDC_RECALL && code == 1) return true;
+    if (code != BN_CLICKED) return false;
+    return RunCommand(static_cast<int>(id));
+}
+
+bool CLTM372View::RunCommand(int id) {
+    if (id >= ID_USB_DEVICE_FIRST && id <= ID_USB_DEVICE_LAST) {
+        OnChooseUsbDevice(id);
+        return true;
+    }
+    if (id >= IDC_SOUND_FIELD_1 && id <= IDC_SOUND_FIELD_1 + 3) {
+        PendingCommand(id);
+        return true;
+    }
+    switch (id) {
+        // Buttons.
+        case IDC_CONNECT:
+            OnConnectButton();
+            return true;
+        case IDC_PRESET_MENU:
+            OnPresetMenuButton();
+            return true;
+        case IDC_SYSTEM_MENU:
+            OnSystemMenuButton();
+            return true;
+        case IDC_PAGE_1:
+        case IDC_PAGE_0:
+        case IDC_PAGE_2: {
+            const int page = id == IDC_PAGE_1 ? 1 : id == IDC_PAGE_0 ? 0 : 2;
+            if (CurrentPage != page) ShowPage(page, 1);
+            return true;
+        }
+        case IDC_MINIMIZE:
+            OnMinimizeButton();
+            return true;
+        case IDC_EXIT:
+            OnExitButton();
+            return true;
+        case IDC_MIXER:
+            OnMixerButton();
+            return true;
+        case IDC_PAGE_SWITCH:
+            OnPageButton();
+            return true;
+
+        // Menu 114 and the connect button's pop-ups.
+        case ID_LINK_USB:
+            OnMenuUsb();
+            return true;
+        case ID_LINK_NETWORK:
+            OnMenuNetwork();
+            return true;
+
+        // The preset files.
+        case ID_FILE_LOAD:
+            m_FileCommands.LoadPresetFile();
+            return true;
+        case ID_ALL_LOAD:
+            m_FileCommands.LoadAllPresetsFile();
+            return true;
+        case ID_FILE_SAVE:
+            m_FileCommands.SavePresetFile();
+            return true;
+        case ID_ALL_SAVE:
+            // The six memories are read first; the file is written when they have arrived.
+            m_Bulk.ReadAllMemoriesFromDevice();
+            return true;
+
+        // The System dialog, the data lock, the memories, the output map, the left/right link,
+        // and the system menu's commands.
+        case IDC_SYSTEM_DIALOG:
+        case IDC_DATA_LOCK:
+        case IDC_RECALL:
+        case IDC_STORE:
+        case IDC_OUTPUT_MAP:
+        case IDC_LR_LINK:
+        case ID_MACHINE_LOAD:
+        case ID_MACHINE_LOAD + 1:
+        case ID_MACHINE_LOAD + 2:
+        case ID_FIRMWARE:
+        case ID_ADVANCED:
+        case ID_LANGUAGE:
+        case ID_HELP:
+        case ID_ABOUT:
+        case ID_FACTORY_RESET:
+            PendingCommand(id);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CLTM372View::PendingCommand(int id) {
+    qInfo("main view: command or message %d has no handler in this build yet", id);
+}
+
+// ---- pop-up menus -----------------------------------------------------------------------------
+
+QPoint CLTM372View::PopupPointBelow(int controlId) const {
+    const Window* control = child(controlId);
+    if (!control) return mapToGlobal(QPoint(0, 0));
+    return control->mapToGlobal(QPoint(0, control->height() + 2));
+}
+
+int CLTM372View::TrackPopupMenu(const Menu& popup, QPoint at) {
+    QMenu menu(this);
+    popup.populate(&menu, languageFor(ChineseUi != 0));
+    const QAction* chosen = menu.exec(at);
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+void CLTM372View::OnPresetMenuButton() {
+    const Menu popup = m_PresetMenu.subMenu(0);
+    if (!popup.isValid()) return;
+    // Each choice runs its command once.
+    if (const int command = TrackPopupMenu(popup, PopupPointBelow(IDC_PRESET_MENU)))
+        RunCommand(command);
+}
+
+void CLTM372View::OnSystemMenuButton() {
+    const Menu popup = m_SystemMenu.subMenu(0);
+    if (!popup.isValid()) return;
+    if (const int command = TrackPopupMenu(popup, PopupPointBelow(IDC_SYSTEM_MENU)))
+        RunCommand(command);
+}
+
+// ---- timers -----------------------------------------------------------------------------------
+
+void CLTM372View::onTimer(unsigned id) {
+    switch (id) {
+        case StartTimerId:
+            // Once: the USB start.
+            killTimer(StartTimerId);
+            postMessage(WM_USB_LINK_UP, 0, 0);
+            break;
+        case LevelTimerId:
+            if (SystemUnit5.inputEditLock != 0)
+                SystemStatusTable[14] = static_cast<int>(std::rand() % 6);
+            {
+                const int r = static_cast<int>(std::rand() % 20);
+                for (int i = 6; i <= 13; ++i) SystemStatusTable[i] = r;
+            }
+            break;
+        case DevicePollTimerId:
+            PollHidDevices();
+            break;
+        default:
+            break;
+    }
+    Dialog::onTimer(id);
+}
+
+void CLTM372View::SetLevelSimulation(int on) {
+    if (on)
+        setTimer(LevelTimerId, LevelPeriodMs);
+    else
+        killTimer(LevelTimerId);
+}
+
+// ---- the way out ------------------------------------------------------------------------------
+
+void CLTM372View::OnMinimizeButton() {
+    if (auto* main = qobject_cast<Window*>(window()); main && main != this)
+        main->postMessage(CMainFrame::WM_SYSCOMMAND, CMainFrame::SC_MINIMIZE, 0);
+}
+
+void CLTM372View::OnExitButton() {
+    CleanUpForExit();
+    m_bCleanedUp = true;
+    // The main window closes at once; the view goes with it.
+    if (auto* main = qobject_cast<Window*>(window()); main && main != this)
+        main->sendMessage(CMainFrame::WM_SYSCOMMAND, CMainFrame::SC_CLOSE, 0);
+}
+
+void CLTM372View::OnDestroy() {
+    if (m_bCleanedUp) return;
+    CleanUpForExit();
+    m_bCleanedUp = true;
+}
+
+void CLTM372View::CleanUpForExit() {
+    // The worker and the watchdog stop first: they post to this view and the progress window,
+    // and the worker's replies move the progress bar, so nothing they reach may go before them.
+    m_IoWorker.Stop(0);
+    ForgetDevicePath();
+    m_NetSocket.StopWatch(0);
+    killTimer(DevicePollTimerId);
+    killTimer(StartTimerId);
+
+    if (ProgressWindow.load() == m_progressWindow.data()) ProgressWindow = nullptr;
+    delete m_progressWindow.data();
+    if (m_cmbInputMode) m_cmbInputMode->ResetContent();
+}

@@ -1,0 +1,530 @@
+// CLTM372View: what the view does when the command engine reports data from the processor, when
+// a panel, the mixer or the master strip reports an edit, and when the user works the view's own
+// page, memory and input selectors.
+#include "shell/LTM372View.h"
+
+#include "controls/skin/BitButton.h"
+#include "controls/skin/ComBoxBtn.h"
+#include "controls/skin/XPButton.h"
+#include "dialogs/MixInPutCom.h"
+#include "link/LinkState.h"
+#include "link/QueueLock.h"
+#include "model/ChangeScanFlags.h"
+#include "model/ChannelSelection.h"
+#include "model/Conversions.h"
+#include "model/DataLock.h"
+#include "model/DeviceFrame.h"
+#include "model/DeviceOnline.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+#include "model/LinkGroupTable.h"
+#include "model/ModeRowTable.h"
+#include "model/OutputLock.h"
+#include "model/ParameterImage.h"
+#include "model/SpeakerTypeTable.h"
+#include "model/TextFields.h"
+#include "panels/GainDlg.h"
+#include "panels/OutRoute_Dlg.h"
+#include "platform/DialogItem.h"
+#include "platform/Text.h"
+#include "shell/ViewGlobals.h"
+
+#include <mutex>
+
+using namespace platform;
+
+namespace {
+
+// The input-source selector's entries and the source code each stands for (SystemUnit2 byte 4).
+struct SourceEntry {
+    const char16_t* chinese;
+    const char16_t* english;
+    int code;
+};
+constexpr SourceEntry kSources[] = {
+    {u"数字", u"S/PDIF", 0},     {u"蓝牙", u"Phone", 2}, {u"低电平", u"AUX", 3},
+    {u"高电平", u"Hi.Level", 1}, {u"关闭", u"OFF", 6},
+};
+constexpr int kSourceOffEntry = 4;
+
+int SourceEntryOfCode(int code) {
+    for (int i = 0; i < kSourceOffEntry; ++i)
+        if (kSources[i].code == code) return i;
+    return kSourceOffEntry;
+}
+
+using ModelLock = std::lock_guard<std::recursive_mutex>;
+
+// System unit 2 as it stands (the reply dispatch writes it on the I/O worker).
+SystemUnit2Record Unit2() {
+    ModelLock lock(ModelMutex());
+    return SystemUnit2;
+}
+
+int SoundFieldIndex() {
+    ModelLock lock(ModelMutex());
+    return SystemSettings[SoundFieldIndexByte];
+}
+
+void SetSoundFieldIndexByte(int index) {
+    ModelLock lock(ModelMutex());
+    SystemSettings[SoundFieldIndexByte] = static_cast<std::uint8_t>(index);
+}
+
+}  // namespace
+
+// ---- data from the processor ------------------------------------------------------------------
+
+void CLTM372View::OnDeviceOutputsRead(int slot) {
+    Command98Byte = static_cast<std::uint8_t>(slot);
+
+    // Data read from the processor is always shown unlocked; its code is kept all the same.
+    if (AnyOutputLocked()) {
+        QString code;
+        {
+            ModelLock lock(ModelMutex());
+            code = BytesToTrimmedStringN(CurrentImage.outputs[0].lockCode, 6);
+        }
+        LockCode = code;
+    }
+    DataLocked = 0;
+    if (CBitButton* b = BitButton(IDC_DATA_LOCK)) b->SetCheck(0);
+    // The pages follow the page switch; the locked-data page is not shown.
+    {
+        CBitButton* pageSwitch = BitButton(IDC_PAGE_SWITCH);
+        ShowMixerPage(pageSwitch && pageSwitch->GetCheck());
+    }
+
+    {
+        ModelLock lock(ModelMutex());
+        ClampCrossoverByType(RecordBytes(CurrentImage), SpeakerTypeTable);
+    }
+    PresetImage image;
+    {
+        ModelLock lock(ModelMutex());
+        image = CurrentImage;
+    }
+    m_pKTVData->LoadFromImage(image, slot);
+    PresetEdited = 0;
+    RefreshPanels();
+    RefreshLinkState();
+    SetInputMode(CurrentInputMode(), 0);
+    RefreshPresetName();
+    DeviceOnline = 1;
+    TransferBusy = 0;
+    ChannelSelection.Reset();
+    update();
+}
+
+void CLTM372View::OnDeviceMemoriesRead() {
+    // The file the user chose before the memories were read.
+    m_FileCommands.SaveAllPresetsFile();
+    TransferBusy = 0;
+}
+
+void CLTM372View::OnDeviceSettingsRead(int which) {
+    int inputMode = 0;
+    int inputPage = 0;
+    int inputSource = 0;
+    {
+        ModelLock lock(ModelMutex());
+        SystemUnit5.inputEditLock = 0;  // the level simulation is off after every settings read
+        inputMode = SystemUnit2.inputMode;
+        inputPage = SystemUnit2.inputPage;
+        inputSource = SystemUnit2.inputSource;
+    }
+    ModeTableSet.SelectRow(inputMode, inputPage);
+    ModeTableSet.selected = inputSource == 255 ? 6 : inputSource;
+
+    InitSpeakerTypeTable();
+    const int channels = which == 0 ? kSpeakerOutputCount : kSpeakerChannelCount;
+    std::array<std::uint8_t, kSpeakerChannelCount> types{};
+    {
+        ModelLock lock(ModelMutex());
+        for (int c = 0; c < kSpeakerOutputCount; ++c) types[c] = SystemUnit6.speakerType[c];
+        for (int c = kSpeakerOutputCount; c < kSpeakerChannelCount; ++c)
+            types[c] = SystemUnit7.speakerType[c - kSpeakerOutputCount];
+    }
+    for (int c = 0; c < channels; ++c) SetChannelSpeakerType(c, types[c]);
+    if (RemoveDuplicateSpeakerTypes()) {
+        {
+            ModelLock lock(ModelMutex());
+            for (int c = 0; c < kSpeakerOutputCount; ++c)
+                SystemUnit6.speakerType[c] = static_cast<std::uint8_t>(GetChannelSpeakerType(c));
+            if (which != 0)
+                for (int c = kSpeakerOutputCount; c < kSpeakerChannelCount; ++c)
+                    SystemUnit7.speakerType[c - kSpeakerOutputCount] =
+                        static_cast<std::uint8_t>(GetChannelSpeakerType(c));
+        }
+        SendSystemCommand(which == 0 ? 6 : 7, 0);
+    }
+    if (which == 0)
+        for (const auto& panel : m_OutRouteDlg)
+            if (panel) panel->UpdateCaption();
+
+    SyncOutputSpeakerTypes();
+    ApplySpeakerTypeRules();
+    if (LrLinkMode) {
+        LrLinkMode = 0;
+        ApplyLrLinkMode();
+    }
+    SelectedInputMode = inputMode;
+    SelectedInputPage = inputPage;
+    SetInputMode(inputMode, 0);
+    // The current preset's name goes back to the processor.
+    m_KTVCommand.Enqueue(BuildSystemWriteFrame(0, 0));
+}
+
+void CLTM372View::OnDeviceTableRead(int count) {
+    if (!m_bConnected || count != 15) return;
+    const int mode = SystemStatusTable[14];
+    if (mode == SelectedInputMode) return;
+    if (m_ModeChangePending) {
+        // The user's choice wins once over the processor's report.
+        m_ModeChangePending = 0;
+        return;
+    }
+    {
+        ModelLock lock(ModelMutex());
+        SystemUnit2.inputMode = static_cast<std::uint8_t>(mode);
+    }
+    SelectedInputMode = mode;
+    // The selector holds modes 1 and 2 only (entries 0 and 1), as SetInputMode selects them;
+    // another mode leaves the selection.
+    if (m_cmbInputMode) {
+        if (mode == 1) m_cmbInputMode->SetCurSel(0);
+        if (mode == 2) m_cmbInputMode->SetCurSel(1);
+    }
+    FillInputSourceList();
+}
+
+void CLTM372View::SendCommand98() {
+    // Command98Byte is the one payload byte; the rest are 0.
+    m_KTVCommand.Enqueue(BuildSystemWriteFrame(98, 0));
+}
+
+// ---- input mode and source --------------------------------------------------------------------
+
+void CLTM372View::SetInputMode(int mode, int send) {
+    if (m_cmbInputMode) {
+        if (mode == 1) m_cmbInputMode->SetCurSel(0);
+        if (mode == 2) m_cmbInputMode->SetCurSel(1);
+    }
+    if (send) {
+        SelectedInputMode = mode;
+        {
+            ModelLock lock(ModelMutex());
+            SystemUnit2.inputMode = static_cast<std::uint8_t>(mode);
+        }
+        m_ModeChangePending = 1;
+        SendSystemCommand(2, 0);
+    }
+    FillInputSourceList();
+    const SystemUnit2Record unit2 = Unit2();
+    SourceMatchesMode = unit2.inputMode == unit2.inputSource ? 1 : 0;
+    if (m_cmbInputSource) m_cmbInputSource->update();
+}
+
+void CLTM372View::FillInputSourceList(int, int) {
+    if (!m_cmbInputSource) return;
+    m_cmbInputSource->ResetContent();
+    for (const SourceEntry& e : kSources)
+        m_cmbInputSource->AddString(QString::fromUtf16(ChineseUi ? e.chinese : e.english));
+    m_cmbInputSource->SetCurSel(SourceEntryOfCode(Unit2().inputSource));
+}
+
+void CLTM372View::OnDropListSelect(int listId) {
+    if (listId == InputModeListId) {
+        if (!m_cmbInputMode) return;
+        const int entry = m_cmbInputMode->GetCurSel();
+        const int mode = entry == 0 ? 1 : entry == 1 ? 2 : entry;
+        if (mode != Unit2().inputMode) SetInputMode(mode, 1);
+    } else if (listId == InputSourceListId) {
+        if (!m_cmbInputSource) return;
+        const int entry = m_cmbInputSource->GetCurSel();
+        if (entry < 0 || entry > kSourceOffEntry) return;
+        const int code = kSources[entry].code;
+        if (code == Unit2().inputSource) return;
+        {
+            ModelLock lock(ModelMutex());
+            SystemUnit2.inputSource = static_cast<std::uint8_t>(code);
+        }
+        SendSystemCommand(2, 0);
+        const SystemUnit2Record unit2 = Unit2();
+        SourceMatchesMode = unit2.inputMode == unit2.inputSource ? 1 : 0;
+        m_cmbInputSource->SetHover(false);
+        m_cmbInputSource->update();
+    }
+}
+
+// ---- outputs ----------------------------------------------------------------------------------
+
+void CLTM372View::OnSelectOutput(int output) {
+    if (output == CurrentOutputIndex || output < 0 || output >= RoutePanelCount) return;
+    for (const auto& panel : m_OutRouteDlg) {
+        if (!panel) continue;
+        panel->SetChecked(0);
+        panel->SetSelected(0);
+    }
+    UnmarkGroupMembers(CurrentOutputIndex);
+    CurrentOutputIndex = output;
+    std::array<int, OutputBlockCount> groups{};
+    {
+        ModelLock lock(ModelMutex());
+        groups = LinkGroupTable.group;
+    }
+    for (int i = 0; i < RoutePanelCount; ++i) {
+        if (groups[i] != groups[output]) continue;
+        if (COutRoute_Dlg* panel = RoutePanel(i)) {
+            panel->SetChecked(1);
+            panel->SetSelected(1);
+        }
+    }
+    MarkGroupMembers(output);
+    if (m_MixInPutDlg) {
+        m_MixInPutDlg->RefreshFromImage();
+        m_MixInPutDlg->update();
+    }
+    update(m_rcRouteStrip);
+}
+
+void CLTM372View::OnSpeakerPosition(int output, int type) {
+    if (output < 0 || output >= RoutePanelCount || type < 0 || type > kMaxSpeakerType) return;
+    MixUnitsFirst = type == 0 ? 1 : 0;
+    ReleaseSpeakerType(GetChannelSpeakerType(output), output);
+    SetChannelSpeakerType(output, type);
+    TakeSpeakerType(type, 0);
+    if (COutRoute_Dlg* panel = RoutePanel(output)) panel->UpdateCaption();
+    {
+        ModelLock lock(ModelMutex());
+        SystemUnit6.speakerType[output] = static_cast<std::uint8_t>(type);
+    }
+    SendSpeakerTypes(output, 0);
+    if (m_MixInPutDlg) m_MixInPutDlg->ApplyDefaultMix(output, type);
+}
+
+void CLTM372View::OnOutputLevel(int output, int level) {
+    m_LevelDelta = 0;
+    CKTV_OutData* out = m_pKTVData->GetOutput(output);
+    if (!out) return;
+    if (out->GetLevel() != level) {
+        m_LevelDelta = level - m_LastGroupLevel[output];
+        out->SetLevel(level);
+        out->SetOn(1);
+        m_LastGroupLevel[output] = level;
+    }
+    if (m_LevelDelta == 0) return;
+    // Group members take the same absolute level, not a shifted one, and keep their on state.
+    std::array<int, OutputBlockCount> groups{};
+    {
+        ModelLock lock(ModelMutex());
+        groups = LinkGroupTable.group;
+    }
+    for (int i = 0; i < OutputBlockCount; ++i) {
+        if (i == output || groups[i] != groups[output]) continue;
+        if (CKTV_OutData* member = m_pKTVData->GetOutput(i)) member->SetLevel(level);
+        m_LastGroupLevel[i] = level;
+    }
+}
+
+void CLTM372View::OnStripValue() {
+    if (!m_GainDlg) return;
+    const int value = m_GainDlg->GetValue();
+    {
+        ModelLock lock(ModelMutex());
+        if (value == SystemUnit5.masterVolume.getSigned()) return;
+        SystemUnit5.masterVolume.set(static_cast<std::uint16_t>(value));
+        // Moving the master volume unmutes.
+        if (SystemUnit5.masterOn == 0) SystemUnit5.masterOn = 1;
+    }
+    if (CBitButton* mute = m_GainDlg->MuteButton(); mute && mute->GetCheck()) mute->SetCheck(0);
+    RequestSystemUnit5(1);
+}
+
+void CLTM372View::OnMixLevelChanged(const MixLevelTarget* target, int level) {
+    if (!target) return;
+    const int input = target->nInput;
+    if (input < 1 || input > 16) return;
+    if (COutRoute_Dlg* panel = RoutePanel(target->nOutput))
+        panel->SetSourceState(input, level != 0 ? 1 : 0);
+}
+
+void CLTM372View::SyncOutputSpeakerTypes() {
+    for (int i = 0; i < kSpeakerOutputCount; ++i)
+        if (CKTV_OutData* out = m_pKTVData->GetOutput(i))
+            out->SetSpeakerType(GetChannelSpeakerType(i));
+}
+
+void CLTM372View::CheckSpeakerTypes(int keepLrLink) {
+    InitSpeakerTypeTable();
+    std::array<std::uint8_t, kSpeakerOutputCount> types{};
+    {
+        ModelLock lock(ModelMutex());
+        for (int c = 0; c < kSpeakerOutputCount; ++c) types[c] = SystemUnit6.speakerType[c];
+    }
+    for (int c = 0; c < kSpeakerOutputCount; ++c) SetChannelSpeakerType(c, types[c]);
+    if (RemoveDuplicateSpeakerTypes()) {
+        {
+            ModelLock lock(ModelMutex());
+            for (int c = 0; c < kSpeakerOutputCount; ++c)
+                SystemUnit6.speakerType[c] = static_cast<std::uint8_t>(GetChannelSpeakerType(c));
+        }
+        SendSystemCommand(6, 0);
+        SendSystemCommand(7, 0);
+    }
+    ApplySpeakerTypeRules();
+    if (!keepLrLink && LrLinkMode) {
+        LrLinkMode = 0;
+        ApplyLrLinkMode();
+    }
+}
+
+// ---- pages and buttons ------------------------------------------------------------------------
+
+void CLTM372View::SwitchPage(int, int mixer) {
+    // Locked data shows the locked-data page in place of both (with the output panel's page).
+    CBitButton* lock = BitButton(IDC_DATA_LOCK);
+    if (lock && lock->GetCheck())
+        ShowMixerPage(false);
+    else
+        ShowMixerPage(mixer != 0);
+    update();
+}
+
+void CLTM372View::OnPageButton() {
+    CBitButton* b = BitButton(IDC_PAGE_SWITCH);
+    if (!b) return;
+    const int mixer = b->GetCheck() ? 0 : 1;
+    SwitchPage(0, mixer);
+    b->SetCheck(mixer);
+}
+
+void CLTM372View::OnMixerButton() {
+    CBitButton* b = BitButton(IDC_MIXER);
+    if (!b) return;
+    const int mixer = b->GetCheck() ? 0 : 1;
+    ShowMixerPage(mixer != 0);
+    b->SetCheck(mixer);
+}
+
+// ---- the preset name ------------------------------------------------------------------------
+
+namespace {
+
+QString CurrentPresetName() {
+    ModelLock lock(ModelMutex());
+    return BytesToTrimmedString(CurrentImage.name, static_cast<int>(PresetNameSize));
+}
+
+int CurrentSlot() {
+    ModelLock lock(ModelMutex());
+    return CurrentSlotByte;
+}
+
+}  // namespace
+
+void CLTM372View::ShowPresetName(int send) {
+    const QString name = CurrentPresetName();
+    if (CBitButton* label = BitButton(IDC_PRESET_NAME)) {
+        label->SetCheck(name.isEmpty() ? 0 : 1);
+        label->SetWindowText(name);
+    }
+    if (DialogItem* edit = item(IDC_HIDDEN_EDIT)) edit->setText(name);
+    NameWritePending = send;
+}
+
+void CLTM372View::RefreshPresetName() {
+    const QString name = CurrentPresetName();
+    CBitButton* label = BitButton(IDC_PRESET_NAME);
+    if (!label) return;
+    if (name.isEmpty()) {
+        label->SetCheck(0);
+        label->SetWindowText(QString());
+        return;
+    }
+    label->SetCheck(1);
+    const bool custom = name == CustomPresetName && CurrentSlot() == 0 && ChineseUi;
+    label->SetWindowText(custom ? QStringLiteral("自定义") : name);
+}
+
+void CLTM372View::OnPresetCustom() {
+    // The edited preset is "Custom" now; the next scan sends the name again and clears the slot.
+    if (CBitButton* label = BitButton(IDC_PRESET_NAME)) {
+        label->SetCheck(1);
+        label->SetWindowText(ChineseUi ? QStringLiteral("自定义") : CustomPresetName);
+    }
+    NameWritePending = 1;
+}
+
+void CLTM372View::ShowLoadedPresetName() {
+    const QString name = CurrentPresetName();
+    if (CBitButton* label = BitButton(IDC_PRESET_NAME)) {
+        label->SetCheck(name.isEmpty() ? 0 : 1);
+        const bool custom = name == CustomPresetName && ChineseUi;
+        label->SetWindowText(custom ? QStringLiteral("自定义") : name);
+    }
+    NameWritePending = 1;
+}
+
+void CLTM372View::SetPresetNameFromTitle(const QString& title) {
+    const std::string bytes = platform::toGb(title);
+    const std::size_t n = std::min<std::size_t>(bytes.size(), 13);
+    std::string deviceName;
+    for (std::size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) deviceName += bytes[i];
+    std::size_t shownBytes = n;
+    if (n == 13 && static_cast<unsigned char>(bytes[11]) < 0x80) shownBytes = 12;
+    const QString shown = platform::fromGb(bytes.data(), shownBytes);
+
+    if (DialogItem* edit = item(IDC_HIDDEN_EDIT)) edit->setText(shown);
+    if (CBitButton* label = BitButton(IDC_PRESET_NAME)) {
+        label->SetCheck(shown.isEmpty() ? 0 : 1);
+        label->SetWindowText(shown);
+    }
+    const QString sent =
+        deviceName.empty() ? CustomPresetName : QString::fromLatin1(deviceName.c_str());
+    {
+        ModelLock lock(ModelMutex());
+        StringToFixedField(CurrentImage.name, static_cast<int>(PresetNameSize), sent);
+    }
+    LastCustomName = shown;
+    NameWritePending = 1;
+}
+
+void CLTM372View::OnPresetsLoaded() {
+    if (AnyOutputLocked()) {
+        QString code;
+        {
+            ModelLock lock(ModelMutex());
+            code = BytesToTrimmedStringN(CurrentImage.outputs[0].lockCode, 6);
+        }
+        LockCode = code;
+    }
+    // The locked-data page, the output panel and the mixer follow the lock as they arrive.
+    RefreshPanels();
+    update();
+    if (CBitButton* b = BitButton(IDC_DATA_LOCK)) b->SetCheck(DataLocked ? 1 : 0);
+}
+
+// ---- sound field ------------------------------------------------------------------------------
+
+void CLTM372View::SetSoundFieldIndex(int index, int change) {
+    const int current = SoundFieldIndex();
+    auto uncheck = [this](int k) {
+        if (CXPButton* b = XPButton(IDC_SOUND_FIELD_1 + k)) b->SetCheck(0);
+    };
+    if (change == 1) {
+        if (index == current) return;
+        uncheck(current);
+        SetSoundFieldIndexByte(index);
+    } else {
+        uncheck(current);
+    }
+}
+
+void CLTM372View::SelectSoundField(int index) {
+    if (CXPButton* b = XPButton(IDC_SOUND_FIELD_1 + SoundFieldIndex())) b->SetCheck(0);
+    SetSoundFieldIndexByte(index);
+    if (CXPButton* b = XPButton(IDC_SOUND_FIELD_1 + index)) b->SetCheck(1);
+    SendSystemCommand(64, 0);
+}

@@ -1,0 +1,501 @@
+// CLTM372View: the life cycle of the link to the processor. The USB start a moment after the
+// window is up, the network start when the watchdog finds the module, the version check and the
+// read-back it leads to, the connect button and its menus, lost links, and closing a link.
+#include "shell/LTM372View.h"
+
+#include "controls/skin/BitButton.h"
+#include "controls/skin/GradientProgressCtrl.h"
+#include "controls/skin/Show_Link.h"
+#include "controls/skin/XPButton.h"
+#include "link/LinkMessages.h"
+#include "link/LinkState.h"
+#include "link/QueueLock.h"
+#include "link/TransferProgress.h"
+#include "model/ChangeScanFlags.h"
+#include "model/DeviceOnline.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+#include "model/ParameterImage.h"
+#include "platform/AfxMessageBox.h"
+#include "platform/Clock.h"
+#include "platform/DialogItem.h"
+#include "shell/MessageBox.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <mutex>
+
+using namespace platform;
+
+namespace {
+
+// Codes of ShowMessageBox: "Prompting" closing after 2 s, "Warning" closing after 2 s, and the
+// fixed warning captions.
+constexpr int CodePrompt = 2000;
+constexpr int CodeWarning = 2001;
+constexpr int CodeWarningCn = -4;
+constexpr int CodeWarningEn = -5;
+
+const QString kNothingToConnectCn = QStringLiteral("没有连接可以打开");
+const QString kNothingToConnect = QStringLiteral("No connection can be opened");
+const QString kFirmwareFailedCn = QStringLiteral("固件更新失败");
+const QString kFirmwareFailed = QStringLiteral("The firmware update failed");
+const QString kFirmwareRequiredCn = QStringLiteral("设备异常 请更新固件!");
+const QString kFirmwareRequired = QStringLiteral("Please Update the Firmware!");
+
+void Show(QWidget* owner, const QString& cn, const QString& en, int code) {
+    ShowMessageBox(owner, UiText(cn, en), QString(), MB_OK, 0, code);
+}
+
+}  // namespace
+
+// ---- the worker and the queue -----------------------------------------------------------------
+
+int CLTM372View::StartIoWorker() {
+    return m_IoWorker.Start();
+}
+
+int CLTM372View::StopIoWorker(int forget) {
+    return m_IoWorker.Stop(forget);
+}
+
+void CLTM372View::SendSystemCommand(int command, int argument) {
+    m_QueueOps.SendSystemCommand(command, argument);
+}
+
+void CLTM372View::SendSpeakerTypes(int output, int mode) {
+    m_QueueOps.SendSpeakerTypes(output, mode);
+}
+
+void CLTM372View::BracketBulkSend(int end) {
+    m_QueueOps.BracketBulkSend(end);
+}
+
+void CLTM372View::RequestSystemUnit5(int on) {
+    m_QueueOps.RequestSystemUnit5(on);
+}
+
+void CLTM372View::RequestSystemUnit2(int on) {
+    m_QueueOps.RequestSystemUnit2(on);
+}
+
+void CLTM372View::QueueSystemReads(int mode) {
+    m_Bulk.QueueSystemReads(mode);
+}
+
+void CLTM372View::ReadPresetFromDevice(int slot) {
+    m_Bulk.ReadPresetFromDevice(slot);
+}
+
+// ---- link start -------------------------------------------------------------------------------
+
+void CLTM372View::StartUsbLinkSequence() {
+    m_KTVCommand.ClearQueue();
+    m_pKTVData->ClearAllChanges(0);
+    m_Bulk.SetProgressCounter(0);
+    m_bConnected = 1;
+    {
+        std::lock_guard lock(QueueLock());
+        QueueSystemReads(0);
+    }
+    m_IoWorker.InputReport().fill(0);
+    SetLinkLamp(1);
+    StartIoWorker();
+}
+
+void CLTM372View::OnUsbLinkUp() {
+    if (ConnectUsb()) StartUsbLinkSequence();
+    // Whether or not a device was found, the network module is looked for from now on.
+    m_NetSocket.StartWatch();
+}
+
+int CLTM372View::ConnectNetwork() {
+    if (LinkType != 0) return 0;
+    LinkType = 2;
+    if (m_NetSocket.CheckSubnet() && m_NetSocket.Connect()) {
+        m_netRetryCount = 0;
+        m_KTVCommand.SetOwner(ref());
+        m_KTVCommand.ClearQueue();
+        m_pKTVData->ClearAllChanges(0);
+        m_Bulk.SetProgressCounter(0);
+        m_bConnected = 1;
+        {
+            std::lock_guard lock(QueueLock());
+            NetLinkUp = 1;
+            QueueSystemReads(0);
+        }
+        StartIoWorker();
+        SetLinkLamp(1);
+        return 1;
+    }
+    Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
+    LinkType = 0;
+    return 0;
+}
+
+void CLTM372View::OnDeviceReachable() {
+    if (ConnectNetwork()) postMessage(WM_NET_LINK_UP, 0, 0);
+}
+
+void CLTM372View::OnNetLinkUp() {
+    // The watchdog's timer rests while the network link is up; its thread stays.
+    m_NetSocket.StopWatch(1);
+}
+
+// ---- the version check ------------------------------------------------------------------------
+
+void CLTM372View::ClearVersionText() {
+    std::lock_guard lock(ModelMutex());
+    DeviceVersionText.fill(' ');
+}
+
+void CLTM372View::OnDeviceVersion() {
+    std::array<char, 8> version{};
+    {
+        std::lock_guard lock(ModelMutex());
+        for (std::size_t i = 0; i < version.size(); ++i)
+            version[i] = static_cast<char>(DeviceVersionText[i]);
+    }
+    // Another product: closed without a word.
+    for (int i = 0; i < 7; ++i) {
+        if (version[i] != DeviceVersionPrefix[i]) {
+            OnConnectButton();
+            m_KTVCommand.ClearQueue();
+            ClearVersionText();
+            return;
+        }
+    }
+    // Another major version: closed with the warning that says which side is older.
+    if (version[7] != DeviceVersionPrefix[7]) {
+        OnConnectButton();
+        m_KTVCommand.ClearQueue();
+        ShowVersionWarning();
+        ClearVersionText();
+        return;
+    }
+    {
+        std::lock_guard lock(QueueLock());
+        QueueSystemReads(1);
+        ReadPresetFromDevice(0);
+    }
+    DeviceOnline = 1;
+}
+
+void CLTM372View::ShowVersionWarning() {
+    char deviceMajor;
+    {
+        std::lock_guard lock(ModelMutex());
+        deviceMajor = static_cast<char>(DeviceVersionText[7]);
+    }
+    const QChar P = QLatin1Char(DeviceVersionPrefix[7]);
+    const QChar D = QLatin1Char(deviceMajor);
+    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : 0; };
+    const int p = digit(DeviceVersionPrefix[7]);
+    const int d = digit(deviceMajor);
+    QString text;
+    if (ChineseUi) {
+        if (p > d)
+            text = QStringLiteral("设备版本比PC软件版本号低，只有版本号为“MWBT-MV") + P +
+                   QStringLiteral(".01到MWBT-MV") + P +
+                   QStringLiteral(".99”之间的设备才能和该版本的PC软件连接。");
+        else if (p < d)
+            text = QStringLiteral("PC软件版本比设备版本号低，只有版本号为“PWBT-MV") + D +
+                   QStringLiteral(".01到PWBT-MV") + D +
+                   QStringLiteral(".99”之间的PC软件才能和该版本的设备连接。");
+    } else {
+        if (p > d)
+            text = QStringLiteral(
+                       " If device version is lower than the software version, only the device "
+                       "at version, MWBT-MV") +
+                   P + QStringLiteral(".01 to MWBT-MV") + P +
+                   QStringLiteral(".99, can be connected with this software.");
+        else if (p < d)
+            text = QStringLiteral(
+                       " If software version is lower than the device version, only the "
+                       "software at version, PWBT-MV") +
+                   D + QStringLiteral(".01 to PWBT-MV") + D +
+                   QStringLiteral(".99, can be connected with this device.");
+    }
+    ShowMessageBox(this, text, QString(), MB_OK, 0, ChineseUi ? CodeWarningCn : CodeWarningEn);
+}
+
+// ---- the connect button and its menus ---------------------------------------------------------
+
+void CLTM372View::OnConnectButton() {
+    HandshakePending = 0;
+    if (m_bConnected) {
+        // Connected: the button disconnects without asking.
+        StopIoWorker(1);
+        Clock::sleepMs(m_timing.disconnectPauseMs);
+        CloseByLinkType();
+        return;
+    }
+
+    const QPoint at = PopupPointBelow(IDC_CONNECT);
+    ConnectPathList.clear();
+    EnumerateHidDevices();
+    for (const QString& path : HidPathList)
+        if (IsDevicePathFree(path)) ConnectPathList << path;
+    const int n = static_cast<int>(ConnectPathList.size());
+    const bool reachable = m_NetSocket.GetReachable() != 0;
+
+    auto usbItems = [&] {
+        std::vector<MenuItem> items;
+        for (int k = 0; k < n; ++k) {
+            MenuItem item;
+            item.id = ID_USB_DEVICE_FIRST + k;
+            item.text = LangText(QStringLiteral("USB%1").arg(k + 1));
+            items.push_back(item);
+        }
+        return items;
+    };
+
+    if (n >= 1 && reachable) {
+        std::vector<MenuItem> items;
+        if (n == 1) {
+            Menu link = m_LinkMenu.subMenu(0);
+            link.setText(ID_LINK_NETWORK, LangText(NetworkMenuText));
+            items = link.items();
+        } else {
+            items = usbItems();
+            MenuItem network;
+            network.id = ID_LINK_NETWORK;
+            network.text = LangText(DeviceAddress.get());
+            items.push_back(network);
+        }
+        if (const int command = TrackPopupMenu(Menu(LinkMenuId, items), at)) RunCommand(command);
+        return;
+    }
+    if (n >= 1) {
+        if (n == 1) {
+            if (!ConnectUsbPath(ConnectPathList.front()))
+                Show(this, ConnectFailUsbCn, ConnectFailUsb, CodePrompt);
+        } else if (const int command = TrackPopupMenu(Menu(LinkMenuId, usbItems()), at)) {
+            RunCommand(command);
+        }
+        return;
+    }
+    if (reachable)
+        ConnectNetwork();
+    else
+        Show(this, kNothingToConnectCn, kNothingToConnect, CodePrompt);
+}
+
+int CLTM372View::ToggleConnection() {
+    OnConnectButton();
+    return m_bConnected;
+}
+
+void CLTM372View::OnChooseUsbDevice(int command) {
+    const int k = command - ID_USB_DEVICE_FIRST;
+    if (k < 0 || k >= ConnectPathList.size()) return;
+    if (!ConnectUsbPath(ConnectPathList[k]))
+        Show(this, ConnectFailUsbCn, ConnectFailUsb, CodePrompt);
+}
+
+void CLTM372View::OnMenuUsb() {
+    LinkType = 1;
+    if (ConnectUsb()) {
+        StartUsbLinkSequence();
+    } else {
+        Show(this, ConnectFailUsbCn, ConnectFailUsb, CodePrompt);
+        LinkType = 0;
+    }
+}
+
+void CLTM372View::OnMenuNetwork() {
+    ConnectNetwork();
+}
+
+// ---- lost links and failures ------------------------------------------------------------------
+
+void CLTM372View::OnLinkFailed() {
+    if (!m_bConnected) return;
+    StopIoWorker(1);
+    if (FirmwareMode) {
+        Show(this, kFirmwareFailedCn, kFirmwareFailed, CodeWarning);
+        m_UpgradeProgress.SetTip(UiText(kFirmwareFailedCn, kFirmwareFailed));
+    }
+    FirmwareMode = 0;
+    const int lostType = LinkType;
+    CBulkTransfer::ShowLinkLostMessage();
+    CloseByLinkType();
+    m_KTVCommand.ClearQueue();
+    // A network link that was lost comes back through the watchdog: it looks for the module
+    // again (a module that still answers is reconnected; one that is gone is not).
+    if (lostType == 2) m_NetSocket.SetReachable(0);
+}
+
+void CLTM372View::OnFirmwareUpdated(LPARAM lParam) {
+    m_Firmware.OnFirmwareUpdated(lParam);
+}
+
+void CLTM372View::OnFirmwareFailed() {
+    m_Firmware.OnFirmwareFailed();
+}
+
+void CLTM372View::OnFirmwareRequired() {
+    if (m_bConnected) {
+        StopIoWorker(1);
+        CloseByLinkType();
+    }
+    Show(this, kFirmwareRequiredCn, kFirmwareRequired, CodeWarning);
+}
+
+void CLTM372View::OnWifiResetResult(int result) {
+    switch (LinkType.load()) {
+        case 1:
+            TransferBusy = 0;
+            if (result == 1) {
+                Show(this, WifiResetOkTextCn, WifiResetOkText, CodePrompt);
+                // The advanced settings page that would show the address is never open.
+            } else {
+                Show(this, WifiResetFailTextCn, WifiResetFailText, CodePrompt);
+            }
+            break;
+        case 2:
+            DeviceAddress = QString::fromLatin1(kDefaultDeviceAddress);
+            DevicePort = kDefaultDevicePort;
+            OnConnectButton();
+            m_NetSocket.SetReachable(0);
+            Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
+            break;
+        default:
+            break;
+    }
+}
+
+void CLTM372View::OnNetRetry() {
+    const int count = ++m_netRetryCount;
+    if (count <= 2 && ReconnectNetwork()) {
+        m_KTVCommand.ResetReceiver();
+        StartIoWorker();
+        return;
+    }
+    StopIoWorker(1);
+    CloseNetworkLink();
+    m_netRetryCount = 0;
+    CBulkTransfer::ShowLinkLostMessage();
+}
+
+int CLTM372View::ReconnectNetwork() {
+    m_NetSocket.Close();
+    Clock::sleepMs(m_timing.viewReconnectWaitMs);
+    if (!m_NetSocket.Connect()) return 0;
+    if (CTransferProgress* progress = ProgressWindow.load()) progress->HideProgress();
+    return 1;
+}
+
+int CLTM372View::Reconnect() {
+    switch (LinkType.load()) {
+        case 1:
+            if (ConnectUsb()) {
+                m_Bulk.SetProgressCounter(0);
+                m_bConnected = 1;
+                m_KTVCommand.SetOwner(ref());
+                QueueSystemReads(0);
+                m_IoWorker.InputReport().fill(0);
+                StartIoWorker();
+                return 1;
+            }
+            CBulkTransfer::ShowLinkLostMessage();
+            return 0;
+        case 2:
+            ConnectNetwork();
+            StartIoWorker();
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// ---- closing ----------------------------------------------------------------------------------
+
+void CLTM372View::CloseByLinkType() {
+    switch (LinkType.load()) {
+        case 1:
+            CloseUsbLink();
+            break;
+        case 2:
+            CloseNetworkLink();
+            break;
+        default:
+            // The serial link is never opened by this program.
+            break;
+    }
+}
+
+void CLTM372View::ResetTransferControls() {
+    if (m_transferBar) m_transferBar->SetPos(0);
+    if (DialogItem* edit = item(IDC_HIDDEN_EDIT)) edit->setText(QString());
+    if (CBitButton* label = BitButton(IDC_PRESET_NAME)) {
+        label->SetWindowText(QString());
+        label->SetCheck(0);
+    }
+}
+
+int CLTM372View::CloseUsbLink() {
+    killTimer(LevelTimerId);
+    if (m_hid && m_hid->isOpen()) {
+        m_hid->close();
+        m_IoWorker.InputReport().fill(0);
+        m_IoWorker.OutputReport().fill(0);
+    }
+    m_bConnected = 0;
+    TransferBusy = 0;
+    DeviceOnline = 0;
+    ResetTransferControls();
+    PendingSystemUnit5 = 0;
+    PendingSystemUnit2 = 0;
+    m_pKTVData->ClearAllChanges(0);
+    if (CTransferProgress* progress = ProgressWindow.load()) progress->HideProgress();
+    SetLinkLamp(0);
+    ForgetDevicePath();
+    LinkType = 0;
+    ResetLinkCountersA();
+    return 1;
+}
+
+int CLTM372View::CloseNetworkLink() {
+    m_NetSocket.Close();
+    m_bConnected = 0;
+    TransferBusy = 0;
+    DeviceOnline = 0;
+    ResetTransferControls();
+    m_pKTVData->ClearAllChanges(0);
+    SetLinkLamp(0);
+    if (CTransferProgress* progress = ProgressWindow.load()) progress->HideProgress();
+    LinkType = 0;
+    ResetLinkCountersB();
+    return 1;
+}
+
+int CLTM372View::CloseLinkOnRemoval() {
+    if (m_bConnected) {
+        StopIoWorker(1);
+        CloseByLinkType();
+        if (FirmwareMode) Show(this, kFirmwareFailedCn, kFirmwareFailed, CodeWarning);
+    }
+    return 1;
+}
+
+void CLTM372View::SetLinkLamp(int linked) {
+    const bool chinese = ChineseUi != 0;
+    if (m_btnConnect) {
+        if (linked)
+            m_btnConnect->SetBitmaps(chinese ? 8741 : 8743, chinese ? 8750 : 8752,
+                                     chinese ? 8750 : 8752, 0, 0, 0);
+        else
+            m_btnConnect->SetBitmaps(chinese ? 8751 : 8753, chinese ? 8740 : 8742,
+                                     chinese ? 8740 : 8742, 0, 0, 0);
+    }
+    if (m_lamp) {
+        if (linked)
+            m_lamp->StopBlink();
+        else
+            m_lamp->StartBlink();
+        m_lamp->SetText(linked ? UiText(ConnectedTextCn, ConnectedText)
+                               : UiText(NotConnectedTextCn, NotConnectedText));
+    }
+}

@@ -1,0 +1,72 @@
+#include "shell/MainFrm.h"
+
+#include "model/Globals.h"
+#include "shell/ChildFrm.h"
+#include "shell/ViewGlobals.h"
+
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
+
+CMainFrame::CMainFrame() : platform::Window(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    // A close destroys the window, as closing a frame does; the view's clean-up runs on the way.
+    setAttribute(Qt::WA_DeleteOnClose);
+    setGeometry(0, 0, FrameWidth, FrameHeight);
+    // A display change (resolution, screens added or removed) puts the window back in the corner.
+    auto watch = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { OnDisplayChange(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, watch);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::LoadFrame() {
+    setWindowTitle(WindowTitle);
+    setFixedSize(FrameWidth, FrameHeight);
+    CentreOnDesktop();
+    return true;
+}
+
+QRegion CMainFrame::VisibleRegion(int width, int height) {
+    // The window's rectangle in its own coordinates shifted up by 2 pixels, then narrowed by 2
+    // on the left and on the right: the left, right and bottom edges lose 2 pixels.
+    return QRegion(2, 0, width - 4, height - 2);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    platform::Window::resizeEvent(event);
+    if ((ViewMode == 1 || ViewMode == 2) && !isMinimized()) setWindowTitle(WindowTitle);
+    setMask(VisibleRegion(event->size().width(), event->size().height()));
+}
+
+void CMainFrame::CentreOnDesktop() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect desk = screen->availableGeometry();
+    move(desk.center() - QPoint(FrameWidth / 2, FrameHeight / 2));
+}
+
+void CMainFrame::OnDisplayChange() {
+    move(0, 0);
+    resize(FrameWidth, FrameHeight);
+    show();
+}
+
+platform::LRESULT CMainFrame::onMessage(unsigned msg, platform::WPARAM wParam,
+                                        platform::LPARAM lParam) {
+    if (msg == WM_SYSCOMMAND) {
+        switch (wParam & 0xFFF0) {
+            case SC_CLOSE:
+                close();
+                return 0;
+            case SC_MINIMIZE:
+                showMinimized();
+                return 0;
+            default:
+                break;
+        }
+    }
+    return platform::Window::onMessage(msg, wParam, lParam);
+}

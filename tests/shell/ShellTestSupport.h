@@ -1,0 +1,323 @@
+#pragma once
+// Shared pieces of the shell tests: a watcher that reads and closes every message box the program
+// shows, a chooser for pop-up menus, a HID bus of several fake devices, and a fixture that runs
+// the main view against the simulated processor over the fake HID device or loopback TCP.
+#include "tests/link/NetTestSupport.h"
+
+#include "link/LinkState.h"
+#include "link/QueueLock.h"
+#include "model/ChangeScanFlags.h"
+#include "model/DeviceOnline.h"
+#include "model/Globals.h"
+#include "model/ParameterImage.h"
+#include "platform/FakeHidDevice.h"
+#include "platform/RegKey.h"
+#include "platform/ScriptedAnswers.h"
+#include "shell/LTM372Doc.h"
+#include "shell/LTM372View.h"
+#include "shell/MessageBox.h"
+#include "tools/sim/Kq715Simulator.h"
+#include "tools/sim/SimHidLink.h"
+#include "tools/sim/SimTcpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace shelltest {
+
+// Runs the event loop until done() or the real-time limit; returns done()'s last answer.
+inline bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+// Where screens for a person to look at are saved.
+inline QString screensFolder() {
+    const QString folder = QCoreApplication::applicationDirPath() + "/screens";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Every message box the program shows while the watcher lives: its caption and text are
+// recorded and the box is answered with `answer` as soon as it is up (as a user would).
+class MessageBoxWatcher : public QObject {
+public:
+    struct Box {
+        QString caption;
+        QString text;
+    };
+
+    explicit MessageBoxWatcher(int answer = platform::IDOK) : m_answer(answer) {
+        qApp->installEventFilter(this);
+    }
+    ~MessageBoxWatcher() override { qApp->removeEventFilter(this); }
+
+    std::vector<Box> boxes;
+
+    int count(const QString& text) const {
+        int n = 0;
+        for (const Box& b : boxes) n += b.text == text;
+        return n;
+    }
+    QStringList texts() const {
+        QStringList list;
+        for (const Box& b : boxes) list << b.text;
+        return list;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<CMessageBox*>(watched)) {
+                Box seen;
+                seen.caption = box->windowTitle();
+                if (platform::DialogItem* label = box->item(CMessageBox::TextControlId))
+                    seen.text = label->text();
+                boxes.push_back(seen);
+                QPointer<CMessageBox> alive(box);
+                const int answer = m_answer;
+                QTimer::singleShot(0, box, [alive, answer] {
+                    if (alive) alive->endDialog(answer);
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_answer;
+};
+
+// Chooses from the next pop-up menu that opens: `choose` gets the entries (command id and text,
+// 0 for separators) and returns the command to take, 0 to dismiss the menu.
+class PopupChooser : public QObject {
+public:
+    struct Entry {
+        int id;
+        QString text;
+    };
+    using Choose = std::function<int(const std::vector<Entry>&)>;
+
+    explicit PopupChooser(Choose choose) : m_choose(std::move(choose)) {
+        m_timer.setInterval(2);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+
+    std::vector<std::vector<Entry>> shown;
+
+private:
+    void Poll() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        std::vector<Entry> entries;
+        for (QAction* a : menu->actions())
+            entries.push_back({a->isSeparator() ? 0 : a->data().toInt(), a->text()});
+        shown.push_back(entries);
+        const int command = m_choose(entries);
+        for (QAction* a : menu->actions()) {
+            if (command != 0 && !a->isSeparator() && a->data().toInt() == command) {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    }
+
+    Choose m_choose;
+    QTimer m_timer;
+};
+
+// Several fake HID devices on one bus: enumeration lists every present one, open picks the one
+// with the path, and transfers go to the open one.
+class FakeHidBus : public platform::HidDevice {
+public:
+    void add(platform::FakeHidDevice* device) { m_devices.push_back(device); }
+
+    QStringList enumerate(std::uint16_t v, std::uint16_t p, std::uint16_t r) override {
+        QStringList paths;
+        for (auto* d : m_devices) paths << d->enumerate(v, p, r);
+        return paths;
+    }
+    bool open(const QString& path) override {
+        close();
+        for (auto* d : m_devices)
+            if (d->path() == path && d->open(path)) {
+                m_open = d;
+                return true;
+            }
+        return false;
+    }
+    platform::HidResult write(const platform::HidReport& report) override {
+        auto* d = m_open.load();
+        return d ? d->write(report) : platform::HidResult::NotOpen;
+    }
+    platform::HidResult read(platform::HidReport& report, int timeoutMs) override {
+        auto* d = m_open.load();
+        return d ? d->read(report, timeoutMs) : platform::HidResult::NotOpen;
+    }
+    void discardInput() override {
+        if (auto* d = m_open.load()) d->discardInput();
+    }
+    void close() override {
+        if (auto* d = m_open.exchange(nullptr)) d->close();
+    }
+    bool isOpen() const override {
+        auto* d = m_open.load();
+        return d && d->isOpen();
+    }
+
+private:
+    std::vector<platform::FakeHidDevice*> m_devices;
+    std::atomic<platform::FakeHidDevice*> m_open{nullptr};
+};
+
+// Waits generous enough that a loopback or in-memory reply always beats them on a busy machine
+// at the test clock scale (socket and ping limits are real time: see RealMs).
+inline LinkTiming viewTiming() {
+    LinkTiming t;
+    t.netReceiveTimeoutMs = 50000;
+    t.netSendTimeoutMs = 50000;
+    t.netConnectTimeoutMs = 100000;
+    t.replyWaitMs = 50000;
+    t.cycleLimitSeconds = 100.0;
+    t.pingTimeoutMs = 50000;
+    return t;
+}
+
+// Resets what a view and a link leave behind in the process: the link flags, the registry list
+// of device paths, the model's start-up state.
+inline void resetProcessState() {
+    InitParameterModel();
+    LinkType = 0;
+    TransferEnabled = 0;
+    NetLinkUp = 0;
+    TransferBusy = 0;
+    HandshakePending = 0;
+    FirmwareRequired = 0;
+    FirmwareMode = 0;
+    FirmwareDone = 0;
+    UpdatePaused = 0;
+    FirmwareCommand = 0;
+    DeviceOnline = 0;
+    PendingSystemUnit5 = 0;
+    PendingSystemUnit2 = 0;
+    DevicePath = QString();
+    HidPathList.clear();
+    ConnectPathList.clear();
+    ChineseUi = 0;
+    platform::RegKey::deleteKey(CLTM372View::UsbPathKey);
+    platform::ScriptedAnswers::clear();
+}
+
+// A main view over its own document, linked to its own simulated processor. The processor is
+// reached over the fake HID device (plugged in or not) and over loopback TCP (the module answers
+// pings while `pingAnswered` is set).
+class SimViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetProcessState();
+        InitMessageBox();
+        QString error;
+        ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), 0, &error)) << error.toStdString();
+        target =
+            std::make_unique<nettest::DeviceTarget>(QStringLiteral("127.0.0.1"), server.port());
+        fake->setAdapters({nettest::adapter("127.0.0.1", "255.0.0.0")});
+        fake->answer = platform::PingResult::NotAnswered;
+        hidLink = std::make_unique<sim::SimHidLink>(simulator, device, false);
+        bus.add(&device);
+    }
+
+    void TearDown() override {
+        view.reset();
+        document.reset();
+        extraLinks.clear();
+        extraDevices.clear();
+        hidLink.reset();
+        server.stop();
+        target.reset();
+        ReleaseMessageBox();
+        resetProcessState();
+    }
+
+    // The view, its initial update run. With `usb` unset the HID device is unplugged first.
+    void StartView(bool usb, bool pingAnswered) {
+        device.setPresent(usb);
+        fake->answer =
+            pingAnswered ? platform::PingResult::Answered : platform::PingResult::NotAnswered;
+        CLinkServices services;
+        services.hid = &bus;
+        services.net = fake->services(fake);
+        services.timing = viewTiming();
+        services.devicePollMs = 20;
+        document = std::make_unique<CLTM372Doc>();
+        view = std::make_unique<CLTM372View>(document.get(), nullptr, std::move(services));
+        view->OnInitialUpdate();
+        view->show();
+    }
+
+    // One more processor on the HID bus, plugged in, answering like the first.
+    platform::FakeHidDevice& AddDevice(const QString& path) {
+        extraDevices.push_back(std::make_unique<platform::FakeHidDevice>(path));
+        extraLinks.push_back(
+            std::make_unique<sim::SimHidLink>(simulator, *extraDevices.back(), false));
+        bus.add(extraDevices.back().get());
+        return *extraDevices.back();
+    }
+
+    // Online: the version was accepted, the outputs of the read-back have arrived and the
+    // progress window has let go of the view.
+    bool WaitOnline(int limitMs = 15000) {
+        return waitUntil(
+            [this] {
+                return view->IsConnected() && DeviceOnline && outputsLoaded() && view->isEnabled();
+            },
+            limitMs);
+    }
+
+    // The read-back's last reply has been handled: the current image holds the processor's
+    // outputs and inputs.
+    bool outputsLoaded() {
+        const sim::SimDeviceState s = simulator.state();
+        std::lock_guard lock(ModelMutex());
+        return std::memcmp(&CurrentImage.outputs, &s.current.outputs, sizeof s.current.outputs) ==
+                   0 &&
+               std::memcmp(&CurrentImage.inputs, &s.current.inputs, sizeof s.current.inputs) == 0 &&
+               TransferBusy == 0;
+    }
+
+    sim::Kq715Simulator simulator;
+    platform::FakeHidDevice device{QStringLiteral("fake-hid:kq715-1")};
+    FakeHidBus bus;
+    std::unique_ptr<sim::SimHidLink> hidLink;
+    std::vector<std::unique_ptr<platform::FakeHidDevice>> extraDevices;
+    std::vector<std::unique_ptr<sim::SimHidLink>> extraLinks;
+    sim::SimTcpServer server{simulator};
+    std::shared_ptr<nettest::FakeNet> fake = std::make_shared<nettest::FakeNet>();
+    std::unique_ptr<nettest::DeviceTarget> target;
+    std::unique_ptr<CLTM372Doc> document;
+    std::unique_ptr<CLTM372View> view;
+};
+
+}  // namespace shelltest
