@@ -110,7 +110,8 @@ COLORREF CFontStatic::CurrentTextColor() const {
 }
 
 unsigned CFontStatic::TextFormat() const {
-    unsigned dt = DT_SINGLELINE | DT_VCENTER | DT_NOCLIP;
+    unsigned dt =
+        m_bWordWrap ? DT_WORDBREAK | DT_TOP | DT_NOCLIP : DT_SINGLELINE | DT_VCENTER | DT_NOCLIP;
     if (m_bLeft)
         dt |= DT_LEFT;
     else if (m_bRight)

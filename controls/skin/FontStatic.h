@@ -51,6 +51,9 @@ public:
     void SetFontHeight(int height);
     void SetAlignLeft(bool on) { m_bLeft = on; }
     void SetAlignRight(bool on) { m_bRight = on; }
+    // Draws the text on several lines, broken between words, from the top.
+    void SetWordWrap(bool on) { m_bWordWrap = on; }
+    bool IsWordWrap() const { return m_bWordWrap; }
     void Refresh();
 
     // Shows "%d" of value - offset followed by the suffix.
@@ -97,6 +100,7 @@ private:
     bool m_bCentre = true;
     bool m_bLeft = false;
     bool m_bRight = false;
+    bool m_bWordWrap = false;
     platform::COLORREF m_crText = platform::RGB(0, 0, 0);
     platform::COLORREF m_crBack = platform::RGB(0, 0, 0);
     int m_nFontHeight = 14;

@@ -257,16 +257,22 @@ TEST(TcpClient, SendTimeOutWhenPeerDoesNotRead) {
 
 TEST(TcpClient, PeerResetReadsAsResetWithoutSigpipe) {
     LoopbackServer server;
+    // The peer resets only once the client's connect has returned, so the reset is seen by the
+    // receive below and never races the connect itself.
+    std::promise<void> connected;
     auto peer = std::async(std::launch::async, [&] {
         const int fd = server.accept();
+        connected.get_future().wait_for(std::chrono::seconds(10));
         linger hard{1, 0};  // close with RST
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
         ::close(fd);
     });
     TcpClient client;
     client.setReceiveTimeout(2000);
-    ASSERT_EQ(client.connect(QStringLiteral("127.0.0.1"), server.port(), 2000), NetError::Ok);
+    const NetError connectResult = client.connect(QStringLiteral("127.0.0.1"), server.port(), 2000);
+    connected.set_value();
     peer.get();
+    ASSERT_EQ(connectResult, NetError::Ok);
     char buffer[16];
     std::size_t n = 0;
     EXPECT_EQ(client.receive(buffer, sizeof buffer, &n), NetError::Reset);

@@ -56,10 +56,61 @@ QMap<QString, int> stateIdMap(const QJsonValue& v, const QStringList& states,
     return out;
 }
 
+// A text in one or both languages: "text" or {"cn": ..., "en": ...}.
+void readText(const QJsonValue& v, const QString& where, QString* cn, QString* en) {
+    if (v.isUndefined()) return;
+    if (v.isString()) {
+        *cn = *en = v.toString();
+        return;
+    }
+    const QJsonObject c = v.toObject();
+    if (!v.isObject() || !c.value("cn").isString() || !c.value("en").isString())
+        throw Fault{where + ": a text or {\"cn\": text, \"en\": text}"};
+    checkKeys(c, {"cn", "en"}, where);
+    *cn = c.value("cn").toString();
+    *en = c.value("en").toString();
+}
+
+std::vector<SkinMark> readMarks(const QJsonValue& v, const QString& kind, const QString& where) {
+    std::vector<SkinMark> marks;
+    if (v.isUndefined()) return marks;
+    if (kind != "panel") throw Fault{where + ": only panels carry marks"};
+    if (!v.isArray()) throw Fault{where + ": a list of marks"};
+    int i = 0;
+    for (const QJsonValue& item : v.toArray()) {
+        const QString at = QStringLiteral("%1[%2]").arg(where).arg(i++);
+        const QJsonObject obj = item.toObject();
+        if (!item.isObject()) throw Fault{at + ": expected an object"};
+        checkKeys(obj, {"rect", "text", "frame", "align", "fontPx", "bold"}, at);
+        SkinMark m;
+        const QJsonArray r = obj.value("rect").toArray();
+        if (r.size() != 4) throw Fault{at + ".rect: [x, y, width, height]"};
+        m.rect = QRect(wholeNumber(r.at(0), at + ".rect", 0, 4096),
+                       wholeNumber(r.at(1), at + ".rect", 0, 4096),
+                       wholeNumber(r.at(2), at + ".rect", 1, 4096),
+                       wholeNumber(r.at(3), at + ".rect", 1, 4096));
+        readText(obj.value("text"), at + ".text", &m.textCn, &m.textEn);
+        m.frame = obj.value("frame").toString();
+        if (!m.frame.isEmpty() && m.frame != "group" && m.frame != "box")
+            throw Fault{at + ".frame: \"group\" or \"box\""};
+        m.align = obj.value("align").toString("left");
+        if (m.align != "left" && m.align != "center" && m.align != "right")
+            throw Fault{at + ".align: \"left\", \"center\" or \"right\""};
+        if (obj.contains("fontPx"))
+            m.fontPx = wholeNumber(obj.value("fontPx"), at + ".fontPx", 6, 200);
+        if (obj.contains("bold")) {
+            if (!obj.value("bold").isBool()) throw Fault{at + ".bold: true or false"};
+            m.bold = obj.value("bold").toBool();
+        }
+        marks.push_back(m);
+    }
+    return marks;
+}
+
 SkinEntry readEntry(const QJsonObject& obj, const QString& where) {
     checkKeys(obj,
               {"id", "type", "kind", "size", "states", "layout", "caption", "fontPx", "bold",
-               "ticks", "area", "colors", "stateIds", "stateIdsCn", "stateIdsEn"},
+               "ticks", "area", "colors", "stateIds", "stateIdsCn", "stateIdsEn", "marks"},
               where);
     SkinEntry e;
     e.id = obj.contains("id") ? wholeNumber(obj.value("id"), where + ".id", 1, 65535) : 0;
@@ -142,6 +193,7 @@ SkinEntry readEntry(const QJsonObject& obj, const QString& where) {
     e.stateIds = stateIdMap(obj.value("stateIds"), e.states, where + ".stateIds");
     e.stateIdsCn = stateIdMap(obj.value("stateIdsCn"), e.states, where + ".stateIdsCn");
     e.stateIdsEn = stateIdMap(obj.value("stateIdsEn"), e.states, where + ".stateIdsEn");
+    e.marks = readMarks(obj.value("marks"), e.kind, where + ".marks");
     if (e.id == 0 && e.stateIds.isEmpty() && e.stateIdsCn.isEmpty() && e.stateIdsEn.isEmpty())
         throw Fault{where + ": needs an \"id\" or per-state ids"};
     return e;

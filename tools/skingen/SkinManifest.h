@@ -34,6 +34,18 @@ struct EntryColors {
     QColor on;  // a lamp's lit colour
 };
 
+// A text or frame that a panel carries at a place of its own: the labels, group frames and value
+// boxes of a dialog's background picture. Coordinates are pixels of the panel's face.
+struct SkinMark {
+    QRect rect;
+    QString textCn;
+    QString textEn;
+    QString frame;   // "" none, "group" a titled group frame, "box" a sunken value field
+    QString align;   // "left" (default), "center" or "right"
+    int fontPx = 0;  // 0: 12 pixels
+    bool bold = false;
+};
+
 struct SkinEntry {
     int id = 0;             // the whole image (all states); 0 when only per-state ids are wanted
     bool png = false;       // a PNG resource (may be transparent) rather than a bitmap
@@ -54,8 +66,15 @@ struct SkinEntry {
     QMap<QString, int> stateIds;
     QMap<QString, int> stateIdsCn;
     QMap<QString, int> stateIdsEn;
+    // Panels only: labels and frames drawn over the ground.
+    std::vector<SkinMark> marks;
 
-    bool bilingual() const { return captionCn != captionEn; }
+    bool bilingual() const {
+        if (captionCn != captionEn) return true;
+        for (const SkinMark& m : marks)
+            if (m.textCn != m.textEn) return true;
+        return false;
+    }
     QString caption(bool chinese) const { return chinese ? captionCn : captionEn; }
 };
 

@@ -97,9 +97,10 @@ QImage SkinPainter::face(const SkinEntry& e, const QString& state, bool chinese)
         drawButton(p, e, look, false);
     else if (e.kind == "tab")
         drawButton(p, e, look, true);
-    else if (e.kind == "panel")
+    else if (e.kind == "panel") {
         drawPanel(p, e, look);
-    else if (e.kind == "label")
+        drawMarks(p, e, look, chinese);
+    } else if (e.kind == "label")
         drawLabel(p, e, look);
     else if (e.kind == "sliderTrack")
         drawSliderTrack(p, e, look);
@@ -211,6 +212,50 @@ void SkinPainter::drawPanel(QPainter& p, const SkinEntry& e, const Look& look) c
                look.disabled ? m_theme.border : look.accent);
     Look captionLook = look;
     drawCaption(p, e, header.adjusted(8, 0, -8, -2), captionLook, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void SkinPainter::drawMarks(QPainter& p, const SkinEntry& e, const Look& look, bool chinese) const {
+    for (const SkinMark& m : e.marks) {
+        const QRectF r = QRectF(m.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QString text = chinese ? m.textCn : m.textEn;
+        QFont font;
+        font.setFamilies({m_theme.fontLatin, m_theme.fontCjk});
+        font.setBold(m.bold);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setPixelSize(m.fontPx > 0 ? m.fontPx : 12);
+        p.setFont(font);
+        const QFontMetricsF fm(font);
+        if (m.frame == "group") {
+            // A rounded frame whose title interrupts its top edge near the left.
+            const double top = r.top() + fm.height() / 2;
+            const QRectF frame(r.left(), top, r.width(), r.bottom() - top);
+            p.setPen(QPen(m_theme.border, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(frame, 4, 4);
+            if (!text.isEmpty()) {
+                const QRectF title(r.left() + 8, r.top(), fm.horizontalAdvance(text) + 8,
+                                   fm.height());
+                p.fillRect(title, look.ground.lighter(104));
+                // A short accent mark on the frame's edge leads into the title.
+                p.fillRect(QRectF(r.left() + 2, top - 1, 6, 2), look.accent);
+                p.setPen(look.text);
+                p.drawText(title.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+            }
+            continue;
+        }
+        if (m.frame == "box") {
+            // The sunken field a value control sits on.
+            p.setPen(QPen(m_theme.border, 1));
+            p.setBrush(look.ground.darker(135));
+            p.drawRoundedRect(r, 2, 2);
+        }
+        if (text.isEmpty()) continue;
+        const Qt::Alignment h = m.align == "center"  ? Qt::AlignHCenter
+                                : m.align == "right" ? Qt::AlignRight
+                                                     : Qt::AlignLeft;
+        p.setPen(look.text);
+        p.drawText(r.adjusted(2, 0, -2, 0), int(h | Qt::AlignVCenter | Qt::TextWordWrap), text);
+    }
 }
 
 void SkinPainter::drawLabel(QPainter& p, const SkinEntry& e, const Look& look) const {

@@ -23,6 +23,7 @@ private:
 
     void drawButton(QPainter& p, const SkinEntry& e, const Look& look, bool tab) const;
     void drawPanel(QPainter& p, const SkinEntry& e, const Look& look) const;
+    void drawMarks(QPainter& p, const SkinEntry& e, const Look& look, bool chinese) const;
     void drawLabel(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawSliderTrack(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawSliderThumb(QPainter& p, const SkinEntry& e, const Look& look) const;

@@ -482,3 +482,21 @@ TEST_F(EditFixture, StepValueAndCommitDelayTextCommitAtOnce) {
 }
 
 }  // namespace
+
+TEST_F(EditFixture, TheTextLimitHoldsBackTypingButNeverCutsTheProgramsText) {
+    // The limiter threshold edit: "-20.0dBu" is eight characters, its limit seven.
+    edit->SetRange(0, 420);
+    edit->SetScale(0.1);
+    edit->SetOffset(30.0);
+    edit->SetType(NUM_THRESHOLD_DBU, QString());
+    edit->SetLimitText(7);
+    edit->SetValue(100);
+    EXPECT_EQ(edit->GetWindowText(), "-20.0dBu");
+
+    edit->SetLimitText(4);
+    EXPECT_EQ(edit->GetWindowText(), "-20.0dBu") << "a later limit does not cut it either";
+    edit->SetWindowText(QString());
+    edit->editControl()->setFocus();
+    QTest::keyClicks(edit->editControl(), "123456");
+    EXPECT_EQ(edit->editControl()->text(), "1234");
+}

@@ -1,0 +1,57 @@
+#include "controls/skin/PassWordEdit.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+CPassWordEdit::CPassWordEdit(QWidget* parent) : Window(parent), m_edit(new QLineEdit(this)) {
+    m_edit->setEchoMode(QLineEdit::Password);
+    m_edit->setAlignment(Qt::AlignCenter);
+    m_edit->installEventFilter(this);
+    setFocusProxy(m_edit);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+CPassWordEdit::~CPassWordEdit() = default;
+
+QString CPassWordEdit::GetWindowText() const {
+    return m_edit->text();
+}
+
+void CPassWordEdit::SetWindowText(const QString& text) {
+    m_edit->setText(text);
+}
+
+void CPassWordEdit::SetLimitText(int chars) {
+    m_edit->setMaxLength(chars > 0 ? chars : 32767);
+}
+
+bool CPassWordEdit::IsAccepted(QChar ch) {
+    const char16_t c = ch.unicode();
+    return c == 8 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool CPassWordEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        // Keys that type a character are filtered; editing and navigation keys are not. Enter
+        // and Tab type nothing into the edit and go on to the dialog.
+        const bool typing = !text.isEmpty() && text.at(0).isPrint() &&
+                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (typing) {
+            for (const QChar ch : text)
+                if (!IsAccepted(ch)) return true;
+        }
+    }
+    return Window::eventFilter(watched, event);
+}
+
+void CPassWordEdit::resizeEvent(QResizeEvent* event) {
+    Window::resizeEvent(event);
+    m_edit->setGeometry(rect());
+}
+
+void CPassWordEdit::focusInEvent(QFocusEvent* event) {
+    Window::focusInEvent(event);
+    m_edit->setFocus(event->reason());
+}
