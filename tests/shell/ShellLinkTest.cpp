@@ -119,6 +119,7 @@ TEST_F(ViewLink, LostUsbLinkShowsTheMessageAndComesBackWithTheDevice) {
 
     // An edit made while the link is down is not sent later.
     view->GetData()->GetOutput(3)->SetLevel(99);
+    QTest::qWait(100);        // unplugged long enough for the view to see it gone
     device.setPresent(true);  // plugged in again: the view finds it and starts over
     ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(LinkType.load(), 1);

@@ -289,11 +289,19 @@ protected:
     // Online: the version was accepted, the outputs of the read-back have arrived and the
     // progress window has let go of the view.
     bool WaitOnline(int limitMs = 15000) {
-        return waitUntil(
+        const bool online = waitUntil(
             [this] {
                 return view->IsConnected() && DeviceOnline && outputsLoaded() && view->isEnabled();
             },
             limitMs);
+        if (!online)
+            ADD_FAILURE() << "not online: connected " << view->IsConnected() << ", link type "
+                          << LinkType.load() << ", online " << DeviceOnline.load()
+                          << ", outputs loaded " << outputsLoaded() << ", view enabled "
+                          << view->isEnabled() << ", transfer busy " << TransferBusy.load()
+                          << ", queued " << view->Engine().GetCount() << ", device open "
+                          << device.isOpen() << ", path " << DevicePath.get().toStdString();
+        return online;
     }
 
     // The read-back's last reply has been handled: the current image holds the processor's
