@@ -8,6 +8,7 @@
 #include "controls/skin/GradientProgressCtrl.h"
 #include "controls/skin/Show_Link.h"
 #include "controls/skin/XPButton.h"
+#include "dialogs/InputNoise.h"
 #include "dialogs/MixInPutCom.h"
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
@@ -376,6 +377,8 @@ int CLTM372View::RefreshPanels() {
         m_GainDlg->SetValue(master);
         if (CBitButton* mute = m_GainDlg->MuteButton()) mute->SetCheck(masterOn == 0 ? 1 : 0);
     }
+    // An open input-settings dialog shows the new data too.
+    if (OpenAdvancedDialog) OpenAdvancedDialog->RefreshFromDevice();
     for (const auto& panel : m_OutRouteDlg)
         if (panel) panel->UpdateCaption();
     return 1;

@@ -7,6 +7,8 @@
 #include "controls/skin/GradientProgressCtrl.h"
 #include "controls/skin/Show_Link.h"
 #include "controls/skin/XPButton.h"
+#include "dialogs/Adv_Seting.h"
+#include "dialogs/ProgramDlg.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
@@ -155,6 +157,9 @@ void CLTM372View::LayoutControls() {
 
     // 15. The progress window, hidden; the link drives it through ProgressWindow.
     m_progressWindow = new CDisplayDlg(this);
+    // The settings windows a long operation disables while they are open.
+    m_progressWindow->SetAdvancedPageLookup([]() -> QWidget* { return OpenAdvSetingDialog; });
+    m_progressWindow->SetPresetDialogLookup([]() -> QWidget* { return OpenPresetDialog; });
     m_progressWindow->create();
     m_progressWindow->HideProgress();
     ProgressWindow = m_progressWindow.data();

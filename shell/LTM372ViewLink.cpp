@@ -7,6 +7,7 @@
 #include "controls/skin/GradientProgressCtrl.h"
 #include "controls/skin/Show_Link.h"
 #include "controls/skin/XPButton.h"
+#include "dialogs/Adv_Seting.h"
 #include "link/LinkMessages.h"
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
@@ -349,7 +350,11 @@ void CLTM372View::OnWifiResetResult(int result) {
             TransferBusy = 0;
             if (result == 1) {
                 Show(this, WifiResetOkTextCn, WifiResetOkText, CodePrompt);
-                // The advanced settings page that would show the address is never open.
+                if (OpenAdvSetingDialog) {
+                    DeviceAddress = QString::fromLatin1(kDefaultDeviceAddress);
+                    DevicePort = kDefaultDevicePort;
+                    OpenAdvSetingDialog->ShowNetworkAddress();
+                }
             } else {
                 Show(this, WifiResetFailTextCn, WifiResetFailText, CodePrompt);
             }
@@ -359,6 +364,7 @@ void CLTM372View::OnWifiResetResult(int result) {
             DevicePort = kDefaultDevicePort;
             OnConnectButton();
             m_NetSocket.SetReachable(0);
+            if (OpenAdvSetingDialog) OpenAdvSetingDialog->ShowNetworkAddress();
             Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
             break;
         default:
