@@ -365,6 +365,30 @@ public:
     // Chooses the image file, starting in the firmware folder; 1 when one was chosen.
     int ChooseFirmwareFile();
 
+    // ---- the memories and the machine presets (LTM372ViewMemories.cpp) -----------------------
+
+    void OnRecallButton();
+    void OnStoreButton();
+    void OnSoundFieldButton(int entry);
+    void OnLoadMachinePreset();
+    void OnSaveAsMachinePreset();
+    void OnDeleteMachinePreset();
+
+    // ---- the data lock, the output map and the left/right link (LTM372ViewGroups.cpp) -------
+
+    void OnLockButton();
+    void OnOutputMapButton();
+    void OnLrLinkButton();
+
+    // ---- the System dialog and the system menu (LTM372ViewSystem.cpp) ------------------------
+
+    void OnSystemButton();
+    void OnAdvancedSettings();
+    void OnLanguageMenu();
+    void OnHelpMenu();
+    void OnAboutMenu();
+    void OnFactoryReset();
+
     // ---- what the rest of the program and the tests read -------------------------------------
 
     CKTVCommand& Engine() { return m_KTVCommand; }

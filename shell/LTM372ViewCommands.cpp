@@ -170,7 +170,7 @@ bool CLTM372View::RunCommand(int id) {
         return true;
     }
     if (id >= IDC_SOUND_FIELD_1 && id <= IDC_SOUND_FIELD_1 + 3) {
-        PendingCommand(id);
+        OnSoundFieldButton(id - IDC_SOUND_FIELD_1);
         return true;
     }
     switch (id) {
@@ -227,26 +227,55 @@ bool CLTM372View::RunCommand(int id) {
             m_Bulk.ReadAllMemoriesFromDevice();
             return true;
 
-        // The System dialog, the data lock, the memories, the output map, the left/right link,
-        // and the system menu's commands.
-        case IDC_SYSTEM_DIALOG:
-        case IDC_DATA_LOCK:
+        // The memories and the machine presets (LTM372ViewMemories.cpp).
         case IDC_RECALL:
+            OnRecallButton();
+            return true;
         case IDC_STORE:
-        case IDC_OUTPUT_MAP:
-        case IDC_LR_LINK:
+            OnStoreButton();
+            return true;
         case ID_MACHINE_LOAD:
+            OnLoadMachinePreset();
+            return true;
         case ID_MACHINE_LOAD + 1:
+            OnSaveAsMachinePreset();
+            return true;
         case ID_MACHINE_LOAD + 2:
+            OnDeleteMachinePreset();
+            return true;
+
+        // The data lock, the output map and the left/right link (LTM372ViewGroups.cpp).
+        case IDC_DATA_LOCK:
+            OnLockButton();
+            return true;
+        case IDC_OUTPUT_MAP:
+            OnOutputMapButton();
+            return true;
+        case IDC_LR_LINK:
+            OnLrLinkButton();
+            return true;
+
+        // The System dialog and the system menu (LTM372ViewSystem.cpp).
+        case IDC_SYSTEM_DIALOG:
+            OnSystemButton();
+            return true;
         case ID_FIRMWARE:
             OnFirmwareUpdateCommand();
             return true;
         case ID_ADVANCED:
+            OnAdvancedSettings();
+            return true;
         case ID_LANGUAGE:
+            OnLanguageMenu();
+            return true;
         case ID_HELP:
+            OnHelpMenu();
+            return true;
         case ID_ABOUT:
+            OnAboutMenu();
+            return true;
         case ID_FACTORY_RESET:
-            PendingCommand(id);
+            OnFactoryReset();
             return true;
         default:
             return false;
