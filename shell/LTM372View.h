@@ -369,6 +369,11 @@ public:
 
     void OnRecallButton();
     void OnStoreButton();
+    // Recall (1) or store (0) memory 1-6. A store asks for the name first; returns the name
+    // stored, else empty (nothing stored, a recall, or no processor data to work on).
+    QString StoreOrRecallMemory(int recall, int memory);
+    // Asks, then empties memory 1-6's name here and on the processor; 0 when the user said no.
+    int DeleteMemory(const QString& name, int memory);
     void OnSoundFieldButton(int entry);
     void OnLoadMachinePreset();
     void OnSaveAsMachinePreset();
@@ -489,6 +494,10 @@ private:
 
     // ---- USB (LTM372ViewUsb.cpp)
     void PollHidDevices();
+
+    // ---- memories (LTM372ViewMemories.cpp)
+    // The memory dialog in recall (1) or store (0) mode, modal.
+    void RunMemoryDialog(int mode);
 
     CLTM372Doc* m_pDocument = nullptr;
     CKTV_Data* m_pKTVData = nullptr;

@@ -302,8 +302,12 @@ int CLTM372View::TrackPopupMenu(const Menu& popup, QPoint at) {
 }
 
 void CLTM372View::OnPresetMenuButton() {
-    const Menu popup = m_PresetMenu.subMenu(0);
+    Menu popup = m_PresetMenu.subMenu(0);
     if (!popup.isValid()) return;
+    // The two all-presets commands need the processor: greyed while no link is open.
+    const bool linked = m_bConnected.load() != 0;
+    for (const int command : {ID_ALL_LOAD, ID_ALL_SAVE})
+        if (MenuItem* item = popup.findCommand(command)) item->grayed = !linked;
     // Each choice runs its command once.
     if (const int command = TrackPopupMenu(popup, PopupPointBelow(IDC_PRESET_MENU)))
         RunCommand(command);

@@ -1,5 +1,6 @@
 // CLTM372View: the layout of the controls and panels, the menus, and the language of the view.
 #include "shell/LTM372View.h"
+#include "shell/LoadSaveDlg.h"
 
 #include "controls/skin/BitButton.h"
 #include "controls/skin/ComBoxBtn.h"
@@ -159,7 +160,10 @@ void CLTM372View::LayoutControls() {
     m_progressWindow = new CDisplayDlg(this);
     // The settings windows a long operation disables while they are open.
     m_progressWindow->SetAdvancedPageLookup([]() -> QWidget* { return OpenAdvSetingDialog; });
-    m_progressWindow->SetPresetDialogLookup([]() -> QWidget* { return OpenPresetDialog; });
+    m_progressWindow->SetPresetDialogLookup([]() -> QWidget* {
+        if (OpenPresetDialog) return OpenPresetDialog;
+        return OpenMemoryDialog;
+    });
     m_progressWindow->create();
     m_progressWindow->HideProgress();
     ProgressWindow = m_progressWindow.data();

@@ -1,25 +1,229 @@
+// CLTM372View: the processor's six preset memories. The Recall and Store buttons open the memory
+// dialog; its buttons recall a memory into the editor, store the current settings into one under
+// a name, or (right click) delete one. The preset grid dialog of the machine-preset commands
+// reaches the same memories. The sound-field buttons choose an entry of the system settings.
 #include "shell/LTM372View.h"
 
+#include "controls/skin/XPButton.h"
+#include "dialogs/ProgramDlg.h"
+#include "dialogs/SaveDlg.h"
+#include "dialogs/SettingsDialogView.h"
+#include "link/QueueLock.h"
+#include "link/TransferProgress.h"
+#include "model/DeviceOnline.h"
+#include "model/Globals.h"
+#include "model/ParameterImage.h"
+#include "model/TextFields.h"
+#include "platform/RegKey.h"
+#include "platform/Text.h"
+#include "shell/LoadSaveDlg.h"
+#include "shell/MessageBox.h"
+#include "shell/ViewGlobals.h"
+
+#include <QWidget>
+
+#include <cstring>
+#include <mutex>
+#include <span>
+
+using namespace platform;
+
+namespace {
+
+using ModelLock = std::lock_guard<std::recursive_mutex>;
+
+// Names are compared, and accepted, on their first 13 bytes: the most a memory button shows on
+// one line.
+constexpr int kNameBytes = 13;
+
+int MessageCode() {
+    return ChineseUi ? -2 : -3;
+}
+
+void Message(const QString& cn, const QString& en) {
+    ShowMessageBox(nullptr, ChineseUi ? cn : en, QString(), MB_OK, 0, MessageCode());
+}
+
+std::span<const std::uint8_t> MemoryBytes() {
+    return {reinterpret_cast<const std::uint8_t*>(PresetMemories.data()), sizeof(PresetMemories)};
+}
+
+std::span<const std::uint8_t> EffectPresetBytes() {
+    return {reinterpret_cast<const std::uint8_t*>(EffectPresetTable.data()),
+            sizeof(EffectPresetTable)};
+}
+
+int SoundFieldEntry() {
+    ModelLock lock(ModelMutex());
+    return SystemSettings[SoundFieldIndexByte];
+}
+
+// What the preset grid dialog asks of the view, answered by the view's own operations.
+class CPresetDialogHost : public CSettingsDialogView {
+public:
+    explicit CPresetDialogHost(CLTM372View& view) : m_view(view) {}
+
+    bool IsConnected() const override { return m_view.IsConnected() != 0; }
+    bool ToggleConnection() override { return m_view.ToggleConnection() != 0; }
+    void ShowPresetName(int request) override { m_view.ShowPresetName(request); }
+    void ReadPresetFromDevice(int slot, int) override { m_view.ReadPresetFromDevice(slot); }
+    void WritePresetToDevice(int slot, int full) override {
+        m_view.Bulk().WritePresetToDevice(slot, full);
+    }
+    void SendPresetNameAndSelect(int slot) override {
+        m_view.QueueOps().SendPresetNameAndSelect(slot);
+    }
+    void SendSystemCommand(int command, int argument) override {
+        m_view.SendSystemCommand(command, argument);
+    }
+    void RequestSystemUnit5(int on) override { m_view.RequestSystemUnit5(on); }
+    void RequestSystemUnit2(int on) override { m_view.RequestSystemUnit2(on); }
+    void FillInputSourceList(int mainSource, int flag) override {
+        m_view.FillInputSourceList(mainSource, flag);
+    }
+    int GetLineSetting() const override {
+        RegKey key;
+        std::uint32_t value = 0;
+        if (key.open(kSettingsKey)) key.queryDwordValue(kLineSetting, &value);
+        return static_cast<int>(value);
+    }
+    void SaveLineSetting(int setting) override {
+        RegKey key;
+        if (key.create(kSettingsKey))
+            key.setDwordValue(kLineSetting, static_cast<std::uint32_t>(setting));
+        m_view.RedrawResponseGraph();
+    }
+    int RunPresetNameDialog(int n, const QString&, QString* name) override {
+        // The prompt shows the memory's stored name itself.
+        return RunSaveDlg(n, name);
+    }
+    void ApplyLanguage() override { m_view.ApplyLanguage(); }
+    bool IsProgressShowing() const override {
+        const auto* window = dynamic_cast<const QWidget*>(ProgressWindow.load());
+        return window && window->isVisible();
+    }
+    void CloseProgressWindow() override {
+        // The view keeps its one progress window; hiding it lets go of what it disabled.
+        if (CTransferProgress* progress = ProgressWindow.load()) progress->HideProgress();
+    }
+
+private:
+    static inline const QString kSettingsKey = QStringLiteral("DspMcu");
+    static inline const QString kLineSetting = QStringLiteral("Line_Set");
+    CLTM372View& m_view;
+};
+
+}  // namespace
+
+// ---- the memory dialog ------------------------------------------------------------------------
+
 void CLTM372View::OnRecallButton() {
-    PendingCommand(0);
+    RunMemoryDialog(CLoadSaveDlg::ModeRecall);
 }
 
 void CLTM372View::OnStoreButton() {
-    PendingCommand(0);
+    RunMemoryDialog(CLoadSaveDlg::ModeStore);
 }
+
+void CLTM372View::RunMemoryDialog(int mode) {
+    CLoadSaveDlg dlg;
+    dlg.m_pView = this;
+    dlg.SetMode(mode);
+    dlg.doModal();
+}
+
+QString CLTM372View::StoreOrRecallMemory(int recall, int memory) {
+    if (memory < 1 || memory > PresetMemoryCount) return {};
+    if (DeviceOnline.load() == 0) {
+        Message(QStringLiteral("未连接设备!"), QStringLiteral("Not connected to device!"));
+        return {};
+    }
+    if (recall) {
+        {
+            ModelLock lock(ModelMutex());
+            std::memcpy(CurrentImage.name, PresetMemory(memory)->name, PresetNameSize);
+        }
+        ReadPresetFromDevice(memory);
+        return {};
+    }
+
+    QString text;
+    if (RunSaveDlg(memory, &text) != IDOK) return {};
+    if (text.isEmpty()) {
+        // The same text in both languages; the box closes by itself.
+        ShowMessageBox(nullptr, QStringLiteral("请输入场景名!"), QStringLiteral("提示"), MB_OK, 0,
+                       2000);
+        return {};
+    }
+    if (IsBlankName(text)) {
+        Message(QStringLiteral("机器预置场景名不能全为空格!"),
+                QStringLiteral("The machine preset name can not be all spaces!"));
+        return {};
+    }
+    // The edit counts characters, the field bytes: a Chinese character takes two. A name that
+    // would be cut is refused before anything changes or is sent.
+    if (platform::toGb(text).size() > static_cast<std::size_t>(kNameBytes)) {
+        Message(CharLenErrorTextCn, CharLenErrorText);
+        return {};
+    }
+    std::uint8_t field[PresetNameSize] = {};
+    if (!StringToFixedField(field, static_cast<int>(PresetNameSize), text)) return {};
+    {
+        ModelLock lock(ModelMutex());
+        if (IsPresetNameUsed(memory - 1, field, 1, kNameBytes, MemoryBytes(),
+                             EffectPresetBytes()) != 0) {
+            Message(QStringLiteral("已有相同的机器预置场景名!"),
+                    QStringLiteral("Have been the same machine preset name!"));
+            return {};
+        }
+        std::memcpy(PresetMemory(memory)->name, field, PresetNameSize);
+        std::memcpy(CurrentImage.name, field, PresetNameSize);
+    }
+    ShowPresetName(1);
+    m_Bulk.WritePresetToDevice(memory, 1);
+    return text;
+}
+
+int CLTM372View::DeleteMemory(const QString&, int memory) {
+    const QString question = ChineseUi ? QStringLiteral("是否删除第%1组场景?").arg(memory)
+                                       : QStringLiteral("Are you delete No.%1 preset?").arg(memory);
+    if (ShowMessageBox(nullptr, question, QString(), MB_YESNO, 0, MessageCode()) != IDYES) return 0;
+    if (DeviceOnline.load() == 0 || memory < 1 || memory > PresetMemoryCount) return 1;
+    int currentSlot = 0;
+    {
+        ModelLock lock(ModelMutex());
+        StringToFixedField(PresetMemory(memory)->name, static_cast<int>(PresetNameSize), QString());
+        currentSlot = CurrentSlotByte;
+    }
+    // The processor counts a memory without a name as empty; its data stays.
+    if (memory == currentSlot)
+        m_QueueOps.SendPresetNameAndSelect(memory);
+    else
+        SendSystemCommand(0, memory);
+    return 1;
+}
+
+// ---- the sound field --------------------------------------------------------------------------
 
 void CLTM372View::OnSoundFieldButton(int entry) {
-    PendingCommand(IDC_SOUND_FIELD_1 + entry);
+    if (entry < 0 || entry > 3 || SoundFieldEntry() == entry) return;
+    SetSoundFieldIndex(entry, 1);
+    SendSystemCommand(64, 0);
 }
 
+// ---- the preset grid dialog (commands 720-722) ------------------------------------------------
+
 void CLTM372View::OnLoadMachinePreset() {
-    PendingCommand(0);
+    CPresetDialogHost host(*this);
+    RunPresetDialog(&host, CProgramDlg::ModeLoad);
 }
 
 void CLTM372View::OnSaveAsMachinePreset() {
-    PendingCommand(0);
+    CPresetDialogHost host(*this);
+    RunPresetDialog(&host, CProgramDlg::ModeSaveAs);
 }
 
 void CLTM372View::OnDeleteMachinePreset() {
-    PendingCommand(0);
+    CPresetDialogHost host(*this);
+    RunPresetDialog(&host, CProgramDlg::ModeDelete);
 }

@@ -1,0 +1,193 @@
+#include "shell/LoadSaveDlg.h"
+
+#include "controls/skin/BitButton.h"
+#include "controls/skin/MemoryDialogFlag.h"
+#include "controls/value/ControlMessages.h"
+#include "link/LinkState.h"
+#include "model/Globals.h"
+#include "model/ParameterImage.h"
+#include "model/TextFields.h"
+#include "platform/DialogItem.h"
+#include "platform/Text.h"
+#include "shell/LTM372View.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <mutex>
+#include <string>
+
+CLoadSaveDlg* OpenMemoryDialog = nullptr;
+
+namespace {
+
+struct Faces {
+    int normal, hover, pressed;
+};
+// Index 0 is the close button, 1-6 the memories.
+constexpr Faces kFacesCn[] = {{1246, 1247, 1248}, {1240, 1255, 1255}, {1241, 1256, 1256},
+                              {1242, 1257, 1257}, {1243, 1258, 1258}, {1244, 1259, 1259},
+                              {1245, 1261, 1261}};
+constexpr Faces kFacesEn[] = {{1223, 1224, 1225}, {1226, 1262, 1262}, {1227, 1263, 1263},
+                              {1228, 1264, 1264}, {1229, 1265, 1265}, {1230, 1266, 1266},
+                              {1231, 1267, 1267}};
+
+// Backgrounds by mode and language.
+constexpr int kStoreCn = 1272;
+constexpr int kStoreEn = 1270;
+constexpr int kRecallCn = 1271;
+constexpr int kRecallEn = 1269;
+
+void SetFaces(CBitButton* button, const Faces& f) {
+    if (button) button->SetBitmaps(f.normal, f.hover, f.pressed);
+}
+
+QString MemoryName(int memory) {
+    std::lock_guard lock(ModelMutex());
+    const PresetImage* image = PresetMemory(memory);
+    return image ? BytesToTrimmedString(image->name, static_cast<int>(PresetNameSize)) : QString();
+}
+
+// Bytes in front of `end` that start a character: a GB2312 lead byte opens two bytes.
+std::size_t CharacterBoundary(const std::string& bytes, std::size_t from, std::size_t end) {
+    std::size_t i = from;
+    while (i < end) {
+        const std::size_t step = static_cast<unsigned char>(bytes[i]) >= 0x81 ? 2 : 1;
+        if (i + step > end) break;
+        i += step;
+    }
+    return i;
+}
+
+}  // namespace
+
+CLoadSaveDlg::CLoadSaveDlg(QWidget* parent)
+    : Dialog(IDD, parent, platform::languageFor(ChineseUi != 0)) {
+    MemoryDialogOpen = 1;
+}
+
+CLoadSaveDlg::~CLoadSaveDlg() {
+    // However the dialog went, its buttons no longer report right clicks.
+    MemoryDialogOpen = 0;
+    if (OpenMemoryDialog == this) OpenMemoryDialog = nullptr;
+}
+
+QString CLoadSaveDlg::WrapName(const QString& text, int width) {
+    if (text.isEmpty() || width <= 0) return text;
+    const std::string bytes = platform::toGb(text);
+    if (bytes.size() <= static_cast<std::size_t>(width)) return text;
+    QString wrapped;
+    std::size_t pos = 0;
+    const std::size_t lines = bytes.size() / static_cast<std::size_t>(width);
+    for (std::size_t n = 0; n < lines && pos < bytes.size(); ++n) {
+        std::size_t end = CharacterBoundary(bytes, pos, pos + static_cast<std::size_t>(width));
+        if (end == pos) end = pos + 2;  // a width below one character still moves on
+        end = std::min(end, bytes.size());
+        wrapped += platform::fromGb(bytes.data() + pos, end - pos);
+        wrapped += QLatin1Char('\n');
+        pos = end;
+    }
+    if (pos < bytes.size()) wrapped += platform::fromGb(bytes.data() + pos, bytes.size() - pos);
+    return wrapped;
+}
+
+QString CLoadSaveDlg::DefaultCaption(int memory) {
+    return (ChineseUi ? QStringLiteral("场景%1") : QStringLiteral("Memory%1")).arg(memory);
+}
+
+CBitButton* CLoadSaveDlg::MemoryButton(int memory) const {
+    if (memory < 1 || memory > MemoryCount) return nullptr;
+    return m_btnMemory[static_cast<std::size_t>(memory - 1)];
+}
+
+bool CLoadSaveDlg::onInitDialog() {
+    m_btnClose = bind<CBitButton>(platform::IDOK);
+    // Bound in the order of the class: 2824 down to 2819.
+    for (int m = MemoryCount; m >= 1; --m)
+        m_btnMemory[static_cast<std::size_t>(m - 1)] = bind<CBitButton>(MemoryButtonBase + m);
+
+    const bool cn = ChineseUi != 0;
+    const Faces* faces = cn ? kFacesCn : kFacesEn;
+    m_strLastName.clear();
+    SetFaces(m_btnClose, faces[0]);
+
+    const bool linked = m_pView && m_pView->IsConnected();
+    for (int m = 1; m <= MemoryCount; ++m) {
+        CBitButton* button = MemoryButton(m);
+        if (!button) continue;
+        button->SetFonts(&UiFont1, &UiFont1, &UiFont1, &UiFont1, &UiFont1, &UiFont1);
+        button->SetMultiLineText(true, 4);
+        SetFaces(button, faces[m]);
+        const QString name = linked ? MemoryName(m) : QString();
+        SetCaption(m, name.isEmpty() ? DefaultCaption(m) : name);
+    }
+
+    const int background =
+        m_nMode == ModeStore ? (cn ? kStoreCn : kStoreEn) : (cn ? kRecallCn : kRecallEn);
+    m_bmpBackground = platform::Resources::global().bitmap(background, platform::languageFor(cn));
+    setFixedSize(m_bmpBackground.size());
+    setKeyFilter(true);
+    OpenMemoryDialog = this;
+    return true;
+}
+
+void CLoadSaveDlg::SetCaption(int memory, const QString& text) {
+    if (CBitButton* button = MemoryButton(memory))
+        button->SetWindowText(WrapName(text, m_nLineWidth));
+}
+
+void CLoadSaveDlg::onOK() {
+    MemoryDialogOpen = 0;
+    Dialog::onOK();
+}
+
+bool CLoadSaveDlg::onCommand(unsigned id, unsigned code, platform::LPARAM lParam) {
+    const int memory = static_cast<int>(id) - MemoryButtonBase;
+    if (code == platform::BN_CLICKED && memory >= 1 && memory <= MemoryCount) {
+        OnMemoryButton(memory);
+        return true;
+    }
+    return Dialog::onCommand(id, code, lParam);
+}
+
+platform::LRESULT CLoadSaveDlg::onMessage(unsigned msg, platform::WPARAM wParam,
+                                          platform::LPARAM lParam) {
+    if (msg == WM_BITBUTTON_RCLICK) {
+        OnMemoryRightClick(static_cast<int>(lParam));
+        return 0;
+    }
+    return Dialog::onMessage(msg, wParam, lParam);
+}
+
+void CLoadSaveDlg::OnMemoryButton(int memory) {
+    if (!m_pView) return;
+    const QString text = m_pView->StoreOrRecallMemory(m_nMode, memory);
+    m_strLastName = text;
+    // A recall leaves the captions as they are.
+    if (!text.isEmpty()) SetCaption(memory, text);
+}
+
+void CLoadSaveDlg::OnMemoryRightClick(int controlId) {
+    const int memory = controlId - MemoryButtonBase;
+    CBitButton* button = MemoryButton(memory);
+    if (!button || !m_pView) return;
+    if (m_pView->DeleteMemory(button->GetWindowText(), memory) != 0)
+        SetCaption(memory, DefaultCaption(memory));
+}
+
+bool CLoadSaveDlg::preTranslateKey(QKeyEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        // Neither key ends the dialog: only its close button does.
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
+void CLoadSaveDlg::paintEvent(QPaintEvent* event) {
+    Dialog::paintEvent(event);
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_bmpBackground);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The memory dialog of the main view (template 1221): six buttons for the processor's memories
+// 1-6 in two rows of three, captioned with the memories' names, over a background that names
+// the mode. In recall mode a button recalls its memory; in store mode it asks for a name and
+// stores the current settings under it (the caption follows the new name). A right click on a
+// memory button offers to delete that memory in either mode. The close button at the top right
+// ends the dialog; Enter and Escape do not.
+//
+// MemoryDialogOpen is 1 from construction until the dialog closes: only then do the memory
+// buttons report right clicks.
+//
+// User-interface thread only.
+#include "platform/Dialog.h"
+
+#include <QPixmap>
+#include <QString>
+
+#include <array>
+
+class CBitButton;
+class CLTM372View;
+
+class CLoadSaveDlg;
+// The open memory dialog, or null: the progress window disables it while a transfer started from
+// it runs.
+extern CLoadSaveDlg* OpenMemoryDialog;
+
+class CLoadSaveDlg : public platform::Dialog {
+    Q_OBJECT
+
+public:
+    static constexpr int IDD = 1221;
+    // Control 2818 + m is memory m's button.
+    static constexpr int MemoryButtonBase = 2818;
+    static constexpr int MemoryCount = 6;
+    enum Mode { ModeStore = 0, ModeRecall = 1 };
+
+    explicit CLoadSaveDlg(QWidget* parent = nullptr);
+    ~CLoadSaveDlg() override;
+
+    void SetMode(int mode) { m_nMode = mode; }
+    int GetMode() const { return m_nMode; }
+    // The text the last memory operation returned (empty: nothing stored).
+    const QString& LastName() const { return m_strLastName; }
+
+    // The text cut into lines of `width` bytes (GB2312 bytes): the text as it is when it fits
+    // one line. A double-byte character is never split: its line ends one byte early.
+    static QString WrapName(const QString& text, int width);
+    // "场景m" / "Memorym".
+    static QString DefaultCaption(int memory);
+
+    CBitButton* MemoryButton(int memory) const;
+    CBitButton* CloseButton() const { return m_btnClose; }
+
+    // Set by the opener before the modal run.
+    CLTM372View* m_pView = nullptr;
+
+protected:
+    bool onInitDialog() override;
+    void onOK() override;
+    bool onCommand(unsigned id, unsigned code, platform::LPARAM lParam) override;
+    platform::LRESULT onMessage(unsigned msg, platform::WPARAM wParam,
+                                platform::LPARAM lParam) override;
+    bool preTranslateKey(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void OnMemoryButton(int memory);
+    void OnMemoryRightClick(int controlId);
+    void SetCaption(int memory, const QString& text);
+
+    CBitButton* m_btnClose = nullptr;
+    std::array<CBitButton*, MemoryCount> m_btnMemory{};
+    int m_nMode = ModeRecall;
+    int m_nLineWidth = 13;
+    QString m_strLastName;
+    QPixmap m_bmpBackground;
+};

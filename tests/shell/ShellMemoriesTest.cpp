@@ -1,0 +1,384 @@
+// The processor's preset memories as the main view offers them against the simulated processor:
+// the Recall and Store buttons with their memory dialog and name prompt, the right-click delete,
+// the refusals of a name, the preset menu's commands that need a link, and the sound-field
+// buttons. The frames the processor receives are decoded and compared with the sequences a store,
+// a recall and a delete are made of.
+#include "tests/shell/ShellTestSupport.h"
+
+#include "controls/skin/BitButton.h"
+#include "controls/skin/XPButton.h"
+#include "controls/value/NumEdit.h"
+#include "dialogs/SaveDlg.h"
+#include "model/DeviceFrame.h"
+#include "model/Filter.h"
+#include "model/KTV_Data.h"
+#include "model/KTV_OutData.h"
+#include "model/Music_InData.h"
+#include "model/TextFields.h"
+#include "panels/OutputDlg.h"
+#include "platform/Text.h"
+#include "shell/LoadSaveDlg.h"
+#include "shell/ViewGlobals.h"
+
+#include <QLineEdit>
+
+#include <deque>
+#include <mutex>
+
+using namespace shelltest;
+
+namespace {
+
+// Acts on modal windows as they come up: each step waits for a modal window of its class, then
+// acts on it once (from a timer of its own, so that a step may open the next modal window).
+class ModalSteps : public QObject {
+public:
+    ModalSteps() {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+
+    template <class Dlg>
+    void on(std::function<void(Dlg*)> act) {
+        m_steps.push_back([act](QWidget* w) -> bool {
+            auto* dlg = qobject_cast<Dlg*>(w);
+            if (!dlg) return false;
+            QPointer<Dlg> alive(dlg);
+            QTimer::singleShot(0, dlg, [alive, act] {
+                if (alive) act(alive);
+            });
+            return true;
+        });
+    }
+    bool done() const { return m_steps.empty(); }
+
+private:
+    void Poll() {
+        if (m_steps.empty()) return;
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && m_steps.front()(w)) m_steps.pop_front();
+    }
+
+    std::deque<std::function<bool(QWidget*)>> m_steps;
+    QTimer m_timer;
+};
+
+// One request as the processor decoded it, in a compact form: "w 9.97 s0" is a system write of
+// command 97 for slot 0, "r 4.7 s3 u0" the read of output block 7 of slot 3, unit 0.
+QString Describe(const sim::SimRequest& r) {
+    QString text = QStringLiteral("%1 %2.%3 s%4")
+                       .arg(r.command == FrameCommandWrite ? "w" : "r")
+                       .arg(r.blockType)
+                       .arg(r.channel)
+                       .arg(r.slot);
+    if (r.blockType != BlockSystem) text += QStringLiteral(" u%1").arg(r.unit, 0, 16);
+    return text;
+}
+
+std::string Join(const QStringList& list) {
+    return list.join(", ").toStdString();
+}
+
+QByteArray NameBytes(const QString& name) {
+    return QByteArray::fromStdString(platform::toGb(name));
+}
+
+QByteArray FieldText(const std::uint8_t* field) {
+    return QByteArray(reinterpret_cast<const char*>(field));
+}
+
+class ViewMemories : public SimViewFixture {
+protected:
+    void SetUp() override {
+        SimViewFixture::SetUp();
+        simulator.setLogger([this](const sim::SimExchange& e) {
+            std::lock_guard lock(m_framesMutex);
+            m_frames.push_back(e.request);
+        });
+    }
+    void TearDown() override {
+        simulator.setLogger({});
+        SimViewFixture::TearDown();
+    }
+
+    void ClearFrames() {
+        std::lock_guard lock(m_framesMutex);
+        m_frames.clear();
+    }
+    // The frames without the status polls, which run all the time.
+    std::vector<sim::SimRequest> Frames() {
+        std::lock_guard lock(m_framesMutex);
+        std::vector<sim::SimRequest> frames;
+        for (const auto& r : m_frames)
+            if (!(r.blockType == BlockSystem && r.channel == 3)) frames.push_back(r);
+        return frames;
+    }
+    QStringList Described() {
+        QStringList list;
+        for (const auto& r : Frames()) list << Describe(r);
+        return list;
+    }
+
+    // Waits until the queue is empty and no transfer is running.
+    bool WaitIdle() {
+        return waitUntil([this] {
+            return view->Engine().GetCount() == 0 && TransferBusy == 0 && view->isEnabled();
+        });
+    }
+
+    // Clicks a button of the view as the user does.
+    void ClickView(int id) {
+        QWidget* button = view->child(id);
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+    }
+
+    static void ClickMemory(CLoadSaveDlg* dlg, int memory) {
+        QTest::mouseClick(dlg->MemoryButton(memory), Qt::LeftButton, {}, QPoint(20, 20));
+    }
+    // Closes the memory dialog with its close button once the transfer it started has let go.
+    static void CloseWhenFree(CLoadSaveDlg* dlg) {
+        QPointer<CLoadSaveDlg> alive(dlg);
+        waitUntil([alive] { return !alive || (TransferBusy == 0 && alive->isEnabled()); });
+        if (alive) QTest::mouseClick(alive->CloseButton(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    static void TypeName(CSaveDlg* dlg, const QString& name) {
+        dlg->NameEdit()->setText(name);
+        dlg->item(platform::IDOK)->click();
+    }
+    static void Save(QWidget* w, const QString& file) {
+        EXPECT_TRUE(w->grab().save(screensFolder() + "/" + file)) << file.toStdString();
+    }
+
+    // Stores the current settings into a memory through the Store button, the memory dialog and
+    // the name prompt; returns the memory button's caption after the store.
+    QString StoreThroughTheView(int memory, const QString& name, const QString& shotSuffix = {}) {
+        ModalSteps steps;
+        QString caption;
+        steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+            EXPECT_EQ(dlg->GetMode(), CLoadSaveDlg::ModeStore);
+            if (!shotSuffix.isEmpty()) Save(dlg, "memory_dialog_store_" + shotSuffix + ".png");
+            ClickMemory(dlg, memory);
+            caption = dlg->MemoryButton(memory)->GetWindowText();
+            if (!shotSuffix.isEmpty())
+                Save(dlg, "memory_dialog_after_store_" + shotSuffix + ".png");
+            CloseWhenFree(dlg);
+        });
+        steps.on<CSaveDlg>([&](CSaveDlg* dlg) {
+            EXPECT_EQ(dlg->m_nNumber, memory);
+            if (!shotSuffix.isEmpty()) {
+                dlg->NameEdit()->setText(name);
+                Save(dlg, "name_dialog_" + shotSuffix + ".png");
+            }
+            TypeName(dlg, name);
+        });
+        ClickView(CLTM372View::IDC_STORE);
+        EXPECT_TRUE(steps.done());
+        return caption;
+    }
+
+    // Recalls a memory through the Recall button and the memory dialog.
+    void RecallThroughTheView(int memory) {
+        ModalSteps steps;
+        steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+            EXPECT_EQ(dlg->GetMode(), CLoadSaveDlg::ModeRecall);
+            const QString before = dlg->MemoryButton(memory)->GetWindowText();
+            ClickMemory(dlg, memory);
+            CloseWhenFree(dlg);
+            if (dlg) EXPECT_EQ(dlg->MemoryButton(memory)->GetWindowText(), before);
+        });
+        ClickView(CLTM372View::IDC_RECALL);
+        EXPECT_TRUE(steps.done());
+    }
+
+    // Puts values into every channel that no processor has by default.
+    void EditEveryChannel(int seed) {
+        CKTV_Data* data = view->GetData();
+        for (int o = 0; o < 8; ++o) {
+            CKTV_OutData* out = data->GetOutput(o);
+            out->SetLevel(400 + seed + o * 7);
+            out->SetDelay(40 + seed + o);
+            out->SetPolarity((seed + o) % 2);
+            out->GetBand(o)->SetGain(seed / 10.0 + o * 0.5);
+            out->SetMixIn(1 + o, 50 + seed);
+        }
+        for (int i = 0; i < 4; ++i) data->GetMusicIn(i)->SetDelay(10 + seed + i);
+        // As after the user's edits, the panels show the new values.
+        view->RefreshPanels();
+    }
+
+    struct ChannelValues {
+        std::vector<int> values;
+        bool operator==(const ChannelValues&) const = default;
+    };
+    ChannelValues Values() {
+        ChannelValues v;
+        CKTV_Data* data = view->GetData();
+        for (int o = 0; o < 8; ++o) {
+            CKTV_OutData* out = data->GetOutput(o);
+            v.values.insert(v.values.end(), {out->GetLevel(), out->GetDelay(), out->GetPolarity(),
+                                             out->GetBand(o)->GetGainCode(), out->GetMixIn(1 + o)});
+        }
+        for (int i = 0; i < 4; ++i) v.values.push_back(data->GetMusicIn(i)->GetDelay());
+        return v;
+    }
+    QString ShownLevel() {
+        auto* edit = qobject_cast<CNumEdit*>(view->OutputPanel()->child(COutputDlg::IDC_LEVEL));
+        return edit ? edit->GetWindowText() : QStringLiteral("(no level edit)");
+    }
+
+    // The store sequence of memory m with the full flag: slot marks around the memory's name,
+    // the speaker units, the current name and slot, then every block of the memory.
+    static QStringList StoreSequence(int m) {
+        QStringList s;
+        s << "w 9.97 s0" << QStringLiteral("w 9.0 s%1").arg(m) << "w 9.6 s0"
+          << "w 9.7 s0"
+          << "w 9.0 s0"
+          << "w 9.52 s0";
+        for (int c = 0; c < 4; ++c) s << QStringLiteral("w 3.%1 s%2 u0").arg(c).arg(m);
+        for (int c = 0; c < 8; ++c) s << QStringLiteral("w 4.%1 s%2 u0").arg(c).arg(m);
+        s << "w 9.97 s0";
+        return s;
+    }
+
+    std::mutex m_framesMutex;
+    std::vector<sim::SimRequest> m_frames;
+};
+
+}  // namespace
+
+TEST_F(ViewMemories, StoreRecallAndDeleteMemoryThreeThroughTheViewsButtons) {
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes(platform::IDYES);
+
+    struct Store {
+        QString name;
+        int seed;
+        QString shots;
+    };
+    const Store stores[] = {{QStringLiteral("低音炮"), 11, "english"}, {"Bass Boost", 23, {}}};
+    ChannelValues stored;
+    QString storedLevel;
+    for (const Store& s : stores) {
+        EditEveryChannel(s.seed);
+        ASSERT_TRUE(WaitIdle());
+        stored = Values();
+        storedLevel = ShownLevel();
+        ClearFrames();
+
+        const QString caption = StoreThroughTheView(3, s.name, s.shots);
+        EXPECT_EQ(caption, s.name);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(boxes.boxes.empty()) << Join(boxes.texts());
+
+        // The processor received the store sequence, its name and its blocks, byte for byte.
+        const std::vector<sim::SimRequest> frames = Frames();
+        const QStringList described = Described();
+        const int begin = static_cast<int>(described.indexOf("w 9.97 s0"));
+        ASSERT_GE(begin, 0) << Join(described);
+        EXPECT_EQ(Join(described.mid(begin, 19)), Join(StoreSequence(3)));
+        const sim::SimDeviceState state = simulator.state();
+        const PresetImage& memory = state.memories[2];
+        EXPECT_EQ(frames[begin].payload[0], 1);
+        EXPECT_EQ(frames[begin].payload[1], 3);
+        EXPECT_EQ(frames[begin + 18].payload[0], 0);
+        EXPECT_EQ(frames[begin + 18].payload[1], 3);
+        EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(frames[begin + 1].payload.data()),
+                               static_cast<int>(frames[begin + 1].payload.size()))
+                        .startsWith(NameBytes(s.name)));
+        EXPECT_EQ(FieldText(memory.name), NameBytes(s.name));
+        EXPECT_EQ(state.currentSlot, 3);
+        for (int c = 0; c < 8; ++c) {
+            const auto& payload = frames[begin + 10 + c].payload;
+            ASSERT_EQ(payload.size(), sizeof(OutputBlock)) << c;
+            EXPECT_EQ(std::memcmp(payload.data(), &memory.outputs[c], payload.size()), 0) << c;
+        }
+        {
+            std::lock_guard lock(ModelMutex());
+            EXPECT_EQ(std::memcmp(&memory.outputs, &CurrentImage.outputs, sizeof memory.outputs),
+                      0);
+            EXPECT_EQ(std::memcmp(&memory.inputs, &CurrentImage.inputs, sizeof memory.inputs), 0);
+            EXPECT_EQ(FieldText(PresetMemories[2].name), NameBytes(s.name));
+        }
+        EXPECT_EQ(view->BitButton(CLTM372View::IDC_PRESET_NAME)->GetWindowText(), s.name);
+    }
+
+    // The processor is switched off and on: it plays something else, and the view reads it back.
+    simulator.edit([](sim::SimDeviceState& st) {
+        for (auto& out : st.current.outputs) out.level.set(100);
+        st.currentSlot = 0;
+    });
+    ClickView(CLTM372View::IDC_CONNECT);
+    ASSERT_EQ(view->IsConnected(), 0);
+    ClickView(CLTM372View::IDC_CONNECT);
+    ASSERT_TRUE(WaitOnline());
+    ASSERT_NE(Values(), stored);
+    EXPECT_NE(ShownLevel(), storedLevel);
+    {
+        std::lock_guard lock(ModelMutex());
+        EXPECT_EQ(FieldText(PresetMemories[2].name), "Bass Boost");  // as the processor reports
+    }
+
+    // Recall: the memory's blocks are read into the editor, the panels show them.
+    ClearFrames();
+    RecallThroughTheView(3);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(waitUntil([this] { return DeviceOnline.load() == 1; }));
+    EXPECT_EQ(Values(), stored);
+    EXPECT_EQ(ShownLevel(), storedLevel);
+    EXPECT_EQ(view->BitButton(CLTM372View::IDC_PRESET_NAME)->GetWindowText(), "Bass Boost");
+    Save(view.get(), "mainview_after_memory_recall.png");
+    {
+        QStringList reads;
+        for (int c = 0; c < 4; ++c) reads << QStringLiteral("r 3.%1 s3 u0").arg(c);
+        for (int c = 0; c < 8; ++c) reads << QStringLiteral("r 4.%1 s3 u0").arg(c);
+        const QStringList described = Described();
+        const int first = static_cast<int>(described.indexOf("r 3.0 s3 u0"));
+        ASSERT_GE(first, 0) << Join(described);
+        EXPECT_EQ(Join(described.mid(first, 12)), Join(reads));
+        // The recalled name follows as the current preset's.
+        ASSERT_GT(described.size(), first + 12);
+        EXPECT_EQ(described[first + 12].toStdString(), "w 9.0 s0");
+        EXPECT_EQ(FieldText(simulator.state().current.name), "Bass Boost");
+        EXPECT_EQ(simulator.state().currentSlot, 3);
+    }
+
+    // Delete by a right click, answered YES: memory 3 is the one playing, so the empty name is
+    // followed by the select command.
+    ClearFrames();
+    {
+        ModalSteps steps;
+        steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+            QTest::mousePress(dlg->MemoryButton(3), Qt::RightButton, {}, QPoint(20, 20));
+            QTest::mouseRelease(dlg->MemoryButton(3), Qt::RightButton, {}, QPoint(20, 20));
+            waitUntil([&] { return !boxes.boxes.empty(); });
+            waitUntil([dlg] { return dlg->MemoryButton(3)->GetWindowText() == "Memory3"; });
+            EXPECT_EQ(dlg->MemoryButton(3)->GetWindowText(), "Memory3");
+            CloseWhenFree(dlg);
+        });
+        ClickView(CLTM372View::IDC_RECALL);
+        EXPECT_TRUE(steps.done());
+    }
+    EXPECT_EQ(Join(boxes.texts()), "Are you delete No.3 preset?");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Join(Described()), "w 9.0 s3, w 9.52 s0");
+    EXPECT_EQ(simulator.state().memories[2].name[0], 0);
+
+    // Read back after reconnecting: memory 3 is empty, its button shows the default caption.
+    ClickView(CLTM372View::IDC_CONNECT);
+    ClickView(CLTM372View::IDC_CONNECT);
+    ASSERT_TRUE(WaitOnline());
+    {
+        std::lock_guard lock(ModelMutex());
+        EXPECT_EQ(PresetMemories[2].name[0], 0);
+    }
+    ModalSteps steps;
+    steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+        EXPECT_EQ(dlg->MemoryButton(3)->GetWindowText(), "Memory3");
+        CloseWhenFree(dlg);
+    });
+    ClickView(CLTM372View::IDC_STORE);
+    EXPECT_TRUE(steps.done());
+}
