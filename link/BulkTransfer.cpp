@@ -16,6 +16,7 @@
 
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -218,6 +219,20 @@ void CBulkTransfer::WritePresetToDevice(int slot, int full) {
         ModelLock model(ModelMutex());
         CurrentSlotByte = static_cast<std::uint8_t>(slot);
     }
+    // Building a block write from the current image marks the preset edited. The change scan
+    // must not see that mark while the sequence is built: it would rename the preset being stored
+    // "Custom". So the blocks are built with the model held and the mark cleared before it is
+    // let go; they are queued in their place below.
+    std::vector<std::unique_ptr<CSendData>> inputs;
+    std::vector<std::unique_ptr<CSendData>> outputs;
+    {
+        ModelLock model(ModelMutex());
+        for (int c = 0; c < InputSlotCount; ++c)
+            inputs.push_back(BuildBlockWriteFrame(slot, BlockMusicInput, c, true, false));
+        for (int c = 0; c < OutputBlockCount; ++c)
+            outputs.push_back(BuildBlockWriteFrame(slot, BlockOutput, c, true, false));
+        PresetEdited = 0;
+    }
     WriteSlotMark(1, slot);
     Numbered(BuildSystemWriteFrame(NameCommand, slot));
     Queue(BuildSystemWriteFrame(Speakers1to8Command, 0));
@@ -226,11 +241,10 @@ void CBulkTransfer::WritePresetToDevice(int slot, int full) {
         Numbered(BuildSystemWriteFrame(NameCommand, 0));
         Numbered(BuildSystemWriteFrame(CurrentSlotCommand, 0));
     }
-    for (int c = 0; c < InputSlotCount; ++c)
-        Numbered(BuildBlockWriteFrame(slot, BlockMusicInput, c, true, false));
+    for (auto& item : inputs) Numbered(std::move(item));
     for (int c = 0; c < OutputBlockCount; ++c) {
         const bool last = c == OutputBlockCount - 1;
-        CSendData* item = Numbered(BuildBlockWriteFrame(slot, BlockOutput, c, true, false), last);
+        CSendData* item = Numbered(std::move(outputs[static_cast<std::size_t>(c)]), last);
         if (last && item) item->SetWriteEnd(1);
     }
     WriteSlotMark(0, slot);

@@ -10,6 +10,7 @@
 #include "dialogs/SettingsDialogView.h"
 #include "link/QueueLock.h"
 #include "link/TransferProgress.h"
+#include "model/ChangeScanFlags.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
@@ -178,6 +179,9 @@ QString CLTM372View::StoreOrRecallMemory(int recall, int memory) {
         }
         std::memcpy(PresetMemory(memory)->name, field, PresetNameSize);
         std::memcpy(CurrentImage.name, field, PresetNameSize);
+        // The preset is about to be stored as it is: what was edited before is part of it, and
+        // the change scan must not rename it "Custom" on the way.
+        PresetEdited = 0;
     }
     ShowPresetName(1);
     m_Bulk.WritePresetToDevice(memory, 1);

@@ -38,8 +38,19 @@ constexpr int kStoreEn = 1270;
 constexpr int kRecallCn = 1271;
 constexpr int kRecallEn = 1269;
 
+// Where the buttons sit on the background, in pixels: the close button at the top right, the
+// memories in two rows of three below the title band.
+constexpr QPoint kClosePos{281, 3};
+constexpr int kMemoryLeft = 4;
+constexpr int kMemoryTop = 34;
+constexpr int kMemoryStepX = 101;
+constexpr int kMemoryStepY = 80;
+
 void SetFaces(CBitButton* button, const Faces& f) {
-    if (button) button->SetBitmaps(f.normal, f.hover, f.pressed);
+    if (!button) return;
+    button->SetBitmaps(f.normal, f.hover, f.pressed);
+    // While a transfer holds the dialog, the buttons keep their look.
+    button->SetDisabledBitmaps(f.normal, f.normal);
 }
 
 QString MemoryName(int memory) {
@@ -110,6 +121,12 @@ bool CLoadSaveDlg::onInitDialog() {
     const Faces* faces = cn ? kFacesCn : kFacesEn;
     m_strLastName.clear();
     SetFaces(m_btnClose, faces[0]);
+
+    if (m_btnClose) m_btnClose->move(kClosePos);
+    for (int m = 1; m <= MemoryCount; ++m)
+        if (CBitButton* button = MemoryButton(m))
+            button->move(kMemoryLeft + (m - 1) % 3 * kMemoryStepX,
+                         kMemoryTop + (m - 1) / 3 * kMemoryStepY);
 
     const bool linked = m_pView && m_pView->IsConnected();
     for (int m = 1; m <= MemoryCount; ++m) {

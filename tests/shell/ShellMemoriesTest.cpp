@@ -161,6 +161,7 @@ protected:
             if (!shotSuffix.isEmpty()) Save(dlg, "memory_dialog_store_" + shotSuffix + ".png");
             ClickMemory(dlg, memory);
             caption = dlg->MemoryButton(memory)->GetWindowText();
+            waitUntil([dlg] { return TransferBusy == 0 && dlg->isEnabled(); });
             if (!shotSuffix.isEmpty())
                 Save(dlg, "memory_dialog_after_store_" + shotSuffix + ".png");
             CloseWhenFree(dlg);
@@ -206,6 +207,29 @@ protected:
         for (int i = 0; i < 4; ++i) data->GetMusicIn(i)->SetDelay(10 + seed + i);
         // As after the user's edits, the panels show the new values.
         view->RefreshPanels();
+    }
+
+    // Every edit of EditEveryChannel has reached the processor, and the edited preset is
+    // "Custom" there and in the view.
+    bool WaitEditsSent() {
+        return waitUntil([this] {
+            const sim::SimDeviceState st = simulator.state();
+            CKTV_Data* data = view->GetData();
+            for (int o = 0; o < 8; ++o) {
+                const CKTV_OutData* out = data->GetOutput(o);
+                const OutputBlock& b = st.current.outputs[o];
+                if (b.level.get() != out->GetLevel() || b.delay.get() != out->GetDelay() ||
+                    b.polarity != out->GetPolarity() || b.mix1[o] != out->GetMixIn(1 + o) ||
+                    b.bands[o].gain.get() != out->GetBand(o)->GetGainCode() + 400)
+                    return false;
+            }
+            for (int i = 0; i < 4; ++i)
+                if (st.current.inputs[i].delay.get() != data->GetMusicIn(i)->GetDelay())
+                    return false;
+            return FieldText(st.current.name) == "Custom" &&
+                   view->BitButton(CLTM372View::IDC_PRESET_NAME)->GetWindowText() == "Custom" &&
+                   view->Engine().GetCount() == 0;
+        });
     }
 
     struct ChannelValues {
@@ -263,7 +287,7 @@ TEST_F(ViewMemories, StoreRecallAndDeleteMemoryThreeThroughTheViewsButtons) {
     QString storedLevel;
     for (const Store& s : stores) {
         EditEveryChannel(s.seed);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(WaitEditsSent());
         stored = Values();
         storedLevel = ShownLevel();
         ClearFrames();
