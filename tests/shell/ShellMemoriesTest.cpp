@@ -8,6 +8,7 @@
 #include "controls/skin/BitButton.h"
 #include "controls/skin/XPButton.h"
 #include "controls/value/NumEdit.h"
+#include "dialogs/ProgramDlg.h"
 #include "dialogs/SaveDlg.h"
 #include "model/DeviceFrame.h"
 #include "model/Filter.h"
@@ -405,4 +406,263 @@ TEST_F(ViewMemories, StoreRecallAndDeleteMemoryThreeThroughTheViewsButtons) {
     });
     ClickView(CLTM372View::IDC_STORE);
     EXPECT_TRUE(steps.done());
+}
+
+TEST_F(ViewMemories, ChineseDialogsNameTheirMemoriesAndTheirButtons) {
+    ChineseUi = 1;
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    {
+        std::lock_guard lock(ModelMutex());
+        ASSERT_EQ(FieldText(PresetMemories[1].name), "Preset 2");
+    }
+    ClearFrames();
+    ModalSteps steps;
+    steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+        Save(dlg, "memory_dialog_store_chinese.png");
+        EXPECT_EQ(dlg->MemoryButton(2)->GetWindowText(), "Preset 2");
+        ClickMemory(dlg, 2);
+        // Cancelled: the caption stays.
+        EXPECT_EQ(dlg->MemoryButton(2)->GetWindowText(), "Preset 2");
+        EXPECT_TRUE(dlg->LastName().isEmpty());
+        CloseWhenFree(dlg);
+    });
+    steps.on<CSaveDlg>([&](CSaveDlg* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("请输入场景名"));
+        EXPECT_EQ(dlg->itemText(CSaveDlg::IdNumber), QStringLiteral("序号:2"));
+        EXPECT_EQ(dlg->itemText(platform::IDOK), QStringLiteral("确定"));
+        EXPECT_EQ(dlg->itemText(platform::IDCANCEL), QStringLiteral("取消"));
+        // The memory's present name, ready to be typed over.
+        EXPECT_EQ(dlg->NameEdit()->text(), "Preset 2");
+        EXPECT_EQ(dlg->NameEdit()->maxLength(), 13);
+        dlg->NameEdit()->setText(QStringLiteral("人声"));
+        Save(dlg, "name_dialog_chinese.png");
+        dlg->item(platform::IDCANCEL)->click();
+    });
+    ClickView(CLTM372View::IDC_STORE);
+    EXPECT_TRUE(steps.done());
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_EQ(Join(Described()).find("w 9.97"), std::string::npos) << Join(Described());
+
+    ModalSteps recall;
+    recall.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+        Save(dlg, "memory_dialog_recall_chinese.png");
+        CloseWhenFree(dlg);
+    });
+    ClickView(CLTM372View::IDC_RECALL);
+    EXPECT_TRUE(recall.done());
+}
+
+TEST_F(ViewMemories, RefusedNamesChangeNothingAndSayWhy) {
+    // Memory 5 carries a name longer than the prompt takes.
+    simulator.edit(
+        [](sim::SimDeviceState& st) { std::memcpy(st.memories[4].name, "ABCDEFGHIJKLMNO", 15); });
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes;
+    struct Case {
+        int memory;
+        QString typed;
+        QString message;  // empty: stored
+    };
+    const Case cases[] = {
+        {2, "", QStringLiteral("请输入场景名!")},
+        {2, "   ", "The machine preset name can not be all spaces!"},
+        {2, QStringLiteral("低音炮低音炮低"), "Char len error!"},  // 7 characters, 14 bytes
+        {2, "Preset 6", "Have been the same machine preset name!"},
+        {2, "ABCDEFGHIJKLM", "Have been the same machine preset name!"},  // 13 bytes equal
+        {2, "preset 6", {}},                                              // case counts
+        {6, "Preset 6", {}},                                              // the memory's own name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ASSERT_TRUE(WaitIdle());
+        ClearFrames();
+        boxes.boxes.clear();
+        PresetImage before;
+        {
+            std::lock_guard lock(ModelMutex());
+            before = *PresetMemory(c.memory);
+        }
+        ModalSteps steps;
+        steps.on<CSaveDlg>([&](CSaveDlg* dlg) { TypeName(dlg, c.typed); });
+        const QString result = view->StoreOrRecallMemory(0, c.memory);
+        EXPECT_TRUE(steps.done());
+        ASSERT_TRUE(WaitIdle());
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(result, c.typed);
+            EXPECT_TRUE(boxes.boxes.empty()) << Join(boxes.texts());
+            EXPECT_EQ(FieldText(simulator.state().memories[c.memory - 1].name), NameBytes(c.typed));
+            continue;
+        }
+        EXPECT_TRUE(result.isEmpty());
+        EXPECT_EQ(Join(boxes.texts()), c.message.toStdString());
+        EXPECT_TRUE(Described().isEmpty()) << Join(Described());
+        std::lock_guard lock(ModelMutex());
+        EXPECT_EQ(std::memcmp(&before, PresetMemory(c.memory), sizeof before), 0);
+    }
+}
+
+TEST_F(ViewMemories, WithoutTheProcessorNothingIsSentAndTheMenuGreysItsDeviceCommands) {
+    StartView(false, false);
+    auto menuStates = [this] {
+        std::vector<std::pair<int, bool>> states;
+        QTimer poll;
+        poll.setInterval(2);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) states.emplace_back(a->data().toInt(), a->isEnabled());
+            menu->close();
+        });
+        poll.start();
+        ClickView(CLTM372View::IDC_PRESET_MENU);
+        return states;
+    };
+    using States = std::vector<std::pair<int, bool>>;
+    EXPECT_EQ(menuStates(), (States{{723, true}, {725, true}, {724, false}, {726, false}}));
+
+    MessageBoxWatcher boxes(platform::IDYES);
+    ModalSteps steps;
+    steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+        for (int m = 1; m <= 6; ++m)
+            EXPECT_EQ(dlg->MemoryButton(m)->GetWindowText(), QStringLiteral("Memory%1").arg(m));
+        ClickMemory(dlg, 1);
+        EXPECT_EQ(Join(boxes.texts()), "Not connected to device!");
+        // Deleting without the processor only gives the caption back.
+        dlg->MemoryButton(4)->SetWindowText("Kept");
+        QTest::mousePress(dlg->MemoryButton(4), Qt::RightButton, {}, QPoint(20, 20));
+        QTest::mouseRelease(dlg->MemoryButton(4), Qt::RightButton, {}, QPoint(20, 20));
+        waitUntil([dlg] { return dlg->MemoryButton(4)->GetWindowText() == "Memory4"; });
+        EXPECT_EQ(dlg->MemoryButton(4)->GetWindowText(), "Memory4");
+        CloseWhenFree(dlg);
+    });
+    {
+        std::lock_guard lock(ModelMutex());
+        StringToFixedField(PresetMemory(4)->name, 16, "Kept");
+    }
+    ClickView(CLTM372View::IDC_STORE);
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(Join(boxes.texts()), "Not connected to device!, Are you delete No.4 preset?");
+    {
+        std::lock_guard lock(ModelMutex());
+        EXPECT_EQ(FieldText(PresetMemory(4)->name), "Kept");
+    }
+    EXPECT_TRUE(Described().isEmpty()) << Join(Described());
+
+    // Linked: the two commands are offered.
+    device.setPresent(true);
+    ClickView(CLTM372View::IDC_CONNECT);
+    ASSERT_TRUE(WaitOnline());
+    EXPECT_EQ(menuStates(), (States{{723, true}, {725, true}, {724, true}, {726, true}}));
+}
+
+TEST_F(ViewMemories, DeletingAnotherMemorySendsItsEmptyNameOnly) {
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    ASSERT_EQ(simulator.state().currentSlot, 1);
+    for (const int answer : {platform::IDNO, platform::IDYES}) {
+        ASSERT_TRUE(WaitIdle());
+        ClearFrames();
+        MessageBoxWatcher boxes(answer);
+        EXPECT_EQ(view->DeleteMemory("Preset 4", 4), answer == platform::IDYES ? 1 : 0);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Join(Described()), answer == platform::IDYES ? "w 9.0 s4" : "");
+        EXPECT_EQ(FieldText(simulator.state().memories[3].name),
+                  answer == platform::IDYES ? "" : "Preset 4");
+    }
+    EXPECT_EQ(simulator.state().currentSlot, 1);
+}
+
+TEST_F(ViewMemories, SoundFieldButtonsSendTheSettingsOnlyOnAChange) {
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    for (const int entry : {2, 2, 0}) {
+        ASSERT_TRUE(WaitIdle());
+        ClearFrames();
+        const int before = simulator.state().settings[SoundFieldIndexByte];
+        view->XPButton(CLTM372View::IDC_SOUND_FIELD_1 + entry)->Click();
+        ASSERT_TRUE(WaitIdle());
+        const std::vector<sim::SimRequest> frames = Frames();
+        if (before == entry) {
+            EXPECT_TRUE(frames.empty()) << Join(Described());
+            continue;
+        }
+        ASSERT_EQ(Join(Described()), "w 9.64 s0");
+        ASSERT_GT(frames[0].payload.size(), static_cast<std::size_t>(SoundFieldIndexByte));
+        EXPECT_EQ(frames[0].payload[SoundFieldIndexByte], entry);
+        EXPECT_EQ(simulator.state().settings[SoundFieldIndexByte], entry);
+    }
+}
+
+TEST_F(ViewMemories, AStoreThatLosesTheLinkLeavesTheProcessorsNamesAndOneMessage) {
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes;
+    // The link goes away as the fourth output block is written.
+    sim::FaultSpec drop;
+    drop.fault = sim::SimFault::DropConnection;
+    drop.count = 1;
+    drop.blockType = BlockOutput;
+    drop.channel = 3;
+    simulator.addFault(drop);
+    ModalSteps steps;
+    steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+        ClickMemory(dlg, 2);
+        CloseWhenFree(dlg);
+    });
+    steps.on<CSaveDlg>([&](CSaveDlg* dlg) { TypeName(dlg, "Halfway"); });
+    ClickView(CLTM372View::IDC_STORE);
+    EXPECT_TRUE(steps.done());
+    ASSERT_TRUE(waitUntil([this] { return !view->IsConnected(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(Join(boxes.texts()), "Connection failure!");
+
+    device.setPresent(true);
+    ASSERT_TRUE(WaitOnline());
+    const sim::SimDeviceState st = simulator.state();
+    std::lock_guard lock(ModelMutex());
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(FieldText(PresetMemories[m].name), FieldText(st.memories[m].name)) << m;
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(ViewMemories, MachinePresetSaveAsAsksForTheNameWithThePrompt) {
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes;
+    ModalSteps steps;
+    steps.on<CProgramDlg>([&](CProgramDlg* dlg) {
+        dlg->item(CProgramDlg::IdAction)->click();  // row 1 has the focus
+        QPointer<CProgramDlg> alive(dlg);
+        waitUntil([alive] { return !alive || (TransferBusy == 0 && alive->isEnabled()); });
+        if (alive) alive->item(CProgramDlg::IdQuit)->click();
+    });
+    steps.on<CSaveDlg>([&](CSaveDlg* dlg) {
+        EXPECT_EQ(dlg->m_nNumber, 1);
+        EXPECT_EQ(dlg->NameEdit()->text(), "Preset 1");
+        TypeName(dlg, "Grid");
+    });
+    view->OnSaveAsMachinePreset();
+    EXPECT_TRUE(steps.done());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(boxes.boxes.empty()) << Join(boxes.texts());
+    EXPECT_EQ(FieldText(simulator.state().memories[0].name), "Grid");
+    EXPECT_EQ(OpenPresetDialog, nullptr);
+}
+
+TEST(MemoryCaptions, NamesWrapAtThirteenBytesWithoutSplittingACharacter) {
+    struct Case {
+        QString name;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},
+        {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLM\nN"},
+        {QStringLiteral("低音炮低音炮低A"), QStringLiteral("低音炮低音炮\n低A")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CLoadSaveDlg::WrapName(c.name, 13), c.caption) << c.name.toStdString();
 }
