@@ -6,6 +6,7 @@
 #include "tests/shell/ShellTestSupport.h"
 
 #include "controls/skin/BitButton.h"
+#include "controls/skin/MemoryDialogFlag.h"
 #include "controls/skin/XPButton.h"
 #include "controls/value/NumEdit.h"
 #include "dialogs/ProgramDlg.h"
@@ -185,10 +186,13 @@ protected:
         ModalSteps steps;
         steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
             EXPECT_EQ(dlg->GetMode(), CLoadSaveDlg::ModeRecall);
+            Save(dlg, "memory_dialog_recall_english.png");
             const QString before = dlg->MemoryButton(memory)->GetWindowText();
             ClickMemory(dlg, memory);
+            waitUntil([dlg] { return TransferBusy == 0 && dlg->isEnabled(); });
+            // A recall leaves the captions alone.
+            EXPECT_EQ(dlg->MemoryButton(memory)->GetWindowText(), before);
             CloseWhenFree(dlg);
-            if (dlg) EXPECT_EQ(dlg->MemoryButton(memory)->GetWindowText(), before);
         });
         ClickView(CLTM372View::IDC_RECALL);
         EXPECT_TRUE(steps.done());
@@ -202,7 +206,7 @@ protected:
             out->SetLevel(400 + seed + o * 7);
             out->SetDelay(40 + seed + o);
             out->SetPolarity((seed + o) % 2);
-            out->GetBand(o)->SetGain(seed / 10.0 + o * 0.5);
+            out->GetBand(o)->SetGainCode(210 + seed + o);
             out->SetMixIn(1 + o, 50 + seed);
         }
         for (int i = 0; i < 4; ++i) data->GetMusicIn(i)->SetDelay(10 + seed + i);
@@ -447,10 +451,19 @@ TEST_F(ViewMemories, ChineseDialogsNameTheirMemoriesAndTheirButtons) {
     ModalSteps recall;
     recall.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
         Save(dlg, "memory_dialog_recall_chinese.png");
+        // Neither Enter nor Escape ends it; only its close button does.
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            QTest::keyClick(dlg->MemoryButton(1), key);
+            QTest::keyClick(dlg, key);
+        }
+        EXPECT_FALSE(dlg->isEnded());
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(MemoryDialogOpen, 1);
         CloseWhenFree(dlg);
     });
     ClickView(CLTM372View::IDC_RECALL);
     EXPECT_TRUE(recall.done());
+    EXPECT_EQ(MemoryDialogOpen, 0);
 }
 
 TEST_F(ViewMemories, RefusedNamesChangeNothingAndSayWhy) {
