@@ -68,7 +68,8 @@ TEST_F(ViewPresetFiles, AllPresetsWithoutALinkShowTheLinkLostMessage) {
     StartView(false, false);
     MessageBoxWatcher boxes;
     LinkType = 1;  // the message names the link that is not there
-    ChoosePresetMenuCommand(CLTM372View::ID_ALL_SAVE);
+    // The menu greys the command without a link; the read itself still refuses.
+    view->Bulk().ReadAllMemoriesFromDevice();
     EXPECT_EQ(boxes.texts(), QStringList{"Connection failure!"});
     EXPECT_EQ(platform::ScriptedAnswers::pending(platform::ScriptedAnswers::KindSaveFile), 0);
 }
