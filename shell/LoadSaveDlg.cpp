@@ -40,11 +40,11 @@ constexpr int kRecallEn = 1269;
 
 // Where the buttons sit on the background, in pixels: the close button at the top right, the
 // memories in two rows of three below the title band.
-constexpr QPoint kClosePos{281, 3};
-constexpr int kMemoryLeft = 4;
-constexpr int kMemoryTop = 34;
-constexpr int kMemoryStepX = 101;
-constexpr int kMemoryStepY = 80;
+constexpr QPoint kClosePos{355, 3};
+constexpr int kMemoryLeft = 5;
+constexpr int kMemoryTop = 38;
+constexpr int kMemoryStepX = 125;
+constexpr int kMemoryStepY = 86;
 
 void SetFaces(CBitButton* button, const Faces& f) {
     if (!button) return;

@@ -514,6 +514,17 @@ TEST_F(ViewMemories, RefusedNamesChangeNothingAndSayWhy) {
         std::lock_guard lock(ModelMutex());
         EXPECT_EQ(std::memcmp(&before, PresetMemory(c.memory), sizeof before), 0);
     }
+
+    // The processor's name replies carry 13 bytes at most: the long name arrives cut and takes
+    // one line on its button.
+    ModalSteps steps;
+    steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+        EXPECT_EQ(dlg->MemoryButton(5)->GetWindowText(), "ABCDEFGHIJKLM");
+        Save(dlg, "memory_dialog_long_name.png");
+        CloseWhenFree(dlg);
+    });
+    ClickView(CLTM372View::IDC_RECALL);
+    EXPECT_TRUE(steps.done());
 }
 
 TEST_F(ViewMemories, WithoutTheProcessorNothingIsSentAndTheMenuGreysItsDeviceCommands) {
