@@ -11,6 +11,7 @@
 #include "controls/value/NumEdit.h"
 #include "dialogs/ProgramDlg.h"
 #include "dialogs/SaveDlg.h"
+#include "link/TransferProgress.h"
 #include "model/DeviceFrame.h"
 #include "model/Filter.h"
 #include "model/KTV_Data.h"
@@ -64,6 +65,29 @@ private:
 
     std::deque<std::function<bool(QWidget*)>> m_steps;
     QTimer m_timer;
+};
+
+// Counts the times a window is shown and disabled.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(QWidget* w) : m_w(w) {
+        if (w) w->installEventFilter(this);
+    }
+    ~ShowWatch() override {
+        if (m_w) m_w->removeEventFilter(this);
+    }
+    int shown = 0;
+    int disabled = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == m_w && e->type() == QEvent::Show) ++shown;
+        if (o == m_w && e->type() == QEvent::EnabledChange && !m_w->isEnabled()) ++disabled;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_w;
 };
 
 // One request as the processor decoded it, in a compact form: "w 9.97 s0" is a system write of
@@ -161,7 +185,12 @@ protected:
         steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
             EXPECT_EQ(dlg->GetMode(), CLoadSaveDlg::ModeStore);
             if (!shotSuffix.isEmpty()) Save(dlg, "memory_dialog_store_" + shotSuffix + ".png");
+            // The transfer shows the progress window, which holds the dialog meanwhile.
+            ShowWatch progress(dynamic_cast<QWidget*>(ProgressWindow.load()));
+            ShowWatch held(dlg);
             ClickMemory(dlg, memory);
+            EXPECT_EQ(progress.shown, 1);
+            EXPECT_EQ(held.disabled, 1);
             caption = dlg->MemoryButton(memory)->GetWindowText();
             waitUntil([dlg] { return TransferBusy == 0 && dlg->isEnabled(); });
             if (!shotSuffix.isEmpty())
