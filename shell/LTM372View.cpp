@@ -8,6 +8,7 @@
 #include "controls/skin/GradientProgressCtrl.h"
 #include "controls/skin/Show_Link.h"
 #include "controls/skin/XPButton.h"
+#include "controls/value/NumSpin.h"
 #include "dialogs/InputNoise.h"
 #include "dialogs/MixInPutCom.h"
 #include "link/LinkState.h"
@@ -357,6 +358,8 @@ void CLTM372View::ShowPage(int page, int uncheckOld) {
 }
 
 int CLTM372View::RefreshPanels() {
+    // One load, one question, however many panels meet values out of range.
+    CNumSpin::OneQuestion oneQuestion;
     OutputGroupLayout.Build();
     if (m_OutputDlg && m_OutputDlg->RefreshAll() == 0) return 0;
     if (m_MixInPutDlg) {

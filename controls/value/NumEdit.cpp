@@ -182,8 +182,11 @@ void CNumEdit::SetTemperature(int t) {
 
 int CNumEdit::GetValue() {
     if (m_edited) {
-        ReadParse(m_fields, GetWindowText());
+        const QString text = GetWindowText();
+        ReadParse(m_fields, text);
         m_edited = false;
+        // Text without a number is no value: the field shows the value it keeps.
+        if (!TextHoldsValue(m_fields.type, text) && HasReadParse(m_fields.type)) UpdateText();
     }
     return m_fields.value;
 }
@@ -381,6 +384,12 @@ void CNumEdit::SendCommit() {
 
 void CNumEdit::RunFocusLossParse() {
     const FocusLossResult result = FocusLossParse(m_fields, GetWindowText(), m_edited);
+    if (result.refused) {
+        // Typed text without a number: nothing is committed and the field shows its value again.
+        m_edited = false;
+        UpdateText();
+        return;
+    }
     if (!result.commit) return;
     UpdateText();
     SendCommit();

@@ -137,6 +137,39 @@ TEST_F(EditFixture, TheTypingLimitCutsTypedTextButNotAShownValue) {
     EXPECT_EQ(Text(), "-12.5dB");
 }
 
+// Junk typed over a value is refused: nothing is committed, the value stays and the field
+// shows it again, whether the focus leaves or the panel reads the edit first.
+TEST_F(EditFixture, TextWithoutANumberIsRefusedAndTheValueShownAgain) {
+    MakeLevelEdit();
+    edit->SetValue(450);
+    for (const char* junk : {"abc", "x", "-", "dB"}) {
+        TypeIntoEdit(junk);
+        TabAway();
+        EXPECT_EQ(panel.commits(kEditId), 0) << junk;
+        EXPECT_EQ(Text(), "-15.0dB") << junk;
+        EXPECT_FALSE(edit->IsEdited()) << junk;
+        EXPECT_EQ(edit->GetValue(), 450) << junk;
+
+        TypeIntoEdit(junk);
+        EXPECT_EQ(edit->GetValue(), 450) << junk;
+        EXPECT_EQ(Text(), "-15.0dB") << junk;
+        TabAway();
+        EXPECT_EQ(panel.commits(kEditId), 0) << junk;
+    }
+    // Emptied and left: the same.
+    FocusEdit();
+    edit->editControl()->selectAll();
+    QTest::keyClick(edit->editControl(), Qt::Key_Backspace);
+    TabAway();
+    EXPECT_EQ(panel.commits(kEditId), 0);
+    EXPECT_EQ(Text(), "-15.0dB");
+    // A number in front of junk is still a number.
+    TypeIntoEdit("-12.5abc");
+    TabAway();
+    EXPECT_EQ(panel.commits(kEditId), 1);
+    EXPECT_EQ(edit->GetValue(), 475);
+}
+
 TEST_F(EditFixture, TypedTextCommitsOnceWhenTheFocusLeaves) {
     MakeLevelEdit();
     TypeIntoEdit("-12.5");
