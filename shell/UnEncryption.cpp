@@ -43,10 +43,19 @@ bool CUnEncryption::onInitDialog() {
     return true;
 }
 
+bool CUnEncryption::IsValidCode(const QString& code) {
+    // The code travels as six bytes and is read back with its blanks trimmed: only six
+    // single-byte characters without a blank at either end come back as they were typed.
+    if (code.size() != CodeLength) return false;
+    for (const QChar c : code)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+    return code.front() != u' ' && code.back() != u' ';
+}
+
 void CUnEncryption::onOK() {
     QLineEdit* edit = CodeEdit();
     m_strCode = edit ? edit->text() : QString();
-    if (m_strCode.size() == CodeLength) {
+    if (IsValidCode(m_strCode)) {
         endDialog(IDOK);
         return;
     }

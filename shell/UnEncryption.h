@@ -1,8 +1,9 @@
 #pragma once
 // The lock-code dialog of the data lock. Mode 0 sets a code (OK locks, the second button cancels);
 // mode 1 asks for the code of locked data (OK unlocks with what was typed, the second button
-// clears the locked data when the data is locked). A code is exactly six characters of any kind;
-// anything else keeps the dialog open with the format message.
+// clears the locked data when the data is locked). A code is six printable single-byte characters
+// with no blank at either end (what the processor's six code bytes give back unchanged); anything
+// else keeps the dialog open with the format message.
 //
 // The caller sets m_nMode before DoModal and reads m_strCode and m_bReset afterwards.
 //
@@ -32,6 +33,8 @@ public:
     int DoModal() { return doModal(); }
 
     QLineEdit* CodeEdit() const;
+    // Six printable single-byte characters, no blank first or last.
+    static bool IsValidCode(const QString& code);
 
     // The accepted code (set by OK, whether or not it was accepted).
     QString m_strCode;

@@ -242,6 +242,7 @@ TEST_F(ViewGroups, LeftRightLinkCarriesEditsToBothOutputsUntilUnlinked) {
     EXPECT_EQ(view->RoutePanel(1)->GetChecked(), 1);
     EXPECT_EQ(view->RoutePanel(2)->GetChecked(), 0);
     EXPECT_FALSE(view->RoutePanel(2)->PositionButton()->isEnabled());
+    view->grab().save(screensFolder() + "/mainview_lr_linked_english.png");
     // Left copied onto right: one whole block for each right output, and the processor holds
     // the left output's bands on the right one.
     Settle();
@@ -296,7 +297,7 @@ TEST_F(ViewGroups, LeftRightLinkCarriesEditsToBothOutputsUntilUnlinked) {
     EXPECT_TRUE(Writes(4, 1).empty());
     EXPECT_EQ(SimOutput(1).bands[kBand].gain.get(), 660);
     EXPECT_EQ(SimOutput(1).level.get(), 500);
-    view->grab().save(screensFolder() + "/mainview_lr_link_english.png");
+    view->grab().save(screensFolder() + "/mainview_lr_unlinked_english.png");
 }
 
 TEST_F(ViewGroups, LeftRightLinkRefusals) {

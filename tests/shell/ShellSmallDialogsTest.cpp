@@ -2,6 +2,7 @@
 // its two modes, and the communication log's boxes.
 #include "model/DataLock.h"
 #include "model/Globals.h"
+#include "platform/ScriptedAnswers.h"
 #include "shell/LockDataDlg.h"
 #include "shell/MessageBox.h"
 #include "shell/ReMap_Dlg.h"
@@ -27,7 +28,9 @@ int RunWith(T& dialog, std::function<void(T&)> act) {
 }
 
 void Click(Dialog& dialog, int id) {
-    dialog.item(id)->click();
+    DialogItem* button = dialog.item(id);
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
 }
 
 }  // namespace
@@ -75,7 +78,36 @@ TEST(UnEncryption, SecondButtonResetsOnlyLockedData) {
         EXPECT_EQ(dialog.m_bReset, c.reset);
         EXPECT_TRUE(dialog.m_strCode.isEmpty());  // only OK takes the code
     }
-    // Any six characters are a code; Enter is OK.
+    // Six printable single-byte characters are a code; the others keep the dialog open with the
+    // format message and an empty field.
+    const struct {
+        const char* typed;
+        bool taken;
+    } codes[] = {{"a b-7!", true},  {"123456", true},  {"12345", false},
+                 {" 12345", false}, {"12345 ", false}, {"密码密码密码", false}};
+    for (const auto& c : codes) {
+        SCOPED_TRACE(c.typed);
+        DataLocked = 0;
+        ScriptedAnswers::push(ScriptedAnswers::KindMessageBox, IDOK);
+        CUnEncryption dialog;
+        bool stayed = false;
+        const QString typed = QString::fromUtf8(c.typed);
+        const int code = RunWith<CUnEncryption>(dialog, [&stayed, typed](CUnEncryption& d) {
+            d.CodeEdit()->setText(typed);
+            Click(d, IDOK);
+            stayed = !d.isEnded();
+            if (!stayed) return;
+            EXPECT_TRUE(d.CodeEdit()->text().isEmpty());
+            Click(d, CUnEncryption::IdSecond);
+        });
+        EXPECT_EQ(stayed, !c.taken);
+        EXPECT_EQ(code, c.taken ? IDOK : IDCANCEL);
+        if (c.taken) EXPECT_EQ(dialog.m_strCode, typed);
+        // The format message was shown exactly when the code was refused.
+        EXPECT_EQ(ScriptedAnswers::pending(ScriptedAnswers::KindMessageBox), c.taken ? 1 : 0);
+        ScriptedAnswers::clear();
+    }
+    // Enter is OK.
     DataLocked = 0;
     CUnEncryption dialog;
     EXPECT_EQ(RunWith<CUnEncryption>(dialog,
