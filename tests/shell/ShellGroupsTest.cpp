@@ -300,6 +300,35 @@ TEST_F(ViewGroups, LeftRightLinkCarriesEditsToBothOutputsUntilUnlinked) {
     view->grab().save(screensFolder() + "/mainview_lr_unlinked_english.png");
 }
 
+TEST_F(ViewGroups, ResetEqOfALinkedOutputReachesItsWholeGroup) {
+    Online();
+    {
+        DialogDriver<CAll_Link_Dlg> confirm([](CAll_Link_Dlg* d) { Click(d, platform::IDOK); });
+        ClickButton(CLTM372View::IDC_LR_LINK);
+    }
+    ASSERT_EQ(LinkGroupOf(1), LinkGroupOf(0));
+    TypeOnPanel(COutputDlg::IDC_BAND_FREQ + 3, "55");
+    Settle();
+    ASSERT_EQ(SimOutput(1).bands[3].frequency.get(), 55);
+    ForgetWrites();
+
+    // The panel asks first; yes puts every band of output 1 and its partner back on its grid.
+    platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindMessageBox, platform::IDYES);
+    QWidget* reset = view->OutputPanel()->child(COutputDlg::IDC_RESET_EQ);
+    QTest::mouseClick(reset, Qt::LeftButton, {}, reset->rect().center());
+    Settle();
+    for (int o : {0, 1}) {
+        SCOPED_TRACE(o);
+        const auto blocks = Writes(4, o, 0);
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0].payload.size(), sizeof(OutputBlock));
+        const OutputBlock out = SimOutput(o);
+        for (int n = 0; n < 31; ++n)
+            EXPECT_EQ(out.bands[n].frequency.get(), IsoBandFrequencies[n]) << n;
+    }
+    EXPECT_TRUE(Writes(4, 2).empty());
+}
+
 TEST_F(ViewGroups, LeftRightLinkRefusals) {
     StartView(false, false);
     MessageBoxWatcher boxes;
