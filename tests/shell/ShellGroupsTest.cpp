@@ -148,6 +148,13 @@ protected:
     void TearDown() override {
         simulator.setLogger({});
         SimViewFixture::TearDown();
+        // What the link and the lock leave behind is not the next test's start.
+        LrLinkMode = 0;
+        LinkGroupsChanged = 0;
+        DataLocked = 0;
+        DataUnlocked = 0;
+        LockCode = QString();
+        EnteredCode = QString();
     }
 
     void Online() {
