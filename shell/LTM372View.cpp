@@ -27,6 +27,7 @@
 #include "panels/OutputDlg.h"
 #include "platform/HidApiDevice.h"
 #include "shell/LTM372Doc.h"
+#include "shell/LockDataDlg.h"
 #include "shell/ViewGlobals.h"
 
 #include <QDir>
@@ -301,6 +302,12 @@ void CLTM372View::OnInitialUpdate() {
         });
     TheCommandEngine = &m_KTVCommand;
     LinkView = this;
+
+    // 19. The communication log, kept hidden; it goes with the view.
+    auto* log = new CLockDataDlg(this);
+    log->create();
+    log->hide();
+    CommLogDialog = log;
 
     // 22-23. The registry list of device paths in use; the remembered folders' key.
     CreateUsbPathKey();
