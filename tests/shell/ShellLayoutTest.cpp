@@ -208,6 +208,14 @@ TEST_F(MainWindowLayout, EveryDialogTheViewOpensShowsItsTextsWhole) {
                                QPoint(5, 5));
          }},
         {"joint_debug", [](CLTM372View* v) { v->RoutePanel(1)->OnNewLinkGroup(); }},
+        {"memory_recall",
+         [](CLTM372View* v) {
+             QTest::mouseClick(v->child(CLTM372View::IDC_RECALL), Qt::LeftButton, {}, QPoint(5, 5));
+         }},
+        {"memory_store",
+         [](CLTM372View* v) {
+             QTest::mouseClick(v->child(CLTM372View::IDC_STORE), Qt::LeftButton, {}, QPoint(5, 5));
+         }},
     };
     for (const bool chinese : {false, true}) {
         if ((ChineseUi != 0) != chinese) view->ToggleLanguage(1);
