@@ -50,7 +50,9 @@ CInMode_Dlg::~CInMode_Dlg() = default;
 
 bool CInMode_Dlg::onInitDialog() {
     for (int i = 0; i < kButtonCount; ++i) m_buttons[i] = bind<CBtnPng>(kSockets[i].id);
+    // The picture carries lettering: one per interface language, chosen when painting.
     m_png = platform::Resources::global().png(kBackgroundPng, platform::Language::English);
+    m_pngCn = platform::Resources::global().png(kBackgroundPng, platform::Language::Chinese);
     m_nWidth = m_png.isNull() ? kWidth : m_png.width();
     m_nHeight = m_png.isNull() ? kHeight : m_png.height();
     resize(m_nWidth, m_nHeight);
@@ -230,5 +232,6 @@ void CInMode_Dlg::paintEvent(QPaintEvent*) {
     if (!m_background.isNull()) p.drawImage(QPoint(0, 0), m_background);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!m_png.isNull()) p.drawImage(QRect(0, 0, m_nWidth, m_nHeight), m_png);
+    const QImage& picture = ChineseUi.load() != 0 && !m_pngCn.isNull() ? m_pngCn : m_png;
+    if (!picture.isNull()) p.drawImage(QRect(0, 0, m_nWidth, m_nHeight), picture);
 }

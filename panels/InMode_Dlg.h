@@ -92,6 +92,7 @@ private:
 
     std::array<CBtnPng*, kButtonCount> m_buttons{};
     QImage m_png;
+    QImage m_pngCn;
     int m_nHeight = 0;
     int m_nWidth = 0;
     QImage m_background;

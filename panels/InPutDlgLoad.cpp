@@ -66,11 +66,15 @@ bool CInPutDlg::LoadInput() {
     if (!m_pCurIn) {
         // Sources without a music input of the data set (AUX2, AUX3, AUX4): nothing to edit.
         m_pCurFilter = nullptr;
+        // The keyboard leaves the band area before it is disabled.
+        setFocus(Qt::OtherFocusReason);
         EnableBandArea(false);
         for (int b = 0; b < kShownBands; ++b) {
             const BandControls& c = m_band[static_cast<std::size_t>(b)];
             for (CNumEdit* e : {c.freq, c.q, c.gain})
                 if (e) e->SetWindowText(QString());
+            if (c.slider) c.slider->SetValue(200);
+            if (c.off) c.off->SetCheck(0);
         }
         ShowSourceCaption();
         RefreshSecondSourceButton();
@@ -129,9 +133,12 @@ void CInPutDlg::Refresh(int) {
         if (m_btnSource[5]) m_btnSource[5]->ShowWindow(0);
     }
     m_ModeBar.CheckForSource();
+    // Only the current source's button is checked, also when the source was set from elsewhere
+    // (the processor's settings, a preset file).
     const int source = Source();
-    if (source >= 0 && source < kSources && m_btnSource[static_cast<std::size_t>(source)])
-        m_btnSource[static_cast<std::size_t>(source)]->SetCheck(1);
+    for (int i = 0; i < kSources; ++i)
+        if (CBitButton* b = m_btnSource[static_cast<std::size_t>(i)])
+            b->SetCheck(i == source ? 1 : 0);
     LoadInput();
 }
 
