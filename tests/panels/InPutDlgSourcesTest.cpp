@@ -318,3 +318,23 @@ TEST_F(InputPageTest, TheChineseInterfaceShowsItsTexts) {
     ClickButton(CInPutDlg::IDC_EQ_MODE);
     paneltest::saveScreen(&p, "input_page_graphic_cn");
 }
+
+TEST_F(InputPageTest, SystemStateFromElsewhereShowsOnThePage) {
+    CInPutDlg& p = Open();
+    // The owner sets mode and source together (a preset, the processor): sent once, shown.
+    p.SetModeAndSource(1, 4);
+    EXPECT_EQ(inputpage::Unit2(0), 4);
+    EXPECT_EQ(inputpage::Unit2(1), 1);
+    EXPECT_EQ(host.calls, QStringList{kSendUnit2});
+    EXPECT_FALSE(p.Button(CInPutDlg::IDC_SOURCE + 5)->isVisible());
+    EXPECT_TRUE(p.ModeBar().Button(CInMode_Dlg::IDC_AUX2_4CH)->GetCheck());
+    // System unit 2 changed under the page: two-way, no phone fitted.
+    inputpage::SetUnit2(inputpage::kUnit2Crossover, 1);
+    inputpage::SetUnit2(inputpage::kUnit2Fitted, 2);
+    p.RefreshSystemState();
+    EXPECT_TRUE(p.Button(CInPutDlg::IDC_TWO_WAY)->GetCheck());
+    EXPECT_FALSE(p.Button(CInPutDlg::IDC_ONE_WAY)->GetCheck());
+    EXPECT_FALSE(p.Button(CInPutDlg::IDC_SOURCE + 2)->isVisible());
+    EXPECT_FALSE(p.ModeBar().Button(CInMode_Dlg::IDC_PHONE)->isVisible());
+    EXPECT_TRUE(p.Button(CInPutDlg::IDC_SOURCE + 5)->isVisible());
+}
