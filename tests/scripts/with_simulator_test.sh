@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
-# scripts/with-simulator against the real program on the offscreen platform: the program comes
-# online against the simulator it started, and no simulator is left behind when the program ends
-# by itself, when the script gets Ctrl+C (SIGINT to the whole process group), or when the port
-# asked for is busy.
-#   tests/scripts/with_simulator_test.sh BUILD_DIR
+# The program started against the simulator on the offscreen platform: it comes online against
+# the simulator that was started for it, and no simulator is left behind when the program ends by
+# itself, when the script gets Ctrl+C (SIGINT to the whole process group), or when the port asked
+# for is busy.
+#   tests/scripts/with_simulator_test.sh BUILD_DIR     scripts/with-simulator over a built folder
+#   tests/scripts/with_simulator_test.sh --run         scripts/run --simulator itself, as a
+#                                                      newcomer starts it (builds build/release)
 set -uo pipefail
-build=$(cd "${1:?build folder}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
+if [ "${1:-}" = "--run" ]; then
+  build=$root/build/release
+  launch=(bash "$root/scripts/run" --simulator)
+  launch_port=(bash "$root/scripts/run" --sim-port)  # the port follows
+  # Built first, so that the waits below time the start, not the build.
+  bash "$root/scripts/run" --build-only --simulator || exit 1
+  # A second run finds every package installed and says nothing about them.
+  deps=$(bash "$root/scripts/install-deps" 2>&1)
+  [ -z "$deps" ] || { echo "FAIL: install-deps spoke on a second run: $deps" >&2; exit 1; }
+else
+  build=$(cd "${1:?build folder}" && pwd)
+  launch=(bash "$root/scripts/with-simulator" "$build" -- "$build/kq715-tuner")
+  launch_port=()
+fi
 export QT_QPA_PLATFORM=offscreen KQ715_LOOPBACK_ONLY=1
 work=$(mktemp -d)
 export XDG_CONFIG_HOME=$work/config HOME=$work
@@ -30,7 +45,7 @@ start() {
   python3 -c 'import os, signal, sys
 signal.signal(signal.SIGINT, signal.SIG_DFL)
 os.setsid()
-os.execvp(sys.argv[1], sys.argv[1:])' bash "$root/scripts/with-simulator" "$build" -- "$build/kq715-tuner" >"$out" 2>&1 &
+os.execvp(sys.argv[1], sys.argv[1:])' "${launch[@]}" >"$out" 2>&1 &
   wrapper=$!
   if ! wait_for "$out" 120 "processor online"; then
     fail "$1: the program did not come online"; cat "$out" >&2
@@ -61,7 +76,11 @@ s=socket.socket(); s.bind(("127.0.0.1",0)); s.listen(); print(s.getsockname()[1]
 holder=$!
 wait_for "$work/port" 10 "[0-9]" || fail "busy: no port held"
 busy=$(cat "$work/port")
-bash "$root/scripts/with-simulator" "$build" --port "$busy" -- "$build/kq715-tuner" >"$work/out.busy" 2>&1
+if [ ${#launch_port[@]} -gt 0 ]; then
+  "${launch_port[@]}" "$busy" >"$work/out.busy" 2>&1
+else
+  bash "$root/scripts/with-simulator" "$build" --port "$busy" -- "$build/kq715-tuner" >"$work/out.busy" 2>&1
+fi
 status=$?
 kill "$holder" 2>/dev/null
 [ "$status" -ne 0 ] || fail "busy: the script went on with a busy port"
