@@ -32,6 +32,7 @@
 #include "link/UpgradeProgress.h"
 #include "link/UpgradeViewOps.h"
 #include "link/ViewQueueOps.h"
+#include "panels/InPutDlg.h"
 #include "panels/LinkBookkeeping.h"
 #include "panels/OutputPanelHost.h"
 #include "panels/RoutePanelMessages.h"
@@ -441,6 +442,7 @@ public:
     CMixInPutCom* MixerPage() const;
     COutputDlg* OutputPanel() const;
     CEncryption* LockedPage() const;
+    CInPutDlg& InputPage() { return m_InPutDlg; }
     CUpgradeViewOps& UpgradeOps() { return m_UpgradeOps; }
 
     CXPButton* ConnectButton() const;
@@ -571,6 +573,8 @@ private:
     QPointer<CMixInPutCom> m_MixInPutDlg;
     QPointer<COutputDlg> m_OutputDlg;
     QPointer<CEncryption> m_EncryptionDlg;
+    // The input equaliser page: held with the view, its window never created.
+    CInPutDlg m_InPutDlg;
     CLinkBookkeeping m_LinkBookkeeping;
 
     // Events.
