@@ -21,7 +21,7 @@ QStringList Walk(const CFileDialogST& d) {
 }  // namespace
 
 TEST_F(Answers, AChosenFileIsSplitIntoItsParts) {
-    CFileDialogST d(true, "jssh", QString(), OFN_FILEMUSTEXIST, QString(".jssh\0*.jssh\0\0", 14));
+    CFileDialogST d(true, "jssh", QString(), OFN_FILEMUSTEXIST, QString::fromLatin1(".jssh\0*.jssh\0\0", 14));
     EXPECT_EQ(d.m_nFlags & OFN_EXPLORER, OFN_EXPLORER);
     ScriptedAnswers::push(ScriptedAnswers::KindOpenFile, "/home/me/presets/Hall.A.jssh");
     ASSERT_EQ(d.Run(), CFileDialogST::IDOK);
@@ -32,7 +32,7 @@ TEST_F(Answers, AChosenFileIsSplitIntoItsParts) {
     EXPECT_EQ(d.GetChosenFolder(), "/home/me/presets/");
     EXPECT_EQ(d.GetChosenDrive(), "");
     EXPECT_EQ(CFileDialogST::SplitPath("C:\\dsp\\a.bin").drive, "C:");
-    EXPECT_EQ(CFileDialogST::NameFilters(QString(".jssh\0*.jssh\0All\0*.*\0\0", 23)),
+    EXPECT_EQ(CFileDialogST::NameFilters(QString::fromLatin1(".jssh\0*.jssh\0All\0*.*\0\0", 23)),
               (QStringList{".jssh (*.jssh)", "All (*.*)"}));
 
     // Cancelled: IDCANCEL, the buffers as they were.
@@ -56,7 +56,7 @@ TEST_F(Answers, ASelectionIsWalkedFolderByName) {
 
     // A buffer whose folder ends in a separator (a drive root) gets no second one.
     CFileDialogST root(true, QString(), QString(), OFN_ALLOWMULTISELECT);
-    root.m_szFile = QString("C:\\\0a.bin\0b.bin\0\0", 17);
+    root.m_szFile = QString::fromLatin1("C:\\\0a.bin\0b.bin\0\0", 17);
     EXPECT_EQ(Walk(root), (QStringList{"C:\\a.bin", "C:\\b.bin"}));
 
     // Without multiple selection the buffer is one path.

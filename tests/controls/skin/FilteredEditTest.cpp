@@ -30,6 +30,9 @@ void Paste(QLineEdit* control, const QString& text) {
 void Drop(QLineEdit* control, const QString& text, QPoint at) {
     QMimeData mime;
     mime.setText(text);
+    // A drop goes to the widget that took the drag's entry.
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &enter);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(control, &drop);
 }

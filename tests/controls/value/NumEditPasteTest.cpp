@@ -27,7 +27,10 @@ TEST(NumEditPaste, DoubleByteAndControlCharactersNeverGetIn) {
     QMimeData mime;
     mime.setText(QString::fromUtf8("中3"));
     QDropEvent drop(QPointF(2, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // A drop goes to the widget that took the drag's entry.
+    QDragEnterEvent enter(QPoint(2, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &enter);
     QApplication::sendEvent(control, &drop);
-    EXPECT_EQ(control->text().count(QLatin1Char('3')), 1);
+    EXPECT_EQ(control->text().count(QLatin1Char('3')), 1) << control->text().toStdString();
     EXPECT_FALSE(control->text().contains(QString::fromUtf8("中")));
 }
