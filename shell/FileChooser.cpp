@@ -16,7 +16,8 @@ QString ChooseFile(const FileChoice& choice) {
     // The wrapper takes the filter in the system's form: zeros in place of the bars.
     QString filter = choice.filter;
     filter.replace(QLatin1Char('|'), QChar(0));
-    const unsigned flags = OFN_HIDEREADONLY | (choice.open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
+    const unsigned flags =
+        OFN_HIDEREADONLY | (choice.open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
     // A name ending in a separator starts the dialog in that folder with no name filled in.
     const QString start = choice.folder.isEmpty() ? QString() : choice.folder + QLatin1Char('/');
     CFileDialogST dialog(choice.open, choice.defaultExt, start, flags, filter, choice.owner);

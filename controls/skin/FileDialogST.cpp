@@ -48,7 +48,7 @@ int CFileDialogST::Run() {
                                            : platform::ScriptedAnswers::KindSaveFile;
     if (platform::takeAnswer(kind, &answer)) {
         chosen = answer.typeId() == QMetaType::QStringList ? answer.toStringList()
-                                                            : QStringList{answer.toString()};
+                                                           : QStringList{answer.toString()};
         chosen.removeAll(QString());
     } else {
         const QFileInfo start(m_szFile);
@@ -59,8 +59,7 @@ int CFileDialogST::Run() {
                                                                  : QFileDialog::ExistingFile);
         else
             dialog.setFileMode(QFileDialog::AnyFile);
-        if (!(m_nFlags & OFN_OVERWRITEPROMPT))
-            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!(m_nFlags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setNameFilters(NameFilters(m_strFilter));
         dialog.setDefaultSuffix(m_strDefExt);
         if (!m_szFile.isEmpty()) dialog.selectFile(start.fileName());

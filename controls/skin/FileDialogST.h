@@ -74,7 +74,7 @@ public:
     QString m_strDefExt;
     QString m_strFilter;
     QWidget* m_pOwner = nullptr;
-    QString m_szFile;        // the chosen path, or the folder and names of a selection
-    QString m_szFileTitle;   // the chosen file's name with its extension
+    QString m_szFile;       // the chosen path, or the folder and names of a selection
+    QString m_szFileTitle;  // the chosen file's name with its extension
     QString m_szSelectedFolder;
 };

@@ -325,7 +325,8 @@ void CListCtrlCl::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_PageUp:
             if (GetItemCount() > 0) {
-                SetSelectedItem(std::max(0, (m_selected < 0 ? 0 : m_selected) - GetCountPerPage() + 1));
+                SetSelectedItem(
+                    std::max(0, (m_selected < 0 ? 0 : m_selected) - GetCountPerPage() + 1));
                 EnsureVisible(m_selected);
             }
             event->accept();

@@ -91,8 +91,8 @@ bool CListCtrlPrint::OnPreparePrinting(CPrintInfo& info, bool preview) {
         const auto at = static_cast<std::size_t>(i);
         m_pColumnX[at + 1] = std::max(0, m_pList->columnWidth(i));
         if (header) {
-            m_pColumnFormat[at] =
-                FormatForAlignment(Qt::Alignment(header->textAlignment(i)) & Qt::AlignHorizontal_Mask);
+            m_pColumnFormat[at] = FormatForAlignment(Qt::Alignment(header->textAlignment(i)) &
+                                                     Qt::AlignHorizontal_Mask);
             m_pColumnHeading[at] = header->text(i).left(127);
         }
     }
@@ -125,7 +125,7 @@ void CListCtrlPrint::OnBeginPrinting(QPainter& dc, CPrintInfo& info) {
     for (int i = 1; i <= m_nColumns; ++i)
         m_pColumnX[static_cast<std::size_t>(i)] += m_pColumnX[static_cast<std::size_t>(i) - 1];
 
-    QRect rect = info.m_rectDraw;
+    QRect rect = info.m_rectDraw.toQRect();
     SubtractMargins(dc, rect);
     const int total = m_nColumns > 0 ? m_pColumnX[static_cast<std::size_t>(m_nColumns)] : 0;
     if (total > 0) {
@@ -152,7 +152,7 @@ void CListCtrlPrint::OnBeginPrinting(QPainter& dc, CPrintInfo& info) {
 void CListCtrlPrint::OnEndPrinting(QPainter&, CPrintInfo&) {}
 
 void CListCtrlPrint::OnPrint(QPainter& dc, CPrintInfo& info) {
-    QRect rect = info.m_rectDraw;
+    QRect rect = info.m_rectDraw.toQRect();
     SubtractMargins(dc, rect);
     dc.setBackgroundMode(Qt::TransparentMode);
     dc.setPen(QPen(Qt::black, 0));
@@ -186,7 +186,7 @@ void CListCtrlPrint::OnPrint(QPainter& dc, CPrintInfo& info) {
     dc.drawLine(QPoint(rect.left(), y), QPoint(rect.right(), y));
     dc.restore();
 
-    QRect bottom = info.m_rectDraw;
+    QRect bottom = info.m_rectDraw.toQRect();
     SubtractMargins(dc, bottom);
     bottom.setTop(bottom.bottom() - m_sizeFooterArea.height());
     PrintPageNote(dc, bottom, false);

@@ -17,7 +17,8 @@ public:
     static constexpr unsigned kTimerId = 100;
     static constexpr unsigned kDelayMs = 1000;
     static constexpr int kControlId = 1000;
-    static inline const QString kWindowName = QStringLiteral("{62BAB41D-B6BB-402C-89EF-5B86830DF68C}");
+    static inline const QString kWindowName =
+        QStringLiteral("{62BAB41D-B6BB-402C-89EF-5B86830DF68C}");
 
     CMsgBox();
     // Creates the hidden window under the parent at once.

@@ -68,8 +68,7 @@ bool CPrinterJob::DoPreparePrinting(CPrintInfo& info) {
 }
 
 void CPrinterJob::OnPrepareDC(QPainter&, CPrintInfo& info) {
-    info.m_bContinuePrinting =
-        info.m_nMaxPage != CPrintInfo::kNoPageCount || info.m_nCurPage == 1;
+    info.m_bContinuePrinting = info.m_nMaxPage != CPrintInfo::kNoPageCount || info.m_nCurPage == 1;
 }
 
 void CPrinterJob::RunJob() {
@@ -85,7 +84,7 @@ void CPrinterJob::RunJob() {
     QPainter dc;
     const auto drawArea = [&printer] {
         const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-        return QRect(0, 0, page.width(), page.height());
+        return platform::CRect(0, 0, page.width(), page.height());
     };
     info.m_rectDraw = drawArea();
     if (!dc.begin(&printer)) {

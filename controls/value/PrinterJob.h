@@ -9,6 +9,8 @@
 // pages from..to; an empty answer cancels.
 //
 // User-interface thread only.
+#include "controls/value/PrintInfo.h"
+
 #include <QRect>
 #include <QString>
 
@@ -16,25 +18,6 @@
 
 class QPainter;
 class QPrinter;
-
-// What the job knows about the printing under way (the pages, the printer, the drawing area).
-struct CPrintInfo {
-    static constexpr int kNoPageCount = 0xFFFF;
-
-    QPrinter* m_pPrinter = nullptr;
-    int m_nMinPage = 1;
-    int m_nMaxPage = kNoPageCount;
-    int m_nFromPage = 1;
-    int m_nToPage = kNoPageCount;
-    int m_nCurPage = 1;
-    bool m_bContinuePrinting = true;
-    QRect m_rectDraw;  // the printable area in the painter's units, origin at its top-left
-
-    void SetMinPage(int page) { m_nMinPage = page; }
-    void SetMaxPage(int page) { m_nMaxPage = page; }
-    int GetMinPage() const { return m_nMinPage; }
-    int GetMaxPage() const { return m_nMaxPage; }
-};
 
 // The abort check of a job: runs the events waiting in the thread's queue so that windows keep
 // painting while pages print. False when the application is ending.

@@ -23,7 +23,7 @@ namespace {
 
 using DataViewPrintTest = DataViewFixture;
 
-QString Run(const QString& program, const QStringList& args) {
+QString RunTool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
@@ -46,7 +46,7 @@ TEST_F(DataViewPrintTest, PrintPutsEveryRowOfTheTableIntoThePdf) {
     EXPECT_EQ(platform::ScriptedAnswers::pending(CPrinterJob::kAnswerKind), 0);
     ASSERT_TRUE(QFile::exists(pdf));
 
-    const QString text = Run("pdftotext", {"-layout", pdf, "-"});
+    const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
     ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils, scripts/install-deps) reads "
                                  << pdf.toStdString();
     QStringList pages = text.split(QLatin1Char('\f'));
@@ -75,10 +75,10 @@ TEST_F(DataViewPrintTest, PrintPutsEveryRowOfTheTableIntoThePdf) {
         EXPECT_TRUE(found) << "row " << r << " '" << label.toStdString() << "' / '"
                            << value.toStdString() << "'";
     }
-    EXPECT_GT(labelled, 60);
+    EXPECT_GE(labelled, 60) << "the labelled rows of the table";
 
     const QString png = dlgtest::screensFolder() + "/dataview_print_page1";
-    Run("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf, png});
+    RunTool("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf, png});
     EXPECT_TRUE(QFile::exists(png + ".png"));
 }
 

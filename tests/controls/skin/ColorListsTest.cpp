@@ -108,8 +108,10 @@ TEST(ColorMenu, ItemsAreFlatBarsWithTheSelectionOutlinedAndTheirText) {
     QStringList texts;
     std::function<void(QMenu*)> collect = [&](QMenu* m) {
         for (QAction* a : m->actions()) {
-            if (a->menu()) collect(a->menu());
-            else if (!a->isSeparator()) texts << a->text();
+            if (a->menu())
+                collect(a->menu());
+            else if (!a->isSeparator())
+                texts << a->text();
         }
     };
     collect(popup);

@@ -21,7 +21,8 @@ QStringList Walk(const CFileDialogST& d) {
 }  // namespace
 
 TEST_F(Answers, AChosenFileIsSplitIntoItsParts) {
-    CFileDialogST d(true, "jssh", QString(), OFN_FILEMUSTEXIST, QString::fromLatin1(".jssh\0*.jssh\0\0", 14));
+    CFileDialogST d(true, "jssh", QString(), OFN_FILEMUSTEXIST,
+                    QString::fromLatin1(".jssh\0*.jssh\0\0", 14));
     EXPECT_EQ(d.m_nFlags & OFN_EXPLORER, OFN_EXPLORER);
     ScriptedAnswers::push(ScriptedAnswers::KindOpenFile, "/home/me/presets/Hall.A.jssh");
     ASSERT_EQ(d.Run(), CFileDialogST::IDOK);

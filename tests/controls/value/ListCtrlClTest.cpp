@@ -142,8 +142,7 @@ TEST_F(ListFixture, HeaderPaintsItsGradientDownToZeroAndTheSettersReachIt) {
     EXPECT_EQ(platform::fromQColor(image.pixelColor(10, 0)), RGB(180, 179, 179));
     EXPECT_EQ(platform::fromQColor(image.pixelColor(10, 1)), RGB(177, 176, 176));
     // Beyond the last heading the same gradient.
-    EXPECT_EQ(platform::fromQColor(image.pixelColor(header->width() - 2, 1)),
-              RGB(177, 176, 176));
+    EXPECT_EQ(platform::fromQColor(image.pixelColor(header->width() - 2, 1)), RGB(177, 176, 176));
 
     list->SetHeaderGradient(10, 20, 30, 0);  // a step of 0 paints flat
     list->SetHeaderTextColor(RGB(255, 0, 0));

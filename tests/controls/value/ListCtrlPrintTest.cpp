@@ -41,9 +41,9 @@ public:
     QRect margined;  // the drawing area less the margins
     void OnPrint(QPainter& dc, CPrintInfo& info) override {
         pages.push_back(info.m_nCurPage);
-        margined = info.m_rectDraw;
+        margined = info.m_rectDraw.toQRect();
         SubtractMargins(dc, margined);
-        QRect rect = info.m_rectDraw;
+        QRect rect = info.m_rectDraw.toQRect();
         SubtractMargins(dc, rect);
         header = PrintPageHeader(dc, rect, info.m_nCurPage, info.GetMaxPage(), true);
         CListCtrlPrint::OnPrint(dc, info);
