@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -124,4 +126,30 @@ TEST(ColorMenu, ItemsAreFlatBarsWithTheSelectionOutlinedAndTheirText) {
     if (!shown->actions().isEmpty())
         EXPECT_EQ(shown->actionGeometry(shown->actions()[0]).height(),
                   CColorMenu::MeasureItem().height());
+}
+
+TEST(ColorMenu, PicturesOfTheLinkGroupMenuInBothLanguages) {
+    const QString folder = QCoreApplication::applicationDirPath() + "/screens";
+    QDir().mkpath(folder);
+    CColorMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(962));
+    for (auto lang : {platform::Language::English, platform::Language::Chinese}) {
+        QWidget owner;
+        QMenu* popup = menu.CreatePopup(&owner, lang);
+        QMenu* shown = popup->actions().size() == 1 && popup->actions()[0]->menu()
+                           ? popup->actions()[0]->menu()
+                           : popup;
+        shown->popup(QPoint(0, 0));
+        ASSERT_FALSE(shown->actions().isEmpty());
+        shown->setActiveAction(shown->actions()[1]);
+        const QImage shot = shown->grab().toImage();
+        EXPECT_EQ(
+            shot.pixelColor(shown->actionGeometry(shown->actions()[1]).center() + QPoint(60, 0)),
+            QColor(182, 189, 210))
+            << "the chosen item's bar";
+        EXPECT_TRUE(
+            shot.save(folder + (lang == platform::Language::Chinese ? "/colormenu_cn.png"
+                                                                    : "/colormenu_en.png")));
+        shown->hide();
+    }
 }

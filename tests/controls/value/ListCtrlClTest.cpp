@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -220,4 +222,36 @@ TEST_F(ListFixture, RowsThatDoNotFitGetAScrollBarThatReachesTheLastRow) {
     list->resize(240, 600);
     EXPECT_TRUE(bar->isHidden()) << "all rows fit again";
     EXPECT_EQ(list->GetTopIndex(), 0);
+}
+
+TEST_F(ListFixture, PicturesOfAScrolledListInBothLanguages) {
+    const QString folder = QCoreApplication::applicationDirPath() + "/screens";
+    QDir().mkpath(folder);
+    for (int chinese : {0, 1}) {
+        ChineseUi = chinese;
+        CListCtrlCl shown(&owner);
+        shown.setGeometry(0, 0, 240, CHeaderCtrlCl::kBaseHeight + 5 * 18);
+        shown.InsertColumn(0, chinese ? QStringLiteral("通道") : QStringLiteral("Channel"),
+                           LVCFMT_CENTER, 60);
+        shown.InsertColumn(1, chinese ? QStringLiteral("通道设置") : QStringLiteral("Channel Map"),
+                           LVCFMT_LEFT, 100);
+        shown.InsertColumn(2, chinese ? QStringLiteral("编辑") : QStringLiteral("Edit"),
+                           LVCFMT_RIGHT, 60);
+        for (int i = 0; i < 20; ++i) {
+            shown.InsertItem(i, QStringLiteral("CH%1").arg(i + 1));
+            shown.SetItemText(i, 1,
+                              chinese ? QStringLiteral("前置左全频") : QStringLiteral("FL-Full"));
+        }
+        shown.SetRowHeight(18);
+        shown.SetBkColor(RGB(128, 128, 128));
+        shown.SetDefaultTextColor(RGB(255, 255, 255));
+        shown.SetItemBkColor(1, 3, RGB(40, 90, 160));
+        shown.show();
+        shown.VerticalScrollBar()->setValue(2);
+        QTest::mouseMove(shown.GetHeaderCtrl(), shown.GetHeaderCtrl()->GetItemRect(1).center());
+        EXPECT_FALSE(shown.VerticalScrollBar()->isHidden());
+        EXPECT_TRUE(
+            shown.grab().save(folder + (chinese ? "/listctrlcl_cn.png" : "/listctrlcl_en.png")));
+    }
+    ChineseUi = 0;
 }
