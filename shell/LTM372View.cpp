@@ -301,6 +301,9 @@ void CLTM372View::OnInitialUpdate() {
     TheCommandEngine = &m_KTVCommand;
     LinkView = this;
 
+    // 20. The self-closing message box's hidden window.
+    m_MsgBox.Create(this);
+
     // 22-23. The registry list of device paths in use; the remembered folders' key.
     CreateUsbPathKey();
     m_Folders.SaveFileFolder(0);
