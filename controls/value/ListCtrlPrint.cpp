@@ -32,6 +32,16 @@ QFont PointFont(const QString& face, int points) {
 
 constexpr int kTallBox = 1 << 20;
 
+// A cell's text stays inside its cell: a text too wide for the column is cut at its edges rather
+// than written over the neighbour's.
+void DrawCellText(QPainter& dc, const QRect& cell, int format, const QString& text) {
+    if (text.isEmpty()) return;
+    dc.save();
+    dc.setClipRect(cell.adjusted(1, 1, 0, 0), Qt::IntersectClip);
+    dc.drawText(cell, int(CListCtrlPrint::AlignmentForFormat(format) | Qt::AlignVCenter), text);
+    dc.restore();
+}
+
 }  // namespace
 
 CListCtrlPrint::CListCtrlPrint() = default;
@@ -137,6 +147,8 @@ void CListCtrlPrint::OnBeginPrinting(QPainter& dc, CPrintInfo& info) {
             m_pColumnX[static_cast<std::size_t>(i)] = rect.width() * i / std::max(1, m_nColumns);
     }
 
+    FitRowFont(dc);
+
     PrintColumnHeadings(dc, rect, true);
     PrintPageHeader(dc, rect, 0, 0, true);
     const QSize note = PrintPageNote(dc, rect, true);
@@ -147,6 +159,27 @@ void CListCtrlPrint::OnBeginPrinting(QPainter& dc, CPrintInfo& info) {
     m_nRowsPerPage = std::max(1, rect.height() / (RowHeight() + 1) - 1);
     m_nPageCount = (m_nRows + m_nRowsPerPage - 1) / m_nRowsPerPage;
     info.SetMaxPage(std::max(1, m_nPageCount));
+}
+
+void CListCtrlPrint::FitRowFont(QPainter& dc) {
+    // Columns scaled to the paper may be too narrow for their texts: the row font shrinks (not
+    // below kMinRowPoints) until the widest text of every column fits, so no value is cut.
+    const QFontMetricsF metrics(m_fontRows, dc.device());
+    const double pad = Air(dc);
+    double scale = 1.0;
+    for (int j = 0; j < m_nColumns; ++j) {
+        const auto at = static_cast<std::size_t>(j);
+        const double room = m_pColumnX[at + 1] - m_pColumnX[at] - pad;
+        double widest = metrics.horizontalAdvance(m_pColumnHeading[at]);
+        for (int r = 0; r < m_nRows; ++r)
+            if (const QTreeWidgetItem* item = m_pList->topLevelItem(r))
+                widest = std::max(widest, metrics.horizontalAdvance(item->text(j)));
+        if (widest > 0 && room > 0 && widest > room) scale = std::min(scale, room / widest);
+    }
+    if (scale >= 1.0) return;
+    m_fontRows.setPointSizeF(std::max(kMinRowPoints, m_fontRows.pointSizeF() * scale));
+    const QFontMetrics fitted(m_fontRows, dc.device());
+    m_sizeRowChar = QSize(fitted.horizontalAdvance(QLatin1Char('X')), fitted.height() + Air(dc));
 }
 
 void CListCtrlPrint::OnEndPrinting(QPainter&, CPrintInfo&) {}
@@ -173,9 +206,7 @@ void CListCtrlPrint::OnPrint(QPainter& dc, CPrintInfo& info) {
             const auto at = static_cast<std::size_t>(j);
             cell = QRect(QPoint(rect.left() + m_pColumnX[at], y),
                          QPoint(rect.left() + m_pColumnX[at + 1], y + rowHeight));
-            if (item)
-                dc.drawText(cell, int(AlignmentForFormat(m_pColumnFormat[at]) | Qt::AlignVCenter),
-                            item->text(j));
+            if (item) DrawCellText(dc, cell, m_pColumnFormat[at], item->text(j));
             // Up the left side and along the top.
             dc.drawLine(cell.bottomLeft(), cell.topLeft());
             dc.drawLine(cell.topLeft(), QPoint(cell.right(), cell.top()));
@@ -235,8 +266,7 @@ QSize CListCtrlPrint::PrintColumnHeadings(QPainter& dc, QRect& rect, bool measur
             const QRect cell(QPoint(rect.left() + m_pColumnX[at], rect.top()),
                              QPoint(rect.left() + m_pColumnX[at + 1], rect.top() + rowHeight));
             dc.drawRect(cell);
-            dc.drawText(cell, int(AlignmentForFormat(m_pColumnFormat[at]) | Qt::AlignVCenter),
-                        m_pColumnHeading[at]);
+            DrawCellText(dc, cell, m_pColumnFormat[at], m_pColumnHeading[at]);
             dc.drawLine(cell.bottomLeft(), cell.topLeft());
             dc.drawLine(cell.topLeft(), QPoint(cell.right(), cell.top()));
         }

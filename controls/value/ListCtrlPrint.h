@@ -1,7 +1,8 @@
 #pragma once
 // Prints a report-style list as a ruled table: a title with the page number on every page, the
 // heading row, as many rows as fit and a footer. The columns keep their proportions on screen and
-// are stretched or shrunk to the printable width; the last page is ruled down to its end.
+// are stretched or shrunk to the printable width; the last page is ruled down to its end. When a
+// column gets too narrow for its texts, the row font shrinks so that every value stays whole.
 //
 // The caller sets m_pList and the texts, runs RunJob once and drops the object.
 #include "controls/value/PrinterJob.h"
@@ -21,6 +22,9 @@ inline constexpr int HDF_CENTER = 2;
 
 class CListCtrlPrint : public CPrinterJob {
 public:
+    // The smallest the row font gets to let the texts of narrow columns fit.
+    static constexpr double kMinRowPoints = 5.0;
+
     CListCtrlPrint();
     ~CListCtrlPrint() override;
 
@@ -79,5 +83,6 @@ public:
 
 private:
     QString PageText(int page, int pages) const;
+    void FitRowFont(QPainter& dc);
     int m_nPageCount = 0;
 };

@@ -205,3 +205,26 @@ TEST_F(PrintFixture, NothingPrintsWithoutRowsColumnsListOrAPrinter) {
     EXPECT_EQ(job->pages, (std::vector<int>{2, 3}));
     EXPECT_EQ(PdfPages(pdf).size(), 2);
 }
+
+TEST_F(PrintFixture, TheRowFontShrinksSoThatTheTextsOfNarrowColumnsStayWhole) {
+    Fill(3);
+    Print("fit_roomy");
+    EXPECT_DOUBLE_EQ(job->m_fontRows.pointSizeF(), 8.0) << "short texts keep 8 points";
+
+    // Twelve columns whose texts are long for their share of the page.
+    NewJob();
+    list.clear();
+    list.setColumnCount(12);
+    QStringList row;
+    for (int c = 0; c < 12; ++c) {
+        list.header()->resizeSection(c, 40);
+        row << QStringLiteral("-80.0dBu/Oct");
+    }
+    list.addTopLevelItem(new QTreeWidgetItem(row));
+    const QString pdf = Print("fit_narrow");
+    EXPECT_LT(job->m_fontRows.pointSizeF(), 8.0);
+    EXPECT_GE(job->m_fontRows.pointSizeF(), CListCtrlPrint::kMinRowPoints);
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0].count("-80.0dBu/Oct"), 12) << "every value whole";
+}
