@@ -24,7 +24,8 @@ SplashHook* hook = nullptr;
 void RemoveHook() {
     if (!hook) return;
     if (qApp) qApp->removeEventFilter(hook);
-    delete hook;
+    // Later: the hook may be the caller, closing the splash from its own filter.
+    hook->deleteLater();
     hook = nullptr;
 }
 
