@@ -33,6 +33,7 @@
 #include "link/UpgradeProgress.h"
 #include "link/UpgradeViewOps.h"
 #include "link/ViewQueueOps.h"
+#include "panels/InPutDlg.h"
 #include "panels/LinkBookkeeping.h"
 #include "panels/OutputPanelHost.h"
 #include "panels/RoutePanelMessages.h"
@@ -438,6 +439,7 @@ public:
     CMixInPutCom* MixerPage() const;
     COutputDlg* OutputPanel() const;
     CEncryption* LockedPage() const;
+    CInPutDlg& InputPage() { return m_InPutDlg; }
     CUpgradeViewOps& UpgradeOps() { return m_UpgradeOps; }
 
     CXPButton* ConnectButton() const;
@@ -564,6 +566,8 @@ private:
     QPointer<CMixInPutCom> m_MixInPutDlg;
     QPointer<COutputDlg> m_OutputDlg;
     QPointer<CEncryption> m_EncryptionDlg;
+    // The input equaliser page: held with the view, its window never created.
+    CInPutDlg m_InPutDlg;
     CLinkBookkeeping m_LinkBookkeeping;
 
     // Events.
