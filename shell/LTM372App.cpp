@@ -49,6 +49,8 @@ bool CLTM372App::InitInstance(const QStringList& arguments) {
     // The registration switches end the program before anything is shown.
     if (!InitATL(arguments)) return false;
 
+    // The framework's profile: the list of recent files.
+    m_RecentFiles.Load();
     PerfFrequency = platform::Clock::perfFrequency();
     platform::RegKey root;
     root.create(QString());  // the settings root exists from the first start
@@ -88,6 +90,7 @@ int CLTM372App::ExitInstance(int exitCode) {
     delete m_pMainFrame.data();
     m_pDocument.reset();
     if (m_bInitialised) {
+        m_RecentFiles.Save();
         ReleaseMessageBox();
         ReleaseUiFonts();
         m_bInitialised = false;

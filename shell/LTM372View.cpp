@@ -271,16 +271,25 @@ void CLTM372View::OnInitialUpdate() {
     BindDocumentData();
 
     // 4-7. Folders and help files; every output in its own group.
-    StartFolder = QDir::currentPath();
+    ::StartFolder = QDir::currentPath();
     {
         std::lock_guard lock(ModelMutex());
         for (int i = 0; i < OutputBlockCount; ++i) LinkGroupTable.group[i] = i;
     }
-    HelpFileChinese = QDir(StartFolder).filePath(QStringLiteral("CH_Help.chm"));
-    HelpFileEnglish = QDir(StartFolder).filePath(QStringLiteral("EN_Help.chm"));
+    HelpFileChinese = QDir(::StartFolder).filePath(QStringLiteral("CH_Help.chm"));
+    HelpFileEnglish = QDir(::StartFolder).filePath(QStringLiteral("EN_Help.chm"));
 
     // 8. No link yet.
     m_bConnected = 0;
+
+    // 9. The stored language wins over the system's; the first start stores the system's.
+    LoadDspMcuSettings();
+    if (LanguageSetting.get().isEmpty()) {
+        LanguageSetting = ChineseUi ? QStringLiteral("Chinese") : QStringLiteral("English");
+        SaveDspMcuSettings();
+    } else {
+        ChineseUi = LanguageSetting.get() == QLatin1String("Chinese") ? 1 : 0;
+    }
 
     // 10-14. Layout, language, sound field, page and input selectors.
     LayoutControls();
@@ -301,9 +310,12 @@ void CLTM372View::OnInitialUpdate() {
     TheCommandEngine = &m_KTVCommand;
     LinkView = this;
 
-    // 22-23. The registry list of device paths in use; the remembered folders' key.
+    // 21-24. The DspMcu values again, the registry list of device paths in use, the remembered
+    // folders' key and the graph's line setting.
+    LoadDspMcuSettings();
     CreateUsbPathKey();
     m_Folders.SaveFileFolder(0);
+    LoadLineSetting();
 
     // 25. The drag area is the view's client area; Enter, Escape and Tab are the view's.
     m_dragArea = rect();
