@@ -180,6 +180,8 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
     m_Firmware.Reply().SetProgressWindowBarHook([](int pos) {
         if (CTransferProgress* p = ProgressWindow.load()) p->SetProgressPos(pos);
     });
+    // A remembered folder that cannot be written is told like any other setting.
+    m_Folders.SetWriteFailureHandler([this] { NoteSettingsWrite(false); });
     m_bitButtonIds = kBitButtonIds;
     m_xpButtonIds = kXpButtonIds;
     // The view paints its whole background itself.

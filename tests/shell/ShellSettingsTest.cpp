@@ -222,6 +222,8 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheProgramGoes
     view->ToggleLanguage(1);
     view->ToggleLanguage(1);
     view->SaveLineSetting(4);
+    view->Folders().SetFolder(CFileFolders::SinglePresets, QDir::tempPath());
+    view->Folders().SaveFileFolder(CFileFolders::SinglePresets);
 
     QDir(file).removeRecursively();
     ASSERT_TRUE(QFile::rename(saved, file));
