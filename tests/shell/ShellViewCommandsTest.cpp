@@ -317,6 +317,27 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
              EXPECT_EQ(platform::ScriptedAnswers::pending(platform::ScriptedAnswers::KindSaveFile),
                        0);
          }},
+        {"preset menu: save all presets asks for the file only online",
+         [&] {
+             platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindSaveFile, QString());
+             Choose(CLTM372View::IDC_PRESET_MENU, CLTM372View::ID_ALL_SAVE);
+         },
+         [&] {
+             EXPECT_EQ(platform::ScriptedAnswers::pending(platform::ScriptedAnswers::KindSaveFile),
+                       online ? 0 : 1);
+             // Offline, with no link ever chosen, there is nothing to tell.
+             EXPECT_TRUE(newBoxes().isEmpty());
+             platform::ScriptedAnswers::clear();
+         }},
+        {"page buttons (hidden) leave the output panel and come back to it",
+         [&] { Send(CLTM372View::IDC_PAGE_0); },
+         [&] {
+             EXPECT_EQ(CurrentPage, 0);
+             EXPECT_FALSE(view->OutputPanel()->isVisible());
+             Send(CLTM372View::IDC_PAGE_1);
+             EXPECT_EQ(CurrentPage, 1);
+             EXPECT_TRUE(view->OutputPanel()->isVisible());
+         }},
         {"minimise minimises the main window", [&] { Click(CLTM372View::IDC_MINIMIZE); },
          [&] {
              EXPECT_TRUE(waitUntil([&] { return frame->isMinimized(); }, 3000));
