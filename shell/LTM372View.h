@@ -15,6 +15,8 @@
 //   LTM372ViewEvents.cpp    what the view does when data arrives and panels report edits
 //   LTM372ViewPanels.cpp    the pages, the route panels and the master strip, link groups
 //   LTM372ViewFirmware.cpp  the firmware update command
+//   LTM372ViewSystem.cpp    the system menu and the System button, the settings the view keeps,
+//                           what the settings dialogs ask of the view
 //
 // Threads: the view is a window of the user-interface thread; every member runs there, except
 // OpenUsbDevice, which the I/O worker also calls (with the transport held) when it finds the

@@ -6,6 +6,7 @@
 
 #include "controls/skin/BitButton.h"
 #include "controls/skin/XPButton.h"
+#include "link/TransferProgress.h"
 #include "shell/FileFolders.h"
 #include "shell/LTM372App.h"
 
@@ -290,6 +291,21 @@ TEST_F(SettingsTest, CustomPresetNameFollowsTheLanguageOnlyWhileOnlineWithoutAMe
         EXPECT_EQ(label->GetWindowText(), QString::fromUtf8(row.name));
     }
     DeviceOnline = 0;
+}
+
+TEST_F(SettingsTest, ClosingTheProgressWindowForTheDialogsLeavesNoWayToIt) {
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    ASSERT_NE(ProgressWindow.load(), nullptr);
+    EXPECT_FALSE(view->IsProgressShowing());
+    view->CloseProgressWindow();
+    EXPECT_EQ(ProgressWindow.load(), nullptr);
+    EXPECT_FALSE(view->IsProgressShowing());
+    // A long operation afterwards (the factory reset) finds no window and still reaches the
+    // processor.
+    view->SendSystemCommand(96, 0);
+    EXPECT_TRUE(waitUntil([&] { return simulator.state().factoryResets == 1; }));
+    EXPECT_TRUE(view->isEnabled());
 }
 
 #include "ShellSettingsTest.moc"

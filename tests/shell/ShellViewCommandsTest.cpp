@@ -95,15 +95,6 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
            (info.param.chinese ? "Chinese" : "English");
 }
 
-// The system commands (block type 9) the processor has received so far.
-std::vector<int> SystemCommands(const sim::Kq715Simulator& simulator) {
-    std::vector<int> commands;
-    for (const sim::SimExchange& e : simulator.history())
-        if (e.request.command == 0xA1 && e.request.blockType == 9)
-            commands.push_back(e.request.channel);
-    return commands;
-}
-
 class ViewCommands : public SimViewFixture, public ::testing::WithParamInterface<Case> {
 protected:
     void TearDown() override {
@@ -187,7 +178,6 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
     std::size_t dialogsBefore = 0;
     std::size_t boxesBefore = 0;
     std::vector<int> offered;
-    int requestsBefore = 0;
     auto newDialogs = [&] {
         QStringList names;
         for (std::size_t i = dialogsBefore; i < dialogs.opened.size(); ++i)
@@ -238,10 +228,7 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
                        Text("恢复出厂设置", "Restore factory settings"));
              if (online) {
                  EXPECT_TRUE(newBoxes().isEmpty());
-                 EXPECT_TRUE(waitUntil([&] {
-                     const auto sent = SystemCommands(simulator);
-                     return std::count(sent.begin(), sent.end(), 96) == 1;
-                 }));
+                 EXPECT_TRUE(waitUntil([&] { return simulator.state().factoryResets == 1; }));
              } else {
                  EXPECT_EQ(newBoxes(),
                            QStringList{Text("没有连接可以打开", "No connection can be opened")});
@@ -250,20 +237,13 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
         {"system menu: factory reset, refused",
          [&] {
              dialogs.answers["CINIT"] = platform::IDCANCEL;
-             requestsBefore = simulator.requestCount();
              Choose(CLTM372View::IDC_SYSTEM_MENU, CLTM372View::ID_FACTORY_RESET);
          },
          [&] {
              EXPECT_EQ(newDialogs(), QStringList{"CINIT"});
              EXPECT_TRUE(newBoxes().isEmpty());
              QTest::qWait(50);
-             // Nothing but the status polls of an idle link reached the processor.
-             const auto history = simulator.history();
-             const int fresh = simulator.requestCount() - requestsBefore;
-             for (int i = std::max(0, int(history.size()) - fresh); i < int(history.size()); ++i)
-                 EXPECT_FALSE(history[i].request.command == 0xA1 &&
-                              history[i].request.blockType == 9 &&
-                              history[i].request.channel == 96);
+             EXPECT_EQ(simulator.state().factoryResets, online ? 1 : 0);
          }},
         {"system menu: firmware update opens its dialog",
          [&] { Choose(CLTM372View::IDC_SYSTEM_MENU, CLTM372View::ID_FIRMWARE); },
