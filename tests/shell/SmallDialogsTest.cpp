@@ -1,13 +1,16 @@
 // The delay-unit pop-up (an exclusive choice of three units, reported to its parent, never closed
 // by Enter or Escape, handed to the output panel by the main view and relabelled with it), the
-// one-line message dialog and the framework's About dialog.
+// one-line message dialog, the framework's About dialog, and the start form's view-mode buttons.
 #include "tests/shell/ShellTestSupport.h"
 
 #include "controls/skin/BitButton.h"
+#include "controls/skin/xSkinButton.h"
 #include "panels/OutputDlg.h"
 #include "panels/PanelMessages.h"
 #include "shell/AboutDlg.h"
+#include "shell/CaptionView.h"
 #include "shell/DelayDlg.h"
+#include "shell/MainFrm.h"
 #include "shell/WarnDlg.h"
 
 #include <QKeyEvent>
@@ -123,4 +126,19 @@ TEST(SmallDialogs, WarnAndAboutDialogsInBothLanguages) {
         EXPECT_EQ(about.doModal(), platform::IDOK);
     }
     ChineseUi = 0;
+}
+
+TEST(StartForm, ItsButtonsChooseTheViewModeOfTheMainWindow) {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    auto* form = new CCaptionView(&frame);
+    form->create();
+    frame.show();
+    form->show();
+    frame.setWindowTitle("changed");
+    QTest::mouseClick(form->ModeButton(1), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(ViewMode, 2);
+    EXPECT_EQ(frame.windowTitle(), WindowTitle);
+    QTest::mouseClick(form->ModeButton(0), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(ViewMode, 1);
 }
