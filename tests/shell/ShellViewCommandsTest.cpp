@@ -10,6 +10,7 @@
 #include "dialogs/InputNoise.h"
 #include "dialogs/MixInPutCom.h"
 #include "link/LinkState.h"
+#include "model/DataLock.h"
 #include "panels/OutputDlg.h"
 #include "platform/DialogItem.h"
 #include "shell/ChildFrm.h"
@@ -17,6 +18,7 @@
 #include "shell/MainFrm.h"
 #include "shell/UpgradeDlg.h"
 #include "shell/VersionDlg.h"
+#include "shell/ViewGlobals.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -76,8 +78,11 @@ protected:
         QTimer::singleShot(20, dialog, [alive, code, file] {
             if (!alive) return;
             if (!file.isEmpty()) alive->grab().save(screensFolder() + "/" + file);
+            // As the user would: the dialog's own button where it has one.
             if (auto* upgrade = qobject_cast<CUpgradeDlg*>(alive.data()))
                 upgrade->OnQuit();
+            else if (platform::DialogItem* button = alive->item(code))
+                button->click();
             else
                 alive->endDialog(code);
         });
@@ -178,6 +183,7 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
     std::size_t dialogsBefore = 0;
     std::size_t boxesBefore = 0;
     std::vector<int> offered;
+    SystemUnit6Record speakerTypes{};
     auto newDialogs = [&] {
         QStringList names;
         for (std::size_t i = dialogsBefore; i < dialogs.opened.size(); ++i)
@@ -317,6 +323,32 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
              Send(CLTM372View::IDC_PAGE_1);
              EXPECT_EQ(CurrentPage, 1);
              EXPECT_TRUE(view->OutputPanel()->isVisible());
+         }},
+        {"Map: the output-map prompt opens; cancelled, the speaker positions stay",
+         [&] {
+             {
+                 std::lock_guard lock(ModelMutex());
+                 speakerTypes = SystemUnit6;
+             }
+             Click(CLTM372View::IDC_OUTPUT_MAP);
+         },
+         [&] {
+             EXPECT_EQ(newDialogs(), QStringList{"CReMap_Dlg"});
+             std::lock_guard lock(ModelMutex());
+             EXPECT_EQ(std::memcmp(&speakerTypes, &SystemUnit6, sizeof speakerTypes), 0);
+         }},
+        {"L/R Link: the link dialog opens for the speaker pairs; cancelled, nothing is linked",
+         [&] { Click(CLTM372View::IDC_LR_LINK); },
+         [&] {
+             EXPECT_EQ(newDialogs(), QStringList{"CAll_Link_Dlg"});
+             EXPECT_EQ(view->BitButton(CLTM372View::IDC_LR_LINK)->GetCheck(), 0);
+             EXPECT_EQ(LrLinkMode, 0);
+         }},
+        {"lock button (hidden): the code dialog opens; cancelled, the data stays unlocked",
+         [&] { Send(CLTM372View::IDC_DATA_LOCK); },
+         [&] {
+             EXPECT_EQ(newDialogs(), QStringList{"CUnEncryption"});
+             EXPECT_EQ(DataLocked.load(), 0);
          }},
         {"minimise minimises the main window", [&] { Click(CLTM372View::IDC_MINIMIZE); },
          [&] {
