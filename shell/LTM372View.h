@@ -37,6 +37,7 @@
 #include "link/UpgradeProgress.h"
 #include "link/UpgradeViewOps.h"
 #include "link/ViewQueueOps.h"
+#include "panels/InPutDlg.h"
 #include "panels/LinkBookkeeping.h"
 #include "panels/OutputPanelHost.h"
 #include "panels/RoutePanelMessages.h"
@@ -472,6 +473,7 @@ public:
     COutputDlg* OutputPanel() const;
     CEncryption* LockedPage() const;
     CDelayDlg* DelayUnitPopup() const;
+    CInPutDlg& InputPage() { return m_InPutDlg; }
     CUpgradeViewOps& UpgradeOps() { return m_UpgradeOps; }
 
     CXPButton* ConnectButton() const;
@@ -608,6 +610,8 @@ private:
     QPointer<CDelayDlg> m_DelayUnitDlg;
     // The settings file could not be written once already (the user has been told).
     bool m_bSettingsWriteFailed = false;
+    // The input equaliser page: held with the view, its window never created.
+    CInPutDlg m_InPutDlg;
     CLinkBookkeeping m_LinkBookkeeping;
 
     // Events.

@@ -308,6 +308,8 @@ void CLTM372View::ResetInputEqFrequencies(int input) {
                                      : IsoBandFrequencies[static_cast<std::size_t>(n)]);
         }
     }
+    // The input page shows the new frequencies if it shows this input.
+    m_InPutDlg.OnInputEqReset(input);
     if (!m_bConnected) return;
     BracketBulkSend(0);
     in->WriteAllToImage();

@@ -12,6 +12,7 @@
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
+#include "panels/InPutDlg.h"
 #include "panels/OutputDlg.h"
 #include "platform/RegKey.h"
 #include "shell/DelayDlg.h"
@@ -258,8 +259,8 @@ int CLTM372View::ProductVariant() const {
 }
 
 CInputSourcePage* CLTM372View::InputEqPage() {
-    // The input equaliser page is not part of this view's layout.
-    return nullptr;
+    // The input equaliser page while its window exists.
+    return ::InputEqPage;
 }
 
 CDelayDlg* CLTM372View::DelayUnitPopup() const {

@@ -115,6 +115,7 @@ TEST_F(ResponseGraphMouseTest, BandDragSetsFrequencyAndGainAndReportsAtTheTick) 
 }
 
 TEST_F(ResponseGraphMouseTest, TheTimerReportsOnItsOwn) {
+    graph->UseOwnTimer();
     graph->SelectOutputChannel(2);
     SetBand(Band(17, 2), 1000, 6.0, 1.0);
     Drag({379, 70}, {{419, 100}});
