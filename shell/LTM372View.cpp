@@ -320,6 +320,9 @@ void CLTM372View::OnInitialUpdate() {
     log->hide();
     CommLogDialog = log;
 
+    // 20. The self-closing message box's hidden window.
+    m_MsgBox.Create(this);
+
     // 21-24. The DspMcu values again, the registry list of device paths in use, the remembered
     // folders' key and the graph's line setting.
     LoadDspMcuSettings();
