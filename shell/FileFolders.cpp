@@ -36,12 +36,16 @@ void CFileFolders::SetFolder(int which, const QString& folder) {
     if (Valid(which)) m_folders[which - 1] = folder;
 }
 
+void CFileFolders::Write(platform::RegKey& key, const QString& name, const QString& value) {
+    if (!key.setStringValue(name, value) && m_onWriteFailed) m_onWriteFailed();
+}
+
 void CFileFolders::ResetAll(platform::RegKey& key) {
     key.create(KeyName);
     const QString documents = DocumentsFolder();
     for (int which = 1; which <= Count; ++which) {
         m_folders[which - 1] = documents;
-        key.setStringValue(ValueName(which), documents);
+        Write(key, ValueName(which), documents);
     }
 }
 
@@ -55,7 +59,7 @@ int CFileFolders::LoadFileFolder(int which) {
         QString folder;
         if (!key.queryStringValue(ValueName(which), &folder) || IsFolderMissing(folder)) {
             folder = DocumentsFolder();
-            key.setStringValue(ValueName(which), folder);
+            Write(key, ValueName(which), folder);
         }
         m_folders[which - 1] = folder;
     }
@@ -70,7 +74,7 @@ int CFileFolders::SaveFileFolder(int which) {
     }
     if (Valid(which) && !key.setStringValue(ValueName(which), m_folders[which - 1])) {
         m_folders[which - 1] = DocumentsFolder();
-        key.setStringValue(ValueName(which), m_folders[which - 1]);
+        Write(key, ValueName(which), m_folders[which - 1]);
     }
     return 1;
 }

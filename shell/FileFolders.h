@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace platform {
 class RegKey;
@@ -47,10 +48,19 @@ public:
 
     static inline const QString KeyName = QStringLiteral("PC_File");
 
+    // Called when a folder could not be written to the settings (the main view tells the user).
+    void SetWriteFailureHandler(std::function<void()> handler) {
+        m_onWriteFailed = std::move(handler);
+    }
+
 private:
     static bool Valid(int which) { return which >= 1 && which <= Count; }
     // Creates PC_File and puts the documents folder into all four folders and values.
     void ResetAll(platform::RegKey& key);
 
+    // Writes one value; a failure reaches the handler.
+    void Write(platform::RegKey& key, const QString& name, const QString& value);
+
     std::array<QString, Count> m_folders;
+    std::function<void()> m_onWriteFailed;
 };

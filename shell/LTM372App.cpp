@@ -56,6 +56,8 @@ bool CLTM372App::InitInstance(const QStringList& arguments) {
                                    !arguments.contains(QStringLiteral("-Automation")) &&
                                    !arguments.contains(QStringLiteral("/Automation")));
 
+    // The framework's profile: the list of recent files.
+    m_RecentFiles.Load();
     PerfFrequency = platform::Clock::perfFrequency();
     platform::RegKey root;
     root.create(QString());  // the settings root exists from the first start
@@ -95,6 +97,7 @@ int CLTM372App::ExitInstance(int exitCode) {
     delete m_pMainFrame.data();
     m_pDocument.reset();
     if (m_bInitialised) {
+        m_RecentFiles.Save();
         ReleaseMessageBox();
         ReleaseUiFonts();
         m_bInitialised = false;

@@ -13,6 +13,7 @@
 //   const int rc = qt.exec();
 //   return app.ExitInstance(rc);
 #include "shell/LTM372View.h"
+#include "shell/RecentFileList.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -53,6 +54,7 @@ public:
     CChildFrame* ChildFrame() const;
     CLTM372View* View() const;
     CLTM372Doc* Document() const { return m_pDocument.get(); }
+    const CRecentFileList& RecentFiles() const { return m_RecentFiles; }
 
 private:
     // Creates the document, the child frame and the view, and runs the view's initial update.
@@ -63,5 +65,6 @@ private:
     QPointer<CMainFrame> m_pMainFrame;
     QPointer<CChildFrame> m_pChildFrame;
     QPointer<CLTM372View> m_pView;
+    CRecentFileList m_RecentFiles;
     bool m_bInitialised = false;
 };

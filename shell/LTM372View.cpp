@@ -182,6 +182,8 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
     m_Firmware.Reply().SetProgressWindowBarHook([](int pos) {
         if (CTransferProgress* p = ProgressWindow.load()) p->SetProgressPos(pos);
     });
+    // A remembered folder that cannot be written is told like any other setting.
+    m_Folders.SetWriteFailureHandler([this] { NoteSettingsWrite(false); });
     m_bitButtonIds = kBitButtonIds;
     m_xpButtonIds = kXpButtonIds;
     // The view paints its whole background itself.
@@ -273,16 +275,25 @@ void CLTM372View::OnInitialUpdate() {
     BindDocumentData();
 
     // 4-7. Folders and help files; every output in its own group.
-    StartFolder = QDir::currentPath();
+    ::StartFolder = QDir::currentPath();
     {
         std::lock_guard lock(ModelMutex());
         for (int i = 0; i < OutputBlockCount; ++i) LinkGroupTable.group[i] = i;
     }
-    HelpFileChinese = QDir(StartFolder).filePath(QStringLiteral("CH_Help.chm"));
-    HelpFileEnglish = QDir(StartFolder).filePath(QStringLiteral("EN_Help.chm"));
+    HelpFileChinese = QDir(::StartFolder).filePath(QStringLiteral("CH_Help.chm"));
+    HelpFileEnglish = QDir(::StartFolder).filePath(QStringLiteral("EN_Help.chm"));
 
     // 8. No link yet.
     m_bConnected = 0;
+
+    // 9. The stored language wins over the system's; the first start stores the system's.
+    LoadDspMcuSettings();
+    if (LanguageSetting.get().isEmpty()) {
+        LanguageSetting = ChineseUi ? QStringLiteral("Chinese") : QStringLiteral("English");
+        SaveDspMcuSettings();
+    } else {
+        ChineseUi = LanguageSetting.get() == QLatin1String("Chinese") ? 1 : 0;
+    }
 
     // 10-14. Layout, language, sound field, page and input selectors.
     LayoutControls();
@@ -312,9 +323,12 @@ void CLTM372View::OnInitialUpdate() {
     // 20. The self-closing message box's hidden window.
     m_MsgBox.Create(this);
 
-    // 22-23. The registry list of device paths in use; the remembered folders' key.
+    // 21-24. The DspMcu values again, the registry list of device paths in use, the remembered
+    // folders' key and the graph's line setting.
+    LoadDspMcuSettings();
     CreateUsbPathKey();
     m_Folders.SaveFileFolder(0);
+    LoadLineSetting();
 
     // 25. The drag area is the view's client area; Enter, Escape and Tab are the view's.
     m_dragArea = rect();

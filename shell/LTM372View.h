@@ -15,14 +15,19 @@
 //   LTM372ViewEvents.cpp    what the view does when data arrives and panels report edits
 //   LTM372ViewPanels.cpp    the pages, the route panels and the master strip, link groups
 //   LTM372ViewFirmware.cpp  the firmware update command
+//   LTM372ViewSystem.cpp    the system menu and the System button, the settings the view keeps,
+//                           what the settings dialogs ask of the view
 //
 // Threads: the view is a window of the user-interface thread; every member runs there, except
 // OpenUsbDevice, which the I/O worker also calls (with the transport held) when it finds the
 // device closed as a write is due. Shutdown stops the worker and the watchdog before anything they
 // post to is destroyed (the exit button, or the destructor when the window goes away otherwise).
 #include "controls/value/MsgBox.h"
+#include "dialogs/DataViewHost.h"
 #include "dialogs/JointDebugHost.h"
+#include "dialogs/LevelDelayView.h"
 #include "dialogs/MixPageView.h"
+#include "dialogs/SettingsDialogView.h"
 #include "link/BulkTransfer.h"
 #include "link/FirmwareTransfer.h"
 #include "link/IoWorker.h"
@@ -63,6 +68,7 @@ class COutputDlg;
 class CMixInPutCom;
 class COutRoute_Dlg;
 class CComBoxBtn;
+class CDelayDlg;
 class CDisplayDlg;
 class CEnTabCtrl;
 class CGradientProgressCtrl;
@@ -89,7 +95,10 @@ class CLTM372View : public platform::Dialog,
                     public CRoutePanelView,
                     public CMixPageView,
                     public CJointDebugHost,
-                    public COutputPanelHost {
+                    public COutputPanelHost,
+                    public CSettingsDialogView,
+                    public CDataViewHost,
+                    public CLevelDelayView {
     Q_OBJECT
 
 public:
@@ -201,7 +210,7 @@ public:
     void UpdateWindowTitle();
     // Switches the language when flip is set; then relabels the view and repaints it.
     void ToggleLanguage(int flip);
-    void ApplyLanguage();
+    void ApplyLanguage() override;
 
     // ---- connection -------------------------------------------------------------------------
 
@@ -234,7 +243,7 @@ public:
     void SetLinkLamp(int linked);
     int ReconnectNetwork();
     int Reconnect();
-    int ToggleConnection();
+    bool ToggleConnection() override;
 
     // User commands.
     void OnConnectButton();
@@ -261,13 +270,14 @@ public:
 
     // ---- queueing (delegated to the view's queue operations and bulk sequences) --------------
 
-    void SendSystemCommand(int command, int argument);
+    void SendSystemCommand(int command, int argument) override;
     void SendSpeakerTypes(int output, int mode) override;
     void BracketBulkSend(int end);
     void RequestSystemUnit5(int on) override;
-    void RequestSystemUnit2(int on);
+    void RequestSystemUnit2(int on) override;
     void QueueSystemReads(int mode);
     void ReadPresetFromDevice(int slot);
+    void ReadPresetFromDevice(int slot, int unused) override;
     void SendCommand98() override;
 
     // ---- events -----------------------------------------------------------------------------
@@ -277,7 +287,7 @@ public:
     void OnDeviceSettingsRead(int which);
     void OnDeviceTableRead(int count);
     void SetInputMode(int mode, int send);
-    void FillInputSourceList(int ignored1 = 0, int ignored2 = 0);
+    void FillInputSourceList(int ignored1 = 0, int ignored2 = 0) override;
     void OnDropListSelect(int listId);
     void OnSelectOutput(int output);
     void OnSpeakerPosition(int output, int type);
@@ -296,7 +306,7 @@ public:
     void OnDestroy();
 
     // The current preset's name on the (hidden) name label: as read, or "Custom" once edited.
-    void ShowPresetName(int send);
+    void ShowPresetName(int send) override;
     void RefreshPresetName();
     void OnPresetCustom();
     void ShowLoadedPresetName();
@@ -408,6 +418,31 @@ public:
     void OnHelpMenu();
     void OnAboutMenu();
     void OnFactoryReset();
+    // The parameter table dialog over the view's data (no command reaches it).
+    void OpenDataViewDialog();
+
+    // The settings of the DspMcu key (firmware file "Name" and folder "Path", "Language") and of
+    // the Line_Set key. A load creates a missing key with the values held now.
+    int LoadDspMcuSettings();
+    int SaveDspMcuSettings();
+    int LoadLineSetting();
+    int SaveLineSetting();
+
+    // ---- CSettingsDialogView: what the settings dialogs ask of the view ----------------------
+
+    void WritePresetToDevice(int slot, int full) override;
+    void SendPresetNameAndSelect(int slot) override;
+    int GetLineSetting() const override;
+    void SaveLineSetting(int setting) override;
+    int RunPresetNameDialog(int n, const QString& current, QString* name) override;
+    bool IsProgressShowing() const override;
+    void CloseProgressWindow() override;
+
+    // ---- CDataViewHost, CLevelDelayView ------------------------------------------------------
+
+    QString StartFolder() const override;
+    int ProductVariant() const override;
+    CInputSourcePage* InputEqPage() override;
 
     // ---- what the rest of the program and the tests read -------------------------------------
 
@@ -423,7 +458,7 @@ public:
     CFileFolders& Folders() { return m_Folders; }
     platform::HidDevice* Hid() const { return m_hid; }
     const LinkTiming& Timing() const { return m_timing; }
-    int IsConnected() const { return m_bConnected.load(); }
+    bool IsConnected() const override { return m_bConnected.load() != 0; }
     bool IsCleanedUp() const { return m_bCleanedUp; }
     bool IsDragging() const { return m_bDragging; }
     QRect DragArea() const { return m_dragArea; }
@@ -444,6 +479,7 @@ public:
     CMixInPutCom* MixerPage() const;
     COutputDlg* OutputPanel() const;
     CEncryption* LockedPage() const;
+    CDelayDlg* DelayUnitPopup() const;
     CInPutDlg& InputPage() { return m_InPutDlg; }
     CUpgradeViewOps& UpgradeOps() { return m_UpgradeOps; }
 
@@ -481,6 +517,12 @@ private:
     void ShowLockedPage();
     void RedrawGraph();
     void ApplyPanelsLanguage();
+    // The preset-name label's "Custom" in the language now shown.
+    void RelabelCustomPresetName();
+    // Creates the output panel's delay-unit pop-up, hidden, and hands it to the panel.
+    void CreateDelayUnitPopup();
+    // A settings write that failed is told to the user once; the program goes on.
+    void NoteSettingsWrite(bool written);
     void LoadMenus();
     void SetLanguageBitmaps();
     void RelabelMenus();
@@ -575,6 +617,10 @@ private:
     QPointer<CMixInPutCom> m_MixInPutDlg;
     QPointer<COutputDlg> m_OutputDlg;
     QPointer<CEncryption> m_EncryptionDlg;
+    // The output panel's delay-unit pop-up (a hidden child of the panel).
+    QPointer<CDelayDlg> m_DelayUnitDlg;
+    // The settings file could not be written once already (the user has been told).
+    bool m_bSettingsWriteFailed = false;
     // The input equaliser page: held with the view, its window never created.
     CInPutDlg m_InPutDlg;
     CLinkBookkeeping m_LinkBookkeeping;

@@ -10,7 +10,11 @@ int CLTM372View::ChooseFirmwareFile() {
     // The firmware folder is the one the remembered folders keep as their fourth.
     return ::ChooseFirmwareFile(
         m_Folders.Folder(CFileFolders::Firmware),
-        [this](const QString& folder) { m_Folders.SetFolder(CFileFolders::Firmware, folder); },
+        [this](const QString& folder) {
+            // The file and its folder are remembered at once.
+            m_Folders.SetFolder(CFileFolders::Firmware, folder);
+            SaveDspMcuSettings();
+        },
         this);
 }
 

@@ -126,8 +126,9 @@ void CLTM372View::LayoutControls() {
         m_tab->update();
     }
 
-    // 6, 9. The pages inside the tab control.
+    // 6, 9. The pages inside the tab control; the output panel's delay-unit pop-up.
     LayoutPages();
+    CreateDelayUnitPopup();
 
     // 7. The view's fonts: edit 1002 writes in the first, the preset-name label's disabled
     // caption in the same.
@@ -247,11 +248,17 @@ void CLTM372View::ApplyLanguage() {
     // 5. The lamp's text (SetLinkLamp above); 6. the menus carry both languages.
     RelabelMenus();
 
-    // 8-9. The master strip and the route panels.
+    // 7. A "Custom" preset name in the language.
+    RelabelCustomPresetName();
+
+    // 8-9, 12. The master strip, the route panels and the pages follow.
     ApplyPanelsLanguage();
 
     // 10. The input sources in the language.
     FillInputSourceList(CurrentInputMode(), 0);
+
+    // 11. The language is stored at every switch.
+    SaveDspMcuSettings();
 }
 
 void CLTM372View::ToggleLanguage(int flip) {

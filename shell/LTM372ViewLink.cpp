@@ -283,9 +283,9 @@ void CLTM372View::OnConnectButton() {
         Show(this, kNothingToConnectCn, kNothingToConnect, CodePrompt);
 }
 
-int CLTM372View::ToggleConnection() {
+bool CLTM372View::ToggleConnection() {
     OnConnectButton();
-    return m_bConnected;
+    return m_bConnected.load() != 0;
 }
 
 void CLTM372View::OnChooseUsbDevice(int command) {

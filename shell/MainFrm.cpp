@@ -56,6 +56,14 @@ void CMainFrame::OnDisplayChange() {
 
 platform::LRESULT CMainFrame::onMessage(unsigned msg, platform::WPARAM wParam,
                                         platform::LPARAM lParam) {
+    // The start form's view-mode commands: the mode and the title follow. (The form that sends
+    // them is never shown; no other view can be opened in place of the main view.)
+    if (msg == platform::WM_COMMAND && (platform::LOWORD(wParam) == CommandFirstMode ||
+                                        platform::LOWORD(wParam) == CommandSecondMode)) {
+        ViewMode = platform::LOWORD(wParam) == CommandFirstMode ? 1 : 2;
+        setWindowTitle(WindowTitle);
+        return 0;
+    }
     if (msg == WM_SYSCOMMAND) {
         switch (wParam & 0xFFF0) {
             case SC_CLOSE:

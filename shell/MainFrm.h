@@ -34,6 +34,9 @@ public:
     static constexpr unsigned SC_MINIMIZE = 0xF020;
     static constexpr unsigned SC_CLOSE = 0xF060;
     static constexpr unsigned WM_SYSCOMMAND = 0x0112;
+    // The start form's commands: view mode 1 and 2.
+    static constexpr unsigned CommandFirstMode = 8000;
+    static constexpr unsigned CommandSecondMode = 8001;
 
     // The area the window shows of itself, in its own coordinates.
     static QRegion VisibleRegion(int width, int height);

@@ -12,6 +12,7 @@ QString StartFolder;
 QString HelpFileChinese;
 QString HelpFileEnglish;
 int LrLinkMode = 0;
+int LineSetting = 1;
 
 int CurrentInputMode() {
     std::lock_guard lock(ModelMutex());

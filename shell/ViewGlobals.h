@@ -23,6 +23,9 @@ extern QString StartFolder;
 extern QString HelpFileChinese;
 extern QString HelpFileEnglish;
 
+// The response graph's line setting (registry value Line_Set), 1 at load.
+extern int LineSetting;
+
 // 1 while the left/right pairs of outputs are held together (the speaker positions are frozen).
 extern int LrLinkMode;
 

@@ -16,6 +16,7 @@
 #include "shell/LTM372Doc.h"
 #include "shell/LTM372View.h"
 #include "shell/MessageBox.h"
+#include "shell/ViewGlobals.h"
 #include "tools/sim/Kq715Simulator.h"
 #include "tools/sim/SimHidLink.h"
 #include "tools/sim/SimTcpServer.h"
@@ -227,6 +228,12 @@ inline void resetProcessState() {
     HidPathList.clear();
     ConnectPathList.clear();
     ChineseUi = 0;
+    // The language, firmware file and graph line setting a view stored or read.
+    LanguageSetting = QString();
+    FirmwareFileName = QString();
+    LineSetting = 1;
+    platform::RegKey::deleteKey(QStringLiteral("DspMcu"));
+    platform::RegKey::deleteKey(QStringLiteral("Line_Set"));
     platform::RegKey::deleteKey(CLTM372View::UsbPathKey);
     platform::ScriptedAnswers::clear();
 }

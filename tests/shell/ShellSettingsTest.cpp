@@ -1,0 +1,311 @@
+// The language and the settings the main view keeps: the language from the system at the first
+// start only and the stored one afterwards, the settings keys and values, the firmware file and
+// folder remembered between runs, the graph line setting, a settings file that cannot be written,
+// the help files, and the "Custom" preset name across a language switch.
+#include "tests/shell/ShellTestSupport.h"
+
+#include "controls/skin/BitButton.h"
+#include "controls/skin/XPButton.h"
+#include "link/TransferProgress.h"
+#include "shell/FileFolders.h"
+#include "shell/LTM372App.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace shelltest;
+
+namespace {
+
+QString StoredValue(const QString& key, const QString& value) {
+    platform::RegKey k;
+    QString text;
+    if (!k.open(key) || !k.queryStringValue(value, &text)) return QStringLiteral("<missing>");
+    return text;
+}
+
+void Store(const QString& key, const QString& value, const QString& text) {
+    platform::RegKey k;
+    ASSERT_TRUE(k.create(key));
+    ASSERT_TRUE(k.setStringValue(value, text));
+}
+
+class SettingsTest : public SimViewFixture {
+protected:
+    // A fresh view over the same settings (the program started again).
+    void Restart() {
+        view.reset();
+        document.reset();
+        LanguageSetting = QString();
+        FirmwareFileName = QString();
+        StartView(false, false);
+    }
+};
+
+// Receives what the desktop would open.
+class DesktopOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, FirstStartTakesTheSystemLanguageLaterStartsTheStoredOne) {
+    struct Row {
+        const char* stored;  // nullptr: no language stored yet
+        int systemChinese;
+        int shown;
+        const char* storedAfter;
+    };
+    const Row rows[] = {
+        {nullptr, 1, 1, "Chinese"},   {nullptr, 0, 0, "English"},  {"English", 1, 0, "English"},
+        {"Chinese", 0, 1, "Chinese"}, {"german", 1, 0, "English"}, {"", 0, 0, "English"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored ? row.stored : "(none)");
+        view.reset();
+        resetProcessState();
+        if (row.stored) Store("DspMcu", "Language", QString::fromUtf8(row.stored));
+        ChineseUi = row.systemChinese;
+        StartView(false, false);
+        EXPECT_EQ(ChineseUi.load(), row.shown);
+        EXPECT_EQ(StoredValue("DspMcu", "Language"), row.storedAfter);
+        // The view shows it: the connect button's face of the language.
+        EXPECT_EQ(view->ConnectButton()->ChooseBitmap(), row.shown ? 8751 : 8753);
+    }
+}
+
+// The system's language is read once per process, so the Chinese system is a child process of
+// this test with LANG=zh_CN: it starts the program, chooses English, and starts it again.
+TEST(LanguageAtStart, AChineseSystemStartsInEnglishOnceEnglishWasChosen) {
+    if (qEnvironmentVariable("KQ715_CHILD_CASE") != QLatin1String("zh_CN")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            env.insert(QString::fromLatin1(name), QStringLiteral("zh_CN.UTF-8"));
+        env.insert(QStringLiteral("KQ715_CHILD_CASE"), QStringLiteral("zh_CN"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=LanguageAtStart.*")});
+        ASSERT_TRUE(child.waitForFinished(300000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+
+    resetProcessState();
+    ASSERT_EQ(CLTM372App::SystemLocaleIsChinese(), 1);
+    platform::FakeHidDevice device;
+    device.setPresent(false);
+    auto fake = std::make_shared<nettest::FakeNet>();
+    fake->answer = platform::PingResult::NotAnswered;
+    auto start = [&] {
+        CLinkServices s;
+        s.hid = &device;
+        s.net = fake->services(fake);
+        s.timing = viewTiming();
+        auto app = std::make_unique<CLTM372App>(s);
+        EXPECT_TRUE(app->InitInstance({QStringLiteral("kq715-tuner")}));
+        return app;
+    };
+
+    // The first start on a Chinese system is Chinese, and the language is stored.
+    auto app = start();
+    EXPECT_EQ(ChineseUi.load(), 1);
+    EXPECT_EQ(StoredValue("DspMcu", "Language"), "Chinese");
+    // The user chooses English from the system menu ("English" in the Chinese menu).
+    {
+        PopupChooser chooser([](const std::vector<PopupChooser::Entry>& entries) {
+            for (const auto& e : entries)
+                if (e.text == QLatin1String("English")) return e.id;
+            return 0;
+        });
+        QTest::mouseClick(app->View()->child(CLTM372View::IDC_SYSTEM_MENU), Qt::LeftButton, {},
+                          QPoint(5, 5));
+    }
+    EXPECT_EQ(ChineseUi.load(), 0);
+    EXPECT_EQ(StoredValue("DspMcu", "Language"), "English");
+    app.reset();
+
+    // The program again, on the same Chinese system: English, and the menu offers "中文".
+    LanguageSetting = QString();
+    ChineseUi = 0;
+    app = start();
+    EXPECT_EQ(ChineseUi.load(), 0);
+    EXPECT_EQ(app->View()->ConnectButton()->ChooseBitmap(), 8753);
+    const platform::MenuItem* language =
+        app->View()->SystemMenu().findCommand(CLTM372View::ID_LANGUAGE);
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(language->text.en, QStringLiteral("中文"));
+    app.reset();
+    resetProcessState();
+}
+
+TEST_F(SettingsTest, SettingsFileHoldsItsKeysFromTheFirstStart) {
+    platform::RegKey::deleteKey(CFileFolders::KeyName);
+    StartView(false, false);
+    const QString documents = CFileFolders::DocumentsFolder();
+    EXPECT_EQ(StoredValue("DspMcu", "Name"), "");
+    EXPECT_EQ(StoredValue("DspMcu", "Path"), documents);
+    EXPECT_EQ(StoredValue("DspMcu", "Language"), "English");
+    EXPECT_EQ(StoredValue("Line_Set", "Line_Set"), "1");
+    for (const char* value : {"File_Path", "AllFile_Path", "Map_Path", "Hex"})
+        EXPECT_EQ(StoredValue("PC_File", value), documents) << value;
+    EXPECT_EQ(LineSetting, 1);
+}
+
+TEST_F(SettingsTest, TheFirmwareFileAndFolderAreRememberedWhenChosen) {
+    StartView(false, false);
+    QTemporaryDir folder;
+    const QString image = folder.filePath("kq715.bin");
+    {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindOpenFile, image);
+    ASSERT_EQ(view->ChooseFirmwareFile(), 1);
+    // Written at once, not at exit.
+    EXPECT_EQ(StoredValue("DspMcu", "Name"), image);
+    EXPECT_EQ(StoredValue("DspMcu", "Path"), folder.path());
+
+    Restart();
+    EXPECT_EQ(FirmwareFileName.get(), image);
+    EXPECT_EQ(view->Folders().Folder(CFileFolders::Firmware), folder.path());
+
+    // A remembered folder that is gone: the documents folder is used (and stored with the
+    // language at start).
+    Store("DspMcu", "Path", folder.filePath("gone"));
+    Restart();
+    EXPECT_EQ(view->Folders().Folder(CFileFolders::Firmware), CFileFolders::DocumentsFolder());
+    EXPECT_EQ(StoredValue("DspMcu", "Path"), CFileFolders::DocumentsFolder());
+}
+
+TEST_F(SettingsTest, LineSettingIsReadAsANumberAndWrittenWhenItChanges) {
+    struct Row {
+        const char* stored;  // nullptr: the key without its value
+        int read;
+    };
+    for (const Row& row : {Row{"3", 3}, Row{"0", 0}, Row{"abc", 0}, Row{nullptr, 0}}) {
+        SCOPED_TRACE(row.stored ? row.stored : "(no value)");
+        view.reset();
+        platform::RegKey::deleteKey("Line_Set");
+        if (row.stored)
+            Store("Line_Set", "Line_Set", row.stored);
+        else
+            ASSERT_TRUE(platform::RegKey().create("Line_Set"));
+        StartView(false, false);
+        EXPECT_EQ(LineSetting, row.read);
+        EXPECT_EQ(view->GetLineSetting(), row.read);
+    }
+    view->SaveLineSetting(2);
+    EXPECT_EQ(LineSetting, 2);
+    EXPECT_EQ(StoredValue("Line_Set", "Line_Set"), "2");
+}
+
+TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheProgramGoesOn) {
+    StartView(false, false);
+    const QString file = platform::RegKey::storageLocation();
+    const QString saved = file + ".saved";
+    QFile::remove(saved);
+    ASSERT_TRUE(QFile::rename(file, saved));
+    // A folder where the file should be: nothing can be written there.
+    ASSERT_TRUE(QDir().mkpath(file));
+
+    MessageBoxWatcher boxes;
+    view->ToggleLanguage(1);
+    view->ToggleLanguage(1);
+    view->SaveLineSetting(4);
+    view->Folders().SetFolder(CFileFolders::SinglePresets, QDir::tempPath());
+    view->Folders().SaveFileFolder(CFileFolders::SinglePresets);
+
+    QDir(file).removeRecursively();
+    ASSERT_TRUE(QFile::rename(saved, file));
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join("|").toStdString();
+    EXPECT_TRUE(boxes.boxes.front().text.contains(file));
+    // The program went on with the settings it holds.
+    EXPECT_EQ(ChineseUi.load(), 0);
+    EXPECT_EQ(LineSetting, 4);
+    EXPECT_TRUE(view->isVisible());
+}
+
+TEST_F(SettingsTest, HelpOpensTheFileOfTheLanguageWithTheDesktopHandler) {
+    StartView(false, false);
+    QTemporaryDir folder;
+    for (const char* name : {"CH_Help.chm", "EN_Help.chm"}) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    HelpFileChinese = folder.filePath("CH_Help.chm");
+    HelpFileEnglish = folder.filePath("EN_Help.chm");
+    DesktopOpener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    MessageBoxWatcher boxes;
+    for (int chinese : {0, 1}) {
+        ChineseUi = chinese;
+        PopupChooser chooser([](const auto&) { return CLTM372View::ID_HELP; });
+        QTest::mouseClick(view->child(CLTM372View::IDC_SYSTEM_MENU), Qt::LeftButton, {},
+                          QPoint(5, 5));
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ChineseUi = 0;
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+    EXPECT_EQ(opener.opened, (QList<QUrl>{QUrl::fromLocalFile(HelpFileEnglish),
+                                          QUrl::fromLocalFile(HelpFileChinese)}));
+}
+
+TEST_F(SettingsTest, CustomPresetNameFollowsTheLanguageOnlyWhileOnlineWithoutAMemory) {
+    StartView(false, false);
+    CBitButton* label = view->BitButton(CLTM372View::IDC_PRESET_NAME);
+    ASSERT_NE(label, nullptr);
+    struct Row {
+        const char* name;
+        int online;
+        int slot;
+        const char* chineseText;
+    };
+    const Row rows[] = {
+        {"Custom", 1, 0, "自定义"},
+        {"Custom", 0, 0, "Custom"},
+        {"Custom", 1, 3, "Custom"},
+        {"Rock", 1, 0, "Rock"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DeviceOnline = row.online;
+        {
+            std::lock_guard lock(ModelMutex());
+            CurrentSlotByte = static_cast<std::uint8_t>(row.slot);
+        }
+        label->SetWindowText(QString::fromUtf8(row.name));
+        view->ToggleLanguage(1);
+        EXPECT_EQ(label->GetWindowText(), QString::fromUtf8(row.chineseText));
+        view->ToggleLanguage(1);
+        EXPECT_EQ(label->GetWindowText(), QString::fromUtf8(row.name));
+    }
+    DeviceOnline = 0;
+}
+
+TEST_F(SettingsTest, ClosingTheProgressWindowForTheDialogsLeavesNoWayToIt) {
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    ASSERT_NE(ProgressWindow.load(), nullptr);
+    EXPECT_FALSE(view->IsProgressShowing());
+    view->CloseProgressWindow();
+    EXPECT_EQ(ProgressWindow.load(), nullptr);
+    EXPECT_FALSE(view->IsProgressShowing());
+    // A long operation afterwards (the factory reset) finds no window and still reaches the
+    // processor.
+    view->SendSystemCommand(96, 0);
+    EXPECT_TRUE(waitUntil([&] { return simulator.state().factoryResets == 1; }));
+    EXPECT_TRUE(view->isEnabled());
+}
+
+#include "ShellSettingsTest.moc"
