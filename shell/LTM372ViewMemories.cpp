@@ -7,21 +7,16 @@
 #include "controls/skin/XPButton.h"
 #include "dialogs/ProgramDlg.h"
 #include "dialogs/SaveDlg.h"
-#include "dialogs/SettingsDialogView.h"
 #include "link/QueueLock.h"
-#include "link/TransferProgress.h"
 #include "model/ChangeScanFlags.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
 #include "model/TextFields.h"
-#include "platform/RegKey.h"
 #include "platform/Text.h"
 #include "shell/LoadSaveDlg.h"
 #include "shell/MessageBox.h"
 #include "shell/ViewGlobals.h"
-
-#include <QWidget>
 
 #include <cstring>
 #include <mutex>
@@ -58,61 +53,6 @@ int SoundFieldEntry() {
     ModelLock lock(ModelMutex());
     return SystemSettings[SoundFieldIndexByte];
 }
-
-// What the preset grid dialog asks of the view, answered by the view's own operations.
-class CPresetDialogHost : public CSettingsDialogView {
-public:
-    explicit CPresetDialogHost(CLTM372View& view) : m_view(view) {}
-
-    bool IsConnected() const override { return m_view.IsConnected() != 0; }
-    bool ToggleConnection() override { return m_view.ToggleConnection() != 0; }
-    void ShowPresetName(int request) override { m_view.ShowPresetName(request); }
-    void ReadPresetFromDevice(int slot, int) override { m_view.ReadPresetFromDevice(slot); }
-    void WritePresetToDevice(int slot, int full) override {
-        m_view.Bulk().WritePresetToDevice(slot, full);
-    }
-    void SendPresetNameAndSelect(int slot) override {
-        m_view.QueueOps().SendPresetNameAndSelect(slot);
-    }
-    void SendSystemCommand(int command, int argument) override {
-        m_view.SendSystemCommand(command, argument);
-    }
-    void RequestSystemUnit5(int on) override { m_view.RequestSystemUnit5(on); }
-    void RequestSystemUnit2(int on) override { m_view.RequestSystemUnit2(on); }
-    void FillInputSourceList(int mainSource, int flag) override {
-        m_view.FillInputSourceList(mainSource, flag);
-    }
-    int GetLineSetting() const override {
-        RegKey key;
-        std::uint32_t value = 0;
-        if (key.open(kSettingsKey)) key.queryDwordValue(kLineSetting, &value);
-        return static_cast<int>(value);
-    }
-    void SaveLineSetting(int setting) override {
-        RegKey key;
-        if (key.create(kSettingsKey))
-            key.setDwordValue(kLineSetting, static_cast<std::uint32_t>(setting));
-        m_view.RedrawResponseGraph();
-    }
-    int RunPresetNameDialog(int n, const QString&, QString* name) override {
-        // The prompt shows the memory's stored name itself.
-        return RunSaveDlg(n, name);
-    }
-    void ApplyLanguage() override { m_view.ApplyLanguage(); }
-    bool IsProgressShowing() const override {
-        const auto* window = dynamic_cast<const QWidget*>(ProgressWindow.load());
-        return window && window->isVisible();
-    }
-    void CloseProgressWindow() override {
-        // The view keeps its one progress window; hiding it lets go of what it disabled.
-        if (CTransferProgress* progress = ProgressWindow.load()) progress->HideProgress();
-    }
-
-private:
-    static inline const QString kSettingsKey = QStringLiteral("DspMcu");
-    static inline const QString kLineSetting = QStringLiteral("Line_Set");
-    CLTM372View& m_view;
-};
 
 }  // namespace
 
@@ -218,16 +158,13 @@ void CLTM372View::OnSoundFieldButton(int entry) {
 // ---- the preset grid dialog (commands 720-722) ------------------------------------------------
 
 void CLTM372View::OnLoadMachinePreset() {
-    CPresetDialogHost host(*this);
-    RunPresetDialog(&host, CProgramDlg::ModeLoad);
+    RunPresetDialog(this, CProgramDlg::ModeLoad);
 }
 
 void CLTM372View::OnSaveAsMachinePreset() {
-    CPresetDialogHost host(*this);
-    RunPresetDialog(&host, CProgramDlg::ModeSaveAs);
+    RunPresetDialog(this, CProgramDlg::ModeSaveAs);
 }
 
 void CLTM372View::OnDeleteMachinePreset() {
-    CPresetDialogHost host(*this);
-    RunPresetDialog(&host, CProgramDlg::ModeDelete);
+    RunPresetDialog(this, CProgramDlg::ModeDelete);
 }

@@ -4,6 +4,8 @@
 // settings dialogs ask of the view.
 #include "shell/LTM372View.h"
 
+#include "dialogs/SaveDlg.h"
+
 #include "controls/skin/BitButton.h"
 #include "dialogs/CurSYSDlg.h"
 #include "dialogs/DataViewDlg.h"
@@ -230,10 +232,9 @@ void CLTM372View::SendPresetNameAndSelect(int slot) {
     m_QueueOps.SendPresetNameAndSelect(slot);
 }
 
-int CLTM372View::RunPresetNameDialog(int, const QString&, QString*) {
-    // The name dialog comes with the memories; until then no name is taken.
-    qInfo("main view: the preset-name dialog is not part of this build");
-    return IDCANCEL;
+int CLTM372View::RunPresetNameDialog(int n, const QString&, QString* name) {
+    // The prompt shows the memory's stored name itself.
+    return RunSaveDlg(n, name);
 }
 
 bool CLTM372View::IsProgressShowing() const {
