@@ -288,11 +288,13 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
         {"preset menu: load all presets, the chooser cancelled",
          [&] {
              platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindOpenFile, QString());
-             Choose(CLTM372View::IDC_PRESET_MENU, CLTM372View::ID_ALL_LOAD);
+             // Greyed without a link: only online can it be chosen.
+             if (online) Choose(CLTM372View::IDC_PRESET_MENU, CLTM372View::ID_ALL_LOAD);
          },
          [&] {
              EXPECT_EQ(platform::ScriptedAnswers::pending(platform::ScriptedAnswers::KindOpenFile),
-                       0);
+                       online ? 0 : 1);
+             platform::ScriptedAnswers::clear();
          }},
         {"preset menu: save a preset file, the chooser cancelled",
          [&] {
@@ -306,7 +308,7 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
         {"preset menu: save all presets asks for the file only online",
          [&] {
              platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindSaveFile, QString());
-             Choose(CLTM372View::IDC_PRESET_MENU, CLTM372View::ID_ALL_SAVE);
+             if (online) Choose(CLTM372View::IDC_PRESET_MENU, CLTM372View::ID_ALL_SAVE);
          },
          [&] {
              EXPECT_EQ(platform::ScriptedAnswers::pending(platform::ScriptedAnswers::KindSaveFile),
