@@ -439,8 +439,8 @@ TEST_F(PresetFileTest, LoadSaveLoadIsStable) {
         ASSERT_EQ(complete ? codec.LoadComplete(first) : codec.LoadSingle(first), 1);
         const ModelState loaded = ModelState::Take();
         ASSERT_EQ(complete ? codec.SaveComplete(second) : codec.SaveSingle(second), 1);
-        FillModel(73);
-        loaded.Restore();
+        // The second load starts from the same model as the first.
+        FillModel(72);
         ASSERT_EQ(complete ? codec.LoadComplete(second) : codec.LoadSingle(second), 1);
         EXPECT_TRUE(ModelState::Take() == loaded);
         // The two files carry the same records.
