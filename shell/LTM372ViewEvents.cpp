@@ -114,6 +114,9 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     RefreshPresetName();
     DeviceOnline = 1;
     TransferBusy = 0;
+    // One line for whoever started the program from a terminal (and for the scripts that wait
+    // for a processor to come online).
+    qInfo("kq715-tuner: processor online, memory %d read back", slot);
     ChannelSelection.Reset();
     update();
 }

@@ -233,7 +233,7 @@ const QStringList& SkinManifest::knownStates() {
 const QStringList& SkinManifest::knownKinds() {
     static const QStringList kinds = {"button",      "tab",         "panel",     "label",
                                       "sliderTrack", "sliderThumb", "lamp",      "stepField",
-                                      "dropList",    "carPanel",    "lockedPage"};
+                                      "dropList",    "carPanel",    "lockedPage",  "appIcon"};
     return kinds;
 }
 

@@ -116,6 +116,8 @@ QImage SkinPainter::face(const SkinEntry& e, const QString& state, bool chinese)
         drawCarPanel(p, e, look);
     else if (e.kind == "lockedPage")
         drawLockedPage(p, e, look);
+    else if (e.kind == "appIcon")
+        drawAppIcon(p, e, look);
     return image;
 }
 
@@ -568,6 +570,41 @@ void SkinPainter::drawLockedPage(QPainter& p, const SkinEntry& e, const Look& lo
     notice.text = QColor(0xf0, 0xd0, 0xd0);
     const QRectF text(graph.left(), c.y() + size * 0.62, graph.width(), size * 0.5);
     drawCaption(p, e, text, notice, Qt::AlignCenter);
+}
+
+void SkinPainter::drawAppIcon(QPainter& p, const SkinEntry& e, const Look& look) const {
+    // The program's icon on the desktop: a rounded graphite tile with equaliser bars under a
+    // response curve in the accent colour, readable from 16 to 256 pixels.
+    const QRectF r(QPointF(0, 0), QSizeF(e.size));
+    const double s = std::min(r.width(), r.height());
+    const QRectF tile(r.center().x() - s / 2 + s * 0.03, r.center().y() - s / 2 + s * 0.03,
+                      s * 0.94, s * 0.94);
+    QLinearGradient ground(tile.topLeft(), tile.bottomLeft());
+    ground.setColorAt(0, m_theme.face);
+    ground.setColorAt(1, m_theme.ground);
+    p.setPen(QPen(m_theme.border, std::max(1.0, s / 64)));
+    p.setBrush(ground);
+    p.drawRoundedRect(tile, s * 0.18, s * 0.18);
+
+    const QRectF inner = tile.adjusted(s * 0.16, s * 0.2, -s * 0.16, -s * 0.16);
+    static constexpr double heights[] = {0.35, 0.6, 0.85, 0.55, 0.7, 0.4, 0.25};
+    const int bars = static_cast<int>(std::size(heights));
+    const double step = inner.width() / bars;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < bars; ++i) {
+        const double h = inner.height() * heights[i];
+        const QRectF bar(inner.left() + i * step + step * 0.18, inner.bottom() - h, step * 0.64, h);
+        p.setBrush(mix(look.accent, m_theme.text, 0.35));
+        p.drawRoundedRect(bar, step * 0.12, step * 0.12);
+    }
+    QPainterPath curve;
+    curve.moveTo(inner.left(), inner.bottom() - inner.height() * 0.45);
+    curve.cubicTo(inner.left() + inner.width() * 0.3, inner.top() - inner.height() * 0.15,
+                  inner.left() + inner.width() * 0.6, inner.bottom() + inner.height() * 0.05,
+                  inner.right(), inner.top() + inner.height() * 0.2);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(look.accent, std::max(1.5, s / 22), Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(curve);
 }
 
 }  // namespace skingen

@@ -33,6 +33,7 @@ private:
                        const Look& look) const;
     void drawCarPanel(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawLockedPage(QPainter& p, const SkinEntry& e, const Look& look) const;
+    void drawAppIcon(QPainter& p, const SkinEntry& e, const Look& look) const;
     void drawCaption(QPainter& p, const SkinEntry& e, const QRectF& rect, const Look& look,
                      int flags) const;
 
