@@ -30,6 +30,17 @@ bool Write(const QString& folder, const QString& name, const std::vector<std::ui
                       static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
+// A fixed upload time, so that a seed changes only when the format does.
+void FixUploadTime(QByteArray& text) {
+    const QByteArray key = "\"data_upload_time\":";
+    const qsizetype at = text.indexOf(key);
+    if (at < 0) return;
+    const qsizetype open = text.indexOf('"', at + key.size());
+    const qsizetype close = open < 0 ? -1 : text.indexOf('"', open + 1);
+    if (close < 0) return;
+    text.replace(open + 1, close - open - 1, "2026-01-01 00:00:00");
+}
+
 std::vector<std::uint8_t> WithFlags(std::uint8_t flags, std::span<const std::uint8_t> rest) {
     std::vector<std::uint8_t> out{flags};
     out.insert(out.end(), rest.begin(), rest.end());
@@ -67,10 +78,8 @@ bool PresetSeeds(const QString& folder) {
             InitParameterModel();
             if (s.fill) FillModel(s.fill, s.locked);
             CJsonPresetFile codec;
-            // A fixed upload time, so that the seeds only change when the format does.
             QByteArray text = codec.SaveText(complete);
-            const QByteArray time = CJsonPresetFile::CurrentUploadTime();
-            text.replace("\"" + time + "\"", "\"2026-01-01 00:00:00\"");
+            FixUploadTime(text);
             ok = !text.isEmpty() &&
                  Write(folder, QStringLiteral("seed-%1-%2").arg(s.name, complete ? "jsah" : "jssh"),
                        WithFlags(complete ? 1 : 0,
