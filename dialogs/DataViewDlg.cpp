@@ -118,11 +118,21 @@ void CDataViewDlg::SetLanguageTexts() {
     m_strClose = cn ? QStringLiteral("关闭") : QStringLiteral("close");
     m_strExport = cn ? QStringLiteral("导出Excel") : QStringLiteral("Export Excel");
     m_columnTitles.clear();
-    m_columnTitles << (cn ? QStringLiteral("参数") : QStringLiteral("Args"));
-    for (int i = 1; i < kColumnTitles; ++i)
-        m_columnTitles << (i <= 6 ? QStringLiteral("CH%1").arg(i) : QString());
+    for (int i = 0; i < kColumnTitles; ++i) m_columnTitles << ColumnTitle(i, cn);
     m_languageRowLabels.clear();
     for (int r = 0; r < kRows; ++r) m_languageRowLabels << RowLabel(r, cn);
+}
+
+QString CDataViewDlg::ColumnTitle(int column, bool chinese) {
+    // Each channel column is titled after what it lists: the microphone, the four music inputs,
+    // the effect block, then the outputs CH1 to CH8 as the rest of the program names them.
+    if (column == 0) return chinese ? QStringLiteral("参数") : QStringLiteral("Args");
+    if (column == 1) return chinese ? QStringLiteral("麦克风") : QStringLiteral("Mic");
+    if (column >= 2 && column <= 5)
+        return (chinese ? QStringLiteral("音乐%1") : QStringLiteral("Music %1")).arg(column - 1);
+    if (column == 6) return chinese ? QStringLiteral("效果") : QStringLiteral("Effect");
+    if (column >= 7 && column < kColumns) return QStringLiteral("CH%1").arg(column - 6);
+    return {};
 }
 
 QString CDataViewDlg::RowLabel(int row, bool chinese) {

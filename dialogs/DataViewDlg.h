@@ -38,7 +38,7 @@ public:
     static constexpr int kChannels = 14;
     static constexpr int kColumns = kChannels + 1;
     static constexpr int kRows = 92;
-    static constexpr int kColumnTitles = 12;
+    static constexpr int kColumnTitles = kColumns;
     static constexpr int kLabelColumnWidth = 110;
     static constexpr int kWideColumnWidth = 90;  // columns 1 and 2
     static constexpr int kColumnWidth = 80;
@@ -96,6 +96,8 @@ public:
     const QString& CloseCaption() const { return m_strClose; }
     const QString& ExportCaption() const { return m_strExport; }
     const QStringList& ColumnTitles() const { return m_columnTitles; }
+    // The title of a column: the row labels, then the channel the column lists.
+    static QString ColumnTitle(int column, bool chinese);
     const QStringList& RowLabels() const { return m_shownRowLabels; }
     // The label of row r in a language's layout.
     static QString RowLabel(int row, bool chinese);

@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <xlsxwriter.h>
+
+#include <algorithm>
 
 const QString CDataViewDlg::kExportTable = QStringLiteral("PW930");
 const QString CDataViewDlg::kExportSubfolder = QStringLiteral("MusicFile/PW930");
@@ -21,6 +24,8 @@ namespace {
 
 constexpr int kVariantFirst = 1;
 constexpr int kVariantSecond = 2;
+// A spreadsheet column width counts characters of the sheet's default font, about 7 pixels each.
+constexpr double kPixelsPerCharacter = 7.0;
 
 // libxlsxwriter takes UTF-8 texts.
 QByteArray Utf8(const QString& s) {
@@ -114,6 +119,18 @@ bool CDataViewDlg::ExportToExcel(QTreeWidget* list, const QString& table) {
                                        nullptr) != LXW_NO_ERROR)
                 ok = false;
         }
+    }
+    // Each column wide enough for its longest text, and never narrower than the list shows it:
+    // a sheet of default-width columns cuts the labels and the longer values.
+    for (int c = 0; c < columns; ++c) {
+        int longest = header ? static_cast<int>(header->text(c).size()) : 0;
+        for (int r = 0; r < rows; ++r)
+            longest = std::max(longest, static_cast<int>(list->topLevelItem(r)->text(c).size()));
+        const double listChars = list->header()->sectionSize(c) / kPixelsPerCharacter;
+        const double width = std::max(listChars, longest + 2.0);
+        if (worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width,
+                                 nullptr) != LXW_NO_ERROR)
+            ok = false;
     }
     if (workbook_close(book) != LXW_NO_ERROR) ok = false;
     // A workbook that could not be written whole is not left behind as if it were the export.

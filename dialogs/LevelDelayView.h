@@ -6,19 +6,8 @@
 // and hands them to the panel.
 //
 // User-interface thread only.
+#include "panels/InPutDlgHost.h"
 #include "platform/Window.h"
-
-// The input equaliser page as the level-and-delay panel sees it.
-class CInputSourcePage {
-public:
-    // The page's window: WM_INPUT_SOURCE_SYNC is posted to it.
-    virtual platform::Window* PageWindow() = 0;
-    // The page selects input source `source` (0-6) in analog channel mode `mode` (0-2).
-    virtual void SelectInputSource(int source, int mode) = 0;
-
-protected:
-    ~CInputSourcePage() = default;
-};
 
 class CLevelDelayView {
 public:

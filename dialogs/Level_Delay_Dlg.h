@@ -18,6 +18,7 @@
 // language), Level_Delay_DlgKeys.cpp (keyboard and the selection highlight),
 // Level_Delay_DlgLevels.cpp (levels, mutes, polarity, sources, lamps) and
 // Level_Delay_DlgDelays.cpp (delays by speaker position, units, group links).
+#include "panels/InPutDlgHost.h"
 #include "platform/Dialog.h"
 
 #include <QPixmap>
@@ -54,9 +55,9 @@ public:
 
     // Messages the panel handles besides the controls' own.
     // (lParam source): the input page asks the panel to re-check its source buttons.
-    static constexpr unsigned WM_INPUT_SOURCE_RECHECK = 0x658;
+    static constexpr unsigned WM_INPUT_SOURCE_RECHECK = ::WM_INPUT_SOURCE_RECHECK;
     // (wParam edit-lock byte, lParam source, both as the sender had them before its change).
-    static constexpr unsigned WM_INPUT_SOURCE_SYNC = 0x659;
+    static constexpr unsigned WM_INPUT_SOURCE_SYNC = ::WM_INPUT_SOURCE_SYNC;
     // (wParam field id, lParam 39 forward or 37 back): posted to itself by the key rules.
     static constexpr unsigned WM_FOCUS_NEXT = 0x6BC;
     static constexpr int kFocusForward = 39;

@@ -140,7 +140,11 @@ int CMixInPutCom::InputOfSpare(int id) {
 // ---- construction and set-up -----------------------------------------------------------------
 
 CMixInPutCom::CMixInPutCom(QWidget* parent)
-    : Dialog(IDD, parent, languageFor(ChineseUi.load() != 0)) {}
+    : Dialog(IDD, parent, languageFor(ChineseUi.load() != 0)) {
+    // The template is drawn over the page's picture: in the units of its font the lower rows
+    // would fall below the area the view gives the page, out of reach.
+    fitUnitsTo(Resources::global().bitmap(kBackgroundEn, Language::English).size());
+}
 
 CMixInPutCom::~CMixInPutCom() = default;
 
@@ -348,4 +352,35 @@ void CMixInPutCom::paintEvent(QPaintEvent*) {
     // ground rather than whatever was drawn before.
     const QRegion rest = QRegion(rect()) - QRegion(QRect(QPoint(0, 0), back.size()));
     for (const QRect& r : rest) p.fillRect(r, Theme::current().ground);
+    DrawInputNames(p, ChineseUi.load() != 0);
+}
+
+void CMixInPutCom::DrawInputNames(QPainter& p, bool chinese) {
+    // Each strip's name stands before its level edit, in the picture's language; the tooltips
+    // keep the language they were made in.
+    p.setFont(UiFont3);
+    p.setPen(Theme::current().text);
+    for (int k = 1; k <= kInputCount; ++k) {
+        const QRect edit = InputNameRect(k);
+        if (edit.isEmpty()) continue;
+        p.drawText(edit, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                   InputName(k, chinese));
+    }
+}
+
+QRect CMixInPutCom::InputNameRect(int k) const {
+    CNumEdit* edit = ValidInput(k) ? m_editMix[k - 1] : nullptr;
+    if (!edit || edit->isHidden()) return {};
+    // From the column's left edge (the page's left edge, or past the left column's plus
+    // button) to a small gap before the edit.
+    constexpr int kGap = 8;
+    int left = kGap;
+    if (k % 2 == 0) {
+        if (CBitButton* plus = m_btnUp[k - 2])
+            left = std::max(left, plus->geometry().right() + 1 + kGap);
+        if (CBitmapSlider* slider = m_sliderMix[k - 2])
+            left = std::max(left, slider->geometry().right() + 1 + kGap);
+    }
+    return QRect(QPoint(left, edit->y() - 2),
+                 QPoint(edit->x() - kGap, edit->geometry().bottom() + 2));
 }

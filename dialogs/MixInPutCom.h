@@ -22,6 +22,7 @@
 #include "panels/RouteMixCom.h"
 #include "platform/Dialog.h"
 
+#include <QPainter>
 #include <QPixmap>
 #include <QString>
 
@@ -63,6 +64,9 @@ public:
     static int SliderChannelBitmap(int k);
     // The input's name, as its tooltip shows it.
     static QString InputName(int k, bool chinese);
+    // Where the page writes the name of input k, before its level edit; empty while the edit is
+    // hidden.
+    QRect InputNameRect(int k) const;
     // The input whose control of that family has the id, or 0.
     static int InputOfEdit(int id);
     static int InputOfSlider(int id);
@@ -137,6 +141,7 @@ protected:
     // Tab in a level edit moves the focus through WM_FOCUS_NEXT only.
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
+    void DrawInputNames(QPainter& p, bool chinese);
 
 private:
     // ---- level changes (MixInPutComEdit.cpp)

@@ -55,8 +55,10 @@ double GainToPixelF(double db, int h) {
 
 double PixelToGain(int y, int h) {
     if (h <= 0) return 0.0;
+    // Whole decibels, so that a band dragged onto a grid line lands on its value (and onto the
+    // 0 dB line, flat).
     const double g = 12.0 - static_cast<double>(y) * 24.0 / h;
-    return g > 0 ? g + 0.5 : g - 0.5;
+    return static_cast<double>(roundToInt(g));
 }
 
 int FreqToPixel(double hz, int w) {
@@ -71,8 +73,16 @@ double FreqToPixelF(double hz, int w) {
 int PixelToFreq(int x, int w) {
     const int decade = w / 3;
     if (decade == 0) return x <= 0 ? 20 : 20000;
-    const double f = 20.0 * std::pow(10.0, static_cast<double>(x) / decade);
-    return truncToInt(std::clamp(f, 20.0, 20000.0));
+    if (x <= 0) return 20;
+    if (x >= 3 * decade) return 20000;
+    // The lowest whole hertz that FreqToPixel puts on pixel x (or, where a pixel is narrower than
+    // a hertz, the first one right of it): a frequency read off a pixel shows on that pixel, so a
+    // handle grabbed and let go where it stands does not creep left.
+    const double start = 20.0 * std::pow(10.0, static_cast<double>(x) / decade);
+    int f = std::clamp(truncToInt(std::ceil(start - 1e-6)), 20, 20000);
+    while (f > 20 && FreqToPixel(f - 1, w) >= x) --f;
+    while (f < 20000 && FreqToPixel(f, w) < x) ++f;
+    return f;
 }
 
 int NearestGridIndex(double hz) {

@@ -21,15 +21,18 @@
 int GainToPixel(double db, int h);
 // (12 - dB) * h / 24, unrounded (NaN gain counts as 0 dB).
 double GainToPixelF(double db, int h);
-// g = 12 - y * 24 / h, then moved half a decibel away from zero (g + 0.5 when g > 0, else g - 0.5);
-// the result is not rounded, so the 0 dB line gives -0.5. A graph without height (h <= 0) gives 0.
+// 12 - y * 24 / h in whole decibels, rounded half away from zero: the 0 dB line gives 0 and the
+// +6 dB line 6. A graph without height (h <= 0) gives 0.
 double PixelToGain(int y, int h);
 // log10(f / 20) * (w / 3), truncated toward zero. A frequency that is not positive (or NaN) sits
 // on the left edge (0).
 int FreqToPixel(double hz, int w);
 double FreqToPixelF(double hz, int w);
-// 20 * 10^(x / (w / 3)) Hz, limited to 20..20000, truncated. With a decade width of 0 (w < 3) the
-// result is 20 for x <= 0 and 20000 beyond.
+// The frequency of pixel x, 20 * 10^(x / (w / 3)) Hz, as the lowest whole hertz that FreqToPixel
+// puts on x, so that FreqToPixel(PixelToFreq(x, w), w) == x wherever pixel x holds a whole hertz
+// (where pixels are narrower than a hertz, the first whole hertz right of x). Limited to
+// 20..20000: x <= 0 gives 20, x at or beyond 3 * (w / 3) gives 20000. With a decade width of 0
+// (w < 3) the result is 20 for x <= 0 and 20000 beyond.
 int PixelToFreq(int x, int w);
 
 // Index 0-240 of the grid point nearest to f; a tie goes to the upper point. Frequencies at or

@@ -163,6 +163,9 @@ public:
     int GetHighSideOffset() const { return m_sideOffset[1]; }
 
     // --- drags, called by the response graph while one of its dragging flags is set
+    // Drag offset := press - the filter's own point (its frequency's pixel column and, for a
+    // band, the row of the gain it shows), which is the handle's centre except where the handle
+    // is kept inside the plot.
     void GetHandleCenter(CPoint press);
     int HitTest(CPoint point);
     void OnDragSide(int x, int y);
@@ -185,6 +188,8 @@ private:
     void Recompute();  // band or crossover handle by the band flag, then the response
     void RecomputeHandleOnly();
     void SetBandwidthCodeDrag(int code);
+    // The gain the handle stands at: 0 while the band is off or bypassed.
+    double ShownGain() const;
     void RefreshAfterArchive();
     void FlattenResponse();
     void UpdateCurveHeights() const;

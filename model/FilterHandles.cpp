@@ -34,7 +34,7 @@ void CFilter::UpdateBandHandle() {
     const int w = m_plotWidth;
     const int h = m_plotHeight;
     int x0 = FreqToPixel(m_freq, w) - 8;
-    int y0 = GainToPixel((m_bypass != 0 || m_off != 0) ? 0.0 : m_gain, h) - 8;
+    int y0 = GainToPixel(ShownGain(), h) - 8;
     if (x0 < -8) x0 = -8;
     if (y0 <= 0) y0 = 0;
     if (x0 <= 0 && m_unitIndex >= 9) x0 = 0;  // bands 0-8 may reach 8 pixels past the left edge
@@ -136,8 +136,21 @@ void CFilter::UpdateCrossoverHandle() {
 }
 
 void CFilter::GetHandleCenter(CPoint press) {
+    // The offset is taken from the filter's own point rather than from the handle's centre: near
+    // the plot's edges the handle is kept inside the plot and its centre leaves the point, so a
+    // band at 20 kHz or +12 dB would jump as soon as it was grabbed.
     const CPoint c = m_handleRect.CenterPoint();
-    m_dragOffset = CPoint(press.x - c.x, press.y - c.y);
+    CPoint anchor = c;
+    if (m_plotWidth >= 3 && m_plotHeight > 0) {
+        anchor.x = FreqToPixel(m_freq, m_plotWidth) + kLeft;
+        if (m_kind != kHighPass && m_kind != kLowPass)
+            anchor.y = GainToPixel(ShownGain(), m_plotHeight) + kTop;
+    }
+    m_dragOffset = CPoint(press.x - anchor.x, press.y - anchor.y);
+}
+
+double CFilter::ShownGain() const {
+    return (m_bypass != 0 || m_off != 0) ? 0.0 : m_gain;
 }
 
 void CFilter::OnDragSide(int x, int /*y*/) {
@@ -163,9 +176,12 @@ int CFilter::HitTest(CPoint point) {
 
     const int oldFreq = m_freq;
     const int oldGainCode = GetGainCode();
-    // With the channel's EQ bypassed the frequency stays and only the gain follows the mouse.
-    if (m_eqBypass == 0) m_freq = PixelToFreq(x, w);
-    m_gain = PixelToGain(y, h);
+    // A coordinate the pointer has not moved off keeps its value: the pixel column of the band's
+    // frequency holds about 1 % of frequencies and its row a fraction of a decibel, so reading
+    // them back would move a band that is only dragged up and down (or only sideways). With the
+    // channel's EQ bypassed the frequency stays and only the gain follows the mouse.
+    if (m_eqBypass == 0 && x != FreqToPixel(m_freq, w)) m_freq = PixelToFreq(x, w);
+    m_gain = y == GainToPixel(ShownGain(), h) ? ShownGain() : PixelToGain(y, h);
     if (m_gain > 12.0) m_gain = 12.0;
     if (m_gain < -12.0) m_gain = -12.0;
     if (m_gain == 0.0) {
@@ -260,6 +276,9 @@ int CFilter::DragCrossover(CPoint point, int limit, bool leftEdgeRule, bool high
         }
     }
     if (x >= w) x = w;
+    // Still on the pixel column of its own frequency: the corner stays (the column holds about
+    // 1 % of frequencies, and reading it back would move a corner that is only held).
+    if (x == FreqToPixel(m_freq, w)) return 0;
     const int f = PixelToFreq(x, w);
     if (f == m_freq) return 0;
 

@@ -360,7 +360,9 @@ private:
     bool LoadBand(int b);
     bool LoadBands();
     bool LoadCrossoverControls(bool showHideFamily);
-    void ApplyCrossoverDrag(int item);
+    // released: the report came after the mouse button was let go (the graph's flag, already
+    // cleared by the caller).
+    void ApplyCrossoverDrag(int item, bool released);
     void SetBandGainValue(int b, int v);
     void SetHpfFreqValue(int v);
     void SetLevelFromSlider(int v);

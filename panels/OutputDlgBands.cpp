@@ -181,6 +181,9 @@ void COutputDlg::ToggleAllBypass() {
     if (answer != platform::IDYES) {
         out->SetAllBandsBypass(state ? 0 : 1);
         m_btnAllBypass->SetCheck(state ? 0 : 1);
+        // The graph may have been painted with the asked-for state while the question was up:
+        // it shows the bands as they are again.
+        if (m_pGraph) m_pGraph->Redraw(-1);
         return;
     }
     for (int b = 0; b < kBands; ++b) {
@@ -232,10 +235,14 @@ void COutputDlg::OnResetEq() {
 // ---- graph and sliders --------------------------------------------------------------------------
 
 void COutputDlg::ApplyGraphDrag(int item) {
+    // The graph repeats its report every 200 ms until its released flag is cleared: it is taken
+    // first, so that no way out of this handler (a refused value, an unknown item) leaves it set.
+    const bool released = m_pGraph && m_pGraph->m_bReleased;
+    if (released) m_pGraph->m_bReleased = 0;
     CKTV_OutData* out = FetchCurrentOutput();
     if (!out) return;
     if (item == 31 || item == 32) {
-        ApplyCrossoverDrag(item);
+        ApplyCrossoverDrag(item, released);
         return;
     }
     if (item < 0 || item >= kBands) return;
@@ -258,10 +265,7 @@ void COutputDlg::ApplyGraphDrag(int item) {
     UpdateAllBypassButton();
     HighlightBandNumber(b, 1);
     HighlightField(b, 2, 1);
-    if (m_pGraph && m_pGraph->m_bReleased) {
-        m_pGraph->m_bReleased = 0;
-        FocusGainEditOf(b);
-    }
+    if (released) FocusGainEditOf(b);
     MarkEdited();
 }
 

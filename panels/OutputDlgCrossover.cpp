@@ -200,7 +200,7 @@ void COutputDlg::SetHpfPresetFreq() {
     MarkEdited();
 }
 
-void COutputDlg::ApplyCrossoverDrag(int item) {
+void COutputDlg::ApplyCrossoverDrag(int item, bool released) {
     // The graph has moved the corner already.
     HighlightBandNumber(-1, 0);
     const bool highPass = item == 31;
@@ -219,10 +219,7 @@ void COutputDlg::ApplyCrossoverDrag(int item) {
     if (m_pHiliteEdit) m_pHiliteEdit->SetHighlight(false);
     m_pHiliteEdit = edit;
     edit->SetHighlight(true);
-    if (m_pGraph && m_pGraph->m_bReleased) {
-        m_pGraph->m_bReleased = 0;
-        edit->editControl()->setFocus(Qt::OtherFocusReason);
-    }
+    if (released) edit->editControl()->setFocus(Qt::OtherFocusReason);
 }
 
 void COutputDlg::LoadCrossover() {

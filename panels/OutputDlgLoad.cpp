@@ -170,6 +170,8 @@ bool COutputDlg::LoadCrossoverControls(bool showHideFamily) {
 }
 
 int COutputDlg::RefreshChannel() {
+    // Many bad values in one output ask the user once.
+    CNumSpin::OneQuestion oneQuestion;
     CKTV_OutData* out = FetchCurrentOutput();
     if (!out) return 1;
     m_bAllBypass = out->IsEqFlat();
@@ -221,6 +223,7 @@ int COutputDlg::RefreshAll() {
 }
 
 void COutputDlg::LoadChannel() {
+    CNumSpin::OneQuestion oneQuestion;
     CKTV_OutData* out = FetchCurrentOutput();
     if (!out) return;
     m_bAllBypass = out->IsEqFlat();

@@ -68,16 +68,28 @@ void COutputDlg::SetupControls() {
     SetupLabels();
 }
 
+namespace {
+
+// The limiter codes a processor holds: an attack code 0-206 (0.3 ms to 200 ms) and a release
+// index 0-5, besides the program's own default of 20 for both. The hidden spins take every one
+// of them, so that loading a processor's limiter never questions its values.
+constexpr int kAttackCodeMin = 0;
+constexpr int kAttackCodeMax = 206;
+constexpr int kReleaseCodeMin = 0;
+constexpr int kReleaseCodeMax = 20000;
+
+}  // namespace
+
 void COutputDlg::SetupLimiter() {
     m_spinAttack->SetBuddy(m_editAttack);
-    m_spinAttack->SetRange32(20, 200);
+    m_spinAttack->SetRange32(kAttackCodeMin, kAttackCodeMax);
     m_editAttack->SetScale(1.0);
     m_editAttack->SetOffset(20.0);
     m_editAttack->SetType(NUM_PHASE_DEG, QString());
     m_editAttack->SetLimitText(6);
     m_editAttack->setFont(UiFont3);
     m_spinRelease->SetBuddy(m_editRelease);
-    m_spinRelease->SetRange32(20, 20000);
+    m_spinRelease->SetRange32(kReleaseCodeMin, kReleaseCodeMax);
     m_editRelease->SetScale(20.0);
     m_editRelease->SetOffset(20.0);
     m_editRelease->SetType(NUM_FREQ_HZ, QString());

@@ -166,13 +166,26 @@ void Dialog::applyWindowStyle() {
     setWindowTitle(template_.caption.get(lang_));
     setFont(templateFont(template_.fontFace, template_.fontPointSize));
 
+    applyClientSize();
+    Theme::current().applyToDialog(this, !child);
+}
+
+void Dialog::applyClientSize() {
     const QSize client(mulDiv(template_.size.width(), baseUnits_.width(), 4),
                        mulDiv(template_.size.height(), baseUnits_.height(), 8));
-    if (child || template_.hasStyle(WS_THICKFRAME))
+    if (template_.isChild() || template_.hasStyle(WS_THICKFRAME))
         resize(client);
     else
         setFixedSize(client);
-    Theme::current().applyToDialog(this, !child);
+}
+
+void Dialog::fitUnitsTo(QSize area) {
+    if (!template_.isValid() || created_) return;
+    const QSize dlu = template_.size;
+    if (dlu.width() <= 0 || dlu.height() <= 0 || area.isEmpty()) return;
+    baseUnits_ = QSize(std::max(1, 4 * area.width() / dlu.width()),
+                       std::max(1, 8 * area.height() / dlu.height()));
+    applyClientSize();
 }
 
 bool Dialog::create() {

@@ -124,6 +124,11 @@ protected:
     // clicks to onOK and onCancel. Returns whether the command was handled.
     virtual bool onCommand(unsigned id, unsigned code, LPARAM lParam);
 
+    // For a template drawn over a picture of a fixed size: the base units become the largest whole
+    // units at which the template's area fits `area`, and the dialog takes that size. Call before
+    // create(), so that the controls are placed with them.
+    void fitUnitsTo(QSize area);
+
     LRESULT onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -131,6 +136,7 @@ protected:
 private:
     void buildControls();
     void applyWindowStyle();
+    void applyClientSize();
     int defaultButtonId() const;
     void focusFirstTabStop();
     void centreOverOwner();

@@ -1,5 +1,7 @@
 #include "platform/Window.h"
 
+#include "platform/PostedMessages.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -235,6 +237,34 @@ Window::~Window() {
 
 bool Window::postMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     return WindowRef(this).postMessage(msg, wParam, lParam);
+}
+
+namespace {
+
+// Eats the queued messages that the caller of dispatchPostedMessages wants dropped.
+class DropFilter : public QObject {
+public:
+    explicit DropFilter(const std::function<bool(unsigned)>& drop) : drop_(drop) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == messageEventType() && drop_)
+            return drop_(static_cast<MessageEvent*>(e)->msg);
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    const std::function<bool(unsigned)>& drop_;
+};
+
+}  // namespace
+
+void dispatchPostedMessages(Window* window, const std::function<bool(unsigned msg)>& drop) {
+    if (!window) return;
+    DropFilter filter(drop);
+    window->installEventFilter(&filter);
+    QCoreApplication::sendPostedEvents(window, messageEventType());
+    window->removeEventFilter(&filter);
 }
 
 LRESULT Window::sendMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {

@@ -8,6 +8,7 @@
 #include "controls/skin/GradientProgressCtrl.h"
 #include "controls/skin/Show_Link.h"
 #include "controls/skin/XPButton.h"
+#include "controls/value/NumSpin.h"
 #include "dialogs/InputNoise.h"
 #include "dialogs/MixInPutCom.h"
 #include "link/LinkState.h"
@@ -26,6 +27,7 @@
 #include "panels/OutputDlg.h"
 #include "platform/HidApiDevice.h"
 #include "shell/LTM372Doc.h"
+#include "shell/LockDataDlg.h"
 #include "shell/ViewGlobals.h"
 
 #include <QDir>
@@ -301,6 +303,12 @@ void CLTM372View::OnInitialUpdate() {
     TheCommandEngine = &m_KTVCommand;
     LinkView = this;
 
+    // 19. The communication log, kept hidden; it goes with the view.
+    auto* log = new CLockDataDlg(this);
+    log->create();
+    log->hide();
+    CommLogDialog = log;
+
     // 22-23. The registry list of device paths in use; the remembered folders' key.
     CreateUsbPathKey();
     m_Folders.SaveFileFolder(0);
@@ -357,6 +365,8 @@ void CLTM372View::ShowPage(int page, int uncheckOld) {
 }
 
 int CLTM372View::RefreshPanels() {
+    // One load, one question, however many panels meet values out of range.
+    CNumSpin::OneQuestion oneQuestion;
     OutputGroupLayout.Build();
     if (m_OutputDlg && m_OutputDlg->RefreshAll() == 0) return 0;
     if (m_MixInPutDlg) {

@@ -32,6 +32,7 @@
 #include "link/UpgradeProgress.h"
 #include "link/UpgradeViewOps.h"
 #include "link/ViewQueueOps.h"
+#include "panels/InPutDlg.h"
 #include "panels/LinkBookkeeping.h"
 #include "panels/OutputPanelHost.h"
 #include "panels/RoutePanelMessages.h"
@@ -387,8 +388,21 @@ public:
     // ---- the data lock, the output map and the left/right link (LTM372ViewGroups.cpp) -------
 
     void OnLockButton();
+    // Lock (non-zero) the current data with a code the user sets, or unlock it with the code
+    // (a wrong code changes nothing; the dialog's reset replaces the outputs by the defaults).
+    void LockOrUnlockData(int lock);
+    // Every speaker position emptied or restored to the start-up positions, every link removed.
     void OnOutputMapButton();
+    // Links the left and right outputs of every speaker pair after copying one side onto the
+    // other; pressed while any link exists, it removes every link.
     void OnLrLinkButton();
+    // The output's default mix for a speaker position, applied through the mixer page.
+    void ApplyDefaultMix(int output, int type);
+    // Every output's car-picture button released and hidden.
+    void ClearPositionButtons();
+    // Every band of music input `input` back on its standard frequency; while linked the input's
+    // whole block is sent. The input equaliser page refreshes itself.
+    void ResetInputEqFrequencies(int input);
 
     // ---- the System dialog and the system menu (LTM372ViewSystem.cpp) ------------------------
 
@@ -433,6 +447,7 @@ public:
     CMixInPutCom* MixerPage() const;
     COutputDlg* OutputPanel() const;
     CEncryption* LockedPage() const;
+    CInPutDlg& InputPage() { return m_InPutDlg; }
     CUpgradeViewOps& UpgradeOps() { return m_UpgradeOps; }
 
     CXPButton* ConnectButton() const;
@@ -564,6 +579,8 @@ private:
     QPointer<CMixInPutCom> m_MixInPutDlg;
     QPointer<COutputDlg> m_OutputDlg;
     QPointer<CEncryption> m_EncryptionDlg;
+    // The input equaliser page: held with the view, its window never created.
+    CInPutDlg m_InPutDlg;
     CLinkBookkeeping m_LinkBookkeeping;
 
     // Events.

@@ -318,14 +318,24 @@ void CLTM372View::OnSpeakerPosition(int output, int type) {
     SendSpeakerTypes(output, 0);
     if (output == CurrentOutputIndex && m_OutputDlg) m_OutputDlg->LoadCrossover();
     RedrawGraph();
-    if (m_MixInPutDlg) m_MixInPutDlg->ApplyDefaultMix(output, type);
+    if (m_MixInPutDlg) {
+        m_MixInPutDlg->ApplyDefaultMix(output, type);
+        // The default mix leaves the page on the output it was given; the page's edits must go
+        // on writing the current output's record and image bytes, so it shows that one again.
+        if (output != CurrentOutputIndex) m_MixInPutDlg->RefreshFromImage();
+    }
 }
 
 void CLTM372View::OnOutputLevel(int output, int level) {
     m_LevelDelta = 0;
     CKTV_OutData* out = m_pKTVData->GetOutput(output);
     if (!out) return;
+    // Whenever the output's level changes its group follows, even when the new level equals the
+    // one applied last: after a read-back that record is stale, and an output switched to OFF
+    // would otherwise leave its partners playing.
+    bool changed = false;
     if (out->GetLevel() != level) {
+        changed = true;
         m_LevelDelta = level - m_LastGroupLevel[output];
         out->SetLevel(level);
         out->SetOn(1);
@@ -336,7 +346,7 @@ void CLTM372View::OnOutputLevel(int output, int level) {
                 onOff && onOff->GetCheck())
                 onOff->SetCheck(0);
     }
-    if (m_LevelDelta == 0) return;
+    if (!changed) return;
     // Group members take the same absolute level, not a shifted one, and keep their on state.
     std::array<int, OutputBlockCount> groups{};
     {

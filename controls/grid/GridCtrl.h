@@ -605,6 +605,8 @@ private:
     bool m_bRowResizeEnabled = true;
     bool m_bColumnResizeEnabled = true;
     int m_nWheelLines = 3;
+    // Wheel delta (times the lines of a notch) not yet turned into a scroll step.
+    long long m_wheelRemainder = 0;
     bool m_bMouseCaptured = false;
     struct PendingPress {
         unsigned flags = 0;

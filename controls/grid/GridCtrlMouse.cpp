@@ -8,6 +8,9 @@
 
 #include "model/Globals.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
@@ -212,7 +215,9 @@ void CGridCtrl::OnRButtonDown(unsigned nFlags, CPoint point) {
     if (m_cellButtonDown == m_cellFocus) {
         m_nMouseMode = GM_PREPARE_EDIT;
     } else {
-        SetFocusCell(-1, -1);
+        // The right-clicked cell becomes the focus cell, so that the keyboard goes on from the
+        // row the menu acted on (a grid without a focus cell would ignore the keys).
+        SetFocusCell(m_cellButtonDown.row, m_cellButtonDown.col);
         ExtendSelection(m_cellButtonDown);
     }
 
@@ -249,19 +254,20 @@ bool CGridCtrl::OnMouseWheel(unsigned nFlags, short zDelta, CPoint pt) {
         for (int i = 0; i < times; ++i)
             postMessage(WM_VSCROLL, platform::MAKEWPARAM(static_cast<unsigned>(code), 0), 0);
     };
-    if (m_nWheelLines == -1) {
-        const int notches = zDelta / 120;
-        if (notches > 0)
-            post(SB_PAGEUP, notches);
-        else
-            post(SB_PAGEDOWN, -notches);
-    } else {
-        const int lines = static_cast<int>(zDelta) * m_nWheelLines / 120;
-        if (lines > 0)
-            post(SB_LINEUP, lines);
-        else
-            post(SB_LINEDOWN, -lines);
-    }
+    // Touchpads and fine wheels send deltas far below a notch: the part of a delta that makes no
+    // whole step is kept for the next one in the same direction, so that small deltas add up.
+    const int perNotch = m_nWheelLines == -1 ? 1 : m_nWheelLines;
+    const long long delta = static_cast<long long>(zDelta) * perNotch;
+    if ((delta > 0 && m_wheelRemainder < 0) || (delta < 0 && m_wheelRemainder > 0))
+        m_wheelRemainder = 0;  // turned back: what was left over belongs to the other way
+    const long long total = m_wheelRemainder + delta;
+    const long long steps = total / 120;  // truncated toward zero
+    m_wheelRemainder = total - steps * 120;
+    const int count = static_cast<int>(std::min<long long>(std::llabs(steps), 1 << 20));
+    if (m_nWheelLines == -1)
+        post(steps > 0 ? SB_PAGEUP : SB_PAGEDOWN, count);
+    else
+        post(steps > 0 ? SB_LINEUP : SB_LINEDOWN, count);
     return true;
 }
 

@@ -152,7 +152,7 @@ private:
     void OnMouseMove(CPoint p);
     void OnLButtonDown(CPoint p);
     void OnLButtonUp(CPoint p);
-    void OnCrossoverMove(CPoint p);
+    void OnCrossoverMove(CPoint p, CPoint last);
     // Band drag step: the result of the drag operation, pending and redraw when it changed.
     void BandDragStep(CPoint p);
     void SideDragStep(CPoint p);
@@ -188,6 +188,9 @@ private:
     int m_nDataKind = 0;
     int m_nChannelCode = 0;
     int m_nOutput = 0;
+    // Where the pointer was at the previous move: a crossover handle the pointer enters is
+    // ready to be grabbed, also when its filter was selected by an edit rather than by the pointer.
+    CPoint m_ptLastMove{-1000, -1000};
 
     QImage m_picture;
     std::vector<DrawnText> m_texts;

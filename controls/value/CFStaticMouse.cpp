@@ -51,9 +51,11 @@ void CCFStatic::mouseReleaseEvent(QMouseEvent* event) {
 void CCFStatic::OnMouseMove(CPoint p) {
     if (m_nMode < 1 || m_nMode > 4 || m_pEQ == nullptr) return;
     std::lock_guard lock(ModelMutex());
+    const CPoint last = m_ptLastMove;
+    m_ptLastMove = p;
     CFilter* b = m_pSelFilter;
     if (b != nullptr && IsCrossover(b)) {
-        OnCrossoverMove(p);
+        OnCrossoverMove(p, last);
         return;
     }
 
@@ -138,9 +140,15 @@ bool CCFStatic::SearchHandles(CPoint p) {
     return false;
 }
 
-void CCFStatic::OnCrossoverMove(CPoint p) {
+void CCFStatic::OnCrossoverMove(CPoint p, CPoint last) {
     CFilter* f = m_pSelFilter;
     const bool inHandle = f->GetHandleRect().PtInRect(p);
+    // Entering the handle of the selected crossover makes it ready for a press, as the search
+    // does for a handle it finds: an edit of the corner frequency selects the filter without the
+    // pointer, and the first grab would otherwise do nothing. A pointer that stays on the handle
+    // after a release has not entered it.
+    if (inHandle && f->m_draggingHandle == 0 && !f->GetHandleRect().PtInRect(last))
+        f->m_handleHot = 1;
     if (!inHandle && f->m_draggingHandle == 0) {
         // Only a crossover filter is let go by moving off its handle. The picture follows, so it
         // does not go on showing the filter as selected.

@@ -7,11 +7,15 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,6 +70,25 @@ private:
     qsizetype m_size;
     mutable bool m_setting = false;
 };
+
+// The smallest size a value is written in to make it fit its field.
+constexpr int kFitFloorPixels = 8;
+
+// The inner control writes in the edit's font, or smaller when the value is wider than the
+// field: a frequency of five digits or a signed level with its unit then reads whole instead of
+// losing its first characters. A field not laid out yet takes the font as it is.
+void FitTextFont(QLineEdit* control, QFont font) {
+    if (!control) return;
+    int px = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    font.setPixelSize(std::max(1, px));
+    const QString text = control->text();
+    const int room = control->width();  // the text margins give the text the whole width
+    const int floor = std::min(px, kFitFloorPixels);
+    while (room > 0 && px > floor && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPixelSize(--px);
+    if (!(font == control->font()) || !control->testAttribute(Qt::WA_SetFont))
+        control->setFont(font);
+}
 
 QString Css(platform::COLORREF c) {
     return QStringLiteral("rgb(%1, %2, %3)")
@@ -137,6 +160,9 @@ CNumEdit::CNumEdit(QWidget* parent) : Window(parent) {
     m_edit = control;
     m_edit->setFrame(false);
     m_edit->setAlignment(Qt::AlignCenter);
+    // The system's borderless edit writes up to its own edges; a line edit keeps two pixels free
+    // on each side, which the small value fields cannot spare. These margins give them back.
+    m_edit->setTextMargins(-2, 0, -2, 0);
     m_edit->setContextMenuPolicy(Qt::NoContextMenu);
     m_edit->setGeometry(rect());
     // Tab reaches the edit; a click gives the focus only through OnLButtonDown, which first tells
@@ -182,8 +208,11 @@ void CNumEdit::SetTemperature(int t) {
 
 int CNumEdit::GetValue() {
     if (m_edited) {
-        ReadParse(m_fields, GetWindowText());
+        const QString text = GetWindowText();
+        ReadParse(m_fields, text);
         m_edited = false;
+        // Text without a number is no value: the field shows the value it keeps.
+        if (!TextHoldsValue(m_fields.type, text) && HasReadParse(m_fields.type)) UpdateText();
     }
     return m_fields.value;
 }
@@ -356,6 +385,12 @@ void CNumEdit::SetWindowText(const QString& text) {
     else
         m_edit->setText(text);
     m_edit->setModified(false);
+    // A value set by the program shows from its first character, as the system's edit shows it;
+    // a line edit would scroll to the caret at the end and hide the sign or the first digit.
+    if (!m_edit->hasFocus()) {
+        FitTextFont(m_edit, font());
+        m_edit->setCursorPosition(0);
+    }
 }
 
 void CNumEdit::SetLimitText(int chars) {
@@ -381,6 +416,12 @@ void CNumEdit::SendCommit() {
 
 void CNumEdit::RunFocusLossParse() {
     const FocusLossResult result = FocusLossParse(m_fields, GetWindowText(), m_edited);
+    if (result.refused) {
+        // Typed text without a number: nothing is committed and the field shows its value again.
+        m_edited = false;
+        UpdateText();
+        return;
+    }
     if (!result.commit) return;
     UpdateText();
     SendCommit();
@@ -479,10 +520,15 @@ platform::LRESULT CNumEdit::onMessage(unsigned msg, platform::WPARAM wParam,
 bool CNumEdit::event(QEvent* e) {
     // A dialog hands a bound control its template text as the window title.
     if (e->type() == QEvent::WindowTitleChange) SetWindowText(windowTitle());
+    // The text lives in the inner control, which keeps the font its style sheet resolved when it
+    // was made (the font of whatever window held the edit then): the edit's own font must reach
+    // it, or the same field writes larger in one window than in another and cuts its value.
+    if (e->type() == QEvent::FontChange && m_edit) FitTextFont(m_edit, font());
     return Window::event(e);
 }
 
 void CNumEdit::resizeEvent(QResizeEvent* e) {
     m_edit->setGeometry(rect());
+    FitTextFont(m_edit, font());
     Window::resizeEvent(e);
 }

@@ -39,7 +39,27 @@ int RatioStep(int b, int d) {
 constexpr int kPromptCaptionCn = -2;
 constexpr int kPromptCaptionEn = -3;
 
+// The one-question scope: its depth, and the answer once the question has been asked in it.
+int g_questionDepth = 0;
+bool g_questionAsked = false;
+bool g_questionKeep = true;
+
 }  // namespace
+
+CNumSpin::OneQuestion::OneQuestion() {
+    if (g_questionDepth++ == 0) g_questionAsked = false;
+}
+
+CNumSpin::OneQuestion::~OneQuestion() {
+    if (--g_questionDepth == 0) g_questionAsked = false;
+}
+
+int CNumSpin::StepsAfter(int heldMs) {
+    int steps = 1;
+    for (const Acceleration& a : kAcceleration)
+        if (heldMs >= a.afterMs) steps = a.steps;
+    return steps;
+}
 
 const QString CNumSpin::kRestoreQuestion =
     QStringLiteral("Data exception, do you want to restore the default data?");
@@ -102,11 +122,19 @@ int CNumSpin::GetPos() {
 bool CNumSpin::SetPos(int p) {
     bool keep = true;
     if (p < m_lower || p > m_upper) {
-        const bool chinese = ChineseUi.load() != 0;
-        const int answer = platform::AfxMessageBox(chinese ? kRestoreQuestionCn : kRestoreQuestion,
-                                                   platform::MB_YESNO,
-                                                   chinese ? kPromptCaptionCn : kPromptCaptionEn);
-        keep = answer != platform::IDYES;
+        if (g_questionDepth > 0 && g_questionAsked) {
+            keep = g_questionKeep;  // this load has had its question
+        } else {
+            const bool chinese = ChineseUi.load() != 0;
+            const int answer = platform::AfxMessageBox(
+                chinese ? kRestoreQuestionCn : kRestoreQuestion, platform::MB_YESNO,
+                chinese ? kPromptCaptionCn : kPromptCaptionEn);
+            keep = answer != platform::IDYES;
+            if (g_questionDepth > 0) {
+                g_questionAsked = true;
+                g_questionKeep = keep;
+            }
+        }
         p = ClampRaw(p, m_lower, m_upper);
     }
     m_position = p;
@@ -227,6 +255,7 @@ void CNumSpin::OnLButtonDown(const QPoint& p) {
     // the mouse stays on it.
     m_pressedArrow = ArrowAt(p);
     m_overPressed = m_pressedArrow != 0;
+    m_repeats = 0;
     update();
     if (m_pressedArrow == 0) return;
     QPointer<CNumSpin> alive(this);
@@ -255,7 +284,16 @@ void CNumSpin::onTimer(unsigned id) {
         }
     } else if (id == kArrowRepeatTimerId) {
         setTimer(kArrowRepeatTimerId, kArrowRepeatIntervalMs);
-        if (m_pressedArrow != 0 && m_overPressed) OnDeltaPos(m_pressedArrow);
+        if (m_pressedArrow != 0 && m_overPressed) {
+            // The longer the arrow is held, the more steps a repeat takes. Each is a step of the
+            // spin's own rule (a grid point, a ratio step, a delay step), so the speed-up keeps
+            // the values a single step would reach.
+            const int heldMs = kArrowRepeatDelayMs + m_repeats * kArrowRepeatIntervalMs;
+            ++m_repeats;
+            QPointer<CNumSpin> alive(this);
+            for (int i = StepsAfter(heldMs); i > 0 && alive && m_pressedArrow != 0; --i)
+                OnDeltaPos(m_pressedArrow);
+        }
     }
     Window::onTimer(id);
 }

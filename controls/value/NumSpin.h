@@ -16,7 +16,11 @@
 // moved. A delay step by key or step button also posts WM_NUMSPIN_DELTA (id, step).
 //
 // SetPos is where a bad value loaded into a panel is noticed: out of range, the user is asked
-// whether to restore the default data, and the value is clamped and shown either way.
+// whether to restore the default data, and the value is clamped and shown either way. A load
+// (CNumSpin::OneQuestion) asks once, however many of its values are out of range.
+//
+// A held arrow speeds up as the up-down control of the platform does: one step per repeat at
+// first, five after two seconds, twenty after five.
 #include "platform/Window.h"
 
 #include <QPointer>
@@ -39,6 +43,26 @@ public:
     // The question of an out-of-range SetPos.
     static const QString kRestoreQuestion;
     static const QString kRestoreQuestionCn;
+
+    // Steps per repeat of a held arrow by the time it has been held.
+    struct Acceleration {
+        int afterMs;
+        int steps;
+    };
+    static constexpr Acceleration kAcceleration[] = {{0, 1}, {2000, 5}, {5000, 20}};
+    // The steps of one repeat after the arrow has been held heldMs milliseconds.
+    static int StepsAfter(int heldMs);
+
+    // While one lives (on the user-interface thread), SetPos asks its question at most once:
+    // the first answer stands for every later out-of-range value, so a load that meets many
+    // bad values asks the user once. Scopes nest; the outermost one counts.
+    class OneQuestion {
+    public:
+        OneQuestion();
+        ~OneQuestion();
+        OneQuestion(const OneQuestion&) = delete;
+        OneQuestion& operator=(const OneQuestion&) = delete;
+    };
 
     explicit CNumSpin(QWidget* parent = nullptr);
     ~CNumSpin() override;
@@ -111,4 +135,5 @@ private:
 
     int m_pressedArrow = 0;  // the arrow held down, +1 or -1; 0 when none
     bool m_overPressed = false;
+    int m_repeats = 0;  // repeats of the held arrow since its press
 };

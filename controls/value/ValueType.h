@@ -89,7 +89,14 @@ std::optional<QString> DisplayText(NumValueFields& f, bool chinese);
 struct FocusLossResult {
     bool stored = false;  // the rule stored a raw value (it may equal the old one)
     bool commit = false;  // the edit now sets its text by the display rule and commits
+    // The edited text holds no number (nor an OFF text the type reads): the value stays, the
+    // edit shows it again and commits nothing.
+    bool refused = false;
 };
+// Whether a typed text can stand for a value of the type: it starts with a number, or it is an
+// OFF text (either language) and the type reads one. Text without a number is refused rather
+// than read as 0.
+bool TextHoldsValue(int type, const QString& text);
 // The focus-loss parse of the text the edit holds. `edited`: the user changed the text since the
 // last read. Most rules act only when edited; those of codes 4, 8, 9, 28 and 29 store the typed
 // integer in any case, except that an OFF text (either language) in a frequency edit of code
@@ -97,5 +104,6 @@ struct FocusLossResult {
 FocusLossResult FocusLossParse(NumValueFields& f, const QString& text, bool edited);
 
 // The read parse of pending text (the edit runs it only while edited). Returns whether a value
-// was stored; text outside the accepted range leaves the value unchanged.
+// was stored; text outside the accepted range, and text without a number, leave the value
+// unchanged.
 bool ReadParse(NumValueFields& f, const QString& text);

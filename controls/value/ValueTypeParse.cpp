@@ -387,6 +387,25 @@ bool StoresUnedited(int type) {
 
 }  // namespace
 
+bool TextHoldsValue(int type, const QString& text) {
+    if (StartsWithNumber(text)) return true;
+    // The level types and the volts read the OFF text as the value that shows it.
+    if (!IsOffText(text)) return false;
+    switch (type) {
+        case NUM_DB_TENTH:
+        case NUM_LEVEL_DB:
+        case NUM_LEVEL_DBU:
+        case NUM_GAIN_DB:
+        case NUM_LEVEL_DBU_INT:
+        case NUM_THRESHOLD_DBU:
+        case NUM_LEVEL_INVERTED:
+        case NUM_VPP:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool HasFocusLossParse(int type) {
     return type >= 0 && type <= 38 && type != NUM_TEMPERATURE && type != NUM_BALANCE &&
            (type < 35 || type == NUM_LEVEL_INVERTED);
@@ -401,6 +420,10 @@ FocusLossResult FocusLossParse(NumValueFields& f, const QString& text, bool edit
     if (IgnoresOffText(f.type) && IsOffText(text)) return {};
     if (!edited && !StoresUnedited(f.type)) return {};
     FocusLossResult result;
+    if (!TextHoldsValue(f.type, text)) {
+        result.refused = true;
+        return result;
+    }
     result.commit = edited;
     if (const Raw raw = RawFromText(f, text, Path::FocusLoss)) {
         f.value = ClampRaw(*raw, f.min, f.max);
@@ -412,6 +435,7 @@ FocusLossResult FocusLossParse(NumValueFields& f, const QString& text, bool edit
 bool ReadParse(NumValueFields& f, const QString& text) {
     if (!HasReadParse(f.type)) return false;
     if (IgnoresOffText(f.type) && IsOffText(text)) return false;
+    if (!TextHoldsValue(f.type, text)) return false;
     const Raw raw = RawFromText(f, text, Path::Read);
     if (!raw) return false;
     f.value = ClampRaw(*raw, f.min, f.max);

@@ -130,6 +130,13 @@ double LeadingNumber(const QString& text) {
     return negative ? -value : value;
 }
 
+bool StartsWithNumber(const QString& text) {
+    bool negative = false;
+    qsizetype i = skipBlanksAndSign(text, &negative);
+    if (i < text.size() && text[i] == u'.') ++i;
+    return i < text.size() && isDigit(text[i]);
+}
+
 int LeadingInteger(const QString& text) {
     bool negative = false;
     qsizetype i = skipBlanksAndSign(text, &negative);

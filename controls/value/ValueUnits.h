@@ -34,6 +34,9 @@ double RoundDecimals(double x, int d);
 // so do "inf", "nan" and hexadecimal. A number too large for a double reads as the largest double
 // of its sign; one too small reads 0. Only ASCII digits, '.', 'e' and 'E' count.
 double LeadingNumber(const QString& text);
+// Whether a text starts with a number as LeadingNumber reads one (blanks, a sign, then a digit or
+// a point followed by a digit): "12abc", " -.5" and "3e" do, "abc", "-", "." and "" do not.
+bool StartsWithNumber(const QString& text);
 // The integer at the start of a text: optional blanks and sign, then decimal digits ("20.5"
 // reads 20). No digits read 0; values beyond the int range saturate.
 int LeadingInteger(const QString& text);

@@ -30,10 +30,10 @@ TEST_F(DataViewTest, OpensEmptyWithoutADataSetWithEnglishTexts) {
     EXPECT_EQ(d.item(CDataViewDlg::IdPrint)->widgetAs<QPushButton>()->text(), "Print");
     EXPECT_EQ(d.item(CDataViewDlg::IdExport)->widgetAs<QPushButton>()->text(), "Export Excel");
     EXPECT_EQ(d.CloseCaption(), "close");
-    EXPECT_EQ(d.ColumnTitles().size(), 12);
-    EXPECT_EQ(d.ColumnTitles()[0], "Args");
-    EXPECT_EQ(d.ColumnTitles()[6], "CH6");
-    EXPECT_EQ(d.ColumnTitles()[7], "");
+    // A title over every column, naming what the column lists.
+    EXPECT_EQ(d.ColumnTitles(),
+              QStringList({"Args", "Mic", "Music 1", "Music 2", "Music 3", "Music 4", "Effect",
+                           "CH1", "CH2", "CH3", "CH4", "CH5", "CH6", "CH7", "CH8"}));
     ASSERT_TRUE(d.List());
     EXPECT_EQ(d.List()->topLevelItemCount(), 0);
     EXPECT_EQ(d.RowLabels().size(), CDataViewDlg::kRows);
@@ -50,7 +50,10 @@ TEST_F(DataViewTest, ChineseTexts) {
               QString::fromUtf8("导出Excel"));
     EXPECT_EQ(d.CloseCaption(), QString::fromUtf8("关闭"));
     EXPECT_EQ(d.ColumnTitles()[0], QString::fromUtf8("参数"));
-    EXPECT_EQ(d.ColumnTitles()[1], "CH1");
+    EXPECT_EQ(d.ColumnTitles()[1], QString::fromUtf8("麦克风"));
+    EXPECT_EQ(d.ColumnTitles()[3], QString::fromUtf8("音乐2"));
+    EXPECT_EQ(d.ColumnTitles()[6], QString::fromUtf8("效果"));
+    EXPECT_EQ(d.ColumnTitles()[14], "CH8");
     d.FillTable();
     EXPECT_EQ(d.List()->headerItem()->text(0), QString::fromUtf8("参数"));
     EXPECT_EQ(Cell(d, 0, 0), QString::fromUtf8("均衡1类型"));
@@ -104,7 +107,9 @@ TEST_F(DataViewTest, FillTableListsEveryChannel) {
     ASSERT_EQ(list->columnCount(), CDataViewDlg::kColumns);
     ASSERT_EQ(list->topLevelItemCount(), CDataViewDlg::kRows);
     EXPECT_EQ(list->headerItem()->text(0), "Args");
-    EXPECT_EQ(list->headerItem()->text(1), "CH1");
+    EXPECT_EQ(list->headerItem()->text(1), "Mic");
+    EXPECT_EQ(list->headerItem()->text(7), "CH1");  // output 1's column
+    EXPECT_EQ(list->headerItem()->text(14), "CH8");
     EXPECT_EQ(list->header()->sectionSize(0), 110);
     EXPECT_EQ(list->header()->sectionSize(2), 90);
     EXPECT_EQ(list->header()->sectionSize(3), 80);

@@ -52,8 +52,17 @@ TEST_F(DataViewExportTest, WritesTheListAsARealWorkbook) {
     EXPECT_EQ(book.sheetName, "PW930");
     // Row 1: the column titles; then one row per list row, column A the labels.
     EXPECT_EQ(book.cells.value("A1"), "Args");
-    EXPECT_EQ(book.cells.value("B1"), "CH1");
-    EXPECT_EQ(book.cells.value("G1"), "CH6");
+    // Every column is titled after its channel, the outputs CH1 to CH8 included.
+    const QStringList titles = {"Args",    "Mic",    "Music 1", "Music 2", "Music 3",
+                                "Music 4", "Effect", "CH1",     "CH2",     "CH3",
+                                "CH4",     "CH5",    "CH6",     "CH7",     "CH8"};
+    for (int c = 0; c < titles.size(); ++c)
+        EXPECT_EQ(book.cells.value(QString(QChar('A' + c)) + "1"), titles[c]) << c;
+    // Columns wide enough for their texts: the label column for "EQ31 Type" and the like, the
+    // output column for the quoted text written into it.
+    EXPECT_GE(book.columnWidths.value(1), 11.0);
+    EXPECT_GE(book.columnWidths.value(15), QString("it's, \"quoted\"").size());
+    for (int c = 1; c <= titles.size(); ++c) EXPECT_GT(book.columnWidths.value(c), 8.43) << c;
     EXPECT_EQ(book.cells.value("A2"), "EQ1 Type");
     EXPECT_EQ(book.cells.value("A5"), "EQ1 Oct");
     EXPECT_EQ(book.cells.value("A68"), "POL");

@@ -60,6 +60,7 @@ struct Workbook {
     bool read = false;
     QString sheetName;
     QMap<QString, QString> cells;
+    QMap<int, double> columnWidths;  // first sheet, by column number from 1, where one is set
 };
 Workbook ReadWorkbook(const QString& path);
 // The member names of a zip file, from its central directory; empty when it is not a zip.

@@ -488,6 +488,23 @@ TEST_F(ProgramDlgTest, TheMenuOffersAllThreeActionsOnAnyRowButNotOnTheHeader) {
     EXPECT_EQ(dlg->GetDeleteCell().row, 6);
 }
 
+// A right click on another row makes that row the focus: the keyboard goes on from it.
+TEST_F(ProgramDlgTest, AfterARightClickTheKeyboardWorksOnTheClickedRow) {
+    Open(CProgramDlg::ModeLoad);
+    ClickCell(2, 1);
+    RightClick(4, 1, 0);  // the menu closed without a choice
+    EXPECT_EQ(Grid().GetFocusCell().row, 4);
+    boxes->boxes.clear();
+    boxes->Answer(platform::IDNO);
+    QTest::keyClick(&Grid(), Qt::Key_Delete);
+    pump();
+    ASSERT_EQ(boxes->boxes.size(), 1u);
+    EXPECT_EQ(boxes->boxes[0].text, "Are you delete No.4 preset?");
+    QTest::keyClick(&Grid(), Qt::Key_Down);
+    pump();
+    EXPECT_EQ(Grid().GetFocusCell().row, 5);
+}
+
 TEST_F(ProgramDlgTest, AnActionWithoutAMemoryRowDoesNothing) {
     Open(CProgramDlg::ModeLoad);
     Grid().SetFocusCell(-1, -1);

@@ -95,7 +95,13 @@ Workbook ReadWorkbook(const QString& path) {
     QString ref, type;
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartElement() && x.name() == u"c") {
+        if (x.isStartElement() && x.name() == u"col") {
+            const auto a = x.attributes();
+            const int first = a.value(QStringLiteral("min")).toInt();
+            const int last = a.value(QStringLiteral("max")).toInt();
+            for (int c = first; c >= 1 && c <= last; ++c)
+                book.columnWidths[c] = a.value(QStringLiteral("width")).toDouble();
+        } else if (x.isStartElement() && x.name() == u"c") {
             ref = x.attributes().value(QStringLiteral("r")).toString();
             type = x.attributes().value(QStringLiteral("t")).toString();
         } else if (x.isStartElement() && x.name() == u"v") {

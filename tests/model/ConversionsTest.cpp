@@ -19,12 +19,25 @@ TEST(GraphScales, GainToPixel) {
     EXPECT_DOUBLE_EQ(GainToPixelF(-1, 100), 13 * 100 / 24.0);
 }
 
-TEST(GraphScales, PixelToGainMovesHalfADecibelAwayFromZeroWithoutRounding) {
-    EXPECT_DOUBLE_EQ(PixelToGain(0, 240), 12.5);
-    EXPECT_DOUBLE_EQ(PixelToGain(120, 240), -0.5);  // the 0 dB line
-    EXPECT_DOUBLE_EQ(PixelToGain(240, 240), -12.5);
-    EXPECT_DOUBLE_EQ(PixelToGain(50, 240), 7.5);
-    EXPECT_DOUBLE_EQ(PixelToGain(125, 240), -1.0);
+TEST(GraphScales, PixelToGainGivesWholeDecibelsRoundedHalfAwayFromZero) {
+    struct Case {
+        int y, h;
+        double db;
+    };
+    for (const Case& c : std::vector<Case>{{0, 240, 12},
+                                           {120, 240, 0},  // the 0 dB line is flat
+                                           {240, 240, -12},
+                                           {60, 240, 6},  // the +6 dB line
+                                           {50, 240, 7},
+                                           {55, 240, 7},    // 6.5 rounds away from zero
+                                           {125, 240, -1},  // -0.5 likewise
+                                           {115, 240, 1},   // +0.5
+                                           {124, 240, 0},   // -0.4
+                                           {100, 200, 0},
+                                           {1, 200, 12},     // 11.88
+                                           {0, 0, 0},        // no plot
+                                           {-40, 240, 16}})  // above the plot: the caller limits
+        EXPECT_DOUBLE_EQ(PixelToGain(c.y, c.h), c.db) << c.y << " of " << c.h;
 }
 
 TEST(GraphScales, FreqToPixelUsesWholeDecades) {
@@ -44,16 +57,21 @@ TEST(GraphScales, PixelToFreqStaysWithinTheAudioBand) {
     EXPECT_EQ(PixelToFreq(-50, 301), 20);
 }
 
-TEST(GraphScales, PixelToFreqIsTheWholeHertzAtOrLeftOfThePixel) {
-    // Both directions truncate, so a pixel maps to the last whole hertz at or before it and the
-    // next hertz lies at or beyond it.
-    for (int w : {300, 301, 600, 1000}) {
-        for (int x = 0; x < 3 * (w / 3); ++x) {
+TEST(GraphScales, PixelToFreqInvertsFreqToPixel) {
+    // The frequency read off a pixel is the lowest whole hertz drawn on that pixel, so it shows
+    // there again; where a pixel is narrower than a hertz, the first one right of it.
+    for (int w : {300, 301, 600, 650, 1000}) {
+        for (int x = 0; x <= 3 * (w / 3); ++x) {
             const int f = PixelToFreq(x, w);
-            EXPECT_LE(FreqToPixel(f, w), x) << "w " << w << " x " << x;
-            EXPECT_GE(FreqToPixel(f + 1, w), x) << "w " << w << " x " << x;
+            ASSERT_GE(FreqToPixel(f, w), x) << "w " << w << " x " << x;
+            if (f > 20) ASSERT_LT(FreqToPixel(f - 1, w), x) << "w " << w << " x " << x;
+            if (f >= w / 2) ASSERT_EQ(FreqToPixel(f, w), x) << "w " << w << " x " << x;
         }
     }
+    // And a frequency's own pixel gives back a frequency within that pixel.
+    for (int f : {20, 63, 100, 997, 1000, 1001, 12500, 19999, 20000})
+        EXPECT_EQ(FreqToPixel(PixelToFreq(FreqToPixel(f, 600), 600), 600), FreqToPixel(f, 600))
+            << f;
 }
 
 TEST(GridIndex, NearestPointAndTies) {

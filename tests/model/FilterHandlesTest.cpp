@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -134,19 +135,68 @@ TEST(FilterHandles, CrossoverHandles) {
     EXPECT_EQ(lpf.GetLabelRect(), CRect(574, 215, 640, 266));
 }
 
-TEST_F(FilterDrag, BandGainFollowsThePointerHalfADecibelAwayFromZero) {
+TEST_F(FilterDrag, BandGainFollowsThePointerInWholeDecibels) {
     struct Case {
-        int y;  // plot pixel
+        int y;  // plot pixel (10 pixels a decibel)
         int gainCode;
     };
-    for (const Case& c :
-         std::vector<Case>{{100, 225}, {120, 195}, {0, 320}, {240, 80}, {-30, 320}, {300, 80}}) {
+    const std::vector<Case> cases{
+        {100, 220}, {60, 260},  {0, 320},  {240, 80}, {-30, 320}, {300, 80},  {5, 320},
+        {115, 210}, {125, 190}, {235, 80}, {64, 260}, {66, 250},  {120, 200},  // the 0 dB line:
+                                                                               // flat, and off
+    };
+    for (const Case& c : cases) {
         CFilter f;
         MakeBand(f, 1000, 230);
         const int x = f.GetHandleRect().CenterPoint().x;
         f.HitTest(CPoint(x, WindowY(c.y)));
         EXPECT_EQ(f.GetGainCode(), c.gainCode) << "y " << c.y;
-        EXPECT_EQ(f.IsOff(), 0);
+        EXPECT_DOUBLE_EQ(f.GetGain(), std::round(f.GetGain())) << "y " << c.y;
+        EXPECT_EQ(f.IsOff(), c.gainCode == 200 ? 1 : 0) << "y " << c.y;
+    }
+}
+
+// A band grabbed and dragged only up and down keeps its frequency, however often it is grabbed
+// again, also where its handle is held inside the plot (20 kHz, +12 dB); one grabbed and moved
+// only sideways keeps its gain.
+TEST_F(FilterDrag, AGrabMovesOnlyTheCoordinateThePointerLeaves) {
+    struct Case {
+        int freq;
+        int gainCode;
+    };
+    for (const Case& c : std::vector<Case>{{1000, 260},
+                                           {1001, 260},
+                                           {12500, 234},
+                                           {20000, 260},
+                                           {20, 320},
+                                           {63, 80},
+                                           {5000, 320},
+                                           {997, 200}}) {
+        CFilter f;
+        MakeBand(f, c.freq, c.gainCode);
+        for (int grab = 0; grab < 3; ++grab) {
+            const CPoint at = f.GetHandleRect().CenterPoint();
+            f.GetHandleCenter(at);
+            f.HitTest(at);  // grabbed and not moved
+            EXPECT_EQ(f.GetFreq(), c.freq) << c.freq << " grab " << grab;
+            EXPECT_EQ(f.GetGainCode(), c.gainCode) << c.freq << " grab " << grab;
+        }
+        CPoint at = f.GetHandleRect().CenterPoint();
+        f.GetHandleCenter(at);
+        f.HitTest(CPoint(at.x + (c.freq > 1000 ? -40 : 40), at.y));  // sideways
+        EXPECT_EQ(f.GetGainCode(), c.gainCode) << c.freq;
+        EXPECT_NE(f.GetFreq(), c.freq) << c.freq;
+        f.HitTest(at);  // and back
+        EXPECT_EQ(f.GetGainCode(), c.gainCode) << c.freq;
+
+        f.SetFreq(c.freq, 0);
+        for (int grab = 0; grab < 5; ++grab) {
+            at = f.GetHandleRect().CenterPoint();
+            f.GetHandleCenter(at);
+            const int dy = grab % 2 == 0 ? 30 : -30;
+            f.HitTest(CPoint(at.x, at.y + dy));  // straight down or up three decibels
+            EXPECT_EQ(f.GetFreq(), c.freq) << c.freq << " grab " << grab;
+        }
     }
 }
 
@@ -158,9 +208,9 @@ TEST_F(FilterDrag, BandDragSetsFrequencyMarksAndTellsTheSlider) {
     ASSERT_EQ(f.IsChanged(), 0);
     EXPECT_EQ(f.HitTest(CPoint(WindowX(400), WindowY(100))), 1);
     EXPECT_EQ(f.GetFreq(), PixelToFreq(400, 600));
-    EXPECT_EQ(f.GetGainCode(), 225);
+    EXPECT_EQ(f.GetGainCode(), 220);
     EXPECT_EQ(f.IsChanged(), 1);
-    EXPECT_EQ(slider.values, (std::vector<int>{225}));
+    EXPECT_EQ(slider.values, (std::vector<int>{220}));
     EXPECT_EQ(f.GetHandleRect().CenterPoint().x, FreqToPixel(f.GetFreq(), 600) + 40);
     EXPECT_NEAR(f.GetResponse(136) > 0 ? 1 : 0, 1, 0);
 
@@ -189,9 +239,9 @@ TEST_F(FilterDrag, BypassedEqualiserDragsOnlyTheGain) {
     CFilter f;
     MakeBand(f, 1000, 230);
     f.SetExtra(1);
-    f.HitTest(CPoint(WindowX(500), WindowY(60)));
+    f.HitTest(CPoint(WindowX(500), WindowY(55)));
     EXPECT_EQ(f.GetFreq(), 1000);
-    EXPECT_EQ(f.GetGainCode(), 265);
+    EXPECT_EQ(f.GetGainCode(), 270);  // 6.5 dB rounds away from zero
 }
 
 TEST_F(FilterDrag, CrossoversIgnoreBandDrags) {
@@ -217,15 +267,15 @@ TEST_F(FilterDrag, SideHandlesSetTheBandwidth) {
     f.m_draggingHighSide = 0;
     f.m_draggingLowSide = 1;
     const int x707 = 310;  // about half an octave below 1000 Hz
-    ASSERT_EQ(PixelToFreq(x707, 600), 709);
+    ASSERT_EQ(PixelToFreq(x707, 600), 710);
     f.OnDrag(WindowX(x707), 0);
-    EXPECT_EQ(f.GetQCode(), 94);
+    EXPECT_EQ(f.GetQCode(), 93);  // 2 log2(1000 / 710) = 0.988 octave
     EXPECT_EQ(f.GetLowSideRect().CenterPoint().x,
               FreqToPixel(1000 / std::pow(2.0, f.GetBandwidth() / 2), 600) + 30);
 
     f.m_draggingLowSide = 0;  // no side dragged: nothing changes
     EXPECT_EQ(f.OnDrag(WindowX(10), 0), 1);
-    EXPECT_EQ(f.GetQCode(), 94);
+    EXPECT_EQ(f.GetQCode(), 93);
 }
 
 TEST_F(FilterDrag, HighPassLeftOfThePlotGoesFlatAt20Hz) {
@@ -241,6 +291,25 @@ TEST_F(FilterDrag, HighPassLeftOfThePlotGoesFlatAt20Hz) {
     CFilter ten;
     MakeCrossover(ten, CFilter::kHighPass, 20, 10);
     EXPECT_EQ(ten.OnMouseMove(CPoint(WindowX(-20), 200), 20000), 0);
+}
+
+// A corner grabbed and moved only up and down keeps its frequency, grab after grab.
+TEST_F(FilterDrag, ACrossoverHeldOnItsColumnKeepsItsFrequency) {
+    for (int mode : {9, 10, 11, 12}) {
+        for (int kind : {CFilter::kHighPass, CFilter::kLowPass}) {
+            for (int freq : {20, 97, 1000, 1001, 12500, 20000}) {
+                CFilter f;
+                MakeCrossover(f, kind, freq, mode);
+                for (int grab = 0; grab < 3; ++grab) {
+                    const CPoint at = f.GetHandleRect().CenterPoint();
+                    f.GetHandleCenter(at);
+                    const int limit = kind == CFilter::kHighPass ? 20000 : 20;
+                    f.OnMouseMove(CPoint(at.x, at.y + 25), limit);
+                    EXPECT_EQ(f.GetFreq(), freq) << mode << " " << kind << " " << freq;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(FilterDrag, CrossoversStopAtTheOtherCrossover) {

@@ -3,6 +3,7 @@
 // Each edit reaches the current output's filter and the same band of every linked output, marks
 // the band unit while the processor is online, and sends nothing else to the view.
 #include "OutputPanelFixture.h"
+#include "platform/AfxMessageBox.h"
 #include "platform/Dialog.h"
 
 using namespace paneltest;
@@ -204,6 +205,33 @@ TEST_F(BandEditTest, AllBypassDeclinedPutsTheBandsBackAndTouchesNoOtherOutput) {
     EXPECT_TRUE(view->calls.empty());
 }
 
+// While the question is up the window system may repaint the graph, which then draws the
+// asked-for state; declined, the graph draws the bands as they are again.
+TEST_F(BandEditTest, AllBypassDeclinedLeavesTheCurveAsItWas) {
+    setGain(2, 17, 300);  // +10 dB at 1 kHz (grid point 136)
+    ASSERT_EQ(panel->RefreshChannel(), 1);
+    CCFStatic* graph = panel->m_pGraph;
+    graph->repaint();
+    const float boosted = out(2)->GetCurvePointsF()[136].y;
+
+    std::vector<float> seen;  // the curve drawn while the question is up: at 1 kHz and 100 Hz
+    platform::setMessageBoxHandler([&](const QString&, unsigned, int) {
+        graph->repaint();  // a dialog over the graph: the graph is drawn again meanwhile
+        seen = {out(2)->GetCurvePointsF()[136].y, out(2)->GetCurvePointsF()[56].y};
+        return platform::IDNO;
+    });
+    click(xp(1976));
+    platform::setMessageBoxHandler(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FLOAT_EQ(seen[0], seen[1]) << "the question shows the bypassed, flat curve";
+    EXPECT_GT(seen[0], boosted + 20) << "a boost is drawn higher up";
+    EXPECT_EQ(band(2, 17)->GetGainCode(), 300);
+    EXPECT_FLOAT_EQ(out(2)->GetCurvePointsF()[136].y, boosted) << "the last picture drawn";
+    const QImage shown = graph->Picture();
+    graph->repaint();
+    EXPECT_EQ(graph->Picture(), shown);
+}
+
 TEST_F(BandEditTest, TheEqModeAsksFirstAndResetsTheFrequenciesThroughTheView) {
     answer(platform::IDNO);
     click(xp(5686));
@@ -266,6 +294,33 @@ TEST_F(BandEditTest, ABandDraggedOnTheGraphUpdatesItsColumnAndTheLinkGroup) {
     EXPECT_EQ(graph->m_bReleased, 0);
     EXPECT_EQ(panel->FocusNumber(), number(17));
     EXPECT_GE(editedMarks(2), 1);
+}
+
+// The report after a release repeats every 200 ms until the panel clears the graph's released
+// flag: a report the panel cannot apply (a value its spin refuses) clears it too, or the
+// question would come back five times a second.
+TEST_F(BandEditTest, AGraphReportThePanelRefusesStillEndsTheRepeats) {
+    {
+        std::lock_guard lock(ModelMutex());
+        band(2, 12)->SetBandwidthCode(400);  // beyond the Q spin's 0-295, as loaded and kept
+    }
+    CCFStatic* graph = panel->m_pGraph;
+    graph->m_bReleased = 1;
+    answer(platform::IDYES);
+    panel->postMessage(WM_GRAPH_CHANGED, 12, GraphChannelOutput(2));
+    pump();
+    EXPECT_EQ(pendingAnswers(), 0);
+    EXPECT_EQ(view->named("SendCommand98").size(), 1u);
+    EXPECT_EQ(graph->m_bReleased, 0);
+
+    // The same for a crossover report and for an item the panel does not know.
+    for (const int item : {31, 40}) {
+        graph->m_bReleased = 1;
+        panel->postMessage(WM_GRAPH_CHANGED, static_cast<platform::WPARAM>(item),
+                           GraphChannelOutput(2));
+        pump();
+        EXPECT_EQ(graph->m_bReleased, 0) << item;
+    }
 }
 
 TEST_F(BandEditTest, AGraphReportCopiesTheBandEvenWhenTheLinkedBandsAgree) {

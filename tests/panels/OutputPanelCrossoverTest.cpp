@@ -146,6 +146,43 @@ TEST_F(CrossoverTest, ADraggedCornerLeavesExactlyOneHighlightedField) {
     EXPECT_EQ(editedMarks(1), 0);
 }
 
+// A typed corner selects its filter on the graph without the pointer; the pointer then arriving
+// on its handle grabs it at the first press.
+TEST_F(CrossoverTest, ATypedCornerIsDraggedAtTheFirstGrab) {
+    CCFStatic* graph = panel->m_pGraph;
+    auto move = [&](QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), graph->mapToGlobal(QPointF(p)), Qt::NoButton,
+                      buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(graph, &e);
+    };
+    struct Case {
+        int editId;
+        const char* typed;
+        int freq;
+        CFilter* filter;
+        int dx;
+    };
+    for (const Case& c :
+         {Case{1004, "250", 250, hpf(1), -30}, Case{1005, "4000", 4000, lpf(1), 30}}) {
+        type(c.editId, c.typed);
+        ASSERT_EQ(c.filter->GetFreqB(), c.freq);
+        ASSERT_EQ(graph->GetSelFilter(), c.filter);
+        QPoint at;
+        {
+            std::lock_guard lock(ModelMutex());
+            const platform::CPoint centre = c.filter->GetHandleRect().CenterPoint();
+            at = QPoint(centre.x, centre.y);
+        }
+        move(at, Qt::NoButton);  // straight onto the handle
+        QTest::mousePress(graph, Qt::LeftButton, {}, at);
+        move(at + QPoint(c.dx, 0), Qt::LeftButton);
+        QTest::mouseRelease(graph, Qt::LeftButton, {}, at + QPoint(c.dx, 0));
+        EXPECT_NE(c.filter->GetFreqB(), c.freq) << c.editId;
+        EXPECT_EQ(c.filter->GetFreqB() < c.freq, c.dx < 0) << c.editId;
+        pump();
+    }
+}
+
 TEST_F(CrossoverTest, TheViewReloadsTheCrossoverWithoutTouchingTheFamilyLists) {
     combo(1010)->hide();
     {

@@ -57,9 +57,9 @@ TEST_F(OutputPanelTest, EveryControlOfTheTemplateIsBoundAndSetUp) {
     EXPECT_EQ(edit(1004)->GetType(), NUM_FREQ_HZ);
     EXPECT_EQ(edit(1005)->GetType(), NUM_FREQ_HZ);
     spin(2848)->GetRange32(lo, hi);
-    EXPECT_EQ(std::pair(lo, hi), std::pair(20, 200));
+    EXPECT_EQ(std::pair(lo, hi), std::pair(0, 206));
     spin(2849)->GetRange32(lo, hi);
-    EXPECT_EQ(std::pair(lo, hi), std::pair(20, 20000));
+    EXPECT_EQ(std::pair(lo, hi), std::pair(0, 20000));
     EXPECT_EQ(listTexts(combo(1012)), kSlopesEn);
     EXPECT_EQ(listTexts(combo(1013)), kSlopesEn);
     EXPECT_EQ(combo(4703)->GetCount(), 31);

@@ -138,6 +138,30 @@ TEST_F(LevelTest, ADelayMovesTheLinkedOutputsByTheSameAmountWithinTheRange) {
     EXPECT_EQ(out(2)->GetDelay(), 861);
 }
 
+// Junk typed into the level or the delay is refused: no level message, no delay moved on the
+// output or its linked partner, and each field shows its value again.
+TEST_F(LevelTest, JunkTypedIntoLevelOrDelayChangesNothing) {
+    out(1)->SetDelay(300);
+    out(2)->SetDelay(500);
+    ASSERT_EQ(panel->RefreshChannel(), 1);
+    clearFlags();
+    view->messages.clear();
+    const QString level = text(2827);
+    const QString delay = text(2817);
+
+    type(2827, "abc");
+    EXPECT_TRUE(view->of(WM_OUTPUT_LEVEL).empty());
+    EXPECT_EQ(text(2827), level);
+    EXPECT_EQ(slider(2826)->GetPos(), 600);
+
+    type(2817, "x");
+    EXPECT_EQ(out(1)->GetDelay(), 300);
+    EXPECT_EQ(out(2)->GetDelay(), 500);
+    EXPECT_EQ(out(1)->IsMainChanged(), 0);
+    EXPECT_EQ(out(2)->IsMainChanged(), 0);
+    EXPECT_EQ(text(2817), delay);
+}
+
 TEST_F(LevelTest, TheDelayUnitRedisplaysTheSameDelay) {
     out(1)->SetDelay(480);  // 10 ms
     ASSERT_EQ(panel->RefreshChannel(), 1);

@@ -137,6 +137,41 @@ TEST_F(OutputPanelTest, AStoredValueKeptByTheUserIsClampedAndTheLoadGoesOn) {
     EXPECT_FALSE(png(4605)->isHidden());
 }
 
+// The limiter codes a processor holds (attack 0-6 for the fine times, up to 206; release index
+// 0-5) load without a question.
+TEST_F(OutputPanelTest, TheLimiterCodesOfAProcessorLoadWithoutAQuestion) {
+    const std::pair<int, int> codes[] = {{0, 0}, {4, 3}, {6, 5}, {20, 20}, {206, 5}};
+    for (const auto& [attack, release] : codes) {
+        out(0)->SetLimitAttack(attack);
+        out(0)->SetLimitRelease(release);
+        answer(platform::IDYES);  // would restore the defaults if a question were asked
+        EXPECT_EQ(panel->RefreshAll(), 1) << attack << " " << release;
+        EXPECT_EQ(pendingAnswers(), 1) << attack << " " << release;
+        platform::ScriptedAnswers::clear();
+        EXPECT_EQ(spin(2848)->Position(), attack);
+        EXPECT_EQ(spin(2849)->Position(), release);
+    }
+    EXPECT_TRUE(view->named("SendCommand98").empty());
+}
+
+// However many of its values are out of range, a load asks once, and the answer stands for all
+// of them; the next load asks again.
+TEST_F(OutputPanelTest, ALoadWithManyBadValuesAsksOnce) {
+    {
+        std::lock_guard lock(ModelMutex());
+        for (int b = 0; b < 31; b += 2) out(0)->GetBand(b)->SetGainCode(330);
+    }
+    answer(platform::IDNO);
+    answer(platform::IDNO);
+    EXPECT_EQ(panel->RefreshAll(), 1);
+    EXPECT_EQ(pendingAnswers(), 1);
+    for (int b = 0; b < 31; b += 2) EXPECT_EQ(spin(5040 + b)->Position(), 320) << b;
+    EXPECT_TRUE(view->named("SendCommand98").empty());
+
+    EXPECT_EQ(panel->RefreshChannel(), 1);
+    EXPECT_EQ(pendingAnswers(), 0);
+}
+
 TEST_F(OutputPanelTest, LoadChannelLoadsTheEqualiserOnly) {
     {
         std::lock_guard lock(ModelMutex());

@@ -183,12 +183,26 @@ TEST_F(ViewEvents, LevelOfLinkedOutputs) {
     EXPECT_EQ(view->LastGroupLevel(5), 300);
     EXPECT_EQ(data->GetOutput(3)->GetLevel(), 600);
 
-    // The level last applied again while the output's own level differs: only the output moves.
+    // The level applied last once more, while the output's own level differs: the group
+    // follows all the same. So does OFF (level 0) on a view that has applied no level yet
+    // (the record of the last level still reads 0 for every output).
     data->GetOutput(2)->SetLevel(150);
     data->GetOutput(5)->SetLevel(111);
     view->sendMessage(kMsgOutputLevel, 2, 300);
     EXPECT_EQ(data->GetOutput(2)->GetLevel(), 300);
-    EXPECT_EQ(data->GetOutput(5)->GetLevel(), 111);
+    EXPECT_EQ(data->GetOutput(5)->GetLevel(), 300);
+    {
+        std::lock_guard lock(ModelMutex());
+        LinkGroupTable.group[7] = LinkGroupTable.group[6];
+    }
+    ASSERT_EQ(view->LastGroupLevel(6), 0);
+    view->sendMessage(kMsgOutputLevel, 6, 0);
+    EXPECT_EQ(data->GetOutput(6)->GetLevel(), 0);
+    EXPECT_EQ(data->GetOutput(7)->GetLevel(), 0);
+    // The same level again changes nothing, for the output or its group.
+    data->GetOutput(7)->SetLevel(222);
+    view->sendMessage(kMsgOutputLevel, 6, 0);
+    EXPECT_EQ(data->GetOutput(7)->GetLevel(), 222);
 }
 
 TEST_F(ViewEvents, SpeakerPositionChoosesTheOrderOfTheScan) {

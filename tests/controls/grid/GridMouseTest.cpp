@@ -171,6 +171,7 @@ TEST_F(GridMouse, RightClickOpensThePresetMenuInTheCurrentLanguage) {
     for (const auto& c : cases) {
         ChineseUi = c.chinese;
         Clear();
+        grid->SetFocusCell(1, 1);  // a right click elsewhere than the focus cell
         MenuWatcher watcher(ID_DELETE_MACHINE_PRESET);
         Click(2, 1, Qt::RightButton);
         ASSERT_TRUE(watcher.shown);
@@ -207,9 +208,14 @@ TEST_F(GridMouse, RightClickSelectsByRowsOrArmsEditingOnTheFocusCell) {
         Click(4, 1, Qt::RightButton);
         EXPECT_TRUE(watcher.shown);
     }
-    EXPECT_EQ(grid->GetFocusCell(), CCellID());
+    // The right-clicked cell is the focus cell now, so the keyboard goes on from it.
+    EXPECT_EQ(grid->GetFocusCell(), CCellID(4, 1));
     EXPECT_EQ(Selected(), (std::vector<CCellID>{{4, 1}}));
     EXPECT_EQ(grid->GetRightClickedCell(), CCellID(4, 1));
+    QTest::keyClick(grid, Qt::Key_Down);
+    NotifyOwnerWindow::Settle();
+    EXPECT_EQ(grid->GetFocusCell(), CCellID(5, 1));
+    EXPECT_EQ(Selected(), (std::vector<CCellID>{{5, 1}}));
 
     Click(2, 1);
     {
@@ -217,6 +223,7 @@ TEST_F(GridMouse, RightClickSelectsByRowsOrArmsEditingOnTheFocusCell) {
         Click(5, 1, Qt::RightButton, Qt::ShiftModifier);
     }
     EXPECT_EQ(Selected(), (std::vector<CCellID>{{2, 1}, {3, 1}, {4, 1}, {5, 1}}));
+    EXPECT_EQ(grid->GetFocusCell(), CCellID(5, 1));
 
     // On the focus cell: the selection stays and editing waits for the next left release.
     Click(3, 1);
@@ -384,6 +391,44 @@ TEST(GridWheel, NotchesPostScrollStepsByTheUserSetting) {
         NotifyOwnerWindow::Settle();
         EXPECT_EQ(grid->CountSent(WM_VSCROLL, c.code), c.count) << c.setting << " " << c.delta;
         EXPECT_EQ(static_cast<int>(grid->sent.size()), c.count);
+    }
+    platform::RegKey::deleteKey("Control Panel");
+}
+
+// A touchpad's small deltas add up to whole steps; turning back starts afresh.
+TEST(GridWheel, SmallDeltasCarryTheirRemainder) {
+    const struct {
+        const char* setting;
+        std::vector<int> deltas;
+        int up, down;
+    } cases[] = {
+        {"3", {10, 10, 10, 10}, 1, 0},  // 4 x 30 line-units = one line
+        {"3", {10, 10, 10, 10, 10, 10, 10, 10}, 2, 0},
+        {"3", {-30, -30, -30, -30}, 0, 3},      // each 3/4 of a line down
+        {"3", {20, -20, 20}, 0, 0},             // each turn drops what was left over
+        {"3", {50, -10, -10, -10, -10}, 1, 1},  // 1.25 up, then 4 x 0.25 down
+        {"4294967295", {40, 40, 40}, 1, 0},     // pages: three thirds of a notch
+        {"4294967295", {-100, -100}, 0, 1},
+    };
+    platform::RegKey reg;
+    ASSERT_TRUE(reg.create("Control Panel\\Desktop"));
+    for (const auto& c : cases) {
+        ASSERT_TRUE(reg.setStringValue("WheelScrollLines", c.setting));
+        NotifyOwnerWindow owner;
+        auto* grid = new TestGrid(40, 2, 1, 1, &owner);
+        grid->resize(200, 100);
+        grid->SubclassWindow();
+        for (int delta : c.deltas) {
+            QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(grid, &wheel);
+        }
+        NotifyOwnerWindow::Settle();
+        const bool pages = c.setting[0] != '3';
+        EXPECT_EQ(grid->CountSent(WM_VSCROLL, pages ? SB_PAGEUP : SB_LINEUP), c.up)
+            << c.setting << " " << ::testing::PrintToString(c.deltas);
+        EXPECT_EQ(grid->CountSent(WM_VSCROLL, pages ? SB_PAGEDOWN : SB_LINEDOWN), c.down)
+            << c.setting << " " << ::testing::PrintToString(c.deltas);
     }
     platform::RegKey::deleteKey("Control Panel");
 }

@@ -86,10 +86,10 @@ TEST_F(ResponseGraphMouseTest, OverlappingHandlesPreferTheSelectedThenTheLowerIn
 TEST_F(ResponseGraphMouseTest, BandDragSetsFrequencyAndGainAndReportsAtTheTick) {
     Drag({379, 70}, {{399, 80}, {409, 90}, {419, 100}});
     // The grab was at the handle's centre, so the pointer is the band's new point: x 379 and
-    // y 90 in the plot, the gain 12 - 9 moved half a decibel from zero.
+    // y 90 in the plot, the gain 12 - 9 in whole decibels.
     EXPECT_EQ(Band(17)->GetFreqB(), PixelToFreq(379, kW));
     EXPECT_NEAR(Band(17)->GetFreqB(), 1570, 1);
-    EXPECT_DOUBLE_EQ(Band(17)->GetGain(), 3.5);
+    EXPECT_DOUBLE_EQ(Band(17)->GetGain(), 3.0);
     EXPECT_EQ(Band(17)->m_draggingHandle, 0);
     EXPECT_EQ(graph->IsPending(), 1);
 
@@ -115,6 +115,7 @@ TEST_F(ResponseGraphMouseTest, BandDragSetsFrequencyAndGainAndReportsAtTheTick) 
 }
 
 TEST_F(ResponseGraphMouseTest, TheTimerReportsOnItsOwn) {
+    graph->UseOwnTimer();
     graph->SelectOutputChannel(2);
     SetBand(Band(17, 2), 1000, 6.0, 1.0);
     Drag({379, 70}, {{419, 100}});
@@ -209,7 +210,7 @@ TEST_F(ResponseGraphMouseTest, BypassedEqualiserDragsOnlyTheGain) {
 
     Drag({379, 70}, {{419, 100}});
     EXPECT_EQ(Band(17)->GetFreqB(), 1000);
-    EXPECT_DOUBLE_EQ(Band(17)->GetGain(), 3.5);
+    EXPECT_DOUBLE_EQ(Band(17)->GetGain(), 3.0);
 }
 
 TEST_F(ResponseGraphMouseTest, CrossoverDragStopsAtTheOtherCrossover) {
@@ -289,7 +290,7 @@ TEST_F(ResponseGraphMouseTest, MusicModeSearchesOnlyItsFirstFifteenFilters) {
     EXPECT_EQ(graph->IsHit(), 0);
     SetBand(music->GetEq().GetAt(14), 1000, 6.0, 1.0);
     Drag({379, 70}, {{419, 100}});
-    EXPECT_DOUBLE_EQ(music->GetEq().GetAt(14)->GetGain(), 3.5);
+    EXPECT_DOUBLE_EQ(music->GetEq().GetAt(14)->GetGain(), 3.0);
     graph->Tick();
     Pump();
     ASSERT_FALSE(Changes().empty());
@@ -304,7 +305,7 @@ TEST_F(ResponseGraphMouseTest, EffectModeDragsItsBands) {
     CFilter* band = effect->GetEQ().GetAt(0);
     SetBand(band, 1000, 6.0, 1.0);
     Drag({379, 70}, {{419, 100}});
-    EXPECT_DOUBLE_EQ(band->GetGain(), 3.5);
+    EXPECT_DOUBLE_EQ(band->GetGain(), 3.0);
     EXPECT_EQ(graph->GetItem(), 0);
     EXPECT_EQ(graph->GetSelFilter(), band) << "the mouse selects in every mode";
     graph->Tick();
@@ -340,7 +341,7 @@ TEST_F(ResponseGraphMouseTest, PressingOffTheHandlesStillReportsTheReleaseWithTh
 TEST_F(ResponseGraphMouseTest, WithoutANotifyWindowEditsStillHappen) {
     graph->SetNotifyWnd(nullptr);
     Drag({379, 70}, {{419, 100}});
-    EXPECT_DOUBLE_EQ(Band(17)->GetGain(), 3.5);
+    EXPECT_DOUBLE_EQ(Band(17)->GetGain(), 3.0);
     graph->Tick();
     Pump();
     EXPECT_TRUE(host->messages.empty());

@@ -2,7 +2,9 @@
 // the panel, clicks), what a read returns while text is pending, its look, its partner slider
 // and its overlay button.
 #include "controls/value/NumEdit.h"
+#include "controls/value/ValueType.h"
 #include "model/Globals.h"
+#include "platform/Gdi.h"
 #include "tests/controls/value/MessageRecorder.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +137,39 @@ TEST_F(EditFixture, TheTypingLimitCutsTypedTextButNotAShownValue) {
     TabAway();
     EXPECT_EQ(edit->GetValue(), 475);
     EXPECT_EQ(Text(), "-12.5dB");
+}
+
+// Junk typed over a value is refused: nothing is committed, the value stays and the field
+// shows it again, whether the focus leaves or the panel reads the edit first.
+TEST_F(EditFixture, TextWithoutANumberIsRefusedAndTheValueShownAgain) {
+    MakeLevelEdit();
+    edit->SetValue(450);
+    for (const char* junk : {"abc", "x", "-", "dB"}) {
+        TypeIntoEdit(junk);
+        TabAway();
+        EXPECT_EQ(panel.commits(kEditId), 0) << junk;
+        EXPECT_EQ(Text(), "-15.0dB") << junk;
+        EXPECT_FALSE(edit->IsEdited()) << junk;
+        EXPECT_EQ(edit->GetValue(), 450) << junk;
+
+        TypeIntoEdit(junk);
+        EXPECT_EQ(edit->GetValue(), 450) << junk;
+        EXPECT_EQ(Text(), "-15.0dB") << junk;
+        TabAway();
+        EXPECT_EQ(panel.commits(kEditId), 0) << junk;
+    }
+    // Emptied and left: the same.
+    FocusEdit();
+    edit->editControl()->selectAll();
+    QTest::keyClick(edit->editControl(), Qt::Key_Backspace);
+    TabAway();
+    EXPECT_EQ(panel.commits(kEditId), 0);
+    EXPECT_EQ(Text(), "-15.0dB");
+    // A number in front of junk is still a number.
+    TypeIntoEdit("-12.5abc");
+    TabAway();
+    EXPECT_EQ(panel.commits(kEditId), 1);
+    EXPECT_EQ(edit->GetValue(), 475);
 }
 
 TEST_F(EditFixture, TypedTextCommitsOnceWhenTheFocusLeaves) {
@@ -499,4 +534,38 @@ TEST_F(EditFixture, TheTextLimitHoldsBackTypingButNeverCutsTheProgramsText) {
     edit->editControl()->setFocus();
     QTest::keyClicks(edit->editControl(), "123456");
     EXPECT_EQ(edit->editControl()->text(), "1234");
+}
+
+// ---- the font the value is written in ----------------------------------------------------------
+
+// An edit made inside a window of a large font and then given a small one writes in the small
+// one; a value wider than its field is written smaller, from its first character, never cut.
+TEST(NumEditFont, TheEditsFontReachesItsTextAndAWideValueShrinksToFit) {
+    platform::Window window;
+    window.setFont(platform::makeFont(QStringLiteral("Arial"), -20, 400));
+    auto* edit = new CNumEdit(&window);
+    edit->SetRange(20, 20000);
+    edit->SetScale(1.0);
+    edit->SetType(NUM_FREQ_INT, QString());
+    edit->setGeometry(0, 0, 28, 14);
+    const QFont small = platform::makeFont(QStringLiteral("Arial"), 12, 400);
+    edit->setFont(small);
+    window.resize(100, 40);
+    window.show();
+
+    struct Case {
+        int value;
+        bool fitsAsIs;
+    };
+    for (const Case c : {Case{1000, true}, Case{20000, false}, Case{63, true}}) {
+        edit->SetValue(c.value);
+        QLineEdit* control = edit->editControl();
+        const QString text = control->text();
+        EXPECT_EQ(text, QString::number(c.value));
+        const QFont shown = control->font();
+        EXPECT_LE(shown.pixelSize(), small.pixelSize()) << c.value;
+        EXPECT_EQ(shown.pixelSize() == small.pixelSize(), c.fitsAsIs) << c.value;
+        EXPECT_LE(QFontMetrics(shown).horizontalAdvance(text), edit->width()) << c.value;
+        EXPECT_EQ(control->cursorPosition(), 0) << c.value;  // the first character in sight
+    }
 }

@@ -3,7 +3,9 @@
 // out-of-range question of SetPos, and a buddy that is inactive or holds typed text.
 #include "controls/value/NumEdit.h"
 #include "controls/value/NumSpin.h"
+#include "model/Conversions.h"
 #include "model/Globals.h"
+#include "model/Tables.h"
 #include "platform/AfxMessageBox.h"
 #include "platform/ScriptedAnswers.h"
 #include "tests/controls/value/MessageRecorder.h"
@@ -19,10 +21,17 @@ namespace {
 constexpr int kEditId = 5200;
 constexpr int kSpinId = 5240;
 
+// Opens the timer handler, so that a test can let a held arrow repeat without waiting for it.
+class TestSpin : public CNumSpin {
+public:
+    using CNumSpin::CNumSpin;
+    void Repeat() { onTimer(kArrowRepeatTimerId); }
+};
+
 struct SpinFixture : ::testing::Test {
     MessageRecorder panel;
     CNumEdit* edit = new CNumEdit(&panel);
-    CNumSpin* spin = new CNumSpin(&panel);
+    TestSpin* spin = new TestSpin(&panel);
     QLineEdit* other = new QLineEdit(&panel);
 
     void SetUp() override {
@@ -226,6 +235,51 @@ TEST_F(SpinFixture, AHeldArrowCommitsAtASteadyPaceOnlyWhileTheValueMoves) {
     QTest::mouseRelease(spin, Qt::LeftButton, {}, UpArrow());
     EXPECT_EQ(edit->GetValue(), 1000);
     EXPECT_EQ(panel.commits(kSpinId), 0);
+}
+
+// A held arrow speeds up: one step per repeat for two seconds, five until five seconds, then
+// twenty; each is a step of the spin's own rule, so a frequency moves five grid points at once.
+TEST_F(SpinFixture, AHeldArrowSpeedsUpTheLongerItIsHeld) {
+    EXPECT_EQ(CNumSpin::StepsAfter(0), 1);
+    EXPECT_EQ(CNumSpin::StepsAfter(1999), 1);
+    EXPECT_EQ(CNumSpin::StepsAfter(2000), 5);
+    EXPECT_EQ(CNumSpin::StepsAfter(4999), 5);
+    EXPECT_EQ(CNumSpin::StepsAfter(5000), 20);
+
+    Setup(NUM_INT_PLAIN, QString(), 0, 10000, 0);
+    QTest::mousePress(spin, Qt::LeftButton, {}, UpArrow());
+    EXPECT_EQ(edit->GetValue(), 1);
+    // The first repeat comes 300 ms after the press, then one every 100 ms.
+    const auto repeats = [&](int n) {
+        for (int i = 0; i < n; ++i) spin->Repeat();
+        return edit->GetValue();
+    };
+    EXPECT_EQ(repeats(17), 18);         // up to 1.9 s: single steps
+    EXPECT_EQ(repeats(30), 18 + 150);   // 2 s to 4.9 s: five a repeat
+    EXPECT_EQ(repeats(10), 168 + 200);  // from 5 s: twenty a repeat
+    EXPECT_EQ(panel.commits(kSpinId), 0) << "the held arrow commits on its own timer";
+    QTest::mouseRelease(spin, Qt::LeftButton, {}, UpArrow());
+    EXPECT_EQ(panel.commits(kSpinId), 1);
+
+    // A new press starts slowly again, and the bound stops the fast steps.
+    spin->SetPos(9990);
+    QTest::mousePress(spin, Qt::LeftButton, {}, UpArrow());
+    EXPECT_EQ(repeats(1), 9992);
+    EXPECT_EQ(repeats(60), 10000);
+    QTest::mouseRelease(spin, Qt::LeftButton, {}, UpArrow());
+
+    // A frequency moves along the grid, five points a repeat once it is fast.
+    const int start = 150;
+    Setup(NUM_FREQ_HZ, QString(), 20, 20000, static_cast<int>(FrequencyGrid[start]));
+    const auto index = [&] { return NearestGridIndex(edit->GetValue()); };
+    ASSERT_EQ(index(), start);
+    QTest::mousePress(spin, Qt::LeftButton, {}, DownArrow());
+    repeats(17);
+    EXPECT_EQ(index(), start - 18);
+    repeats(1);
+    EXPECT_EQ(index(), start - 23);
+    EXPECT_EQ(edit->GetValue(), static_cast<int>(FrequencyGrid[start - 23]));
+    QTest::mouseRelease(spin, Qt::LeftButton, {}, DownArrow());
 }
 
 TEST_F(SpinFixture, AStepStartsFromTypedTextNotYetCommitted) {

@@ -10,12 +10,27 @@
 
 #include <cmath>
 
-// Opens the timer handler to the tests, so that a tick happens exactly where a test wants it.
+// A tick happens exactly where a test wants it, and only there: the graph's own 200 ms timer is
+// ignored, since on a loaded machine it would also fire during a slow drag.
 class TestGraph : public CCFStatic {
 public:
     using CCFStatic::CCFStatic;
-    using CCFStatic::onTimer;
-    void Tick() { onTimer(kNotifyTimerId); }
+    // The graph's own timer reports again (for the test of that timer).
+    void UseOwnTimer() { m_bOwnTimer = true; }
+    void Tick() {
+        m_bManualTick = true;
+        CCFStatic::onTimer(kNotifyTimerId);
+        m_bManualTick = false;
+    }
+
+protected:
+    void onTimer(unsigned id) override {
+        if (id != kNotifyTimerId || m_bManualTick || m_bOwnTimer) CCFStatic::onTimer(id);
+    }
+
+private:
+    bool m_bManualTick = false;
+    bool m_bOwnTimer = false;
 };
 
 class ResponseGraphTest : public GraphModelTest {

@@ -405,20 +405,47 @@ TEST(ValueTypeParse, FocusLossActsOnlyOnEditedTextExceptForFrequencies) {
     EXPECT_TRUE(r.commit);
 }
 
-TEST(ValueTypeParse, TextWithoutANumberIsATypedZero) {
-    // Delay: 0 ms is min on both paths.
-    EXPECT_EQ(AfterFocusLoss(kDelayMs, "", 100), 0);
-    EXPECT_EQ(AfterRead(kDelayMs, "abc", 100), 0);
-    // Output level: 0 dB.
-    EXPECT_EQ(AfterFocusLoss(kOutputLevel, "dB", 100), 600);
-    // Frequency: 0 is clamped on focus loss and refused on read.
-    EXPECT_EQ(AfterFocusLoss(Fields(NUM_FREQ_HZ, 20, 20000), "", 1000), 20);
-    EXPECT_EQ(AfterRead(Fields(NUM_FREQ_HZ, 20, 20000), "", 1000), 1000);
-    // Q: 0 lies below the table: the smallest Q on focus loss, refused on read.
-    EXPECT_EQ(AfterFocusLoss(kQ, "x", 10), 295);
-    EXPECT_EQ(AfterRead(kQ, "x", 10), 10);
-    // Phase: 0 degrees.
-    EXPECT_EQ(AfterFocusLoss(kPhase, "", 100), 20);
+// Text without a number is no value: every type with a parse refuses it on both paths, keeps
+// the value and commits nothing (the edit shows the value again), while the same text with a
+// number in front is taken.
+TEST(ValueTypeParse, TextWithoutANumberIsRefused) {
+    const NumValueFields fields[] = {kDelayMs,
+                                     kDelayCm,
+                                     kDelayInch,
+                                     kOutputLevel,
+                                     kBandGain,
+                                     kQ,
+                                     kPhase,
+                                     Fields(NUM_FREQ_HZ, 20, 20000),
+                                     Fields(NUM_INT_PLAIN, 0, 1000),
+                                     Fields(NUM_TIME_FINE_MS, 0, 206),
+                                     Fields(NUM_BANDWIDTH_OCT, 0, 295, 0.01, 0)};
+    for (NumValueFields f : fields) {
+        for (const char* junk : {"abc", "", "x5", "-", ".", " ", "dB", "-.", "e5"}) {
+            f.value = 100;
+            const FocusLossResult r = FocusLossParse(f, QString::fromUtf8(junk), true);
+            EXPECT_TRUE(r.refused) << f.type << " '" << junk << "'";
+            EXPECT_FALSE(r.commit || r.stored) << f.type << " '" << junk << "'";
+            EXPECT_EQ(f.value, 100) << f.type << " '" << junk << "'";
+            EXPECT_FALSE(ReadParse(f, QString::fromUtf8(junk))) << f.type << " '" << junk << "'";
+            EXPECT_EQ(f.value, 100) << f.type << " '" << junk << "'";
+        }
+        for (const char* number : {"5abc", " 7", "-.5", ".5", "+3"}) {
+            f.value = 100;
+            const FocusLossResult r = FocusLossParse(f, QString::fromUtf8(number), true);
+            EXPECT_FALSE(r.refused) << f.type << " '" << number << "'";
+            EXPECT_TRUE(r.commit) << f.type << " '" << number << "'";
+        }
+    }
+    // The OFF text stays a value where a level reads it, and is refused elsewhere.
+    NumValueFields level = kOutputLevel;
+    level.value = 100;
+    EXPECT_FALSE(FocusLossParse(level, QStringLiteral("OFF"), true).refused);
+    EXPECT_EQ(level.value, 0);
+    NumValueFields delay = kDelayMs;
+    delay.value = 100;
+    EXPECT_TRUE(FocusLossParse(delay, QStringLiteral("OFF"), true).refused);
+    EXPECT_EQ(delay.value, 100);
 }
 
 TEST(ValueTypeParse, ScalesThatCannotBeDividedByLeaveTheValue) {

@@ -1,0 +1,353 @@
+// The input equaliser page's band editing: frequency, Q, gain (edit, spin and slider) and off
+// state of one band of the current music input, the response graph's drag and focus reports, the
+// band-number and field highlights, and the keyboard moves between the fields. The filters'
+// setters mark their units; the change scan sends them.
+#include "panels/InPutDlg.h"
+
+#include "controls/skin/BitButton.h"
+#include "controls/skin/BitmapSlider.h"
+#include "controls/skin/FontStatic.h"
+#include "controls/skin/XPButton.h"
+#include "controls/value/CFStatic.h"
+#include "controls/value/NumEdit.h"
+#include "controls/value/NumSpin.h"
+#include "model/Filter.h"
+#include "model/Music_InData.h"
+#include "panels/InPutDlgState.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+
+#include <mutex>
+
+using platform::RGB;
+
+namespace {
+
+// The fields of the 15 shown bands that the keyboard walks.
+constexpr int kFirstFreq = CInPutDlg::IDC_BAND_FREQ;
+constexpr int kLastFreq = CInPutDlg::IDC_BAND_FREQ + CInPutDlg::kShownBands - 1;
+constexpr int kFirstQ = CInPutDlg::IDC_BAND_Q;
+constexpr int kLastQ = CInPutDlg::IDC_BAND_Q + CInPutDlg::kShownBands - 1;
+constexpr int kFirstGain = CInPutDlg::IDC_BAND_GAIN;
+constexpr int kLastGain = CInPutDlg::IDC_BAND_GAIN + CInPutDlg::kShownBands - 1;
+
+int BandOfField(int id) {
+    for (int first : {kFirstFreq, kFirstQ, kFirstGain})
+        if (id >= first && id < first + CInPutDlg::kShownBands) return id - first;
+    return -1;
+}
+
+}  // namespace
+
+void CInPutDlg::FocusControl(int id) {
+    Window* w = child(id);
+    if (auto* edit = qobject_cast<CNumEdit*>(w)) {
+        edit->editControl()->setFocus(Qt::OtherFocusReason);
+    } else if (w) {
+        w->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CInPutDlg::FocusHighlightedEdit() {
+    if (m_pHiliteEdit) m_pHiliteEdit->editControl()->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- one band -----------------------------------------------------------------------------------
+
+void CInPutDlg::SetBandFreq(int b) {
+    if (b < 0 || b >= kBands) return;
+    CMusic_InData* in = FetchCurrentInput();
+    if (!in) return;
+    const int v = m_band[static_cast<std::size_t>(b)].freqSpin->GetPos();
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = in->GetBand(b);
+        if (m_pCurFilter && v != m_pCurFilter->GetFreqB()) m_pCurFilter->SetFreq(v, 1);
+    }
+    if (m_pGraph) m_pGraph->Redraw(b);
+    HighlightBandNumber(b, 1);
+    HighlightField(b, 0, 1);
+}
+
+void CInPutDlg::SetBandQ(int b) {
+    if (b < 0 || b >= kBands) return;
+    CMusic_InData* in = FetchCurrentInput();
+    if (!in) return;
+    const int v = m_band[static_cast<std::size_t>(b)].qSpin->GetPos();
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = in->GetBand(b);
+        if (m_pCurFilter && v != m_pCurFilter->GetQCode()) m_pCurFilter->SetBandwidthCode(v);
+    }
+    if (m_pGraph) m_pGraph->Redraw(b);
+    HighlightBandNumber(b, 1);
+    HighlightField(b, 1, 1);
+}
+
+void CInPutDlg::SetBandGain(int b) {
+    if (b < 0 || b >= kBands) return;
+    CMusic_InData* in = FetchCurrentInput();
+    if (!in) return;
+    const BandControls& c = m_band[static_cast<std::size_t>(b)];
+    const int v = c.gainSpin->GetPos();
+    c.slider->SetValue(v);
+    bool changed = false;
+    int off = 0;
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = in->GetBand(b);
+        changed = m_pCurFilter && v != m_pCurFilter->GetGainCode();
+        if (changed) m_pCurFilter->SetGainCode(v);
+        off = m_pCurFilter ? m_pCurFilter->IsOff() : 0;
+    }
+    if (changed) {
+        ShowBandOff(off, b);
+        UpdateAllBypassButton();
+    }
+    if (m_pGraph) m_pGraph->Redraw(b);
+    HighlightBandNumber(b, 1);
+    HighlightField(b, 2, 1);
+}
+
+void CInPutDlg::SetBandGainFromSlider(int b) {
+    if (b < 0 || b >= kBands) return;
+    CMusic_InData* in = FetchCurrentInput();
+    if (!in) return;
+    const BandControls& c = m_band[static_cast<std::size_t>(b)];
+    const int v = c.slider->GetValue();
+    bool changed = false;
+    int off = 0;
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = in->GetBand(b);
+        changed = m_pCurFilter && v != m_pCurFilter->GetGainCode();
+    }
+    if (changed) {
+        c.gainSpin->SetPos(v);
+        {
+            std::lock_guard lock(ModelMutex());
+            m_pCurFilter->SetGainCode(v);
+            off = m_pCurFilter->IsOff();
+        }
+        ShowBandOff(off, b);
+        UpdateAllBypassButton();
+    }
+    if (m_pGraph) m_pGraph->Redraw(b);
+    HighlightBandNumber(b, 1);
+    HighlightField(b, 2, 1);
+}
+
+void CInPutDlg::ToggleBandOff(int b) {
+    if (b < 0 || b >= kBands) return;
+    CMusic_InData* in = FetchCurrentInput();
+    if (!in) return;
+    const BandControls& c = m_band[static_cast<std::size_t>(b)];
+    int off = c.off->GetCheck() ? 0 : 1;
+    int gain = 200;
+    {
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = in->GetBand(b);
+        if (!m_pCurFilter) return;
+        // A band at exactly 0 dB stays off whatever is asked.
+        m_pCurFilter->SetOff(off);
+        off = m_pCurFilter->IsOff();
+        gain = m_pCurFilter->GetGainCode();
+    }
+    if (off) {
+        ShowBandOff(1, b);
+    } else {
+        if (!SpinSet(c.gainSpin, gain)) return;
+        c.slider->SetValue(gain);
+        c.off->SetCheck(0);
+    }
+    UpdateAllBypassButton();
+    if (m_pGraph) m_pGraph->Redraw(b);
+    HighlightBandNumber(b, 1);
+    HighlightField(b, 2, 1);
+    FocusControl(IDC_BAND_GAIN + b);
+}
+
+void CInPutDlg::ShowBandOff(int off, int b) {
+    if (b < 0 || b >= kBands) return;
+    const BandControls& c = m_band[static_cast<std::size_t>(b)];
+    if (!c.off) return;
+    if (off) {
+        c.off->SetCheck(1);
+        // Spin first: it writes the edit, whose text then reads the flat gain.
+        c.gainSpin->SetPos(200);
+        c.gain->SetWindowText(QStringLiteral("0.0"));
+        c.slider->SetValue(200);
+    } else {
+        c.off->SetCheck(0);
+    }
+}
+
+void CInPutDlg::UpdateAllBypassButton() {
+    CMusic_InData* in = FetchCurrentInput();
+    if (!in) return;
+    m_bAllFlat = in->IsEqFlat();
+    if (m_btnBypass) m_btnBypass->SetCheck(m_bAllFlat);
+}
+
+// ---- graph --------------------------------------------------------------------------------------
+
+void CInPutDlg::OnGraphChanged(int item, int channel) {
+    if (channel != inputpage::Source()) return;
+    ApplyGraphDrag(item);
+}
+
+void CInPutDlg::ApplyGraphDrag(int item) {
+    if (item < 0 || item > 30) return;
+    CMusic_InData* in = FetchCurrentInput();
+    if (!in) return;
+    const BandControls& c = m_band[static_cast<std::size_t>(item)];
+    int freq = 0, q = 0, gain = 0, off = 0;
+    {
+        // The graph has moved the band already; the column follows it.
+        std::lock_guard lock(ModelMutex());
+        m_pCurFilter = in->GetBand(item);
+        if (!m_pCurFilter) return;
+        freq = m_pCurFilter->GetFreqB();
+        q = m_pCurFilter->GetQCode();
+        gain = m_pCurFilter->GetGainCode();
+        off = m_pCurFilter->IsOff();
+    }
+    if (!SpinSet(c.freqSpin, freq) || !SpinSet(c.qSpin, q) || !SpinSet(c.gainSpin, gain)) return;
+    c.slider->SetValue(gain);
+    ShowBandOff(off, item);
+    UpdateAllBypassButton();
+    HighlightBandNumber(item, 1);
+    HighlightField(item, 2, 1);
+    if (m_pGraph && m_pGraph->m_bReleased) {
+        m_pGraph->m_bReleased = 0;
+        FocusHighlightedEdit();
+    }
+}
+
+void CInPutDlg::OnFocusBand(int band, int channel) {
+    if (channel != inputpage::Source() || band < 0 || band > 30) return;
+    HighlightBandNumber(band, 1);
+    HighlightField(band, 2, 1);
+    FocusControl(IDC_BAND_GAIN + band);
+}
+
+// ---- highlights ---------------------------------------------------------------------------------
+
+void CInPutDlg::HighlightBandNumber(int b, int on) {
+    if (on) {
+        if (b < 0 || b >= kBands) return;
+        if (m_pFocusNumber) m_pFocusNumber->SetFontStyle(QString(), 14, kNumberColour, 1);
+        m_pFocusNumber = m_band[static_cast<std::size_t>(b)].number;
+        if (m_pFocusNumber) m_pFocusNumber->SetFontStyle(QString(), 14, kNumberHighlight, 1);
+    } else {
+        if (m_pFocusNumber) m_pFocusNumber->SetFontStyle(QString(), 14, kNumberColour, 1);
+        m_pFocusNumber = nullptr;
+    }
+}
+
+void CInPutDlg::HighlightBandNumberAndGraph(int b) {
+    HighlightBandNumber(b, 1);
+    if (m_pGraph) m_pGraph->Redraw(b);
+}
+
+void CInPutDlg::HighlightField(int b, int kind, int on) {
+    if (!on) {
+        if (m_pHiliteEdit) m_pHiliteEdit->SetHighlight(false);
+        m_pHiliteEdit = nullptr;
+        return;
+    }
+    if (b < 0 || b >= kBands) return;
+    if (m_pHiliteEdit) m_pHiliteEdit->SetHighlight(false);
+    const BandControls& c = m_band[static_cast<std::size_t>(b)];
+    switch (kind) {
+        case 0:
+            m_pHiliteEdit = c.freq;
+            break;
+        case 1:
+            m_pHiliteEdit = c.q;
+            break;
+        case 2:
+            m_pHiliteEdit = c.gain;
+            break;
+        default:
+            break;  // another kind keeps the remembered edit
+    }
+    if (m_pHiliteEdit) m_pHiliteEdit->SetHighlight(true);
+}
+
+void CInPutDlg::FocusFirstField() {
+    bool onEdit = false;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (qobject_cast<CNumEdit*>(w)) onEdit = true;
+    if (!onEdit)
+        postMessage(WM_FOCUS_NEXT, static_cast<platform::WPARAM>(GraphicMode() ? 3649 : 3549),
+                    VK_RIGHT);
+    HighlightField(0, 0, 0);
+    HighlightBandNumberAndGraph(0);
+}
+
+// ---- keyboard moves -----------------------------------------------------------------------------
+
+void CInPutDlg::OnFocusNext(int id, int key) {
+    if (key == VK_LEFT)
+        FocusPrevField(id);
+    else if (key == VK_RIGHT)
+        FocusNextField(id);
+    // The pointer leaves the graph, so that its hover does not fight the keyboard's selection.
+    if (m_pGraph) {
+        const QRect graph(m_pGraph->mapToGlobal(QPoint(0, 0)), m_pGraph->size());
+        if (graph.contains(QCursor::pos())) QCursor::setPos(graph.left(), m_pGraph->height());
+    }
+}
+
+void CInPutDlg::FocusNextField(int id) {
+    int target = id + 1;
+    if (GraphicMode()) {
+        if (id == kLastGain) target = kFirstGain;
+    } else if (id == kLastFreq) {
+        target = kFirstQ;
+    } else if (id == kLastQ) {
+        target = kFirstGain;
+    } else if (id == kLastGain) {
+        target = kFirstFreq;
+    }
+    const int b = BandOfField(target);
+    if (b < 0) return;
+    FocusControl(target);
+    HighlightBandNumberAndGraph(b);
+}
+
+void CInPutDlg::FocusPrevField(int id) {
+    int target = id - 1;
+    if (GraphicMode()) {
+        if (id == kFirstGain) target = kLastGain;
+    } else if (id == kFirstFreq) {
+        target = kLastGain;
+    } else if (id == kFirstQ) {
+        target = kLastFreq;
+    } else if (id == kFirstGain) {
+        target = kLastQ;
+    }
+    const int b = BandOfField(target);
+    if (b < 0) return;
+    FocusControl(target);
+    HighlightBandNumberAndGraph(b);
+}
+
+void CInPutDlg::OnFocusPrev(int id) {
+    int target = 0;
+    if (id >= kFirstFreq && id <= kLastFreq)
+        target = id - kFirstFreq + kFirstQ;
+    else if (id >= kFirstQ && id <= kLastQ)
+        target = id - kFirstQ + kFirstGain;
+    else if (id >= kFirstGain && id < kLastGain)
+        target = id - kFirstGain + kFirstFreq + 1;
+    else if (id == kLastGain)
+        target = kFirstFreq;
+    else
+        return;
+    FocusControl(target);
+    HighlightBandNumberAndGraph(BandOfField(target));
+}
