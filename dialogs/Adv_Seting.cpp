@@ -173,10 +173,11 @@ bool CAdv_Seting::onInitDialog() {
     const bool cn = ChineseUi != 0;
     m_strLink = cn ? QStringLiteral("联调") : QStringLiteral("Link");
     m_strEdit = cn ? QStringLiteral("编辑") : QStringLiteral("Edit");
+    // The widths share the list's 200 pixels so that "Channel" and "R-Subwoofer" are whole.
     m_List->InsertColumn(0, cn ? QStringLiteral("通道") : QStringLiteral("Channel"), LVCFMT_CENTER,
-                         45);
+                         55);
     m_List->InsertColumn(1, cn ? QStringLiteral("通道设置") : QStringLiteral("Channel Map"),
-                         LVCFMT_CENTER, 90);
+                         LVCFMT_CENTER, 85);
     m_List->InsertColumn(2, m_strEdit, LVCFMT_CENTER, 30);
     m_List->InsertColumn(3, QString(), LVCFMT_CENTER, 30);
     m_strDescription =

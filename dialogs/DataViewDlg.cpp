@@ -2,6 +2,8 @@
 // DataViewDlgExport.cpp.
 #include "dialogs/DataViewDlg.h"
 
+#include "controls/value/ListCtrlPrint.h"
+
 #include "model/Effect_Data.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
@@ -316,5 +318,10 @@ void CDataViewDlg::FillTable() {
 // ---- printing ---------------------------------------------------------------------------------
 
 void CDataViewDlg::OnPrint() {
-    // Filled in with the list print job.
+    CListCtrlPrint job;
+    job.m_strTitleText = kPrintHeader;
+    job.m_strFooterText = kPrintFooter;
+    job.m_strPageFormat = kPrintPageFormat;
+    job.m_pList = List();
+    job.RunJob();
 }

@@ -64,7 +64,7 @@ public:
 
     // Columns, rows and texts from the data set (again, replacing what the list held).
     void FillTable();
-    // Prints the list (print dialog, pages, progress); nothing for an empty list.
+    // Prints the list through the print dialog as a ruled table; nothing for an empty list.
     void OnPrint();
     // Exports the list for product variants 1 and 2; other variants do nothing.
     void OnExportExcel();

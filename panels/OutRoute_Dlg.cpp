@@ -69,7 +69,7 @@ COutRoute_Dlg::~COutRoute_Dlg() = default;
 bool COutRoute_Dlg::onInitDialog() {
     m_nMark = 0;
     m_nGroupMark = 0;
-    m_LinkMenu = platform::Resources::global().menu(kLinkMenuId);
+    m_LinkMenu.LoadMenu(kLinkMenuId);
 
     m_btnPosition = bind<CBitButton>(IdPosition);
     m_btnLink = bind<CBitButton>(IdLink);

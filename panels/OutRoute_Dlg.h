@@ -12,6 +12,7 @@
 // and OutRoute_DlgPosition.cpp (the speaker-position pop-up).
 //
 // User-interface thread only.
+#include "controls/skin/ColorMenu.h"
 #include "model/SpeakerTypeTable.h"
 #include "panels/PhaseSettingDlg.h"
 #include "platform/Dialog.h"
@@ -161,7 +162,7 @@ public:
     CBitButton* PositionButton() const { return m_btnPosition; }
     CBitButton* LinkButton() const { return m_btnLink; }
     CBitButton* SourceButton(int k) const;
-    const platform::Menu& LinkMenu() const { return m_LinkMenu; }
+    const CColorMenu& LinkMenu() const { return m_LinkMenu; }
     CPhaseSettingDlg& PhaseDialog() { return m_PhaseDlg; }
     const QPixmap& Background() const { return m_bmpBack; }
 
@@ -211,7 +212,7 @@ private:
     CBitButton* m_btnLink = nullptr;
     CBitButton* m_btnChannel = nullptr;
     QPixmap m_bmpBack;
-    platform::Menu m_LinkMenu;
+    CColorMenu m_LinkMenu;  // loaded for the link-group commands; the panel never shows it
     CPhaseSettingDlg m_PhaseDlg;
     std::array<CBitButton*, kSourceCount> m_btnSource{};
 };

@@ -1,9 +1,6 @@
 #include "shell/FileChooser.h"
 
-#include "platform/ScriptedAnswers.h"
-
-#include <QFileDialog>
-#include <QVariant>
+#include "controls/skin/FileDialogST.h"
 
 QStringList FileDialogFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -16,17 +13,13 @@ QStringList FileDialogFilters(const QString& filter) {
 }
 
 QString ChooseFile(const FileChoice& choice) {
-    QVariant answer;
-    const QString kind = choice.open ? platform::ScriptedAnswers::KindOpenFile
-                                     : platform::ScriptedAnswers::KindSaveFile;
-    if (platform::takeAnswer(kind, &answer)) return answer.toString();
-
-    QFileDialog dialog(choice.owner, QString(), choice.folder);
-    dialog.setAcceptMode(choice.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(choice.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters(FileDialogFilters(choice.filter));
-    dialog.setDefaultSuffix(choice.defaultExt);
-    if (dialog.exec() != QDialog::Accepted) return QString();
-    const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? QString() : files.front();
+    // The wrapper takes the filter in the system's form: zeros in place of the bars.
+    QString filter = choice.filter;
+    filter.replace(QLatin1Char('|'), QChar(0));
+    const unsigned flags =
+        OFN_HIDEREADONLY | (choice.open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
+    // A name ending in a separator starts the dialog in that folder with no name filled in.
+    const QString start = choice.folder.isEmpty() ? QString() : choice.folder + QLatin1Char('/');
+    CFileDialogST dialog(choice.open, choice.defaultExt, start, flags, filter, choice.owner);
+    return dialog.Run() == CFileDialogST::IDOK ? dialog.GetChosenPath() : QString();
 }

@@ -1,22 +1,21 @@
 #include "shell/FirmwareFileChoice.h"
 
+#include "controls/skin/FileDialogST.h"
 #include "model/Globals.h"
-#include "platform/ScriptedAnswers.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QVariant>
 
 int ChooseFirmwareFile(const QString& startFolder,
                        const std::function<void(const QString& folder)>& keepFolder,
                        QWidget* owner) {
-    QString path;
-    QVariant answer;
-    if (platform::takeAnswer(platform::ScriptedAnswers::KindOpenFile, &answer))
-        path = answer.toString();
-    else
-        path = QFileDialog::getOpenFileName(owner, QString(), startFolder,
-                                            QStringLiteral(".bin (*.bin)"));
+    // A name ending in a separator opens the dialog in that folder with no name filled in.
+    const QString start = startFolder.isEmpty() ? QString() : startFolder + QLatin1Char('/');
+    static const QString filter =
+        QStringLiteral(".bin") + QChar(0) + QStringLiteral("*.bin") + QChar(0) + QChar(0);
+    CFileDialogST dialog(true, QString(), start, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter,
+                         owner);
+    if (dialog.Run() != CFileDialogST::IDOK) return 0;
+    const QString path = dialog.GetChosenPath();
     if (path.isEmpty()) return 0;
     const QFileInfo file(path);
     FirmwareFileName = file.absoluteFilePath();

@@ -1,5 +1,6 @@
 #include "shell/LTM372App.h"
 
+#include "controls/skin/SplashWnd.h"
 #include "link/DeviceEnvironment.h"
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
@@ -48,6 +49,12 @@ bool CLTM372App::InitInstance(const QStringList& arguments) {
     if (m_bInitialised) return true;
     // The registration switches end the program before anything is shown.
     if (!InitATL(arguments)) return false;
+    // As the framework's command line reads it: a program started for automation shows no
+    // splash. Nothing shows one today; the flag is kept for whatever will.
+    CSplashWnd::EnableSplashScreen(!arguments.contains(QStringLiteral("-Embedding")) &&
+                                   !arguments.contains(QStringLiteral("/Embedding")) &&
+                                   !arguments.contains(QStringLiteral("-Automation")) &&
+                                   !arguments.contains(QStringLiteral("/Automation")));
 
     PerfFrequency = platform::Clock::perfFrequency();
     platform::RegKey root;

@@ -309,6 +309,9 @@ void CLTM372View::OnInitialUpdate() {
     log->hide();
     CommLogDialog = log;
 
+    // 20. The self-closing message box's hidden window.
+    m_MsgBox.Create(this);
+
     // 22-23. The registry list of device paths in use; the remembered folders' key.
     CreateUsbPathKey();
     m_Folders.SaveFileFolder(0);

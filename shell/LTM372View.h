@@ -20,6 +20,7 @@
 // OpenUsbDevice, which the I/O worker also calls (with the transport held) when it finds the
 // device closed as a write is due. Shutdown stops the worker and the watchdog before anything they
 // post to is destroyed (the exit button, or the destructor when the window goes away otherwise).
+#include "controls/value/MsgBox.h"
 #include "dialogs/JointDebugHost.h"
 #include "dialogs/MixPageView.h"
 #include "link/BulkTransfer.h"
@@ -416,6 +417,7 @@ public:
     // ---- what the rest of the program and the tests read -------------------------------------
 
     CKTVCommand& Engine() { return m_KTVCommand; }
+    CMsgBox& MsgBox() { return m_MsgBox; }
     CIoWorker& IoWorker() { return m_IoWorker; }
     CNet_Socket& NetSocket() { return m_NetSocket; }
     CViewQueueOps& QueueOps() { return m_QueueOps; }
@@ -594,4 +596,5 @@ private:
     QPoint m_dragPoint;
     bool m_bCleanedUp = false;
     bool m_bInitialised = false;
+    CMsgBox m_MsgBox;  // the self-closing message box; its window is made at start
 };

@@ -1,5 +1,7 @@
 #include "controls/skin/PassWordEdit.h"
 
+#include "controls/value/EditPasteFilter.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -7,6 +9,13 @@ CPassWordEdit::CPassWordEdit(QWidget* parent) : Window(parent), m_edit(new QLine
     m_edit->setEchoMode(QLineEdit::Password);
     m_edit->setAlignment(Qt::AlignCenter);
     m_edit->installEventFilter(this);
+    // Pasted and dropped text keeps only what could have been typed.
+    new CEditPasteFilter(m_edit, [this](const QString& text) {
+        QString typed;
+        for (const QChar ch : text)
+            if (IsAccepted(ch) && ch.unicode() != 8) typed += ch;
+        if (!typed.isEmpty()) m_edit->insert(typed);
+    });
     setFocusProxy(m_edit);
     setFocusPolicy(Qt::StrongFocus);
 }

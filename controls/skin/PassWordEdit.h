@@ -2,7 +2,7 @@
 // The code edit of the login dialog: an edit with the password look (every character shown
 // masked) that accepts only backspace, the digits and the Latin letters as typed characters;
 // space, punctuation and every other character are dropped. Keys that type nothing (Enter, Tab,
-// the arrows) are left to the edit and its dialog.
+// the arrows) are left to the edit and its dialog. Pasted and dropped text is filtered alike.
 //
 // The edit control itself is an inner QLineEdit (editControl()), which takes the focus and the
 // keys; this window carries the control id.

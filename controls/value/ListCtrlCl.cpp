@@ -4,9 +4,10 @@
 #include "platform/Theme.h"
 
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -15,6 +16,16 @@ using platform::COLORREF;
 
 CListCtrlCl::CListCtrlCl(QWidget* parent) : Window(parent) {
     setFocusPolicy(Qt::StrongFocus);
+    m_HeaderCtrl = new CHeaderCtrlCl(this);
+    m_scroll = new QScrollBar(Qt::Vertical, this);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->hide();
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == m_top) return;
+        m_top = value;
+        update();
+    });
+    Relayout();
 }
 
 CListCtrlCl::~CListCtrlCl() = default;
@@ -25,19 +36,19 @@ int CListCtrlCl::InsertColumn(int nCol, const QString& heading, int format, int 
     if (nCol < 0) return -1;
     const int at = std::min(nCol, GetColumnCount());
     // Headings and alignments are kept in the order of the calls, as the drawing reads them.
-    m_headings.append(heading);
-    m_alignments.append(format == LVCFMT_LEFT    ? QLatin1Char('0')
-                        : format == LVCFMT_RIGHT ? QLatin1Char('2')
-                                                 : QLatin1Char('1'));
+    m_HeaderCtrl->m_ColumnTexts.append(heading);
+    m_HeaderCtrl->m_strAlign.append(format == LVCFMT_LEFT    ? QLatin1Char('0')
+                                    : format == LVCFMT_RIGHT ? QLatin1Char('2')
+                                                             : QLatin1Char('1'));
     m_columnWidths.insert(m_columnWidths.begin() + at, std::max(0, width));
     for (QStringList& row : m_rows) row.insert(at, QString());
+    m_HeaderCtrl->SetItemWidths(m_columnWidths);
     update();
     return at;
 }
 
 bool CListCtrlCl::ClearHeaderTexts() {
-    m_headings.clear();
-    update();
+    m_HeaderCtrl->m_ColumnTexts.clear();
     return true;
 }
 
@@ -47,7 +58,7 @@ int CListCtrlCl::GetColumnWidth(int nCol) const {
 }
 
 QString CListCtrlCl::GetHeadingText(int nCol) const {
-    return m_headings.value(nCol);
+    return m_HeaderCtrl->m_ColumnTexts.value(nCol);
 }
 
 int CListCtrlCl::InsertItem(int nItem, const QString& text) {
@@ -57,6 +68,7 @@ int CListCtrlCl::InsertItem(int nItem, const QString& text) {
     for (int c = 0; c < std::max(1, GetColumnCount()); ++c) row.append(QString());
     row[0] = text;
     m_rows.insert(m_rows.begin() + at, row);
+    Relayout();
     update();
     return at;
 }
@@ -65,6 +77,7 @@ bool CListCtrlCl::DeleteAllItems() {
     m_rows.clear();
     m_selected = -1;
     m_top = 0;
+    Relayout();
     update();
     return true;
 }
@@ -83,10 +96,39 @@ QString CListCtrlCl::GetItemText(int nItem, int nSubItem) const {
     return m_rows[static_cast<std::size_t>(nItem)].value(nSubItem);
 }
 
+// ---- header ------------------------------------------------------------------------------------
+
+void CListCtrlCl::SetHeaderGradient(int red, int green, int blue, int step) {
+    m_HeaderCtrl->m_nTopRed = red;
+    m_HeaderCtrl->m_nTopGreen = green;
+    m_HeaderCtrl->m_nTopBlue = blue;
+    m_HeaderCtrl->m_nGradientStep = step;
+}
+
+void CListCtrlCl::SetHeaderHeightScale(float factor) {
+    m_HeaderCtrl->m_fHeightScale = factor;
+    // The header's height decides where the rows start: lay out again at once.
+    Relayout();
+}
+
+void CListCtrlCl::SetHeaderFontSize(int height, int width) {
+    m_HeaderCtrl->m_nHeaderFontHeight = height;
+    m_HeaderCtrl->m_nHeaderFontWidth = width;
+}
+
+void CListCtrlCl::SetHeaderTextColor(COLORREF colour) {
+    m_HeaderCtrl->m_crHeaderText = colour;
+}
+
+int CListCtrlCl::HeaderHeight() const {
+    return std::max(0, m_HeaderCtrl->LayoutHeight());
+}
+
 // ---- look ------------------------------------------------------------------------------------
 
 bool CListCtrlCl::SetRowHeight(int height) {
     m_nItemHeight = height;
+    Relayout();
     EnsureVisible(m_selected);
     update();
     return true;
@@ -193,8 +235,33 @@ COLORREF CListCtrlCl::CellTextColour(int nRow, int nCol) const {
 
 // ---- selection and geometry ------------------------------------------------------------------
 
-int CListCtrlCl::VisibleRows() const {
-    return std::max(1, (height() - kHeaderHeight) / GetRowHeight());
+int CListCtrlCl::GetCountPerPage() const {
+    return std::max(1, (height() - HeaderHeight()) / GetRowHeight());
+}
+
+int CListCtrlCl::RowsWidth() const {
+    return width() - (!m_scroll->isHidden() ? m_scroll->width() : 0);
+}
+
+void CListCtrlCl::Relayout() {
+    const int header = HeaderHeight();
+    m_HeaderCtrl->setGeometry(0, 0, width(), header);
+    const int perPage = GetCountPerPage();
+    const int maxTop = std::max(0, GetItemCount() - perPage);
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    m_scroll->setGeometry(width() - barWidth, header, barWidth, std::max(0, height() - header));
+    m_scroll->setRange(0, maxTop);
+    m_scroll->setPageStep(perPage);
+    m_scroll->setSingleStep(1);
+    m_scroll->setVisible(maxTop > 0);
+    SetTop(std::min(m_top, maxTop));
+}
+
+void CListCtrlCl::SetTop(int top) {
+    const int maxTop = std::max(0, GetItemCount() - GetCountPerPage());
+    m_top = std::clamp(top, 0, maxTop);
+    if (m_scroll->value() != m_top) m_scroll->setValue(m_top);
+    update();
 }
 
 void CListCtrlCl::SetSelectedItem(int nItem) {
@@ -205,10 +272,9 @@ void CListCtrlCl::SetSelectedItem(int nItem) {
 void CListCtrlCl::EnsureVisible(int nItem) {
     if (nItem < 0 || nItem >= GetItemCount()) return;
     if (nItem < m_top)
-        m_top = nItem;
-    else if (nItem >= m_top + VisibleRows())
-        m_top = nItem - VisibleRows() + 1;
-    update();
+        SetTop(nItem);
+    else if (nItem >= m_top + GetCountPerPage())
+        SetTop(nItem - GetCountPerPage() + 1);
 }
 
 QRect CListCtrlCl::GetCellRect(int nItem, int nSubItem) const {
@@ -216,13 +282,13 @@ QRect CListCtrlCl::GetCellRect(int nItem, int nSubItem) const {
         return QRect();
     int x = 0;
     for (int c = 0; c < nSubItem; ++c) x += GetColumnWidth(c);
-    const int y = kHeaderHeight + (nItem - m_top) * GetRowHeight();
+    const int y = HeaderHeight() + (nItem - m_top) * GetRowHeight();
     return QRect(x, y, GetColumnWidth(nSubItem), GetRowHeight());
 }
 
 int CListCtrlCl::HitTestRow(const QPoint& point) const {
-    if (point.y() < kHeaderHeight) return -1;
-    const int row = m_top + (point.y() - kHeaderHeight) / GetRowHeight();
+    if (point.y() < HeaderHeight()) return -1;
+    const int row = m_top + (point.y() - HeaderHeight()) / GetRowHeight();
     return row < GetItemCount() ? row : -1;
 }
 
@@ -241,7 +307,7 @@ void CListCtrlCl::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     setFocus(Qt::MouseFocusReason);
     const QPoint p = event->position().toPoint();
-    if (p.y() < kHeaderHeight) return;  // the header: no sorting, no sizing
+    if (p.y() < HeaderHeight()) return;  // the header: no sorting, no sizing
     const int row = HitTestRow(p);
     if (row >= 0) SetSelectedItem(row);
     NMITEMACTIVATE record;
@@ -259,7 +325,8 @@ void CListCtrlCl::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_PageUp:
             if (GetItemCount() > 0) {
-                SetSelectedItem(std::max(0, (m_selected < 0 ? 0 : m_selected) - VisibleRows() + 1));
+                SetSelectedItem(
+                    std::max(0, (m_selected < 0 ? 0 : m_selected) - GetCountPerPage() + 1));
                 EnsureVisible(m_selected);
             }
             event->accept();
@@ -282,37 +349,22 @@ void CListCtrlCl::keyPressEvent(QKeyEvent* event) {
 
 void CListCtrlCl::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y() / 120;
-    const int maxTop = std::max(0, GetItemCount() - VisibleRows());
-    m_top = std::clamp(m_top - steps * 3, 0, maxTop);
-    update();
+    SetTop(m_top - steps * 3);
     event->accept();
 }
 
 // ---- drawing ---------------------------------------------------------------------------------
 
+void CListCtrlCl::resizeEvent(QResizeEvent* event) {
+    Window::resizeEvent(event);
+    Relayout();
+}
+
 void CListCtrlCl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), platform::toQColor(m_crBack));
-
-    // The header: a vertical gradient with the headings centred.
-    const platform::Theme& theme = platform::Theme::current();
-    const QRect header(0, 0, width(), kHeaderHeight);
-    QLinearGradient gradient(header.topLeft(), header.bottomLeft());
-    gradient.setColorAt(0, theme.face.lighter(125));
-    gradient.setColorAt(1, theme.face.darker(110));
-    painter.fillRect(header, gradient);
-    painter.setFont(UiFont3);
-    int x = 0;
-    for (int c = 0; c < GetColumnCount(); ++c) {
-        const QRect cell(x, 0, GetColumnWidth(c), kHeaderHeight);
-        painter.setPen(theme.border);
-        painter.drawLine(cell.topRight(), cell.bottomRight());
-        painter.setPen(theme.text);
-        painter.drawText(cell, Qt::AlignCenter, m_headings.value(c));
-        x += GetColumnWidth(c);
-    }
-
-    const int last = std::min(GetItemCount(), m_top + VisibleRows() + 1);
+    painter.setClipRect(QRect(0, HeaderHeight(), RowsWidth(), height() - HeaderHeight()));
+    const int last = std::min(GetItemCount(), m_top + GetCountPerPage() + 1);
     for (int r = m_top; r < last; ++r) DrawRow(painter, r);
 }
 
@@ -330,7 +382,8 @@ void CListCtrlCl::DrawRow(QPainter& painter, int nRow) {
             painter.drawLine(cell.bottomLeft(), cell.bottomRight());
             painter.drawLine(cell.topRight(), cell.bottomRight());
         }
-        const QChar align = c < m_alignments.size() ? m_alignments.at(c) : QLatin1Char('1');
+        const QString& alignments = m_HeaderCtrl->m_strAlign;
+        const QChar align = c < alignments.size() ? alignments.at(c) : QLatin1Char('1');
         const Qt::Alignment h = align == QLatin1Char('0')   ? Qt::AlignLeft
                                 : align == QLatin1Char('2') ? Qt::AlignRight
                                                             : Qt::AlignHCenter;

@@ -2,8 +2,9 @@
 // The owner-drawn list: a report-style list that draws its rows itself. Every cell can take a
 // background and a text colour (per column, per row or per single cell, over the list's own
 // colours); every column keeps the alignment it was inserted with; rows can be given a fixed
-// height. The header is painted with a vertical gradient and its columns cannot be resized; most
-// navigation keys do nothing (Page Up still moves the selection).
+// height. The header is a CHeaderCtrlCl (gradient, hot tracking, a height factor) and its columns
+// cannot be resized; most navigation keys do nothing (Page Up still moves the selection). When
+// the rows do not fit, a vertical scroll bar shows how many there are and scrolls them.
 //
 // Colour lookups take the earliest matching entry, so a second colour for the same column or row
 // does not replace the first; only SetItemBkColor and SetItemTextColor empty their list first, so
@@ -14,6 +15,7 @@
 //
 // User-interface thread only.
 #include "controls/value/ControlMessages.h"
+#include "controls/value/HeaderCtrlCl.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
 
@@ -21,6 +23,8 @@
 #include <QStringList>
 
 #include <vector>
+
+class QScrollBar;
 
 // List-view notification codes and styles the owners use.
 inline constexpr unsigned NM_CLICK = static_cast<unsigned>(-2);
@@ -44,7 +48,6 @@ class CListCtrlCl : public platform::Window {
 public:
     using COLORREF = platform::COLORREF;
 
-    static constexpr int kHeaderHeight = 22;
     static constexpr int kDefaultRowHeight = 16;
 
     explicit CListCtrlCl(QWidget* parent = nullptr);
@@ -61,13 +64,21 @@ public:
     int GetColumnWidth(int nCol) const;
     QString GetHeadingText(int nCol) const;
     // '0' left, '1' centred, '2' right, one per inserted column.
-    const QString& GetAlignments() const { return m_alignments; }
+    const QString& GetAlignments() const { return m_HeaderCtrl->m_strAlign; }
 
     int InsertItem(int nItem, const QString& text);
     bool DeleteAllItems();
     int GetItemCount() const { return static_cast<int>(m_rows.size()); }
     bool SetItemText(int nItem, int nSubItem, const QString& text);
     QString GetItemText(int nItem, int nSubItem) const;
+
+    // ---- header
+    void SetHeaderGradient(int red, int green, int blue, int step);
+    void SetHeaderHeightScale(float factor);
+    void SetHeaderFontSize(int height, int width);
+    void SetHeaderTextColor(COLORREF colour);
+    CHeaderCtrlCl* GetHeaderCtrl() const { return m_HeaderCtrl; }
+    int HeaderHeight() const;
 
     // ---- look
     // Row height for every row; 0 or less keeps the default.
@@ -105,6 +116,10 @@ public:
     // Scrolls until the row is visible.
     void EnsureVisible(int nItem);
     int GetTopIndex() const { return m_top; }
+    // Rows that fit below the header (at least 1).
+    int GetCountPerPage() const;
+    // The vertical scroll bar; shown only while the rows do not fit.
+    QScrollBar* VerticalScrollBar() const { return m_scroll; }
     // The row and column at a point of the client area (-1 where none).
     int HitTestRow(const QPoint& point) const;
     int HitTestColumn(const QPoint& point) const;
@@ -115,6 +130,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct ColorEntry {
@@ -124,12 +140,16 @@ private:
     };
     static bool FindColumn(const std::vector<ColorEntry>& list, int nCol, COLORREF& colour);
     static bool FindCell(const std::vector<ColorEntry>& list, int nCol, int nRow, COLORREF& colour);
-    int VisibleRows() const;
     void DrawRow(QPainter& painter, int nRow);
+    // Places the header and the scroll bar and brings the scroll range up to date.
+    void Relayout();
+    void SetTop(int top);
+    int RowsWidth() const;
+
+    CHeaderCtrlCl* m_HeaderCtrl = nullptr;
+    QScrollBar* m_scroll = nullptr;
 
     std::vector<int> m_columnWidths;
-    QStringList m_headings;
-    QString m_alignments;
     std::vector<QStringList> m_rows;
     int m_nItemHeight = 0;
     std::vector<ColorEntry> m_ColumnBkColors;

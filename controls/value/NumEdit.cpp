@@ -1,6 +1,7 @@
 #include "controls/value/NumEdit.h"
 
 #include "controls/value/ControlMessages.h"
+#include "controls/value/EditPasteFilter.h"
 #include "controls/value/NumSpin.h"
 #include "model/Globals.h"
 #include "platform/Resources.h"
@@ -171,6 +172,15 @@ CNumEdit::CNumEdit(QWidget* parent) : Window(parent) {
     m_edit->setFocusPolicy(Qt::TabFocus);
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textEdited, this, [this] { OnTextEdited(); });
+    // Pasted and dropped text meets the same filter as typed text.
+    new CEditPasteFilter(m_edit, [this](const QString& text) {
+        QString typed;
+        for (QChar c : text)
+            if (c.unicode() >= 0x20 && !IsDoubleByteText(QString(c))) typed += c;
+        if (typed.isEmpty()) return;
+        OnChar();
+        m_edit->insert(typed);
+    });
     ApplyLook();
 }
 

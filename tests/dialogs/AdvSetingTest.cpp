@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -126,8 +127,18 @@ TEST_F(AdvSetingTest, OpensOnItsPictureWithTheChannelMapAndTheFirstChannelSelect
                   chinese ? QStringLiteral("通道设置") : QStringLiteral("Channel Map"));
         EXPECT_EQ(List().GetHeadingText(2), dlg->EditText());
         EXPECT_EQ(List().GetAlignments(), "1111");
-        EXPECT_EQ(List().GetColumnWidth(0), 45);
-        EXPECT_EQ(List().GetColumnWidth(1), 90);
+        // Every heading and every text of the rows fits its column, and the columns fit the list.
+        const QFontMetrics metrics(chinese ? UiFont6 : UiFont1);
+        int total = 0;
+        for (int c = 0; c < 4; ++c) {
+            int widest = metrics.horizontalAdvance(List().GetHeadingText(c));
+            for (int i = 0; i < 8; ++i)
+                widest = std::max(widest, metrics.horizontalAdvance(List().GetItemText(i, c)));
+            widest = std::max(widest, metrics.horizontalAdvance(dlg->LinkText()));
+            EXPECT_LE(widest + 2, List().GetColumnWidth(c)) << "column " << c;
+            total += List().GetColumnWidth(c);
+        }
+        EXPECT_LE(total, List().width());
         EXPECT_EQ(List().GetRowHeight(), 18);
         ASSERT_EQ(List().GetItemCount(), 8);
         for (int i = 0; i < 8; ++i)

@@ -7,6 +7,7 @@
 #include "controls/skin/BitButton.h"
 #include "controls/skin/ComBoxBtn.h"
 #include "controls/skin/Show_Link.h"
+#include "controls/skin/SplashWnd.h"
 #include "controls/skin/XPButton.h"
 #include "link/Ping_Net_Thread.h"
 #include "link/TransferProgress.h"
@@ -145,6 +146,13 @@ TEST_F(AppFixture, StartsAsOneFramelessWindowWithTheViewLaidOutFromItsTemplate) 
 TEST_F(AppFixture, HiddenAndShownControlsAfterStart) {
     ASSERT_TRUE(Start());
     CLTM372View* view = app->View();
+    // The self-closing message box's window is made at start, under the view, and stays hidden;
+    // a plain start enables splashes (none is shown).
+    ASSERT_NE(view->MsgBox().GetHiddenWindow(), nullptr);
+    EXPECT_EQ(view->MsgBox().GetHiddenWindow()->parentWidget(), view);
+    EXPECT_FALSE(view->MsgBox().GetHiddenWindow()->isVisible());
+    EXPECT_TRUE(CSplashWnd::IsEnabled());
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
     // Shown by the template and hidden by the language routine: the page buttons and the lamp.
     for (int id : {CLTM372View::IDC_PAGE_0, CLTM372View::IDC_PAGE_1, CLTM372View::IDC_PAGE_2,
                    CLTM372View::IDC_LINK_LAMP})
