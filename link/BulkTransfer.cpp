@@ -342,8 +342,12 @@ void CBulkTransfer::MuteOutputOnDevice(int output) {
 // Messages
 
 void CBulkTransfer::ShowLinkLostMessage() {
+    ShowLinkLostMessage(LinkType.load());
+}
+
+void CBulkTransfer::ShowLinkLostMessage(int linkType) {
     QString text;
-    switch (LinkType.load()) {
+    switch (linkType) {
         case 1:
             text = UsbLinkLostText();
             break;

@@ -94,6 +94,8 @@ public:
     // "Connection failure!" (the Chinese text names the cable or the Wi-Fi by LinkType; nothing
     // without a link type), closing by itself after 2 s.
     static void ShowLinkLostMessage();
+    // The same for a link of the given type (1 USB, 2 network) that has been closed already.
+    static void ShowLinkLostMessage(int linkType);
     // The USB text, whatever the link type, unless a firmware update is under way.
     static void ShowUsbLinkLostMessage();
 

@@ -171,6 +171,10 @@ int CIoWorker::NetReconnect(Run& run) {
         if (run.halted) return 0;
         net->Close();
     }
+    // Part of a reply may have come in before the connection went quiet. It belongs to the old
+    // connection: left in the receiver, it would be taken for the start of the reply to the
+    // request sent again, and spoil that reply too.
+    m_engine.ResetReceiver();
     if (Pause(run, m_timing.netReconnectWaitMs)) return 0;
     std::lock_guard io(run.ioMutex);
     if (run.halted) return 0;

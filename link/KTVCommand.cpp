@@ -1,8 +1,10 @@
 #include "link/KTVCommand.h"
 
 #include "link/LinkMessages.h"
+#include "link/LinkState.h"
 #include "link/Net_Socket.h"
 #include "link/QueueLock.h"
+#include "model/DataDefine.h"
 
 #include <algorithm>
 #include <utility>
@@ -160,6 +162,7 @@ int CKTVCommand::CheckFrame(std::span<const std::uint8_t> frame) {
     reply.unit = frame[6];
     reply.count = static_cast<int>(length) - FrameExtra;
     reply.payload = frame.subspan(HeaderBytes, static_cast<std::size_t>(reply.count));
+    if (IsShortBlockReply(reply)) return OnShortBlockReply();
     {
         std::lock_guard lock(m_lastMutex);
         m_last = reply;
@@ -185,6 +188,41 @@ int CKTVCommand::CheckFrame(std::span<const std::uint8_t> frame) {
         default:
             return 1;
     }
+}
+
+bool CKTVCommand::IsShortBlockReply(const ReplyFrame& f) {
+    // The processor answers a block read with the whole block. Fewer bytes (but some: an empty
+    // reply is the bootloader's answer) are a reply that went wrong on the way; taking them would
+    // put the start of the processor's block in front of the rest of whatever the image held.
+    // Until the handshake answer is in, no other reply counts at all (OnDataReply).
+    if (f.reply != ReplyData || f.count == 0 || HandshakePending.load()) return false;
+    if (f.block == BlockMusicInput) return f.count < static_cast<int>(sizeof(InputSlot));
+    if (f.block == BlockOutput) return f.count < static_cast<int>(sizeof(OutputBlock));
+    return false;
+}
+
+int CKTVCommand::OnShortBlockReply() {
+    // Stored nowhere and the head stays. The head is asked for again at once, a few times; after
+    // that the reply counts as one that failed its check, and the link's own rules for a
+    // missing reply take over (the USB reply wait ends the link, the network reconnects and
+    // gives up after its send attempts).
+    bool askAgain = false;
+    {
+        std::lock_guard lock(QueueLock());
+        const CSendData* head = m_queue.GetHead();
+        if (head != m_shortReplyHead) {
+            m_shortReplyHead = head;
+            m_shortReplies = 0;
+        }
+        askAgain = head != nullptr && ++m_shortReplies <= ShortReplyRetries;
+    }
+    RxFrameState[RxCheckFailed].store(1);
+    if (askAgain) {
+        ResetReceiver();
+        RewindHead();
+        MarkHeadResend();
+    }
+    return 0;
 }
 
 void CKTVCommand::OnFirmwareReply(const ReplyFrame& frame) {
@@ -229,10 +267,18 @@ int CKTVCommand::GetCount() const {
 }
 
 void CKTVCommand::PopHead() {
+    {
+        std::lock_guard lock(QueueLock());
+        m_shortReplyHead = nullptr;
+    }
     if (m_queue.PopHead()) ResetRxFrameState();
 }
 
 void CKTVCommand::ClearQueue() {
+    {
+        std::lock_guard lock(QueueLock());
+        m_shortReplyHead = nullptr;
+    }
     m_queue.Clear();
     ResetReceiver();
 }

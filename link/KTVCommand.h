@@ -54,6 +54,9 @@ public:
     static constexpr std::uint8_t ReplyData = 0x53;
     // The system command of the handshake read.
     static constexpr std::uint8_t HandshakeCommand = 0xCC;
+    // A music-input or output block reply shorter than its block is never stored; the head is
+    // asked for again this many times before such a reply counts as a failed one.
+    static constexpr int ShortReplyRetries = 2;
 
     // A valid reply frame as the dispatch sees it. The payload is `count` bytes long and lives
     // only for the duration of the dispatch.
@@ -97,7 +100,8 @@ public:
 
     // Takes a delivery of bytes. Returns 1 when it completed a valid frame other than a resend
     // request (whatever the dispatch then did with it), 0 while the frame is incomplete, when the
-    // frame failed its check, and for a resend request; readers read on until they get 1. Bytes
+    // frame failed its check, for a resend request and for a short block reply (which marks the
+    // head to be sent again, see ShortReplyRetries); readers read on until they get 1. Bytes
     // that follow a completed frame in the same delivery are dropped: only one request is on the
     // wire, so nothing that belongs to it can follow its reply.
     int AssembleFrame(std::span<const std::uint8_t> bytes);
@@ -155,6 +159,8 @@ private:
 
     void ResetReceiverLocked();
     int CheckFrame(std::span<const std::uint8_t> frame);
+    static bool IsShortBlockReply(const ReplyFrame& frame);
+    int OnShortBlockReply();
     void OnFirmwareReply(const ReplyFrame& frame);
 
     // Dispatch (KTVCommandDispatch.cpp). Each runs with no engine lock held.
@@ -181,6 +187,10 @@ private:
     // Fields of the last valid frame (written by the receiving thread only).
     mutable std::mutex m_lastMutex;
     ReplyFrame m_last;
+
+    // The head that got short block replies and how many (under QueueLock()).
+    const CSendData* m_shortReplyHead = nullptr;
+    int m_shortReplies = 0;
 
     std::atomic<int> m_mode{1};
     std::atomic<int> m_dataPhase{0};

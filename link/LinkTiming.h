@@ -49,7 +49,11 @@ struct LinkTiming {
 
     // ---- Connection handling of the view ----
     int viewReconnectWaitMs = 500;  // between closing and reconnecting the network link
-    int disconnectPauseMs = 500;    // after stopping the worker, before the link is closed
+    // After a lost network link the view looks for the module again by itself: first after
+    // reconnectBackoffFirstMs, and after every further failure twice as long, up to the most.
+    int reconnectBackoffFirstMs = 2000;
+    int reconnectBackoffMostMs = 60000;
+    int disconnectPauseMs = 500;  // after stopping the worker, before the link is closed
 
     // ---- Firmware transfer ----
     // How long each firmware command may take to be answered: the USB reader waits in slices of

@@ -141,9 +141,11 @@ const cJSON* ArrayMember(const cJSON* object, const char* key) {
     return cJSON_IsArray(item) ? item : nullptr;
 }
 
-// Element i of the array into byte i of `dest`, for as many elements as both have; each element
-// must be a number, of which the low 8 bits of its integer value are kept. Bytes beyond the
-// array's length keep their content.
+// The first dest.size() elements of the array into dest, byte for byte; each element must be a
+// number, of which the low 8 bits of its integer value are kept. dest is exactly the part of the
+// record the file carries. An array shorter than that is a damaged file (a load would otherwise
+// leave the missing bytes of the preset loaded before, a silent mix of two presets); elements
+// beyond it go nowhere.
 bool CopyBytes(const cJSON* array, std::span<std::uint8_t> dest) {
     if (!cJSON_IsArray(array)) return false;
     std::size_t i = 0;
@@ -152,10 +154,11 @@ bool CopyBytes(const cJSON* array, std::span<std::uint8_t> dest) {
         if (!cJSON_IsNumber(element)) return false;
         dest[i] = static_cast<std::uint8_t>(static_cast<unsigned>(element->valueint) & 0xFFu);
     }
-    return true;
+    return i == dest.size();
 }
 
-// The first `count` entries of an array of arrays, entry k into block(k).
+// The first `count` entries of an array of arrays, entry k into block(k); fewer entries than
+// that is a damaged file.
 template <class BlockOf>
 bool CopyBlocks(const cJSON* array, int count, BlockOf block) {
     if (!cJSON_IsArray(array)) return false;
@@ -163,7 +166,7 @@ bool CopyBlocks(const cJSON* array, int count, BlockOf block) {
     for (const cJSON* entry = array->child; entry && k < count; entry = entry->next, ++k) {
         if (!CopyBytes(entry, block(k))) return false;
     }
-    return true;
+    return k == count;
 }
 
 // "music" with its array "music" and "output" with its array "output" of one preset.
@@ -182,7 +185,7 @@ bool CopyPreset(const PresetArrays& arrays, PresetImage& image) {
     return CopyBytes(arrays.name, image.name) &&
            CopyBlocks(
                arrays.music, kFileInputCount,
-               [&](int k) { return std::span<std::uint8_t>(RecordBytes(image.inputs[k])); }) &&
+               [&](int k) { return RecordBytes(image.inputs[k]).first(kInputSlotFileBytes); }) &&
            CopyBlocks(arrays.output, kFileOutputCount, [&](int k) {
                return std::span<std::uint8_t>(RecordBytes(image.outputs[k]));
            });
@@ -197,7 +200,8 @@ bool CopySystem(const cJSON* system, PresetFileRecords& records) {
     const cJSON* speakers = ArrayMember(system, "system_spk_type");
     if (!slot || !unit2 || !settings || !unit5 || !speakers) return false;
     return CopyBytes(slot, RecordBytes(records.currentSlot)) &&
-           CopyBytes(unit2, RecordBytes(records.unit2)) && CopyBytes(settings, records.settings) &&
+           CopyBytes(unit2, RecordBytes(records.unit2)) &&
+           CopyBytes(settings, std::span(records.settings).first(kSettingsFileBytes)) &&
            CopyBytes(unit5, RecordBytes(records.unit5)) &&
            CopyBytes(speakers, RecordBytes(records.speakerTypes));
 }
@@ -399,8 +403,9 @@ int CJsonPresetFile::ReadCompleteTree(const cJSON* root, PresetFileRecords& reco
     if (!cJSON_IsObject(system) || !CopySystem(system, records)) return 0;
     const cJSON* data = ArrayMember(root, "data");
     if (!data) return 0;
-    const int count = std::min(cJSON_GetArraySize(data), kDataEntries);
-    for (int entry = 0; entry < count; ++entry)
+    // The current preset and all six memories: a file with fewer entries is damaged.
+    if (cJSON_GetArraySize(data) < kDataEntries) return 0;
+    for (int entry = 0; entry < kDataEntries; ++entry)
         if (!ReadPresetEntry(data, entry, records)) return 0;
     return 1;
 }

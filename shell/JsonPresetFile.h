@@ -82,6 +82,13 @@ public:
     // DataLocked as for LoadSingle.
     int LoadComplete(const QString& path);
 
+    // --- texts: the unscrambled text of a file
+    // The text a save writes (the header's upload time is refreshed); empty when the tree could
+    // not be built whole.
+    QByteArray SaveText(bool complete);
+    // Loads a file's text as LoadSingle / LoadComplete do after reading and unscrambling it.
+    int LoadText(const QByteArray& text, bool complete);
+
     // --- trees (the root is an empty object; the records come from `records`): 1 when the whole
     // tree was built, 0 when a part of it is missing (out of memory)
     int BuildSingleTree(cJSON* root, const PresetFileRecords& records);

@@ -12,6 +12,10 @@
 
 #include <cjson/cJSON.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -48,10 +52,27 @@ QByteArray CJsonPresetFile::CurrentUploadTime() {
 }
 
 bool CJsonPresetFile::ReadUnscrambled(const QString& path, QByteArray* text, int blockSize) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
-    // A file larger than any preset file (or an endless device) is not one, and is not read into
-    // memory whole.
+    if (path.isEmpty()) return false;
+    // Only a regular file is read. The open itself must not wait: opening a FIFO (or a device)
+    // for reading blocks until a writer turns up, and this runs on the user-interface thread. So
+    // the path is opened without blocking and the open descriptor is checked, which also leaves
+    // no gap in which the path could be swapped for something else.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // A regular file never blocks; the flag is dropped so reads behave as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    // A file larger than any preset file is not one, and is not read into memory whole.
     if (file.size() > MaxFileSize) return false;
     QByteArray bytes;
     bytes.reserve(file.size());
@@ -85,21 +106,31 @@ bool CJsonPresetFile::WriteScrambled(const QString& path, QByteArray text) const
     return file.commit();
 }
 
-int CJsonPresetFile::Save(const QString& path, bool complete) {
+QByteArray CJsonPresetFile::SaveText(bool complete) {
     const std::unique_ptr<PresetFileRecords> records = PresetFileRecords::FromModel();
     JsonTree root(cJSON_CreateObject());
-    if (!root) return 0;
+    if (!root) return {};
     const int built =
         complete ? BuildCompleteTree(root.get(), *records) : BuildSingleTree(root.get(), *records);
-    if (!built) return 0;
+    if (!built) return {};
     const JsonText text(cJSON_Print(root.get()));
-    if (!text) return 0;
-    return WriteScrambled(path, QByteArray(text.get())) ? 1 : 0;
+    if (!text) return {};
+    return QByteArray(text.get());
+}
+
+int CJsonPresetFile::Save(const QString& path, bool complete) {
+    const QByteArray text = SaveText(complete);
+    if (text.isEmpty()) return 0;
+    return WriteScrambled(path, text) ? 1 : 0;
 }
 
 int CJsonPresetFile::Load(const QString& path, bool complete) {
     QByteArray text;
     if (!ReadUnscrambled(path, &text, m_blockSize)) return 0;
+    return LoadText(text, complete);
+}
+
+int CJsonPresetFile::LoadText(const QByteArray& text, bool complete) {
     const JsonTree root(cJSON_ParseWithLength(text.constData(), static_cast<size_t>(text.size())));
     if (!root) return 0;
 
@@ -116,9 +147,7 @@ int CJsonPresetFile::Load(const QString& path, bool complete) {
                                   : ReadSingleTree(root.get(), *records);
         if (!read) return 0;
         records->CommitToModel(complete);
-        // An all-presets file without entries carries no current preset: its lock stays.
-        if (!complete || cJSON_GetArraySize(cJSON_GetObjectItem(root.get(), "data")) > 0)
-            DataLocked = AnyOutputLocked();
+        DataLocked = AnyOutputLocked();
     }
     m_header = std::move(header);
     m_fileType = QString::fromLatin1(complete ? "complete" : "single");

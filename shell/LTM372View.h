@@ -263,6 +263,16 @@ public:
     void OnUsbReopen();
     void OnFirmwareUpdated(platform::LPARAM lParam);
     void OnFirmwareFailed();
+    // A read from the processor has completed: a link that was lost is back.
+    void OnLinkBackOnline();
+    // Ends the quiet reconnects after a lost link (the user connects or disconnects).
+    void ForgetLinkLoss();
+    // Lets the watchdog look for a lost network module again after the next, longer wait.
+    void ScheduleQuietReconnect();
+    // Reconnects the view made by itself since the last lost link was reported, and the wait
+    // before the next one (clock ms; 0 while no link is lost).
+    int QuietReconnects() const { return m_quietReconnects; }
+    int ReconnectDelayMs() const { return m_reconnectDelayMs; }
 
     // The worker (delegated to CIoWorker).
     int StartIoWorker();
@@ -568,6 +578,11 @@ private:
     platform::HidDevice* m_hid = nullptr;
     std::atomic<int> m_bConnected{0};
     std::atomic<int> m_netRetryCount{0};
+    // A lost link has been reported and the view is bringing it back by itself: further
+    // failures stay quiet until a read succeeds or the user connects.
+    bool m_linkLossReported = false;
+    int m_reconnectDelayMs = 0;
+    int m_quietReconnects = 0;
     CKTVCommand m_KTVCommand;
     CNet_Socket m_NetSocket;
     CViewQueueOps m_QueueOps;

@@ -78,6 +78,7 @@ void SetSoundFieldIndexByte(int index) {
 
 void CLTM372View::OnDeviceOutputsRead(int slot) {
     Command98Byte = static_cast<std::uint8_t>(slot);
+    OnLinkBackOnline();
 
     // Data read from the processor is always shown unlocked; its code is kept all the same.
     if (AnyOutputLocked()) {

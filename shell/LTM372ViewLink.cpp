@@ -10,6 +10,7 @@
 #include "dialogs/Adv_Seting.h"
 #include "link/LinkMessages.h"
 #include "link/LinkState.h"
+#include "link/LinkTiming.h"
 #include "link/QueueLock.h"
 #include "link/TransferProgress.h"
 #include "model/ChangeScanFlags.h"
@@ -24,7 +25,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
 using namespace platform;
@@ -114,6 +118,7 @@ void CLTM372View::OnUsbLinkUp() {
 int CLTM372View::ConnectNetwork() {
     if (LinkType != 0) return 0;
     LinkType = 2;
+    const bool quiet = m_linkLossReported;
     if (m_NetSocket.CheckSubnet() && m_NetSocket.Connect()) {
         m_netRetryCount = 0;
         m_KTVCommand.SetOwner(ref());
@@ -127,16 +132,30 @@ int CLTM372View::ConnectNetwork() {
             QueueSystemReads(0);
         }
         StartIoWorker();
-        SetLinkLamp(1);
+        // A link the view brings back by itself shows as linked once the processor has
+        // answered (OnLinkBackOnline), not while it may fail again.
+        if (quiet)
+            ++m_quietReconnects;
+        else
+            SetLinkLamp(1);
         return 1;
     }
-    Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
     LinkType = 0;
+    if (quiet)
+        ScheduleQuietReconnect();
+    else
+        Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
     return 0;
 }
 
 void CLTM372View::OnDeviceReachable() {
     if (ConnectNetwork()) postMessage(WM_NET_LINK_UP, 0, 0);
+}
+
+void CLTM372View::ForgetLinkLoss() {
+    m_linkLossReported = false;
+    m_reconnectDelayMs = 0;
+    m_quietReconnects = 0;
 }
 
 void CLTM372View::OnNetLinkUp() {
@@ -225,6 +244,8 @@ void CLTM372View::ShowVersionWarning() {
 
 void CLTM372View::OnConnectButton() {
     HandshakePending = 0;
+    // The user takes over: what happens now is reported again.
+    ForgetLinkLoss();
     if (m_bConnected) {
         // Connected: the button disconnects without asking.
         StopIoWorker(1);
@@ -296,6 +317,7 @@ void CLTM372View::OnChooseUsbDevice(int command) {
 }
 
 void CLTM372View::OnMenuUsb() {
+    ForgetLinkLoss();
     LinkType = 1;
     if (ConnectUsb()) {
         StartUsbLinkSequence();
@@ -306,6 +328,7 @@ void CLTM372View::OnMenuUsb() {
 }
 
 void CLTM372View::OnMenuNetwork() {
+    ForgetLinkLoss();
     ConnectNetwork();
 }
 
@@ -314,18 +337,47 @@ void CLTM372View::OnMenuNetwork() {
 void CLTM372View::OnLinkFailed() {
     if (!m_bConnected) return;
     StopIoWorker(1);
-    if (FirmwareMode) {
-        Show(this, kFirmwareFailedCn, kFirmwareFailed, CodeWarning);
-        m_UpgradeProgress.SetTip(UiText(kFirmwareFailedCn, kFirmwareFailed));
-    }
+    const bool firmware = FirmwareMode != 0;
+    if (firmware) m_UpgradeProgress.SetTip(UiText(kFirmwareFailedCn, kFirmwareFailed));
     FirmwareMode = 0;
     const int lostType = LinkType;
-    CBulkTransfer::ShowLinkLostMessage();
     CloseByLinkType();
     m_KTVCommand.ClearQueue();
-    // A network link that was lost comes back through the watchdog: it looks for the module
-    // again (a module that still answers is reconnected; one that is gone is not).
-    if (lostType == 2) m_NetSocket.SetReachable(0);
+    // One message per lost link: while the view brings a lost link back by itself, the failures
+    // of its attempts are not reported again.
+    const bool report = !(lostType == 2 && m_linkLossReported);
+    if (lostType == 2) ScheduleQuietReconnect();
+
+    // The messages come last and nothing of the view is used after them: the view may be gone
+    // when a box returns (the program may be closed while a box is up).
+    QPointer<CLTM372View> alive(this);
+    if (firmware) {
+        Show(this, kFirmwareFailedCn, kFirmwareFailed, CodeWarning);
+        if (!alive) return;
+    }
+    if (report) CBulkTransfer::ShowLinkLostMessage(lostType);
+}
+
+void CLTM372View::ScheduleQuietReconnect() {
+    // A network link that was lost comes back through the watchdog, which looks for the module
+    // again once its reachable flag is cleared (a module that still answers is reconnected; one
+    // that is gone is not). The flag is cleared after a wait that doubles with every attempt
+    // that fails, so that a processor that stays faulty costs a reconnect now and then instead
+    // of one every few seconds.
+    m_linkLossReported = true;
+    m_reconnectDelayMs = m_reconnectDelayMs == 0
+                             ? m_timing.reconnectBackoffFirstMs
+                             : std::min(2 * m_reconnectDelayMs, m_timing.reconnectBackoffMostMs);
+    QTimer::singleShot(RealMs(m_reconnectDelayMs), this, [this] {
+        if (m_linkLossReported && !m_bConnected) m_NetSocket.SetReachable(0);
+    });
+}
+
+void CLTM372View::OnLinkBackOnline() {
+    m_linkLossReported = false;
+    m_reconnectDelayMs = 0;
+    m_quietReconnects = 0;
+    if (m_bConnected) SetLinkLamp(1);
 }
 
 void CLTM372View::OnFirmwareUpdated(LPARAM lParam) {
@@ -408,9 +460,9 @@ int CLTM372View::Reconnect() {
             CBulkTransfer::ShowLinkLostMessage();
             return 0;
         case 2:
-            ConnectNetwork();
-            StartIoWorker();
-            return 1;
+            // ConnectNetwork starts the worker itself when it connects; on failure it has shown
+            // its message (and the view may be gone since), so nothing more is done.
+            return ConnectNetwork();
         default:
             return 0;
     }

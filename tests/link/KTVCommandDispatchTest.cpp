@@ -184,18 +184,42 @@ TEST_F(EngineDispatch, BlockRepliesThatAddressNothingAreDroppedAndTheHeadStillGo
     }
 }
 
-TEST_F(EngineDispatch, AShortBlockReplyReplacesOnlyTheBytesItCarries) {
+TEST_F(EngineDispatch, AShortBlockReplyIsNeverStoredAndAskedForAgainAFewTimes) {
     const auto before = ModelSnapshot::Take();
-    const auto payload = Pattern(10, 0x60);
-    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockOutput, 1, 0x77, payload)), 1);
-    auto expected = before;
-    std::memcpy(&expected.current.outputs[1], payload.data(), payload.size());
-    EXPECT_TRUE(ModelSnapshot::Take() == expected);
-    // A following longer reply to another request is not mixed into it, nor the other way.
-    const auto second = Pattern(4, 0x70);
-    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockOutput, 1, 0x77, second)), 1);
-    std::memcpy(&expected.current.outputs[1], second.data(), second.size());
-    EXPECT_TRUE(ModelSnapshot::Take() == expected);
+    struct Case {
+        std::uint8_t block;
+        int count;
+    };
+    for (const Case& c : {Case{BlockOutput, 10}, Case{BlockOutput, 295}, Case{BlockMusicInput, 1},
+                          Case{BlockMusicInput, 287}}) {
+        SCOPED_TRACE(testing::Message() << "block " << int(c.block) << " count " << c.count);
+        engine.ClearQueue();
+        engine.Enqueue(Request(1));
+        const auto reply =
+            Data(0, c.block, 1, 0x77, Pattern(static_cast<std::size_t>(c.count), 0x60));
+        for (int attempt = 1; attempt <= CKTVCommand::ShortReplyRetries + 1; ++attempt) {
+            EXPECT_EQ(engine.ReceiveBytes(reply), 0);
+            EXPECT_TRUE(ModelSnapshot::Take() == before);
+            ASSERT_EQ(HeadTag(), 1);
+            std::lock_guard queue(QueueLock());
+            // Asked for again while retries are left; after that it is a failed reply that the
+            // link's reply wait deals with.
+            EXPECT_EQ(engine.GetHead()->IsResend(), attempt <= CKTVCommand::ShortReplyRetries)
+                << attempt;
+            engine.GetHead()->SetResend(0);
+        }
+        EXPECT_TRUE(view.Take().empty());
+    }
+    // The whole block is taken as usual, and a new head gets its own retries.
+    const auto whole = Pattern(sizeof(OutputBlock), 0x70);
+    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockOutput, 1, 0x77, whole)), 1);
+    const ModelSnapshot after = ModelSnapshot::Take();
+    EXPECT_EQ(std::memcmp(&after.current.outputs[1], whole.data(), whole.size()), 0);
+    engine.Enqueue(Request(2));
+    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockOutput, 1, 0x77, Pattern(8, 1))), 0);
+    std::lock_guard queue(QueueLock());
+    ASSERT_NE(engine.GetHead(), nullptr);
+    EXPECT_TRUE(engine.GetHead()->IsResend());
 }
 
 TEST_F(EngineDispatch, MicrophoneEffectAndUnknownBlocks) {

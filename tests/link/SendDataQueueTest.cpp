@@ -89,6 +89,7 @@ TEST(SendDataQueue, SequenceQueuedUnderTheLockStaysContiguous) {
     constexpr int SequenceLength = 6;
     CSendDataQueue queue;
     std::atomic<bool> uiDone{false};
+    std::atomic<int> scansQueued{0};
     std::vector<std::pair<int, int>> popped;  // (who, number), worker thread only
 
     std::thread worker([&] {
@@ -98,6 +99,7 @@ TEST(SendDataQueue, SequenceQueuedUnderTheLockStaysContiguous) {
             if (queue.GetCount() == 0) {
                 if (finished) break;
                 queue.Enqueue(Tagged(2, ++scanNumber));
+                ++scansQueued;
             }
             {
                 std::lock_guard lock(QueueLock());
@@ -111,9 +113,10 @@ TEST(SendDataQueue, SequenceQueuedUnderTheLockStaysContiguous) {
     });
 
     for (int s = 0; s < Sequences; ++s) {
-        // Start each sequence while the worker is between scan frames, and pause halfway so
-        // that it would pop the first half and append a scan frame if it could get in.
-        while (queue.GetCount() != 0) std::this_thread::yield();
+        // Start each sequence while the worker is between scan frames, once it has had its turn
+        // after the last one, and pause halfway so that it would pop the first half and append a
+        // scan frame if it could get in.
+        while (queue.GetCount() != 0 || scansQueued.load() <= s) std::this_thread::yield();
         std::lock_guard lock(QueueLock());
         for (int k = 0; k < SequenceLength; ++k) {
             queue.Enqueue(Tagged(1, s * SequenceLength + k));

@@ -3,6 +3,7 @@
 // frames a fake HID device has been written, a USB bench (fake device on a virtual clock, engine,
 // recording window, worker) and waits that keep the user-interface thread servicing messages.
 #include "tests/link/EngineTestSupport.h"
+#include "tests/support/WaitScale.h"
 
 #include "link/IoWorker.h"
 #include "link/KTVCommand.h"
@@ -95,7 +96,7 @@ inline void QueueReply(platform::FakeHidDevice& device, const std::vector<std::u
 
 // Keeps servicing the user-interface thread's messages until done() or timeoutMs real ms.
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-    return QTest::qWaitFor(done, timeoutMs);
+    return QTest::qWaitFor(done, testsupport::ScaledWaitMs(timeoutMs));
 }
 
 // Lets the user-interface thread run for ms real milliseconds.

@@ -11,8 +11,12 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <vector>
 
 namespace {
@@ -366,21 +370,23 @@ TEST_F(PresetFileTest, WrongBrandMachineOrFileTypeIsRefusedAndChangesNothing) {
 
 // ---- array lengths and values ---------------------------------------------------------------
 
-TEST_F(PresetFileTest, ArraysOfAnyLengthFillOnlyTheirRecords) {
+TEST_F(PresetFileTest, LongerArraysFillOnlyWhatTheFormatCarries) {
     FillModel(51);
     CJsonPresetFile codec;
     ASSERT_EQ(codec.SaveSingle(Path("len.jssh")), 1);
     EditPresetFile(Path("len.jssh"), [](cJSON* root) {
-        // A fifth music input, an output array of 300 elements, a name of three elements.
+        // A fifth music input, music and output arrays longer than their blocks, settings
+        // longer than the settings record, a name of twenty elements.
         cJSON* music = At(root, {"data", "music", "music"});
-        std::vector<int> fives(112, 5);
+        std::vector<int> fives(300, 5);
         cJSON_AddItemToArray(music, cJSON_CreateIntArray(fives.data(), 112));
+        cJSON_ReplaceItemInArray(music, 1, cJSON_CreateIntArray(fives.data(), 300));
         std::vector<int> big(300, 9);
         cJSON_ReplaceItemInArray(At(root, {"data", "output", "output"}), 2,
                                  cJSON_CreateIntArray(big.data(), 300));
-        const int name[] = {'A', 'B', 'C'};
-        cJSON_ReplaceItemInObject(At(root, {"data"}), "group_name", cJSON_CreateIntArray(name, 3));
-        // Settings of 66 elements fill the whole record.
+        std::vector<int> name(20, 'A');
+        cJSON_ReplaceItemInObject(At(root, {"data"}), "group_name",
+                                  cJSON_CreateIntArray(name.data(), 20));
         std::vector<int> settings(70, 4);
         cJSON_ReplaceItemInObject(At(root, {"data", "system"}), "sound_delay_field",
                                   cJSON_CreateIntArray(settings.data(), 70));
@@ -390,22 +396,70 @@ TEST_F(PresetFileTest, ArraysOfAnyLengthFillOnlyTheirRecords) {
     ASSERT_EQ(codec.LoadSingle(Path("len.jssh")), 1);
     const ModelState after = ModelState::Take();
 
-    EXPECT_EQ(std::memcmp(after.current.name, "ABC", 3), 0);
-    EXPECT_EQ(std::memcmp(after.current.name + 3, before.current.name + 3, 13), 0);
+    EXPECT_EQ(BytesOf(after.current.name, PresetNameSize), std::vector<int>(PresetNameSize, 'A'));
     EXPECT_EQ(BytesOf(after.current.outputs[2]), std::vector<int>(296, 9));
     EXPECT_NE(BytesOf(after.current.outputs[3]), std::vector<int>(296, 9));
-    EXPECT_TRUE(std::all_of(after.settings.begin(), after.settings.end(),
+    // Music fills the 112 bytes the format carries of its slot and no more; the settings their
+    // first 50 bytes: the rest stays what it was.
+    EXPECT_EQ(BytesOf(after.current.inputs[1], 112), std::vector<int>(112, 5));
+    EXPECT_EQ(
+        std::memcmp(RecordBytes(after.current.inputs[1]).data() + 112,
+                    RecordBytes(before.current.inputs[1]).data() + 112, sizeof(InputSlot) - 112),
+        0);
+    EXPECT_TRUE(std::all_of(after.settings.begin(), after.settings.begin() + 50,
                             [](std::uint8_t b) { return b == 4; }));
+    EXPECT_TRUE(std::equal(after.settings.begin() + 50, after.settings.end(),
+                           before.settings.begin() + 50));
     // The fifth music array goes nowhere.
     EXPECT_NE(BytesOf(after.current.inputs[3], 112), std::vector<int>(112, 5));
     EXPECT_EQ(std::memcmp(&after.current.effect, &before.current.effect, sizeof(EffectBlock)), 0);
 }
 
+TEST_F(PresetFileTest, LoadSaveLoadIsStable) {
+    // A file written by another tool with arrays longer than the format: what a load takes from
+    // it, a save writes back and a second load takes again, byte for byte.
+    for (const bool complete : {false, true}) {
+        SCOPED_TRACE(complete ? "all presets" : "single preset");
+        FillModel(71);
+        CJsonPresetFile codec;
+        const QString first = Path(complete ? "first.jsah" : "first.jssh");
+        const QString second = Path(complete ? "second.jsah" : "second.jssh");
+        ASSERT_EQ(complete ? codec.SaveComplete(first) : codec.SaveSingle(first), 1);
+        EditPresetFile(first, [&](cJSON* root) {
+            cJSON* data = complete ? cJSON_GetArrayItem(At(root, {"data"}), 0) : At(root, {"data"});
+            std::vector<int> long288(288, 77);
+            cJSON_ReplaceItemInArray(At(data, {"music", "music"}), 0,
+                                     cJSON_CreateIntArray(long288.data(), 288));
+            std::vector<int> long66(66, 66);
+            cJSON* system = complete ? At(root, {"system"}) : At(root, {"data", "system"});
+            cJSON_ReplaceItemInObject(system, "sound_delay_field",
+                                      cJSON_CreateIntArray(long66.data(), 66));
+        });
+        FillModel(72);
+        ASSERT_EQ(complete ? codec.LoadComplete(first) : codec.LoadSingle(first), 1);
+        const ModelState loaded = ModelState::Take();
+        ASSERT_EQ(complete ? codec.SaveComplete(second) : codec.SaveSingle(second), 1);
+        // The second load starts from the same model as the first.
+        FillModel(72);
+        ASSERT_EQ(complete ? codec.LoadComplete(second) : codec.LoadSingle(second), 1);
+        EXPECT_TRUE(ModelState::Take() == loaded);
+        // The two files carry the same records.
+        Json a = ParsePresetFile(first);
+        Json b = ParsePresetFile(second);
+        ASSERT_TRUE(a && b);
+        cJSON* sa = complete ? At(a.get(), {"system"}) : At(a.get(), {"data", "system"});
+        cJSON* sb = complete ? At(b.get(), {"system"}) : At(b.get(), {"data", "system"});
+        EXPECT_EQ(Numbers(At(sb, {"sound_delay_field"})), std::vector<int>(50, 66));
+        EXPECT_EQ(Numbers(At(sa, {"system_data"})), Numbers(At(sb, {"system_data"})));
+    }
+}
+
 TEST_F(PresetFileTest, ElementsKeepTheLowEightBitsOfTheirIntegerValue) {
     CJsonPresetFile codec;
     ASSERT_EQ(codec.SaveSingle(Path("v.jssh")), 1);
-    const double values[] = {0, 255, 256, -1, 300, 2.7, -2.7, 1e20, -1e20, 1e308};
-    const std::uint8_t expected[] = {0, 255, 0, 255, 44, 2, 254, 255, 0, 255};
+    // A whole name of 16 elements.
+    const double values[] = {0, 255, 256, -1, 300, 2.7, -2.7, 1e20, -1e20, 1e308, 0, 0, 0, 0, 0, 0};
+    const std::uint8_t expected[] = {0, 255, 0, 255, 44, 2, 254, 255, 0, 255, 0, 0, 0, 0, 0, 0};
     EditPresetFile(Path("v.jssh"), [&](cJSON* root) {
         cJSON_ReplaceItemInObject(
             At(root, {"data"}), "group_name",
@@ -490,6 +544,47 @@ TEST_F(PresetFileTest, BrokenFilesAreRefusedWithoutAnyHalfLoad) {
         {"all presets: memory 6 null", true, edit([](cJSON* root) {
              cJSON_ReplaceItemInArray(At(root, {"data"}), 6, cJSON_CreateNull());
          })},
+        // Arrays shorter than the format: loading them would keep the previous preset's bytes
+        // behind them.
+        {"an output of 10 elements", false, edit([](cJSON* root) {
+             const std::vector<int> ten(10, 1);
+             cJSON_ReplaceItemInArray(At(root, {"data", "output", "output"}), 4,
+                                      cJSON_CreateIntArray(ten.data(), 10));
+         })},
+        {"seven outputs", false, edit([](cJSON* root) {
+             cJSON_DeleteItemFromArray(At(root, {"data", "output", "output"}), 7);
+         })},
+        {"a music entry of 111", false, edit([](cJSON* root) {
+             cJSON_DeleteItemFromArray(cJSON_GetArrayItem(At(root, {"data", "music", "music"}), 3),
+                                       111);
+         })},
+        {"three music entries", false, edit([](cJSON* root) {
+             cJSON_DeleteItemFromArray(At(root, {"data", "music", "music"}), 0);
+         })},
+        {"a name of 15", false, edit([](cJSON* root) {
+             cJSON_DeleteItemFromArray(At(root, {"data", "group_name"}), 15);
+         })},
+        {"settings of 49", false, edit([](cJSON* root) {
+             cJSON_DeleteItemFromArray(At(root, {"data", "system", "sound_delay_field"}), 49);
+         })},
+        {"speaker types of 15", false, edit([](cJSON* root) {
+             cJSON_DeleteItemFromArray(At(root, {"data", "system", "system_spk_type"}), 15);
+         })},
+        {"an empty current slot record", false, edit([](cJSON* root) {
+             cJSON_ReplaceItemInObject(At(root, {"data", "system"}), "cur_password_data",
+                                       cJSON_CreateArray());
+         })},
+        {"all presets: six entries", true,
+         edit([](cJSON* root) { cJSON_DeleteItemFromArray(At(root, {"data"}), 6); })},
+        {"all presets: no entries", true,
+         edit([](cJSON* root) { cJSON_ReplaceItemInObject(root, "data", cJSON_CreateArray()); })},
+        {"all presets: memory 3 with an output of 295", true, edit([](cJSON* root) {
+             cJSON* entry = cJSON_GetArrayItem(At(root, {"data"}), 3);
+             cJSON_DeleteItemFromArray(cJSON_GetArrayItem(At(entry, {"output", "output"}), 0), 295);
+         })},
+        {"all presets: system data of 7", true, edit([](cJSON* root) {
+             cJSON_DeleteItemFromArray(At(root, {"system", "system_data"}), 0);
+         })},
         {"all presets: last byte of memory 6 false", true, edit([&](cJSON* root) {
              cJSON* entry = cJSON_GetArrayItem(At(root, {"data"}), 6);
              cJSON_ReplaceItemInArray(cJSON_GetArrayItem(At(entry, {"output", "output"}), 7), 295,
@@ -520,6 +615,34 @@ TEST_F(PresetFileTest, BrokenFilesAreRefusedWithoutAnyHalfLoad) {
     EXPECT_EQ(codec.LoadSingle(Path("missing.jssh")), 0);
     EXPECT_EQ(codec.LoadSingle(dir.path()), 0);  // a folder
     EXPECT_EQ(codec.LoadComplete(QString()), 0);
+}
+
+TEST_F(PresetFileTest, OnlyRegularFilesAreOpened) {
+    // A FIFO nobody writes to: opening it for reading the usual way waits for a writer for ever,
+    // on the user-interface thread. It must be refused at once, and so must a device.
+    const QString fifo = Path("pipe.jssh");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        FillModel(81);
+        const ModelState before = ModelState::Take();
+        auto load = std::async(std::launch::async, [path] {
+            CJsonPresetFile codec;
+            return codec.LoadSingle(path) + codec.LoadComplete(path);
+        });
+        const bool finished = load.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!finished) {
+            // Lets the blocked open go on, so the test fails instead of hanging.
+            QFile writer(fifo);
+            ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+            writer.close();
+            QFile again(fifo);
+            if (again.open(QIODevice::WriteOnly)) again.close();
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(load.get(), 0);
+        EXPECT_TRUE(ModelState::Take() == before);
+    }
 }
 
 // ---- saving ---------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // shows, a chooser for pop-up menus, a HID bus of several fake devices, and a fixture that runs
 // the main view against the simulated processor over the fake HID device or loopback TCP.
 #include "tests/link/NetTestSupport.h"
+#include "tests/support/WaitScale.h"
 
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
@@ -40,8 +41,10 @@
 
 namespace shelltest {
 
-// Runs the event loop until done() or the real-time limit; returns done()'s last answer.
+// Runs the event loop until done() or the real-time limit (longer in a slower sanitizer build);
+// returns done()'s last answer.
 inline bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
+    limitMs = testsupport::ScaledWaitMs(limitMs);
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

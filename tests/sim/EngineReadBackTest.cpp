@@ -266,14 +266,15 @@ TEST(EngineReadBack, RepliesThatWereLostRefusedOrDamagedAreAskedForAgain) {
     EXPECT_EQ(order, (std::vector<unsigned>{WM_DEVICE_SETTINGS_READ, WM_DEVICE_OUTPUTS_READ}));
 }
 
-TEST(EngineReadBack, AShortBlockReplyLeavesTheRestOfTheBlockAsItWas) {
+TEST(EngineReadBack, AShortBlockReplyIsAskedForAgainAndNeverHalfStored) {
     ResetProgram();
     platform::FakeHidDevice device;
     sim::Kq715Simulator simulator;
     sim::SimHidLink link(simulator, device);
     ASSERT_TRUE(device.open(device.path()));
     GiveTheProcessorDataOfItsOwn(simulator);
-    simulator.addFault({sim::SimFault::ShortPayload, 1, 0, 0, BlockOutput, 4});
+    // The first two answers for output 4 carry half the block.
+    simulator.addFault({sim::SimFault::ShortPayload, 2, 0, 0, BlockOutput, 4});
     OutputBlock before;
     {
         std::lock_guard lock(ModelMutex());
@@ -281,15 +282,22 @@ TEST(EngineReadBack, AShortBlockReplyLeavesTheRestOfTheBlockAsItWas) {
     }
     CKTVCommand engine;
     engine.Enqueue(BuildBlockReadFrame(0, BlockOutput, 4, false, true));
+    for (int shortReply = 0; shortReply < 2; ++shortReply) {
+        EXPECT_FALSE(UsbCycle(engine, device));
+        ASSERT_EQ(engine.GetCount(), 1);
+        {
+            std::lock_guard queue(QueueLock());
+            EXPECT_TRUE(engine.GetHead()->IsResend());
+            engine.GetHead()->SetResend(0);
+        }
+        std::lock_guard lock(ModelMutex());
+        EXPECT_EQ(0, std::memcmp(&CurrentImage.outputs[4], &before, sizeof before));
+    }
     ASSERT_TRUE(UsbCycle(engine, device));
     EXPECT_EQ(engine.GetCount(), 0);
     const auto device4 = simulator.state().current.outputs[4];
-    constexpr std::size_t half = sizeof(OutputBlock) / 2;
     std::lock_guard lock(ModelMutex());
-    EXPECT_EQ(0, std::memcmp(&CurrentImage.outputs[4], &device4, half));
-    EXPECT_EQ(0, std::memcmp(reinterpret_cast<const std::uint8_t*>(&CurrentImage.outputs[4]) + half,
-                             reinterpret_cast<const std::uint8_t*>(&before) + half,
-                             sizeof(OutputBlock) - half));
+    EXPECT_EQ(0, std::memcmp(&CurrentImage.outputs[4], &device4, sizeof device4));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -145,8 +145,8 @@ public:
 
     // Each music input and output block holds the processor's bytes or the program's own:
     // a fault may leave a block unread, never written with bytes from elsewhere. A block that
-    // came back with half its payload holds the processor's first half and its own second half.
-    void ExpectNoForeignBytes(int shortOutput = -1) {
+    // came back with half its payload is asked for again, never half stored.
+    void ExpectNoForeignBytes() {
         const sim::SimDeviceState s = simulator.state();
         std::lock_guard lock(ModelMutex());
         for (int c = 0; c < InputSlotCount; ++c) {
@@ -161,14 +161,8 @@ public:
             const auto* device = reinterpret_cast<const std::uint8_t*>(&s.current.outputs[c]);
             const auto* own = reinterpret_cast<const std::uint8_t*>(&m_before.outputs[c]);
             const std::size_t size = sizeof(OutputBlock);
-            if (c == shortOutput) {
-                EXPECT_EQ(0, std::memcmp(now, device, size / 2)) << "output " << c;
-                EXPECT_EQ(0, std::memcmp(now + size / 2, own + size / 2, size - size / 2))
-                    << "output " << c;
-            } else {
-                EXPECT_TRUE(std::memcmp(now, device, size) == 0 || std::memcmp(now, own, size) == 0)
-                    << "output " << c;
-            }
+            EXPECT_TRUE(std::memcmp(now, device, size) == 0 || std::memcmp(now, own, size) == 0)
+                << "output " << c;
         }
     }
 
@@ -326,6 +320,9 @@ struct FaultCase {
     sim::SimFault fault;
     int delayMs;  // SlowReply: virtual ms over USB, real ms over TCP
     Outcome outcome;
+    int count = 1;        // requests the fault acts on; -1: all of them (a processor that stays
+                          // faulty)
+    int connections = 0;  // TCP connections the link should take (0: not checked)
 };
 
 class SimulatorFaults : public ::testing::TestWithParam<FaultCase> {
@@ -342,7 +339,7 @@ TEST_P(SimulatorFaults, AreSurvivedWithoutAForeignByteInTheImage) {
     SimLink link(c.transport);
     sim::FaultSpec spec;
     spec.fault = c.fault;
-    spec.count = 1;
+    spec.count = c.count;
     spec.delayMs = c.delayMs;
     if (c.fault != sim::SimFault::WrongVersion) {
         spec.blockType = BlockOutput;
@@ -377,10 +374,9 @@ TEST_P(SimulatorFaults, AreSurvivedWithoutAForeignByteInTheImage) {
             EXPECT_EQ(m.lParam, 0);
         }
     }
-    link.ExpectNoForeignBytes(c.fault == sim::SimFault::ShortPayload ? FaultyOutput : -1);
-    if (c.outcome == Outcome::ReadBack && c.fault != sim::SimFault::ShortPayload) {
-        EXPECT_TRUE(link.OutputsFromTheDevice());
-    }
+    link.ExpectNoForeignBytes();
+    if (c.outcome == Outcome::ReadBack) EXPECT_TRUE(link.OutputsFromTheDevice());
+    if (c.connections > 0) EXPECT_EQ(link.server.clientsAccepted(), c.connections);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -397,8 +393,18 @@ INSTANTIATE_TEST_SUITE_P(
                   Outcome::LinkLost},
         FaultCase{"UsbDropConnection", Transport::Usb, sim::SimFault::DropConnection, 0,
                   Outcome::LinkLost},
+        // A block reply shorter than its block is asked for again, a few times; one that stays
+        // short ends the link like a damaged reply.
         FaultCase{"UsbShortPayload", Transport::Usb, sim::SimFault::ShortPayload, 0,
                   Outcome::ReadBack},
+        FaultCase{"UsbShortPayloadTwice", Transport::Usb, sim::SimFault::ShortPayload, 0,
+                  Outcome::ReadBack, 2},
+        FaultCase{"UsbShortPayloadAlways", Transport::Usb, sim::SimFault::ShortPayload, 0,
+                  Outcome::LinkLost, -1},
+        FaultCase{"UsbPartialReply", Transport::Usb, sim::SimFault::PartialReply, 0,
+                  Outcome::LinkLost},
+        FaultCase{"UsbBadCheckAlways", Transport::Usb, sim::SimFault::BadCheck, 0,
+                  Outcome::LinkLost, -1},
         FaultCase{"UsbWrongVersion", Transport::Usb, sim::SimFault::WrongVersion, 0,
                   Outcome::VersionRefused},
         // TCP, on the module's subnet: a silent or damaged reply reconnects and sends again.
@@ -409,7 +415,17 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"TcpDropConnection", Transport::Tcp, sim::SimFault::DropConnection, 0,
                   Outcome::ReadBack},
         FaultCase{"TcpShortPayload", Transport::Tcp, sim::SimFault::ShortPayload, 0,
-                  Outcome::ReadBack},
+                  Outcome::ReadBack, 1, 1},
+        FaultCase{"TcpShortPayloadAlways", Transport::Tcp, sim::SimFault::ShortPayload, 0,
+                  Outcome::LinkLost, -1},
+        // Half a reply and then silence: one reconnect, and the reply to the request sent again
+        // is read whole (nothing of the half is kept across the reconnect).
+        FaultCase{"TcpPartialReply", Transport::Tcp, sim::SimFault::PartialReply, 0,
+                  Outcome::ReadBack, 1, 2},
+        FaultCase{"TcpNoReplyAlways", Transport::Tcp, sim::SimFault::NoReply, 0, Outcome::LinkLost,
+                  -1},
+        FaultCase{"TcpResendAlways", Transport::Tcp, sim::SimFault::Resend, 0, Outcome::LinkLost,
+                  -1},
         FaultCase{"TcpWrongVersion", Transport::Tcp, sim::SimFault::WrongVersion, 0,
                   Outcome::VersionRefused}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });

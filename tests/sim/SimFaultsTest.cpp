@@ -243,3 +243,24 @@ TEST(SimFaultsTcp, NoReplyAndSlowReply) {
     EXPECT_GE(timer.elapsed(), 40);
     EXPECT_EQ(Volume(bench.simulator), 60);
 }
+
+TEST(SimFaultsTcp, PartialReplySendsHalfAFrameAndKeepsTheConnection) {
+    InitParameterModel();
+    TcpBench bench;
+    bench.simulator.addFault(Fault(sim::SimFault::PartialReply, 1));
+    bench.send(simtest::FrameOf(OutputRead(2)));
+    // Half a frame arrives, then nothing: the reply never completes, and the connection stays.
+    EXPECT_FALSE(bench.reply());
+    EXPECT_EQ(bench.lastError, platform::NetError::TimedOut)
+        << platform::errorText(bench.lastError);
+    const std::size_t whole = sizeof(OutputBlock) + 13 + 3;  // with its sync bytes
+    EXPECT_EQ(bench.buffer.size(), whole / 2);
+    EXPECT_TRUE(bench.server.hasClient());
+    // A new connection gets whole replies again.
+    bench.connect();
+    auto reply = bench.ask(OutputRead(2));
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->checkOk);
+    EXPECT_EQ(reply->payload.size(), sizeof(OutputBlock));
+    EXPECT_EQ(bench.server.clientsAccepted(), 2);
+}

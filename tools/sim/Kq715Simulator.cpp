@@ -111,6 +111,7 @@ SimResponse Kq715Simulator::handle(const SimRequest& request) {
             std::vector<std::uint8_t> frame =
                 BuildReplyFrame(answer.reply, request, answer.payload);
             if (has(SimFault::BadCheck)) frame[frame.size() - 2] ^= 0xFF;
+            if (has(SimFault::PartialReply)) frame.resize(frame.size() / 2);
             for (const FaultSpec& s : acting)
                 if (s.fault == SimFault::SlowReply) response.delayMs += std::max(s.delayMs, 0);
             response.restartNetModule = answer.restartNetModule;

@@ -17,6 +17,7 @@ constexpr NamedFault FaultNames[] = {
     {SimFault::DropConnection, "drop"},
     {SimFault::ShortPayload, "short-payload"},
     {SimFault::WrongVersion, "wrong-version"},
+    {SimFault::PartialReply, "partial"},
 };
 }  // namespace
 

@@ -19,19 +19,23 @@ enum class SimFault {
     DropConnection,  // the link goes away instead of a reply (TCP closed, HID device unplugged)
     ShortPayload,    // a data reply carries only the first half of its payload (length to match)
     WrongVersion,    // the version reply carries the wrong-version text
+    PartialReply,    // only the first half of the reply frame leaves; the rest never comes (the
+                     // connection stays open, as over a Wi-Fi link that stalls mid-reply)
 };
 
-inline constexpr SimFault AllSimFaults[] = {
-    SimFault::NoReply,        SimFault::BadCheck,     SimFault::Resend,      SimFault::SlowReply,
-    SimFault::DropConnection, SimFault::ShortPayload, SimFault::WrongVersion};
+inline constexpr SimFault AllSimFaults[] = {SimFault::NoReply,        SimFault::BadCheck,
+                                            SimFault::Resend,         SimFault::SlowReply,
+                                            SimFault::DropConnection, SimFault::ShortPayload,
+                                            SimFault::WrongVersion,   SimFault::PartialReply};
 
-// "no-reply", "bad-check", "resend", "slow", "drop", "short-payload", "wrong-version".
+// "no-reply", "bad-check", "resend", "slow", "drop", "short-payload", "wrong-version",
+// "partial".
 std::string_view FaultName(SimFault fault);
 std::optional<SimFault> FaultFromName(std::string_view name);
 
 struct FaultSpec {
     SimFault fault = SimFault::NoReply;
-    int count = -1;      // matching requests it acts on; -1 until cleared
+    int count = -1;      // matching requests it acts on; -1: every one until cleared
     int skip = 0;        // matching requests answered normally before it starts
     int delayMs = 500;   // SlowReply only
     int blockType = -1;  // only requests of this block type (-1: any)
