@@ -545,9 +545,6 @@ private:
     QPoint PopupPointBelow(int controlId) const;
     // Runs a command of a menu or a button; false for an id the view does not know.
     bool RunCommand(int id);
-    // Commands whose handlers belong to work that has not been built into the program yet:
-    // they show nothing and change nothing.
-    void PendingCommand(int id);
     void OnExitButton();
     void OnMinimizeButton();
     void OnPresetMenuButton();

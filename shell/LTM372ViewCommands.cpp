@@ -282,10 +282,6 @@ bool CLTM372View::RunCommand(int id) {
     }
 }
 
-void CLTM372View::PendingCommand(int id) {
-    qInfo("main view: command or message %d has no handler in this build yet", id);
-}
-
 // ---- pop-up menus -----------------------------------------------------------------------------
 
 QPoint CLTM372View::PopupPointBelow(int controlId) const {
