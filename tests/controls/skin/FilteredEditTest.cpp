@@ -56,7 +56,7 @@ TEST(ChEnEditPadding, FocusLossPadsOnlyAfterAnOddRunOfSingleBytes) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"ab中c文", "ab中c 文"},  // the spec'd example: only the second character moves
+        {"ab中c文", "ab中c 文"},  // only the second double-byte character moves
         {"a中", "a 中"},         {"中文", "中文"}, {"abc", "abc"}, {"a中b中", "a 中b 中"}, {"", ""},
     };
     for (const Case& c : cases)
