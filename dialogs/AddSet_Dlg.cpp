@@ -189,13 +189,7 @@ LRESULT CAddSet_Dlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CAddSet_Dlg::preTranslateKey(QKeyEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-        setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    return false;
+    return holdDialogKeys(event);
 }
 
 void CAddSet_Dlg::paintEvent(QPaintEvent* event) {

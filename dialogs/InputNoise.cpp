@@ -231,14 +231,8 @@ LRESULT CInputNoise::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CInputNoise::preTranslateKey(QKeyEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-        // The dialog takes the focus: an edit that had it commits its text, and nothing closes.
-        setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    return false;
+    // The dialog takes the focus: an edit that had it commits its text, and nothing closes.
+    return holdDialogKeys(event);
 }
 
 void CInputNoise::paintEvent(QPaintEvent* event) {

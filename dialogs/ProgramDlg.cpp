@@ -216,14 +216,8 @@ LRESULT CProgramDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CProgramDlg::preTranslateKey(QKeyEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-        // Neither key acts in this dialog: the focus goes to the dialog itself, which stays open.
-        setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    return false;
+    // Neither key acts in this dialog: the focus goes to the dialog itself, which stays open.
+    return holdDialogKeys(event);
 }
 
 void CProgramDlg::paintEvent(QPaintEvent* event) {

@@ -117,14 +117,8 @@ LRESULT CPhaseSettingDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) 
 }
 
 bool CPhaseSettingDlg::preTranslateKey(QKeyEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-        // Not a dialog key here: the dialog keeps the keyboard and stays open.
-        setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    return false;
+    // Not a dialog key here: the dialog keeps the keyboard and stays open.
+    return holdDialogKeys(event);
 }
 
 void CPhaseSettingDlg::paintEvent(QPaintEvent* event) {

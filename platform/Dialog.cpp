@@ -355,6 +355,14 @@ void Dialog::onCancel() {
     endDialog(IDCANCEL);
 }
 
+bool Dialog::holdDialogKeys(QKeyEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = event->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) return false;
+    setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 bool Dialog::onCommand(unsigned id, unsigned code, LPARAM) {
     if (code != BN_CLICKED) return false;
     if (id == static_cast<unsigned>(IDOK)) {

@@ -120,6 +120,10 @@ protected:
     virtual bool onInitDialog();
     virtual void onOK();
     virtual void onCancel();
+    // For a dialog that only its own buttons end: Enter, Return and Escape take the focus to the
+    // dialog (an edit that had it commits its text) and go no further. Returns whether the key
+    // was one of them, as preTranslateKey does.
+    bool holdDialogKeys(QKeyEvent* event);
     // WM_COMMAND from a control: id and notification code. The default sends IDOK and IDCANCEL
     // clicks to onOK and onCancel. Returns whether the command was handled.
     virtual bool onCommand(unsigned id, unsigned code, LPARAM lParam);

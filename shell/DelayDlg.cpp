@@ -136,17 +136,8 @@ bool CDelayDlg::onCommand(unsigned id, unsigned code, LPARAM lParam) {
 }
 
 bool CDelayDlg::preTranslateKey(QKeyEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            // The pop-up never closes itself: it takes the focus and the key goes nowhere.
-            setFocus(Qt::OtherFocusReason);
-            return true;
-        default:
-            return false;
-    }
+    // The pop-up never closes itself: it takes the focus and the key goes nowhere.
+    return holdDialogKeys(event);
 }
 
 void CDelayDlg::paintEvent(QPaintEvent*) {

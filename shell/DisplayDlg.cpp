@@ -213,13 +213,7 @@ void CDisplayDlg::OnLongOperationTick() {
 // Keys and messages
 
 bool CDisplayDlg::preTranslateKey(QKeyEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-        setFocus();
-        return true;
-    }
-    return false;
+    return holdDialogKeys(event);
 }
 
 LRESULT CDisplayDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {

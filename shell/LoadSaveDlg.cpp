@@ -193,14 +193,8 @@ void CLoadSaveDlg::OnMemoryRightClick(int controlId) {
 }
 
 bool CLoadSaveDlg::preTranslateKey(QKeyEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-        // Neither key ends the dialog: only its close button does.
-        setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    return false;
+    // Neither key ends the dialog: only its close button does.
+    return holdDialogKeys(event);
 }
 
 void CLoadSaveDlg::paintEvent(QPaintEvent* event) {
