@@ -94,58 +94,62 @@ void CInputChannel<Block>::WriteAllBytes(Block& block, const std::uint8_t* nameF
 }
 
 template <typename Block>
-std::unique_ptr<CSendData> CInputChannel<Block>::WriteMainUnit(int build) {
+template <typename Write>
+std::unique_ptr<CSendData> CInputChannel<Block>::WriteUnit(int build, Write write) {
     ModelLock lock(ModelMutex());
     Block* block = ImageBlock();
     if (block == nullptr) return nullptr;
-    WriteMainBytes(*block);
-    return build != 0 ? UnitFrame(m_mainUnit) : nullptr;
+    const int unit = write(*block);
+    return build != 0 ? UnitFrame(unit) : nullptr;
+}
+
+template <typename Block>
+std::unique_ptr<CSendData> CInputChannel<Block>::WriteMainUnit(int build) {
+    return WriteUnit(build, [this](Block& block) {
+        WriteMainBytes(block);
+        return static_cast<int>(m_mainUnit);
+    });
 }
 
 template <typename Block>
 std::unique_ptr<CSendData> CInputChannel<Block>::WriteCrossoverUnit(int build) {
-    ModelLock lock(ModelMutex());
-    Block* block = ImageBlock();
-    if (block == nullptr) return nullptr;
-    PackCrossover(m_eq, block->crossover);
-    return build != 0 ? UnitFrame(m_crossoverUnit) : nullptr;
+    return WriteUnit(build, [this](Block& block) {
+        PackCrossover(m_eq, block.crossover);
+        return m_crossoverUnit;
+    });
 }
 
 template <typename Block>
 std::unique_ptr<CSendData> CInputChannel<Block>::WriteThresholdUnit(int build) {
-    ModelLock lock(ModelMutex());
-    Block* block = ImageBlock();
-    if (block == nullptr) return nullptr;
-    block->threshold = static_cast<std::uint8_t>(m_threshold);
-    return build != 0 ? UnitFrame(m_thresholdUnit) : nullptr;
+    return WriteUnit(build, [this](Block& block) {
+        block.threshold = static_cast<std::uint8_t>(m_threshold);
+        return static_cast<int>(m_thresholdUnit);
+    });
 }
 
 template <typename Block>
 std::unique_ptr<CSendData> CInputChannel<Block>::WriteLimiterUnit(int build) {
-    ModelLock lock(ModelMutex());
-    Block* block = ImageBlock();
-    if (block == nullptr) return nullptr;
-    WriteLimiterBytes(*block);
-    return build != 0 ? UnitFrame(m_limiterUnit) : nullptr;
+    return WriteUnit(build, [this](Block& block) {
+        WriteLimiterBytes(block);
+        return static_cast<int>(m_limiterUnit);
+    });
 }
 
 template <typename Block>
 std::unique_ptr<CSendData> CInputChannel<Block>::WriteName(int build) {
     const auto field = NameField();
-    ModelLock lock(ModelMutex());
-    Block* block = ImageBlock();
-    if (block == nullptr) return nullptr;
-    if (field) std::copy(field->begin(), field->end(), block->name);
-    return build != 0 ? UnitFrame(m_nameUnit) : nullptr;
+    return WriteUnit(build, [&](Block& block) {
+        if (field) std::copy(field->begin(), field->end(), block.name);
+        return static_cast<int>(m_nameUnit);
+    });
 }
 
 template <typename Block>
 std::unique_ptr<CSendData> CInputChannel<Block>::WriteBand(int band, int unit) {
-    ModelLock lock(ModelMutex());
-    Block* block = ImageBlock();
-    if (block == nullptr) return nullptr;
-    WriteBandBytes(*block, band);
-    return UnitFrame(unit);
+    return WriteUnit(1, [&](Block& block) {
+        WriteBandBytes(block, band);
+        return unit;
+    });
 }
 
 template <typename Block>

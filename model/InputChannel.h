@@ -147,6 +147,10 @@ private:
     void WriteBandBytes(Block& block, int band);
     // Every unit; the name from the given field bytes, or left as it is for null.
     void WriteAllBytes(Block& block, const std::uint8_t* nameField);
+    // Under the model lock: `write` packs a unit into the block of CurrentImage and names the
+    // unit; its frame with build 1. Nothing, and null, without a block.
+    template <typename Write>
+    std::unique_ptr<CSendData> WriteUnit(int build, Write write);
     std::optional<std::array<std::uint8_t, sizeof(Block::name)>> NameField() const {
         return FormNameField<sizeof(Block::name)>(GetName());
     }
