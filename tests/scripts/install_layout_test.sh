@@ -73,12 +73,20 @@ help_opens() {  # $1: language stored in the settings ("English" or "Chinese"); 
     echo "FAIL: the installed program shows no window ($1)"; cat "$work/out"
   else
     sleep 1
-    # The system menu button sits at (187, 3) dialog units, 30 x 12: its middle in pixels.
-    DISPLAY=":$display" xdotool mousemove --window "$wid" 303 15 click 1
-    sleep 1
-    # Language, firmware update, help.
-    DISPLAY=":$display" xdotool key Down Down Down Return
-    for _ in $(seq 50); do [ -s "$work/opened" ] && break; sleep 0.1; done
+    for _ in 1 2 3; do
+      # The system menu button sits at (187, 3) dialog units, 30 x 12: its middle in pixels.
+      DISPLAY=":$display" xdotool mousemove --window "$wid" 303 15 click 1
+      # Its pop-up is the program's second window in sight.
+      for _ in $(seq 50); do
+        [ "$(DISPLAY=":$display" xdotool search --onlyvisible --name 'kq715-tuner|KQ715' 2>/dev/null |
+             wc -l)" -ge 2 ] && break
+        sleep 0.1
+      done
+      # Language, firmware update, help.
+      DISPLAY=":$display" xdotool key Down Down Down Return
+      for _ in $(seq 100); do [ -s "$work/opened" ] && break; sleep 0.1; done
+      [ -s "$work/opened" ] && break
+    done
   fi
   kill "$program" 2>/dev/null; wait "$program" 2>/dev/null
   kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null

@@ -28,7 +28,9 @@ struct OfferedDialog {
 
 class FileDialogCatcher : public QObject {
 public:
-    explicit FileDialogCatcher(OfferedDialog* seen) : m_seen(seen) {
+    // The dialog's picture goes to `screen` under the screens folder when one is given.
+    FileDialogCatcher(OfferedDialog* seen, QString screen)
+        : m_seen(seen), m_screen(std::move(screen)) {
         m_timer.setInterval(2);
         connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
         m_timer.start();
@@ -47,10 +49,12 @@ private:
         for (const char* label : {"fileNameLabel", "fileTypeLabel", "lookInLabel"})
             if (auto* l = dialog->findChild<QLabel*>(QString::fromLatin1(label)))
                 m_seen->texts << l->text();
+        if (!m_screen.isEmpty()) dialog->grab().save(screensFolder() + "/" + m_screen);
         dialog->reject();
     }
 
     OfferedDialog* m_seen;
+    QString m_screen;
     QTimer m_timer;
 };
 
@@ -75,9 +79,9 @@ protected:
         platform::RegKey::deleteKey(CFileFolders::KeyName);
     }
 
-    OfferedDialog Offered(int command) {
+    OfferedDialog Offered(int command, const QString& screen) {
         OfferedDialog seen;
-        FileDialogCatcher catcher(&seen);
+        FileDialogCatcher catcher(&seen, screen);
         if (command == 0) {
             view->ChooseFirmwareFile();
         } else {
@@ -119,7 +123,11 @@ TEST_F(FileDialogsTest, NoNameIsOfferedAndAMissingFolderGivesTheHomeFolderInBoth
                 ASSERT_TRUE(key.setStringValue(
                     name, row.rememberFolder ? remembered.path() : home.filePath("gone")));
         }
-        const OfferedDialog seen = Offered(row.command);
+        const OfferedDialog seen = Offered(
+            row.command,
+            row.command == CLTM372View::ID_FILE_SAVE && !row.rememberFolder
+                ? QStringLiteral("file_dialog_save_%1.png").arg(row.chinese ? "chinese" : "english")
+                : QString());
         ASSERT_TRUE(seen.shown);
         EXPECT_EQ(seen.name, QString());
         EXPECT_EQ(seen.folder, row.rememberFolder ? remembered.path() : home.path());
