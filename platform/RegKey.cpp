@@ -1,9 +1,8 @@
 #include "platform/RegKey.h"
 
+#include <QSet>
 #include <QSettings>
 #include <QVariant>
-
-#include <QSet>
 
 #include <iterator>
 #include <memory>
