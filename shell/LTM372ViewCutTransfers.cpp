@@ -122,7 +122,7 @@ void CLTM372View::SetImageIncomplete(bool incomplete) {
 bool CLTM372View::ConfirmSaveOfIncompleteImage() {
     if (!m_imageIncomplete) return true;
     const QString question = UiText(
-        QStringLiteral("从设备读取的数据不完整，当前场景部分数据不是设备中的数据。\n是否仍然保存?"),
+        QStringLiteral("设备数据读取未完成，当前场景部分数据\n不是设备中的数据。是否仍然保存?"),
         QStringLiteral("The read-back from the device did not finish: part of this preset is "
                        "not the device's.\nSave it anyway?"));
     return ShowMessageBox(nullptr, question, QString(), MB_YESNO, 0, MessageCode()) == IDYES;

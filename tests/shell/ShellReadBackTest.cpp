@@ -100,8 +100,7 @@ TEST_F(ViewReadBack, AReadBackCutPartWayIsMarkedAndItsSaveAsksFirstUntilAFullRea
          "device's.\nSave it anyway?"},
         {1, QStringLiteral("连接失败  请检查USB线缆是否插好或\n该设备已经连接上了另一软件!"),
          QStringLiteral("读取未完成：当前场景部分数据不是设备中的数据"),
-         QStringLiteral(
-             "从设备读取的数据不完整，当前场景部分数据不是设备中的数据。\n是否仍然保存?")},
+         QStringLiteral("设备数据读取未完成，当前场景部分数据\n不是设备中的数据。是否仍然保存?")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chinese);
