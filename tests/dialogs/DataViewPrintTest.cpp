@@ -66,6 +66,12 @@ TEST_F(DataViewPrintTest, PrintPutsEveryRowOfTheTableIntoThePdfInBothLanguages) 
         EXPECT_EQ(platform::ScriptedAnswers::pending(CPrinterJob::kAnswerKind), 0);
         ASSERT_TRUE(QFile::exists(pdf));
 
+        // The document is named after the table, which the print dialog offers as file name.
+        EXPECT_TRUE(RunTool("pdfinfo", {pdf})
+                        .contains(QRegularExpression(
+                            "Title: +" + QRegularExpression::escape(CDataViewDlg::kPrintHeader))))
+            << RunTool("pdfinfo", {pdf}).toStdString();
+
         const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
         ASSERT_FALSE(text.isEmpty())
             << "pdftotext (poppler-utils, scripts/install-deps) reads " << pdf.toStdString();
