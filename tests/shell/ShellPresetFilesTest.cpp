@@ -65,7 +65,7 @@ TEST_F(ViewPresetFiles, BandGainsHoldOverLoadAndSaveCycles) {
     };
     const Word words[] = {
         {true, 0, 0, 300},  {true, 1, 5, 479}, {true, 2, 12, 0},
-        {false, 0, 2, 300}, {false, 3, 30, 0},
+        {false, 0, 2, 300}, {false, 3, 10, 0},
     };
     auto gain = [](PresetImage& image, const Word& w) -> U16Le& {
         return (w.output ? image.outputs[w.channel].bands[w.band]
