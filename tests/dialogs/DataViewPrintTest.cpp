@@ -108,6 +108,8 @@ TEST_F(DataViewPrintTest, PrintPutsEveryRowOfTheTableIntoThePdfInBothLanguages) 
                                << value.toStdString() << "'";
         }
         EXPECT_GE(labelled, 60) << "the labelled rows of the table";
+        // The microphone's gain prints as the table shows it, in dB of its 0.1 dB steps.
+        EXPECT_TRUE(text.contains("-20.0dB"));
 
         const QString png = dlgtest::screensFolder() + "/" + name + "_print_page1";
         RunTool("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf, png});
