@@ -1,6 +1,7 @@
 // CMusic_InData: values, equaliser, image units, curve, archive and texts of a music input.
 #include "model/Music_InData.h"
 
+#include "model/Conversions.h"
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
 
