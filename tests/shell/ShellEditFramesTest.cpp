@@ -191,6 +191,7 @@ TEST_F(ViewEditFrames, TypedGainSendsItsBandOnceAndTheNameOnlyWhenItChanges) {
 }
 
 TEST_F(ViewEditFrames, HeldArrowKeySendsEachNewValueOnce) {
+    ChineseUi = 1;  // the Chinese view, over the network
     Online(false);
     const int before = BandGainCode(0, kBand);
     const int presses = Hold(COutputDlg::IDC_BAND_GAIN + kBand, Qt::Key_Up, 84);
@@ -210,6 +211,8 @@ TEST_F(ViewEditFrames, HeldArrowKeySendsEachNewValueOnce) {
     // The preset became "Custom" once; nothing else was written.
     EXPECT_EQ(NameWrites().size(), 1u);
     EXPECT_EQ(Writes().size(), band.size() + 1);
+    EXPECT_EQ(NameLabel(), QStringLiteral("自定义"));
+    view->grab().save(screensFolder() + "/mainview_custom_after_edit_chinese.png");
 }
 
 TEST_F(ViewEditFrames, OutputMapSendsEachChangedCrossoverOnce) {
