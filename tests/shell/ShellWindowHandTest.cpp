@@ -1,6 +1,9 @@
 // The program in the user's hand: the main window online against the simulated processor, worked
-// with the mouse and the keyboard through the window system's input path. A crossover corner typed
-// into its field and then dragged on the graph moves at the first grab and reaches the processor.
+// with the mouse and the keyboard through the window system's input path, in both languages. A
+// crossover corner typed into its field and then dragged on the graph moves at the first grab and
+// reaches the processor; a decimal comma reads as a point; the pages sit still while nothing
+// changes; the widest memory names show whole on their buttons; the name prompt stops taking
+// characters at the 13 bytes a name holds.
 #include "tests/shell/SimAppFixture.h"
 #include "tests/support/PaintCounter.h"
 
@@ -285,6 +288,8 @@ TEST_F(WindowHand, TheNameDialogStopsTakingCharactersOnceThirteenBytesAreFull) {
                 QTest::keyClick(window, chinese ? 'b' : 'a');
                 Commit(QStringLiteral("低音炮低音炮"));
                 typed = edit->text();
+                name->grab().save(screensFolder() + QStringLiteral("/name_dialog_full_%1.png")
+                                                        .arg(chinese ? "chinese" : "english"));
                 name->item(platform::IDOK)->click();
             });
             QTest::mouseClick(dlg->MemoryButton(memory), Qt::LeftButton, {}, QPoint(20, 20));
