@@ -194,7 +194,6 @@ public:
     // ---- the view itself ----------------------------------------------------------------------
 
     CLTM372Doc* GetDocument() const { return m_pDocument; }
-    void BindDocumentData();
     CKTV_Data* GetData() const { return m_pKTVData; }
 
     // Builds the controls of the template and runs the view's initial update: layout, language,
@@ -565,8 +564,10 @@ private:
     // The memory dialog in recall (1) or store (0) mode, modal.
     void RunMemoryDialog(int mode);
 
-    CLTM372Doc* m_pDocument = nullptr;
-    CKTV_Data* m_pKTVData = nullptr;
+    // The document and its preset data set, bound once at construction: the I/O worker's change
+    // scan reads the pointer without a lock.
+    CLTM372Doc* const m_pDocument;
+    CKTV_Data* const m_pKTVData;
     const LinkTiming m_timing;
     const int m_devicePollMs;
 

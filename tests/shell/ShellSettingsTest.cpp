@@ -9,6 +9,7 @@
 #include "link/TransferProgress.h"
 #include "shell/FileFolders.h"
 #include "shell/LTM372App.h"
+#include "tests/support/ChildTest.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -86,7 +87,7 @@ TEST_F(SettingsTest, FirstStartTakesTheSystemLanguageLaterStartsTheStoredOne) {
 TEST(LanguageAtStart, AChineseSystemStartsInEnglishOnceEnglishWasChosen) {
     if (qEnvironmentVariable("KQ715_CHILD_CASE") != QLatin1String("zh_CN")) {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = testsupport::ChildTestEnvironment();
         for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
             env.insert(QString::fromLatin1(name), QStringLiteral("zh_CN.UTF-8"));
         env.insert(QStringLiteral("KQ715_CHILD_CASE"), QStringLiteral("zh_CN"));
