@@ -86,6 +86,8 @@ TEST_F(SettingsTest, FirstStartTakesTheSystemLanguageLaterStartsTheStoredOne) {
 // this test with LANG=zh_CN: it starts the program, chooses English, and starts it again.
 TEST(LanguageAtStart, AChineseSystemStartsInEnglishOnceEnglishWasChosen) {
     if (qEnvironmentVariable("KQ715_CHILD_CASE") != QLatin1String("zh_CN")) {
+        if (!testsupport::CanStartChildTests)
+            GTEST_SKIP() << "no child process in a ThreadSanitizer build";
         QProcess child;
         QProcessEnvironment env = testsupport::ChildTestEnvironment();
         for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
