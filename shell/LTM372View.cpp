@@ -201,10 +201,6 @@ CLTM372View::~CLTM372View() {
     if (TheCommandEngine == &m_KTVCommand) TheCommandEngine = nullptr;
 }
 
-void CLTM372View::BindDocumentData() {
-    if (m_pDocument) m_pKTVData = &m_pDocument->m_KTVData;
-}
-
 CXPButton* CLTM372View::ConnectButton() const {
     return m_btnConnect;
 }
@@ -274,7 +270,7 @@ void CLTM372View::OnInitialUpdate() {
     const Resources& res = Resources::global();
     m_bmpBackgroundChinese = res.bitmap(BackgroundChinese, Language::Chinese);
     m_bmpBackgroundEnglish = res.bitmap(BackgroundEnglish, Language::English);
-    BindDocumentData();
+    // The data set was bound at construction, before the I/O worker could scan it.
 
     // 4-7. Folders and help files; every output in its own group.
     ::StartFolder = QDir::currentPath();

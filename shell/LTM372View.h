@@ -197,7 +197,6 @@ public:
     // ---- the view itself ----------------------------------------------------------------------
 
     CLTM372Doc* GetDocument() const { return m_pDocument; }
-    void BindDocumentData();
     CKTV_Data* GetData() const { return m_pKTVData; }
 
     // Builds the controls of the template and runs the view's initial update: layout, language,
@@ -596,8 +595,10 @@ private:
     // save it all the same. True to go on.
     bool ConfirmSaveOfIncompleteImage();
 
-    CLTM372Doc* m_pDocument = nullptr;
-    CKTV_Data* m_pKTVData = nullptr;
+    // The document and its preset data set, bound once at construction: the I/O worker's change
+    // scan reads the pointer without a lock.
+    CLTM372Doc* const m_pDocument;
+    CKTV_Data* const m_pKTVData;
     const LinkTiming m_timing;
     const int m_devicePollMs;
 

@@ -121,7 +121,6 @@ void CLTM372View::LockOrUnlockData(int lock) {
         }
     } else if (dialog.m_bReset) {
         // The locked outputs give way to the default outputs; inputs and settings stay.
-        BindDocumentData();
         DataLocked = 0;
         DataUnlocked = 0;
         PresetImage image;

@@ -1,5 +1,7 @@
 #include "platform/RegKey.h"
 
+#include "tests/support/ChildTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -315,7 +317,7 @@ TEST_F(RegKeyTest, SecondProcessSeesWritesAndIsSeen) {
     ASSERT_FALSE(usb.hasValue(kUsbPath));
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = testsupport::ChildTestEnvironment();
     env.insert(kChildDirVar, QFileInfo(RegKey::storageLocation()).absolutePath());
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);

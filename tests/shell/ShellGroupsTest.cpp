@@ -230,7 +230,11 @@ constexpr int kBand = 5;
 
 TEST_F(ViewGroups, LeftRightLinkCarriesEditsToBothOutputsUntilUnlinked) {
     Online();
-    view->GetData()->GetOutput(1)->GetBand(kBand)->SetGainCode(90);
+    {
+        // The worker scans the bands for changes meanwhile.
+        std::lock_guard lock(ModelMutex());
+        view->GetData()->GetOutput(1)->GetBand(kBand)->SetGainCode(90);
+    }
     Settle();
     const OutputBlock left = SimOutput(0);
     const OutputBlock right = SimOutput(1);

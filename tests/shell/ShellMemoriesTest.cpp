@@ -235,7 +235,11 @@ protected:
             out->SetLevel(400 + seed + o * 7);
             out->SetDelay(40 + seed + o);
             out->SetPolarity((seed + o) % 2);
-            out->GetBand(o)->SetGainCode(210 + seed + o);
+            {
+                // The channel setters lock for themselves; the bands leave it to their callers.
+                std::lock_guard lock(ModelMutex());
+                out->GetBand(o)->SetGainCode(210 + seed + o);
+            }
             out->SetMixIn(1 + o, 50 + seed);
         }
         for (int i = 0; i < 4; ++i) data->GetMusicIn(i)->SetDelay(10 + seed + i);

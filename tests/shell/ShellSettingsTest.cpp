@@ -9,6 +9,7 @@
 #include "link/TransferProgress.h"
 #include "shell/FileFolders.h"
 #include "shell/LTM372App.h"
+#include "tests/support/ChildTest.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -87,8 +88,10 @@ TEST_F(SettingsTest, FirstStartTakesTheSystemLanguageLaterStartsTheStoredOne) {
 // this test with LANG=zh_CN: it starts the program, chooses English, and starts it again.
 TEST(LanguageAtStart, AChineseSystemStartsInEnglishOnceEnglishWasChosen) {
     if (qEnvironmentVariable("KQ715_CHILD_CASE") != QLatin1String("zh_CN")) {
+        if (!testsupport::CanStartChildTests)
+            GTEST_SKIP() << "no child process in a ThreadSanitizer build";
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = testsupport::ChildTestEnvironment();
         for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
             env.insert(QString::fromLatin1(name), QStringLiteral("zh_CN.UTF-8"));
         env.insert(QStringLiteral("KQ715_CHILD_CASE"), QStringLiteral("zh_CN"));

@@ -1,0 +1,40 @@
+#pragma once
+// A test that runs part of itself in a child process (a second copy of the program, another
+// system locale) starts this test binary again. The child is given its own test filter; what
+// the parent's runner was told through the environment must not reach it: with the sharding
+// variables of a sharded run the child would run its own shard of the filtered tests (often
+// none), and with an output file it would overwrite the parent's report.
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+// A ThreadSanitizer build cannot start a child process from these tests: Qt starts it in a way
+// the sanitizer does not follow, and the sanitizer's state in this process is wrong afterwards
+// (races reported under a held lock, the process ended on its next thread start as "after
+// multi-threaded fork"). Such tests skip there; the ordinary build runs them.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool CanStartChildTests = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool CanStartChildTests = false;
+#else
+inline constexpr bool CanStartChildTests = true;
+#endif
+#else
+inline constexpr bool CanStartChildTests = true;
+#endif
+
+// The system environment without the test runner's GTEST_* variables (shards, output, filter,
+// repeat, shuffle) and the XML report path some runners set.
+inline QProcessEnvironment ChildTestEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList names = env.keys();
+    for (const QString& name : names)
+        if (name.startsWith(QLatin1String("GTEST_")) || name == QLatin1String("XML_OUTPUT_FILE"))
+            env.remove(name);
+    return env;
+}
+
+}  // namespace testsupport
