@@ -86,13 +86,16 @@ TEST_F(LinkRecovery, StartedBeforeTheProcessorItComesOnlineByItself) {
     StopServer();
     MessageBoxWatcher boxes;
     StartView(false, true);
+    // The first attempt finds nothing to connect to, and says so.
+    ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
+    // The processor is ready 8 s later.
     QTest::qWait(RealMs(8000));
     EXPECT_FALSE(view->IsConnected());
     RestartServer();
     ASSERT_TRUE(WaitOnline(20000));
     EXPECT_EQ(LinkType.load(), 2);
-    // At most the one message of the first attempt.
-    EXPECT_LE(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+    // The one message of the first attempt, no more.
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
 }
 
 TEST_F(LinkRecovery, AfterAFirmwareUpdateTheLinkComesBackByItself) {
