@@ -406,8 +406,13 @@ int CLTM372View::RefreshPanels() {
     }
     // An open input-settings dialog shows the new data too.
     if (OpenAdvancedDialog) OpenAdvancedDialog->RefreshFromDevice();
-    for (const auto& panel : m_OutRouteDlg)
-        if (panel) panel->UpdateCaption();
+    for (int i = 0; i < RoutePanelCount; ++i) {
+        COutRoute_Dlg* panel = RoutePanel(i);
+        if (!panel) continue;
+        panel->UpdateCaption();
+        if (const CKTV_OutData* out = m_pKTVData->GetOutput(i))
+            panel->m_nLevel = static_cast<std::uint16_t>(out->GetLevel());
+    }
     return 1;
 }
 

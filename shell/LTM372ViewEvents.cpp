@@ -184,6 +184,8 @@ void CLTM372View::OnDeviceTableRead(int count) {
     if (!m_bConnected || count != 15) return;
     const int mode = SystemStatusTable[14];
     if (mode == SelectedInputMode) return;
+    // The output panel's picture shows what the processor reports, whoever wins below.
+    if (m_OutputDlg) m_OutputDlg->SetInputSourceBitmap(mode);
     if (m_ModeChangePending) {
         // The user's choice wins once over the processor's report.
         m_ModeChangePending = 0;

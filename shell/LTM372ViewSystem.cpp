@@ -19,12 +19,13 @@
 #include "platform/RegKey.h"
 #include "shell/DelayDlg.h"
 #include "shell/DisplayDlg.h"
+#include "shell/HelpFiles.h"
 #include "shell/MessageBox.h"
 #include "shell/VersionDlg.h"
 #include "shell/ViewGlobals.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QUrl>
 
 #include <mutex>
@@ -77,11 +78,11 @@ void CLTM372View::OnLanguageMenu() {
 }
 
 void CLTM372View::OnHelpMenu() {
-    // The help file of the language, beside the folder the program started in, opened by the
-    // desktop's handler for its type.
-    const QString file = ChineseUi ? HelpFileChinese : HelpFileEnglish;
-    const bool opened =
-        QFileInfo(file).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    // The help file of the language (the start folder's, else the one shipped with the
+    // program), opened by the desktop's handler for its type.
+    const QString file = FindHelpFile(ChineseUi != 0, ChineseUi ? HelpFileChinese : HelpFileEnglish,
+                                      QCoreApplication::applicationDirPath());
+    const bool opened = !file.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     if (opened) return;
     CMessageBox box(
         ChineseUi ? QStringLiteral("没有发现帮助文件!") : QStringLiteral("Not find help file!"),

@@ -564,7 +564,9 @@ TEST_F(MusicInput, Texts) {
         EXPECT_EQ(input.GetThresholdText(), c.text);
     }
     input.SetLevel(600);
-    EXPECT_EQ(input.GetLevelText(), "520dB");
+    EXPECT_EQ(input.GetLevelText(), "0.0dB");  // 0.1 dB steps, 600 is 0 dB
+    input.SetLevel(455);
+    EXPECT_EQ(input.GetLevelText(), "-14.5dB");
     input.SetLimiterThreshold(500);
     EXPECT_EQ(input.GetLimiterThresholdText(), "20.0");
     EXPECT_EQ(input.GetOnText(), "On");
@@ -581,5 +583,5 @@ TEST_F(MusicInput, Texts) {
     input.SetDelay(std::numeric_limits<int>::min());  // no overflow on any code
     input.SetLevel(std::numeric_limits<int>::min());
     EXPECT_FALSE(input.GetDelayText().isEmpty());
-    EXPECT_EQ(input.GetLevelText(), "-2147483728dB");
+    EXPECT_EQ(input.GetLevelText(), "-214748424.8dB");
 }
