@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -58,6 +59,7 @@ bool RunUntil(const std::function<bool()>& done, qint64 limitMs) {
     while (!done()) {
         if (t.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);  // the bench's own loop stays out of the idle figure
     }
     return true;
 }
@@ -89,6 +91,12 @@ void BM_BackOnlineAfterOutage(benchmark::State& state) {
     const double oldScale = platform::Clock::scale();
     platform::Clock::setScale(1.0);
     const int outageMs = static_cast<int>(state.range(0)) * 1000;
+    // What an earlier case's view left behind.
+    LinkType = 0;
+    NetLinkUp = 0;
+    TransferBusy = 0;
+    DeviceOnline = 0;
+    FirmwareMode = 0;
 
     sim::Kq715Simulator simulator;
     sim::SimTcpServer server{simulator};

@@ -18,12 +18,14 @@ struct LinkTiming {
     int failurePauseMs = 10;        // before a cycle that ran out of time reports the failure
 
     // ---- USB HID ----
-    int reportWriteWaitMs = 20;      // per 65-byte report write
-    int usbSendAttempts = 2;         // sends of one item (a resend asked for is one more); the next
-                                     // attempt ends the link
-    int replyWaitMs = 2000;          // for each report of the reply
-    int longReplyWaitMs = 50000;     // the same for a long-wait request
-    double cycleLimitSeconds = 3.0;  // a whole cycle, write included, counted per report
+    int reportWriteWaitMs = 20;  // per 65-byte report write
+    // Sends of one item: the first and the resends the processor asks for (a short or damaged
+    // reply is asked for again a few times). The next attempt ends the link, so a processor that
+    // asks for every request again is not asked forever.
+    int usbSendAttempts = 3;
+    int replyWaitMs = 2000;               // for each report of the reply
+    int longReplyWaitMs = 50000;          // the same for a long-wait request
+    double cycleLimitSeconds = 3.0;       // a whole cycle, write included, counted per report
     double longCycleLimitSeconds = 50.0;  // the same for a long-wait request
 
     // ---- TCP ----

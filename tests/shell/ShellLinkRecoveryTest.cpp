@@ -120,8 +120,9 @@ TEST_F(LinkRecovery, AfterAFirmwareUpdateTheLinkComesBackByItself) {
 }
 
 TEST_F(LinkRecovery, AfterA45sOutageItIsBackWithin6sOfTheProcessorsReturn) {
-    // A coarser clock than the other tests', so that the real time a reconnect and the
-    // read-back take on a loaded machine stays small against the 6 s.
+    // A coarser clock than the other tests', so that the real time a connect takes on a loaded
+    // machine stays small against the 6 s. (The real time to online, read-back included, is
+    // measured by the reconnect benchmark.)
     platform::Clock::setScale(0.1);
     StartView(false, true);
     ASSERT_TRUE(WaitOnline());
@@ -129,16 +130,17 @@ TEST_F(LinkRecovery, AfterA45sOutageItIsBackWithin6sOfTheProcessorsReturn) {
     StopServer();
     view->GetData()->GetOutput(0)->SetLevel(200);  // something to send
     ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
-    QElapsedTimer outage;
-    outage.start();
     QTest::qWait(RealMs(45000));
     EXPECT_FALSE(view->IsConnected());
     RestartServer();
     QElapsedTimer back;
     back.start();
-    ASSERT_TRUE(WaitOnline(20000));
+    // The view's own waits decide when it connects again: by its clock, within 6 s of the
+    // module's return (doubling waits would take it to the next minute).
+    ASSERT_TRUE(waitUntil([&] { return view->IsConnected(); }, 20000));
     const double backClockMs = back.elapsed() / platform::Clock::scale();
     EXPECT_LT(backClockMs, 6000.0);
+    ASSERT_TRUE(WaitOnline(20000));
     // One message for the whole outage.
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
 }
