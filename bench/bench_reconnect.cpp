@@ -30,7 +30,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -143,7 +145,14 @@ void BM_BackOnlineAfterOutage(benchmark::State& state) {
         const double cpuStart = ProcessCpuMs();
         QElapsedTimer offline;
         offline.start();
-        RunUntil([] { return false; }, std::max<qint64>(0, outageMs - outage.elapsed()));
+        {
+            // The rest of the outage in a plain event loop: nothing of the bench polls, so the
+            // CPU time is the program's own (watchdog, quiet reconnects, lamp, device poll).
+            QEventLoop idle;
+            QTimer::singleShot(std::max<qint64>(0, outageMs - outage.elapsed()), &idle,
+                               &QEventLoop::quit);
+            idle.exec();
+        }
         const double cpuMs = ProcessCpuMs() - cpuStart;
         const qint64 offlineMs = offline.elapsed();
         if (!server.start(QStringLiteral("127.0.0.1"), port, &error)) {
