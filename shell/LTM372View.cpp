@@ -90,8 +90,10 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                           out->ApplySpeakerType(GetChannelSpeakerType(output));
                   },
                   [this](int output) -> std::unique_ptr<CSendData> {
+                      // The final crossover, with its marks cleared: the change scan has
+                      // nothing left to send of it.
                       CKTV_OutData* out = m_pKTVData->GetOutput(output);
-                      return out ? out->WriteCrossoverUnit(true) : nullptr;
+                      return out ? out->WriteCrossoverUnitFinal() : nullptr;
                   },
                   [] {
                       if (CTransferProgress* progress = ProgressWindow.load()) {

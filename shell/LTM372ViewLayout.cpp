@@ -256,8 +256,9 @@ void CLTM372View::ApplyLanguage() {
     // 5. The lamp's text (SetLinkLamp above); 6. the menus carry both languages.
     RelabelMenus();
 
-    // 7. A "Custom" preset name in the language.
+    // 7. A "Custom" preset name in the language, and the incomplete-preset line.
     RelabelCustomPresetName();
+    if (m_incompleteLabel) SetImageIncomplete(m_imageIncomplete);
 
     // 8-9, 12. The master strip, the route panels and the pages follow.
     ApplyPanelsLanguage();

@@ -11,6 +11,7 @@
 #include "dialogs/DataViewDlg.h"
 #include "dialogs/INIT.h"
 #include "dialogs/InputNoise.h"
+#include "link/QueueLock.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
@@ -96,7 +97,15 @@ void CLTM372View::OnAboutMenu() {
 }
 
 void CLTM372View::OnFactoryReset() {
-    RunFactoryResetCommand(*this);
+    if (!RunFactoryResetCommand(*this) || !m_bConnected) return;
+    // The processor now holds its factory names, settings and preset: the window reads them back
+    // as after connecting, so that it shows what the processor holds. Every memory is the
+    // factory's again, none is left unfinished.
+    m_unfinishedStores.fill(QString());
+    std::lock_guard lock(QueueLock());
+    m_Bulk.SetProgressCounter(0);
+    QueueSystemReads(1);
+    ReadPresetFromDevice(0);
 }
 
 void CLTM372View::OpenDataViewDialog() {
@@ -227,6 +236,7 @@ void CLTM372View::ReadPresetFromDevice(int slot, int) {
 
 void CLTM372View::WritePresetToDevice(int slot, int full) {
     m_Bulk.WritePresetToDevice(slot, full);
+    if (slot > 0) NoteStoreQueued(slot);
 }
 
 void CLTM372View::SendPresetNameAndSelect(int slot) {

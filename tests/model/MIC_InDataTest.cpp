@@ -355,12 +355,12 @@ TEST_F(MicInput, CopyFromTakesNameGainDelayAndFilters) {
 
 TEST_F(MicInput, WholeEqualiserOperationsCoverTheCrossovers) {
     DeviceOnline = 1;
-    mic.GetLpf()->SetFreq(5000, 1);  // from 20000: two halvings, then the target once more
+    mic.GetLpf()->SetFreq(5000, 1);  // from 20000: two halvings, the second at the target
     std::vector<int> steps;
     while (mic.IsCrossoverChanged() != 0 && steps.size() < 10) {
         steps.push_back(mic.GetLpf()->GetDeviceFreq());
     }
-    EXPECT_EQ(steps, (std::vector<int>{10000, 5000, 5000}));
+    EXPECT_EQ(steps, (std::vector<int>{10000, 5000}));
     mic.GetBand(3)->SetBandwidthCode(60);
     EXPECT_EQ(MarkedFilters(), 1);
     mic.ClearChanges(0);

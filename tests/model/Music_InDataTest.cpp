@@ -393,8 +393,8 @@ TEST_F(MusicInput, ScanStepSendsMainThresholdThenSteppedBands) {
         if (frame->Frame()[9] == 7) frequencies.push_back(ReadU16(frame->Frame().data() + 14));
         ASSERT_LT(units.size(), 20u);
     }
-    EXPECT_EQ(units, (std::vector<int>{31, 33, 7, 7, 7, 7, 7}));
-    EXPECT_EQ(frequencies, (std::vector<int>{200, 400, 800, 1000, 1000}));
+    EXPECT_EQ(units, (std::vector<int>{31, 33, 7, 7, 7, 7}));
+    EXPECT_EQ(frequencies, (std::vector<int>{200, 400, 800, 1000}));
     EXPECT_EQ(Flags(), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(MarkedFilters(), 0);
 
@@ -419,12 +419,11 @@ TEST_F(MusicInput, ClearChangesAndCrossoverSteps) {
     input.ClearChanges(0);
 
     EXPECT_EQ(input.IsCrossoverChanged(), 0);
-    input.GetHpf()->SetFreq(80, 1);  // 20 -> 80: four times, stepped by doublings
+    input.GetHpf()->SetFreq(80, 1);  // 20 -> 80: twice, stepped by doublings
     EXPECT_EQ(input.IsCrossoverChanged(), 1);
     EXPECT_EQ(input.GetHpf()->GetDeviceFreq(), 40);
     EXPECT_EQ(input.IsCrossoverChanged(), 1);
-    EXPECT_EQ(input.GetHpf()->GetDeviceFreq(), 80);
-    EXPECT_EQ(input.IsCrossoverChanged(), 1);  // the last frame, mark cleared
+    EXPECT_EQ(input.GetHpf()->GetDeviceFreq(), 80);  // arrived: the mark is cleared
     EXPECT_EQ(input.IsCrossoverChanged(), 0);
 }
 

@@ -260,6 +260,9 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
              if (online) {
                  EXPECT_TRUE(newBoxes().isEmpty());
                  EXPECT_TRUE(waitUntil([&] { return simulator.state().factoryResets == 1; }));
+                 // The processor is read back afterwards; the progress window holds the view
+                 // until it is in.
+                 EXPECT_TRUE(waitUntil([&] { return TransferBusy == 0 && view->isEnabled(); }));
              } else {
                  EXPECT_EQ(newBoxes(),
                            QStringList{Text("没有连接可以打开", "No connection can be opened")});
