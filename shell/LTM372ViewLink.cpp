@@ -363,6 +363,7 @@ void CLTM372View::OnLinkFailed() {
     const bool report = !m_linkLossReported;
     m_quietLinkType = lostType;
     ScheduleQuietReconnect();
+    QPointer<CLTM372View> alive(this);
     if (report) CBulkTransfer::ShowLinkLostMessage(lostType);
     if (!alive) return;
     ReportUnfinishedStore();
