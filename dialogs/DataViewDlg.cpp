@@ -320,6 +320,8 @@ void CDataViewDlg::FillTable() {
 void CDataViewDlg::OnPrint() {
     CListCtrlPrint job;
     job.m_strTitleText = kPrintHeader;
+    // The print dialog offers the document name as the file name of a print to file.
+    job.m_strDocTitle = kPrintHeader;
     job.m_strFooterText = kPrintFooter;
     job.m_strPageFormat = kPrintPageFormat;
     job.m_pList = List();

@@ -61,13 +61,14 @@ void CINIT::OnCtlColor() {
         QStringLiteral("color: %1; background: transparent;").arg(red.name()));
 }
 
-void RunFactoryResetCommand(CSettingsDialogView& view) {
+bool RunFactoryResetCommand(CSettingsDialogView& view) {
     CINIT dialog;
-    if (dialog.doModal() != platform::IDOK) return;
+    if (dialog.doModal() != platform::IDOK) return false;
     view.SendSystemCommand(kFactoryResetCommand, 0);
     if (!view.IsConnected()) {
         platform::AfxMessageBox(ChineseUi ? QStringLiteral("没有连接可以打开")
                                           : QStringLiteral("No connection can be opened"),
                                 platform::MB_OK, kSelfClosingPrompt);
     }
+    return true;
 }

@@ -32,4 +32,5 @@ private:
 // The view's factory-reset command (32775): the confirmation without a parent; on OK system
 // command 96 is queued while a link is open, and without a link the user is told that no
 // connection can be opened (a box that closes by itself after 2 s). Anything else does nothing.
-void RunFactoryResetCommand(CSettingsDialogView& view);
+// True when the user confirmed.
+bool RunFactoryResetCommand(CSettingsDialogView& view);

@@ -19,7 +19,8 @@ public:
         // Gives output `output` the crossover of its speaker position (the output's data object,
         // with its entry of the speaker-type table).
         std::function<void(int output)> applySpeakerType;
-        // Writes output `output`'s crossover unit into the image and returns its write frame.
+        // Writes output `output`'s crossover unit, at its final frequencies, into the image and
+        // returns its write frame; the change scan has nothing of it left to send.
         std::function<std::unique_ptr<CSendData>(int output)> crossoverUnitFrame;
         // Switches the progress window to its long-operation mode and shows it.
         std::function<void()> showLongOperation;

@@ -5,3 +5,4 @@ std::atomic<int> NameWritePending{0};
 std::atomic<int> PendingSystemUnit5{0};
 std::atomic<int> PendingSystemUnit2{0};
 std::atomic<int> MixUnitsFirst{0};
+std::atomic<int> ChangeScanHeld{0};

@@ -120,7 +120,9 @@ double GainCodeToDb(int code) {
 }
 
 int GainDbToCode(double db) {
-    return truncToInt((tame(db, kDbLimit) + 20.0) * 100.0 / 10.0 + 0.5);
+    // Rounded, not truncated: a gain below the code's zero (-20 dB) read from the processor or a
+    // file must give back the code it came from, or every write-back would raise it a step.
+    return roundToInt((tame(db, kDbLimit) + 20.0) * 10.0);
 }
 
 QString GainDbToText(double db) {

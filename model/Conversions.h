@@ -51,7 +51,8 @@ double Log10(double x);
 // ---- Device codes --------------------------------------------------------------------------
 // Gain code of a band: one step is 0.1 dB, 200 is 0 dB.
 double GainCodeToDb(int code);
-// (dB + 20) * 100 / 10 + 0.5, truncated toward zero; NaN gives 200 (0 dB).
+// (dB + 20) * 10 rounded half away from zero, so that GainDbToCode(GainCodeToDb(c)) == c for every
+// code c, the negative ones too; NaN gives 200 (0 dB).
 int GainDbToCode(double db);
 // "%0.1fdB" of the gain.
 QString GainDbToText(double db);

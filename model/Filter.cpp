@@ -107,7 +107,9 @@ void CFilter::StepDeviceFreq(int value) {
     } else {
         m_deviceFreq = m_freq;
     }
-    m_changed = 1;
+    // The step that reaches the target is the last frame of the run: sending the unit once more
+    // would only repeat it.
+    m_changed = m_deviceFreq == m_freq ? value : 1;
 }
 
 void CFilter::SetSlope(int slope, int mark) {

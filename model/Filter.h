@@ -102,7 +102,8 @@ public:
 
     // One step of the device frequency toward the target (the change scan, before it packs the
     // unit): at most a doubling or halving per frame. value is what the change flag takes once
-    // the device frequency has arrived.
+    // the device frequency has arrived, on the step that arrives or on a call that finds it
+    // there, so a run of k steps is sent in k frames, the last carrying the target.
     void StepDeviceFreq(int value);
 
     // Kind, frequency, gain, off, bypass, bandwidth, family and slope of the other filter; the

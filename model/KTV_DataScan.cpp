@@ -2,10 +2,11 @@
 // wins:
 //   1. a pending write of system unit 5, then of system unit 2;
 //   2. a pending name write (the current preset's name, slot byte cleared first);
-//   3. while the preset is edited, the renaming to "Custom" (with WM_PRESET_CUSTOM to the view);
+//   3. while the preset is edited, the renaming to "Custom" (once, with WM_PRESET_CUSTOM to the
+//      view);
 //   4. the first marked unit: music inputs 0-3 (main, threshold, bands), then outputs 0-7 (name,
 //      main, limiter, crossover and mix units in the order MixUnitsFirst selects, bands);
-//   5. the status poll.
+//   5. the status poll (also while ChangeScanHeld is set, in place of steps 3 and 4).
 // A unit frame sets PresetEdited. A marked band or crossover filter is stepped before it is packed:
 // a frequency move reaches the processor as a run of frames, each device frequency at most double
 // or half the one before, the last carrying the target and clearing the mark.
@@ -72,6 +73,8 @@ std::unique_ptr<CSendData> CKTV_Data::NextChangeLocked(bool& postCustom) {
         CurrentSlotByte = 0;
         return NameWriteFrame();
     }
+    // A handler is still changing units: they go out once it is done.
+    if (ChangeScanHeld.load() > 0) return BuildUnitWriteFrame(StatusPollType, 0, 0);
     if (PresetEdited.load() != 0) {
         if (auto frame = PresetNameStep(postCustom)) return frame;
     }
@@ -85,8 +88,10 @@ std::unique_ptr<CSendData> CKTV_Data::NextChangeLocked(bool& postCustom) {
     return BuildUnitWriteFrame(StatusPollType, 0, 0);
 }
 
-// The edited preset is "Custom" on the processor and in the view: rename it (and tell the view)
-// until the image holds "Custom", the processor plays no stored slot and the view shows "Custom".
+// The edited preset is "Custom" on the processor and in the view. The name goes out once, when
+// the edit changes it: the image takes "Custom", the processor plays no stored slot any more,
+// and the view is told (its answer sends nothing). Later edits of the same preset find all three
+// done and send no name at all.
 std::unique_ptr<CSendData> CKTV_Data::PresetNameStep(bool& postCustom) {
     // The text is formed again only when the name bytes changed: while a preset stays edited
     // this runs on every scan.
@@ -96,17 +101,18 @@ std::unique_ptr<CSendData> CKTV_Data::PresetNameStep(bool& postCustom) {
                   m_presetNameBytes.begin());
         m_presetName = BytesToTrimmedString(CurrentImage.name, static_cast<int>(PresetNameSize));
     }
-    if (m_presetName != CustomPresetName) {
-        WriteCustomName();
-    } else if (CurrentSlotByte != 0) {
-        // The view's answer sets NameWritePending, whose write clears the slot byte.
-    } else if (LastCustomName.get() != CustomPresetName) {
-        LastCustomName = CustomPresetName;
-        WriteCustomName();
-    } else {
-        return nullptr;
-    }
+    const bool renamed = m_presetName != CustomPresetName;
+    const bool stored = CurrentSlotByte != 0;
+    const bool shownOther = LastCustomName.get() != CustomPresetName;
+    if (!renamed && !stored && !shownOther) return nullptr;
+
+    if (renamed) WriteCustomName();
+    CurrentSlotByte = 0;
+    LastCustomName = CustomPresetName;
     postCustom = true;
+    // A preset that already reads "Custom" on the processor only changes its label in the view;
+    // one that played a stored slot is told once that it is "Custom" now.
+    if (!renamed && !stored) return nullptr;
     return NameWriteFrame();
 }
 

@@ -6,6 +6,7 @@
 #include "model/ParameterImage.h"
 #include "model/SpeakerCrossoverDefaults.h"
 
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -170,8 +171,13 @@ void CKTV_OutData::SpeakerCrossoverDefaults(int type) {
     CFilter* hpf = GetHpf();
     CFilter* lpf = GetLpf();
     if (hpf == nullptr || lpf == nullptr) return;
-    // The edit form: each filter is marked while online, so the scan sends unit 32, one octave
-    // step of the device frequency per frame.
+    // The edit form: each filter is marked while online, so unit 32 is sent. A position's
+    // crossover is a new setting, not a move the user follows by ear: it reaches the processor
+    // in one frame with the position's frequencies (a tweeter's high-pass at once), not as a run
+    // of octave steps; and not at all when the processor holds it already.
+    const bool pending = hpf->IsChanged() != 0 || lpf->IsChanged() != 0;
+    HpfLpfPair before;
+    GetCrossoverRecord(before);
     hpf->SetDragMode(SpeakerHpfHandleKind(type));
     hpf->SetFreq(pair->hpfFrequency.get(), 1);
     hpf->SetFamily(pair->hpfFamily, 1);
@@ -179,6 +185,14 @@ void CKTV_OutData::SpeakerCrossoverDefaults(int type) {
     lpf->SetFreq(pair->lpfFrequency.get(), 1);
     lpf->SetFamily(pair->lpfFamily, 1);
     lpf->SetSlope(pair->lpfSlope, 1);
+    hpf->SetDeviceFreq(hpf->GetFreq());
+    lpf->SetDeviceFreq(lpf->GetFreq());
+    HpfLpfPair after;
+    GetCrossoverRecord(after);
+    if (!pending && std::memcmp(&before, &after, sizeof before) == 0) {
+        hpf->StepDeviceFreq(0);  // arrived and unchanged: the marks go
+        lpf->StepDeviceFreq(0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

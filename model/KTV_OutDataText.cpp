@@ -110,8 +110,8 @@ QString CKTV_OutData::GetOnText() const {
 
 QString CKTV_OutData::GetDelayText() const {
     Guard lock(ModelMutex());
-    const int d = m_delay;
-    return Fixed1(d < 100 ? d * 0.1 : (d - 100) + 10.0, "ms");
+    // Milliseconds of the 1/48 ms steps, three decimals, as the output panel shows the delay.
+    return platform::formatFixed(DelayCodeToMs(m_delay), 3) + QStringLiteral("ms");
 }
 
 QString CKTV_OutData::GetLimitThresholdText() const {

@@ -600,12 +600,14 @@ QString CMIC_InData::GetLevelText() const {
 }
 
 QString CMIC_InData::GetGainText() const {
-    long long gain = 0;
+    int gain = 0;
     {
         ModelLock lock(ModelMutex());
         gain = m_gain;
     }
-    return platform::formatInt(gain - 80) + QStringLiteral("dB");
+    // The gain sits in the microphone's main unit where a music input keeps its level, and counts
+    // the same way: 0.1 dB steps, 600 is 0 dB.
+    return LevelCodeToText(gain);
 }
 
 QString CMIC_InData::GetPolarityText() const {

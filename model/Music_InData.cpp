@@ -551,7 +551,8 @@ std::unique_ptr<CSendData> CMusic_InData::TakeChangeFrame() {
 // --- texts
 
 QString CMusic_InData::GetLevelText() const {
-    return platform::formatInt(static_cast<long long>(GetLevel()) - 80) + QStringLiteral("dB");
+    // 0.1 dB steps, 600 is 0 dB, as the levels page shows an input's level.
+    return LevelCodeToText(GetLevel());
 }
 
 QString CMusic_InData::GetPolarityText() const {

@@ -74,6 +74,7 @@ public:
     int m_nClickAlt = 0;
     int m_nClickKind = 0;
     int m_nStateFlag = 0;  // the language the view last set (1 Chinese)
+    int m_nLevel = 0;      // the output's level (16 bits), which the view keeps with the data
 
     // ---- set-up and looks (the view)
     // Background bitmap (1151 Chinese, 1152 English), its size remembered.

@@ -1,9 +1,12 @@
 #include "platform/RegKey.h"
 
+#include <QSet>
 #include <QSettings>
 #include <QVariant>
 
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -13,9 +16,50 @@ namespace {
 constexpr const char* kRootName = "QT-RK550_PKWT-AV1.00_GB2312.exe";
 
 // A key must exist while it holds no value (a freshly created or emptied key), which a settings
-// group cannot. Each created key therefore holds this entry. Its name is one that escaping never
-// produces (an escaped '%' is always followed by "25", "2F" or "5C"), so no value can clash.
-const QString kKeyMarker = QStringLiteral("%key");
+// group in an INI file cannot. Such keys are kept in this process only; the file holds nothing but
+// values. Group paths as in the store (escaped names joined by '/').
+std::mutex g_emptyKeysMutex;
+QSet<QString> g_emptyKeys;
+
+void keepEmptyKey(const QString& group) {
+    std::lock_guard lock(g_emptyKeysMutex);
+    g_emptyKeys.insert(group);
+}
+
+bool isBelowOrAt(const QString& group, const QString& key) {
+    return key == group || group.isEmpty() || key.startsWith(group + QLatin1Char('/'));
+}
+
+// Kept keys at or below `group` are forgotten (the key was deleted).
+void forgetEmptyKeys(const QString& group) {
+    std::lock_guard lock(g_emptyKeysMutex);
+    for (auto it = g_emptyKeys.begin(); it != g_emptyKeys.end();)
+        it = isBelowOrAt(group, *it) ? g_emptyKeys.erase(it) : std::next(it);
+}
+
+bool emptyKeyKept(const QString& group) {
+    std::lock_guard lock(g_emptyKeysMutex);
+    for (const QString& key : g_emptyKeys)
+        if (isBelowOrAt(group, key)) return true;
+    return false;
+}
+
+// The names of the kept keys directly below `group`.
+QStringList keptSubKeys(const QString& group) {
+    std::lock_guard lock(g_emptyKeysMutex);
+    QStringList names;
+    for (const QString& key : g_emptyKeys) {
+        if (key == group || !isBelowOrAt(group, key)) continue;
+        const QString rest = group.isEmpty() ? key : key.mid(group.size() + 1);
+        const QString name = rest.section(QLatin1Char('/'), 0, 0);
+        if (!names.contains(name)) names << name;
+    }
+    return names;
+}
+
+// Earlier versions wrote this entry into every key to make it exist. No escaped value name can
+// be it (an escaped '%' is always followed by "25", "2F" or "5C"), so it is dropped on sight.
+const QString kOldKeyMarker = QStringLiteral("%key");
 
 // QSettings takes '/' and '\' as group separators; '%' is escaped so that escaping reverses.
 QString escapeName(const QString& name) {
@@ -79,12 +123,16 @@ std::unique_ptr<QSettings> openStore() {
 #endif
 }
 
-bool groupExists(QSettings& store, const QString& group) {
+bool groupHoldsEntries(QSettings& store, const QString& group) {
     if (group.isEmpty()) return !store.allKeys().isEmpty();
     store.beginGroup(group);
     const bool any = !store.allKeys().isEmpty();
     store.endGroup();
     return any;
+}
+
+bool groupExists(QSettings& store, const QString& group) {
+    return groupHoldsEntries(store, group) || emptyKeyKept(group);
 }
 
 // QSettings::remove(k) takes the value k together with every entry below k. A registry value
@@ -109,6 +157,9 @@ void removeTreeOnly(QSettings& store, const QString& key) {
 // Each operation works on a store of its own: opening one takes in what other processes wrote
 // since, and its status then tells of this operation alone (QSettings keeps the first error).
 bool writeStore(QSettings& store) {
+    for (const QString& key : store.allKeys())
+        if (key == kOldKeyMarker || key.endsWith(QLatin1Char('/') + kOldKeyMarker))
+            store.remove(key);
     store.sync();
     switch (store.status()) {
         case QSettings::NoError:
@@ -119,11 +170,6 @@ bool writeStore(QSettings& store) {
         default:
             return false;
     }
-}
-
-void ensureMarker(QSettings& store, const QString& group) {
-    const QString marker = entry(group, kKeyMarker);
-    if (!store.contains(marker)) store.setValue(marker, QString());
 }
 
 QString canonicalSubKey(const QString& subKey) {
@@ -151,6 +197,7 @@ bool RegKey::deleteKey(const QString& subKey) {
     auto store = openStore();
     if (!groupExists(*store, group)) return false;
     removeTreeOnly(*store, group);
+    forgetEmptyKeys(group);
     return writeStore(*store);
 }
 
@@ -168,15 +215,10 @@ bool RegKey::create(const QString& subKey) {
     close();
     auto store = openStore();
     const QString group = groupFor(subKey);
-    // Every key on the way down exists afterwards, as with RegCreateKeyEx.
-    const QStringList parts = group.isEmpty() ? QStringList() : group.split(QLatin1Char('/'));
-    QString level;
-    ensureMarker(*store, level);
-    for (const QString& part : parts) {
-        level = entry(level, part);
-        ensureMarker(*store, level);
-    }
+    // Every key on the way down exists afterwards, as with RegCreateKeyEx: the kept key makes
+    // its parents exist too. Writing the store tells whether the settings can be kept at all.
     if (!writeStore(*store)) return false;
+    keepEmptyKey(group);
     open_ = true;
     group_ = group;
     subKey_ = canonicalSubKey(subKey);
@@ -193,7 +235,6 @@ bool RegKey::setValue(const QString& name, const QVariant& value) {
     if (!open_ || name.isEmpty()) return false;
     auto store = openStore();
     // A key deleted meanwhile by someone else comes back with this value.
-    ensureMarker(*store, group_);
     store->setValue(entry(group_, escapeName(name)), value);
     return writeStore(*store);
 }
@@ -250,6 +291,7 @@ bool RegKey::deleteValue(const QString& name) {
     const QString key = entry(group_, escapeName(name));
     if (!store->contains(key)) return false;
     removeValueOnly(*store, key);
+    keepEmptyKey(group_);  // an emptied key stays
     return writeStore(*store);
 }
 
@@ -257,6 +299,7 @@ bool RegKey::deleteAllValues() {
     if (!open_) return false;
     auto store = openStore();
     for (const QString& raw : rawValueNames(*store)) removeValueOnly(*store, entry(group_, raw));
+    keepEmptyKey(group_);
     return writeStore(*store);
 }
 
@@ -264,7 +307,7 @@ QStringList RegKey::rawValueNames(QSettings& store) const {
     if (!group_.isEmpty()) store.beginGroup(group_);
     QStringList raw = store.childKeys();
     if (!group_.isEmpty()) store.endGroup();
-    raw.removeAll(kKeyMarker);
+    raw.removeAll(kOldKeyMarker);
     raw.removeAll(QString());  // only a damaged file has these; no handle can reach them
     return raw;
 }
@@ -282,6 +325,8 @@ QStringList RegKey::subKeyNames() const {
     if (!group_.isEmpty()) store->beginGroup(group_);
     QStringList names = store->childGroups();
     if (!group_.isEmpty()) store->endGroup();
+    for (const QString& kept : keptSubKeys(group_))
+        if (!names.contains(kept)) names << kept;
     for (QString& name : names) name = unescapeName(name);
     return names;
 }

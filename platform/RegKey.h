@@ -9,6 +9,10 @@
 // and '}' (HID device paths are value names), so they are escaped on the way in and out. Names
 // are compared case-sensitively outside Windows.
 //
+// The file holds the values and nothing else. A key that holds no value (just created, or
+// emptied) cannot be written to an INI file, so it exists for this process only, until it is
+// deleted or a value is set in it.
+//
 // Every change is written through at once, and every read first takes in what other processes
 // have written since, so two running copies of the program see each other's changes.
 // A RegKey is the path of an open key; each operation reaches the store afresh, so RegKeys may be

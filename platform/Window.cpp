@@ -29,6 +29,49 @@ struct WindowAnchor {
 
 namespace {
 
+// ---- the hand-over of posted events, as ThreadSanitizer sees it
+// An event posted to a window of another thread is built on the posting thread and read on the
+// window's thread after Qt's posted-event queue has handed it over. That queue's lock is inside
+// Qt, which is not built with the sanitizer, so the sanitizer would take every such event for a
+// race. In a sanitizer build the posting side releases the event before postEvent and the
+// receiving side acquires it before anything (event filters included) sees it.
+#if defined(__SANITIZE_THREAD__)
+#define KQ_TSAN_HANDOVER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KQ_TSAN_HANDOVER 1
+#endif
+#endif
+
+#ifdef KQ_TSAN_HANDOVER
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+
+// Qt calls this for every event it delivers, on the receiving thread, first of all.
+bool AcquireDeliveredEvent(void** data) {
+    __tsan_acquire(data[1]);
+    return false;  // delivered as usual
+}
+
+// Registered once, on the user-interface thread, when the first window is made (before any
+// thread can post to it).
+void WatchEventHandOver() {
+    static const bool registered =
+        QInternal::registerCallback(QInternal::EventNotifyCallback, AcquireDeliveredEvent);
+    (void)registered;
+}
+
+QEvent* PostedEvent(QEvent* event) {
+    __tsan_release(event);
+    return event;
+}
+#else
+void WatchEventHandOver() {}
+QEvent* PostedEvent(QEvent* event) {
+    return event;
+}
+#endif
+
 QEvent::Type messageEventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
@@ -128,7 +171,8 @@ LRESULT sendAcrossThreads(const std::shared_ptr<detail::WindowAnchor>& anchor, u
             queue.items.push_back(pending);
         }
         // Wakes the event loop; a thread waiting in waitServicingSends wakes through `arrived`.
-        QCoreApplication::postEvent(anchor->window, new QEvent(sendWaitingEventType()));
+        QCoreApplication::postEvent(anchor->window,
+                                    PostedEvent(new QEvent(sendWaitingEventType())));
     }
     queue.arrived.notify_all();
 
@@ -149,7 +193,8 @@ bool WindowRef::postMessage(unsigned msg, WPARAM wParam, LPARAM lParam) const {
     if (!anchor_->window) return false;
     // Under the anchor's lock the window cannot finish dying; once it does, Qt drops the events
     // still queued for it.
-    QCoreApplication::postEvent(anchor_->window, new MessageEvent(msg, wParam, lParam));
+    QCoreApplication::postEvent(anchor_->window,
+                                PostedEvent(new MessageEvent(msg, wParam, lParam)));
     return true;
 }
 
@@ -224,6 +269,7 @@ Window::Window(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), anchor_(std::make_shared<detail::WindowAnchor>()) {
     anchor_->window = this;
     anchor_->thread = thread();
+    WatchEventHandOver();
 }
 
 Window::~Window() {

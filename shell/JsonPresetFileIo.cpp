@@ -95,11 +95,16 @@ bool CJsonPresetFile::WriteScrambled(const QString& path, QByteArray text) const
     Scramble(std::span(reinterpret_cast<std::uint8_t*>(text.data()),
                        static_cast<std::size_t>(text.size())),
              m_blockSize);
-    // A temporary file beside the target, renamed over it only once it is complete: a failed
-    // save leaves the old file as it was.
+    // A temporary file beside the target, renamed over it only once every byte of it is on the
+    // disk: a failed save (a full disk among them) leaves the old file as it was. QSaveFile keeps
+    // small writes in a buffer and lets a failed flush of it pass at commit, so the flush and the
+    // sync are checked here first.
+    if (path.isEmpty()) return false;
     QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(text) != text.size()) {
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const bool written = file.write(text) == text.size() && file.flush() &&
+                         ::fsync(file.handle()) == 0 && file.error() == QFileDevice::NoError;
+    if (!written) {
         file.cancelWriting();
         return false;
     }

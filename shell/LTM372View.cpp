@@ -90,8 +90,10 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                           out->ApplySpeakerType(GetChannelSpeakerType(output));
                   },
                   [this](int output) -> std::unique_ptr<CSendData> {
+                      // The final crossover, with its marks cleared: the change scan has
+                      // nothing left to send of it.
                       CKTV_OutData* out = m_pKTVData->GetOutput(output);
-                      return out ? out->WriteCrossoverUnit(true) : nullptr;
+                      return out ? out->WriteCrossoverUnitFinal() : nullptr;
                   },
                   [] {
                       if (CTransferProgress* progress = ProgressWindow.load()) {
@@ -402,8 +404,13 @@ int CLTM372View::RefreshPanels() {
     }
     // An open input-settings dialog shows the new data too.
     if (OpenAdvancedDialog) OpenAdvancedDialog->RefreshFromDevice();
-    for (const auto& panel : m_OutRouteDlg)
-        if (panel) panel->UpdateCaption();
+    for (int i = 0; i < RoutePanelCount; ++i) {
+        COutRoute_Dlg* panel = RoutePanel(i);
+        if (!panel) continue;
+        panel->UpdateCaption();
+        if (const CKTV_OutData* out = m_pKTVData->GetOutput(i))
+            panel->m_nLevel = static_cast<std::uint16_t>(out->GetLevel());
+    }
     return 1;
 }
 

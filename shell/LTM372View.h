@@ -17,6 +17,8 @@
 //   LTM372ViewFirmware.cpp  the firmware update command
 //   LTM372ViewSystem.cpp    the system menu and the System button, the settings the view keeps,
 //                           what the settings dialogs ask of the view
+//   LTM372ViewCutTransfers.cpp  stores and read-backs the link cut part way: what the view
+//                           keeps of them and tells the user
 //
 // Threads: the view is a window of the user-interface thread; every member runs there, except
 // OpenUsbDevice, which the I/O worker also calls (with the transport held) when it finds the
@@ -49,6 +51,7 @@
 #include "shell/FileFolders.h"
 #include "shell/PresetFileCommands.h"
 
+#include <QLabel>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
@@ -400,6 +403,20 @@ public:
     void OnSaveAsMachinePreset();
     void OnDeleteMachinePreset();
 
+    // ---- transfers the link cut part way (LTM372ViewCutTransfers.cpp) -------------------------
+
+    // Memory 1-6 holds what a store cut part way left: the name it was given over a mix of its
+    // old and new settings. It stays so until it is stored again in full or deleted, or its name
+    // on the processor is another one.
+    bool IsMemoryUnfinished(int memory) const;
+    // The window's preset is partly not the processor's: a read-back was cut part way. A full
+    // read-back or a loaded preset file ends it.
+    bool IsImageIncomplete() const { return m_imageIncomplete; }
+    // The line at the top of the window that says so (created when first needed).
+    QLabel* IncompleteImageLabel() const { return m_incompleteLabel; }
+    // The text the memory dialog adds below an unfinished memory's caption.
+    static QString UnfinishedMemoryMark();
+
     // ---- the data lock, the output map and the left/right link (LTM372ViewGroups.cpp) -------
 
     void OnLockButton();
@@ -564,6 +581,20 @@ private:
     // The memory dialog in recall (1) or store (0) mode, modal.
     void RunMemoryDialog(int mode);
 
+    // ---- transfers the link cut part way (LTM372ViewCutTransfers.cpp)
+    // A store into memory 1-6 is on its way; its write end finishes it.
+    void NoteStoreQueued(int memory);
+    // WM_TRANSFER_IDLE for the end of a write sequence.
+    void OnWriteSequenceEnd();
+    // The link is closing: a store or a read-back still on its way is cut.
+    void NoteCutTransfers();
+    // After the link-lost message: which memory the cut store left unfinished.
+    void ReportUnfinishedStore();
+    void SetImageIncomplete(bool incomplete);
+    // Before a preset file is saved: while the window's preset is incomplete, asks whether to
+    // save it all the same. True to go on.
+    bool ConfirmSaveOfIncompleteImage();
+
     // The document and its preset data set, bound once at construction: the I/O worker's change
     // scan reads the pointer without a lock.
     CLTM372Doc* const m_pDocument;
@@ -637,6 +668,17 @@ private:
     // The input equaliser page: held with the view, its window never created.
     CInPutDlg m_InPutDlg;
     CLinkBookkeeping m_LinkBookkeeping;
+
+    // Transfers the link may cut: the memory a store is writing (0 none) and the name it gives
+    // it; the names of the memories whose store was cut (empty: none); the memory the user is
+    // still to be told of; a read-back on its way; the window's preset incomplete.
+    int m_storingMemory = 0;
+    QString m_storingName;
+    std::array<QString, 6> m_unfinishedStores{};
+    int m_unfinishedToTell = 0;
+    bool m_readBackPending = false;
+    bool m_imageIncomplete = false;
+    QPointer<QLabel> m_incompleteLabel;
 
     // Events.
     int m_ModeChangePending = 0;

@@ -62,6 +62,7 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_TRANSFER_IDLE:
+            if (lParam == 1) OnWriteSequenceEnd();
             m_Firmware.OnTransferIdle();
             return 0;
         case WM_FIRMWARE_UPDATED:
@@ -220,11 +221,11 @@ bool CLTM372View::RunCommand(int id) {
             m_FileCommands.LoadAllPresetsFile();
             return true;
         case ID_FILE_SAVE:
-            m_FileCommands.SavePresetFile();
+            if (ConfirmSaveOfIncompleteImage()) m_FileCommands.SavePresetFile();
             return true;
         case ID_ALL_SAVE:
             // The six memories are read first; the file is written when they have arrived.
-            m_Bulk.ReadAllMemoriesFromDevice();
+            if (ConfirmSaveOfIncompleteImage()) m_Bulk.ReadAllMemoriesFromDevice();
             return true;
 
         // The memories and the machine presets (LTM372ViewMemories.cpp).

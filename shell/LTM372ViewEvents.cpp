@@ -112,6 +112,9 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     RefreshLinkState();
     SetInputMode(CurrentInputMode(), 0);
     RefreshPresetName();
+    // The whole preset is the processor's now.
+    m_readBackPending = false;
+    SetImageIncomplete(false);
     DeviceOnline = 1;
     TransferBusy = 0;
     // One line for whoever started the program from a terminal (and for the scripts that wait
@@ -184,6 +187,8 @@ void CLTM372View::OnDeviceTableRead(int count) {
     if (!m_bConnected || count != 15) return;
     const int mode = SystemStatusTable[14];
     if (mode == SelectedInputMode) return;
+    // The output panel's picture shows what the processor reports, whoever wins below.
+    if (m_OutputDlg) m_OutputDlg->SetInputSourceBitmap(mode);
     if (m_ModeChangePending) {
         // The user's choice wins once over the processor's report.
         m_ModeChangePending = 0;
@@ -302,6 +307,8 @@ void CLTM372View::OnSelectOutput(int output) {
 
 void CLTM372View::OnSpeakerPosition(int output, int type) {
     if (output < 0 || output >= RoutePanelCount || type < 0 || type > kMaxSpeakerType) return;
+    // The default mix below changes its levels one at a time: each unit goes out once, whole.
+    ChangeScanHold hold;
     MixUnitsFirst = type == 0 ? 1 : 0;
     const int old = GetChannelSpeakerType(output);
     ReleaseSpeakerType(old, output);
@@ -481,12 +488,12 @@ void CLTM372View::RefreshPresetName() {
 }
 
 void CLTM372View::OnPresetCustom() {
-    // The edited preset is "Custom" now; the next scan sends the name again and clears the slot.
+    // The edited preset is "Custom" now. The scan has sent that name and cleared the slot before
+    // it told the view: sending it again would only repeat the same frame.
     if (CBitButton* label = BitButton(IDC_PRESET_NAME)) {
         label->SetCheck(1);
         label->SetWindowText(ChineseUi ? QStringLiteral("自定义") : CustomPresetName);
     }
-    NameWritePending = 1;
 }
 
 void CLTM372View::ShowLoadedPresetName() {
@@ -525,6 +532,8 @@ void CLTM372View::SetPresetNameFromTitle(const QString& title) {
 }
 
 void CLTM372View::OnPresetsLoaded() {
+    // The file's preset has replaced the whole of what the window held.
+    SetImageIncomplete(false);
     if (AnyOutputLocked()) {
         QString code;
         {

@@ -177,6 +177,9 @@ void CLTM372View::OnOutputMapButton() {
     }
     if (choice != CReMap_Dlg::ResultEmptied && choice != CReMap_Dlg::ResultDefault) return;
     const bool emptied = choice == CReMap_Dlg::ResultEmptied;
+    // Every output's crossover and mix units change here, the mixes one level at a time: the
+    // scan waits until all of them are done, so each unit goes out once.
+    ChangeScanHold hold;
 
     // Emptied outputs send their mix units before their crossovers, restored ones after.
     MixUnitsFirst = emptied ? 1 : 0;

@@ -16,6 +16,7 @@
 #include "model/ParameterImage.h"
 #include "platform/DialogItem.h"
 #include "platform/Gdi.h"
+#include "platform/QtTranslations.h"
 #include "shell/DisplayDlg.h"
 #include "shell/ViewGlobals.h"
 
@@ -172,6 +173,11 @@ void CLTM372View::LayoutControls() {
     // 16. The menus.
     LoadMenus();
 
+    // 17. A left/right link already on (a view laid out again) shows on its two buttons.
+    if (LrLinkMode)
+        for (int id : {IDC_LR_LINK, IDC_SPARE_4700})
+            if (CBitButton* b = BitButton(id)) b->SetCheck(LrLinkMode);
+
     update();
 }
 
@@ -234,6 +240,8 @@ void CLTM372View::ApplyLanguage() {
     // 2-3. The stored language name and the faces.
     LanguageSetting = ChineseUi ? QStringLiteral("Chinese") : QStringLiteral("English");
     SetLanguageBitmaps();
+    // Qt's own dialogs (files, printing) speak the interface's language too.
+    platform::useQtTranslations(ChineseUi != 0);
 
     // 4. The input-mode selector: modes 1 and 2.
     if (m_cmbInputMode) {
@@ -248,8 +256,9 @@ void CLTM372View::ApplyLanguage() {
     // 5. The lamp's text (SetLinkLamp above); 6. the menus carry both languages.
     RelabelMenus();
 
-    // 7. A "Custom" preset name in the language.
+    // 7. A "Custom" preset name in the language, and the incomplete-preset line.
     RelabelCustomPresetName();
+    if (m_incompleteLabel) SetImageIncomplete(m_imageIncomplete);
 
     // 8-9, 12. The master strip, the route panels and the pages follow.
     ApplyPanelsLanguage();

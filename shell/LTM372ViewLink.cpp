@@ -91,6 +91,7 @@ void CLTM372View::QueueSystemReads(int mode) {
 
 void CLTM372View::ReadPresetFromDevice(int slot) {
     m_Bulk.ReadPresetFromDevice(slot);
+    if (m_bConnected) m_readBackPending = true;
 }
 
 // ---- link start -------------------------------------------------------------------------------
@@ -356,6 +357,8 @@ void CLTM372View::OnLinkFailed() {
         if (!alive) return;
     }
     if (report) CBulkTransfer::ShowLinkLostMessage(lostType);
+    if (!alive) return;
+    ReportUnfinishedStore();
 }
 
 void CLTM372View::ScheduleQuietReconnect() {
@@ -434,7 +437,9 @@ void CLTM372View::OnNetRetry() {
     StopIoWorker(1);
     CloseNetworkLink();
     m_netRetryCount = 0;
+    QPointer<CLTM372View> alive(this);
     CBulkTransfer::ShowLinkLostMessage();
+    if (alive) ReportUnfinishedStore();
 }
 
 int CLTM372View::ReconnectNetwork() {
@@ -498,6 +503,7 @@ void CLTM372View::ResetTransferControls() {
 }
 
 int CLTM372View::CloseUsbLink() {
+    NoteCutTransfers();
     killTimer(LevelTimerId);
     if (m_hid && m_hid->isOpen()) {
         m_hid->close();
@@ -520,6 +526,7 @@ int CLTM372View::CloseUsbLink() {
 }
 
 int CLTM372View::CloseNetworkLink() {
+    NoteCutTransfers();
     m_NetSocket.Close();
     m_bConnected = 0;
     TransferBusy = 0;

@@ -124,7 +124,7 @@ QString CLTM372View::StoreOrRecallMemory(int recall, int memory) {
         PresetEdited = 0;
     }
     ShowPresetName(1);
-    m_Bulk.WritePresetToDevice(memory, 1);
+    WritePresetToDevice(memory, 1);
     return text;
 }
 
@@ -139,6 +139,8 @@ int CLTM372View::DeleteMemory(const QString&, int memory) {
         StringToFixedField(PresetMemory(memory)->name, static_cast<int>(PresetNameSize), QString());
         currentSlot = CurrentSlotByte;
     }
+    // An empty memory is not an unfinished one.
+    m_unfinishedStores[static_cast<std::size_t>(memory - 1)].clear();
     // The processor counts a memory without a name as empty; its data stays.
     if (memory == currentSlot)
         m_QueueOps.SendPresetNameAndSelect(memory);

@@ -11,6 +11,7 @@
 #include "dialogs/DataViewDlg.h"
 #include "dialogs/INIT.h"
 #include "dialogs/InputNoise.h"
+#include "link/QueueLock.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
@@ -19,12 +20,13 @@
 #include "platform/RegKey.h"
 #include "shell/DelayDlg.h"
 #include "shell/DisplayDlg.h"
+#include "shell/HelpFiles.h"
 #include "shell/MessageBox.h"
 #include "shell/VersionDlg.h"
 #include "shell/ViewGlobals.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QUrl>
 
 #include <mutex>
@@ -77,11 +79,11 @@ void CLTM372View::OnLanguageMenu() {
 }
 
 void CLTM372View::OnHelpMenu() {
-    // The help file of the language, beside the folder the program started in, opened by the
-    // desktop's handler for its type.
-    const QString file = ChineseUi ? HelpFileChinese : HelpFileEnglish;
-    const bool opened =
-        QFileInfo(file).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    // The help file of the language (the start folder's, else the one shipped with the
+    // program), opened by the desktop's handler for its type.
+    const QString file = FindHelpFile(ChineseUi != 0, ChineseUi ? HelpFileChinese : HelpFileEnglish,
+                                      QCoreApplication::applicationDirPath());
+    const bool opened = !file.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     if (opened) return;
     CMessageBox box(
         ChineseUi ? QStringLiteral("没有发现帮助文件!") : QStringLiteral("Not find help file!"),
@@ -95,7 +97,15 @@ void CLTM372View::OnAboutMenu() {
 }
 
 void CLTM372View::OnFactoryReset() {
-    RunFactoryResetCommand(*this);
+    if (!RunFactoryResetCommand(*this) || !m_bConnected) return;
+    // The processor now holds its factory names, settings and preset: the window reads them back
+    // as after connecting, so that it shows what the processor holds. Every memory is the
+    // factory's again, none is left unfinished.
+    m_unfinishedStores.fill(QString());
+    std::lock_guard lock(QueueLock());
+    m_Bulk.SetProgressCounter(0);
+    QueueSystemReads(1);
+    ReadPresetFromDevice(0);
 }
 
 void CLTM372View::OpenDataViewDialog() {
@@ -226,6 +236,7 @@ void CLTM372View::ReadPresetFromDevice(int slot, int) {
 
 void CLTM372View::WritePresetToDevice(int slot, int full) {
     m_Bulk.WritePresetToDevice(slot, full);
+    if (slot > 0) NoteStoreQueued(slot);
 }
 
 void CLTM372View::SendPresetNameAndSelect(int slot) {

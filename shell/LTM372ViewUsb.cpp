@@ -174,6 +174,7 @@ bool CLTM372View::OnDeviceChange(unsigned event, const QString& interfaceName) {
         EnumerateHidDevices();
         FirmwareMode = 0;
         DevicePath = QString();
+        ReportUnfinishedStore();
     }
     return true;
 }

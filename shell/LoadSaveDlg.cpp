@@ -128,15 +128,13 @@ bool CLoadSaveDlg::onInitDialog() {
             button->move(kMemoryLeft + (m - 1) % 3 * kMemoryStepX,
                          kMemoryTop + (m - 1) / 3 * kMemoryStepY);
 
-    const bool linked = m_pView && m_pView->IsConnected();
     for (int m = 1; m <= MemoryCount; ++m) {
         CBitButton* button = MemoryButton(m);
         if (!button) continue;
         button->SetFonts(&UiFont1, &UiFont1, &UiFont1, &UiFont1, &UiFont1, &UiFont1);
         button->SetMultiLineText(true, 4);
         SetFaces(button, faces[m]);
-        const QString name = linked ? MemoryName(m) : QString();
-        SetCaption(m, name.isEmpty() ? DefaultCaption(m) : name);
+        ShowMemoryCaption(m);
     }
 
     const int background =
@@ -146,6 +144,19 @@ bool CLoadSaveDlg::onInitDialog() {
     setKeyFilter(true);
     OpenMemoryDialog = this;
     return true;
+}
+
+void CLoadSaveDlg::ShowMemoryCaption(int memory) {
+    CBitButton* button = MemoryButton(memory);
+    if (!button) return;
+    const bool linked = m_pView && m_pView->IsConnected();
+    // A memory whose store was cut holds a mix under its new name: it shows that name, linked or
+    // not, so that the user knows which preset to store again, and is never shown as a good one.
+    const bool unfinished = m_pView && m_pView->IsMemoryUnfinished(memory);
+    const QString name = linked || unfinished ? MemoryName(memory) : QString();
+    QString caption = WrapName(name.isEmpty() ? DefaultCaption(memory) : name, m_nLineWidth);
+    if (unfinished) caption += QLatin1Char('\n') + CLTM372View::UnfinishedMemoryMark();
+    button->SetWindowText(caption);
 }
 
 void CLoadSaveDlg::SetCaption(int memory, const QString& text) {

@@ -51,6 +51,9 @@ public:
 
     CBitButton* MemoryButton(int memory) const;
     CBitButton* CloseButton() const { return m_btnClose; }
+    // Memory 1-6's caption as the dialog opens with it: its name while linked (else the default
+    // caption), with the view's mark below when the memory's store was cut part way.
+    void ShowMemoryCaption(int memory);
 
     // Set by the opener before the modal run.
     CLTM372View* m_pView = nullptr;

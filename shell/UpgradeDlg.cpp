@@ -8,6 +8,7 @@
 #include "link/LinkMessages.h"
 #include "link/LinkState.h"
 #include "model/Globals.h"
+#include "platform/Theme.h"
 #include "shell/MessageBox.h"
 
 #include <QAction>
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPalette>
 
 using namespace platform;
 
@@ -64,12 +64,6 @@ int CUpgradeDlg::RunModal(CUpgradeProgress& progress, ViewCalls calls) {
 
 bool CUpgradeDlg::onInitDialog() {
     Dialog::onInitDialog();
-    QPalette pal = palette();
-    const QColor ground =
-        SharedBrush.style() == Qt::NoBrush ? toQColor(SharedBrushColor) : SharedBrush.color();
-    pal.setColor(QPalette::Window, ground);
-    setPalette(pal);
-    setAutoFillBackground(true);
     setKeyFilter(true);
 
     if (DialogItem* list = item(IDC_COM_LIST)) m_comList = list->widgetAs<QComboBox>();
@@ -88,6 +82,18 @@ bool CUpgradeDlg::onInitDialog() {
     for (CTransparentStatic* label : {m_toolLabel, m_tip, m_fileLabel})
         if (label) label->EnsureSubclassed();
     if (m_progressBar) m_progressBar->EnsureSubclassed();
+    // Texts in the skin's colours over the skin's ground.
+    const Theme& theme = Theme::current();
+    const COLORREF text = fromQColor(theme.text);
+    for (CSxGroupBox* group : {m_fileGroup, m_interfaceGroup}) {
+        if (!group) continue;
+        group->SetTextColor(text, false);
+        group->SetLineColors(fromQColor(theme.border), fromQColor(theme.ground), false);
+    }
+    for (CTransparentStatic* label : {m_toolLabel, m_fileLabel})
+        if (label) label->SetTextColor(text);
+    for (CButtonRadio* radio : {m_radioUsb, m_radioNetwork, m_radioCom})
+        if (radio) radio->SetTextColor(text);
 
     FillComPortList();
     ApplyTexts();

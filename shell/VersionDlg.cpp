@@ -8,9 +8,9 @@
 #include "platform/DialogItem.h"
 #include "platform/Gdi.h"
 #include "platform/Resources.h"
+#include "platform/Theme.h"
 
 #include <QLabel>
-#include <QPalette>
 
 #include <mutex>
 
@@ -34,10 +34,12 @@ bool CVersionDlg::onInitDialog() {
         device = BytesToTrimmedString(DeviceVersionText.data(),
                                       static_cast<int>(DeviceVersionText.size()));
     }
-    // The text lines are drawn over the dialog's ground.
-    auto line = [this](int id, const QString& text) {
+    // The text lines are drawn over the dialog's ground, which is the skin's.
+    const COLORREF textColor = fromQColor(Theme::current().text);
+    auto line = [this, textColor](int id, const QString& text) {
         if (auto* label = bind<CTransparentStatic>(id)) {
             label->EnsureSubclassed();
+            label->SetTextColor(textColor);
             label->SetLabelText(text);
         }
     };
@@ -50,12 +52,6 @@ bool CVersionDlg::onInitDialog() {
     if (DialogItem* picture = item(IdPicture))
         if (auto* label = qobject_cast<QLabel*>(picture->widget()))
             label->setPixmap(Resources::global().bitmap(kPicture, languageFor(cn)));
-
-    // The dialog's own ground is the shared brush; the controls keep theirs.
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, toQColor(SharedBrushColor));
-    setPalette(pal);
-    setAutoFillBackground(true);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ScriptedAnswers.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QVariant>
@@ -51,8 +52,14 @@ int CFileDialogST::Run() {
                                                            : QStringList{answer.toString()};
         chosen.removeAll(QString());
     } else {
+        // The buffer holds the folder to start in and the name to offer ("folder/" offers
+        // none). A folder that does not exist gives the home folder; it is never offered as a
+        // name, which the dialog would do with a missing folder given to it as its start.
         const QFileInfo start(m_szFile);
-        QFileDialog dialog(m_pOwner, QString(), start.path() == "." ? QString() : start.path());
+        QString folder = start.path() == QLatin1String(".") ? QString() : start.path();
+        if (!folder.isEmpty() && !QFileInfo(folder).isDir()) folder = QDir::homePath();
+        QFileDialog dialog(m_pOwner);
+        if (!folder.isEmpty()) dialog.setDirectory(folder);
         dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         if (m_bOpenFileDialog)
             dialog.setFileMode((m_nFlags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles

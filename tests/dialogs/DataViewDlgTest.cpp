@@ -203,6 +203,28 @@ TEST_F(DataViewTest, FillTableListsEveryChannel) {
     saveScreen(&d, "parameter_table_en");
 }
 
+// The delay and gain rows in the units the panels show: an output's delay in milliseconds of its
+// 1/48 ms steps, the microphone's gain and the music inputs' levels in dB of their 0.1 dB steps
+// (600 is 0 dB).
+TEST_F(DataViewTest, DelayAndGainRowsShowTheirRealUnits) {
+    data->GetOutput(0)->SetDelay(120);
+    data->GetOutput(1)->SetDelay(960);
+    data->GetOutput(2)->SetDelay(1);
+    data->GetMusicIn(3)->SetLevel(0);
+    CDataViewDlg& d = Open();
+    EXPECT_EQ(Cell(d, 67, 0), "Delay");
+    EXPECT_EQ(Cell(d, 67, 7), "2.500ms");
+    EXPECT_EQ(Cell(d, 67, 8), "20.000ms");
+    EXPECT_EQ(Cell(d, 67, 9), "0.021ms");
+    EXPECT_EQ(Cell(d, 67, 10), "0.000ms");
+    EXPECT_EQ(Cell(d, 68, 0), "Gain");
+    EXPECT_EQ(Cell(d, 68, 1), "-20.0dB");  // the microphone as it starts
+    EXPECT_EQ(Cell(d, 68, 2), "-15.0dB");  // music input 1 as it starts
+    EXPECT_EQ(Cell(d, 68, 3), "0.0dB");
+    EXPECT_EQ(Cell(d, 68, 5), "-60.0dB");
+    EXPECT_EQ(Cell(d, 68, 7), "0.0dB");  // output 1, as its level always read
+}
+
 TEST_F(DataViewTest, FillTableWithoutADataSetGivesLabelsOnly) {
     CDataViewDlg d;
     ASSERT_TRUE(d.create());

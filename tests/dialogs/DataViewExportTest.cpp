@@ -35,6 +35,7 @@ protected:
 
 TEST_F(DataViewExportTest, WritesTheListAsARealWorkbook) {
     data->GetOutput(0)->SetPolarity(1);
+    data->GetOutput(0)->SetDelay(120);
     data->GetOutput(7)->SetLimitThreshold(170);
     CDataViewDlg& d = Open();
     d.FillTable();
@@ -68,6 +69,11 @@ TEST_F(DataViewExportTest, WritesTheListAsARealWorkbook) {
     EXPECT_EQ(book.cells.value("A68"), "POL");
     EXPECT_EQ(book.cells.value("H68"), "Pol-");      // output 1's polarity
     EXPECT_EQ(book.cells.value("O78"), "-13.0dBu");  // output 8's threshold
+    // Delay and gain in their real units: output 1's 2.5 ms, the microphone's and music input
+    // 1's gains as they start.
+    EXPECT_EQ(book.cells.value("H69"), "2.500ms");
+    EXPECT_EQ(book.cells.value("B70"), "-20.0dB");
+    EXPECT_EQ(book.cells.value("C70"), "-15.0dB");
     EXPECT_EQ(book.cells.value("H3"), d.List()->topLevelItem(1)->text(7));
     EXPECT_EQ(book.cells.value("O93"), "it's, \"quoted\"");
     EXPECT_FALSE(book.cells.contains("A94"));

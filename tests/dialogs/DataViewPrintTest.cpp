@@ -66,6 +66,12 @@ TEST_F(DataViewPrintTest, PrintPutsEveryRowOfTheTableIntoThePdfInBothLanguages) 
         EXPECT_EQ(platform::ScriptedAnswers::pending(CPrinterJob::kAnswerKind), 0);
         ASSERT_TRUE(QFile::exists(pdf));
 
+        // The document is named after the table, which the print dialog offers as file name.
+        EXPECT_TRUE(RunTool("pdfinfo", {pdf})
+                        .contains(QRegularExpression(
+                            "Title: +" + QRegularExpression::escape(CDataViewDlg::kPrintHeader))))
+            << RunTool("pdfinfo", {pdf}).toStdString();
+
         const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
         ASSERT_FALSE(text.isEmpty())
             << "pdftotext (poppler-utils, scripts/install-deps) reads " << pdf.toStdString();
@@ -102,6 +108,8 @@ TEST_F(DataViewPrintTest, PrintPutsEveryRowOfTheTableIntoThePdfInBothLanguages) 
                                << value.toStdString() << "'";
         }
         EXPECT_GE(labelled, 60) << "the labelled rows of the table";
+        // The microphone's gain prints as the table shows it, in dB of its 0.1 dB steps.
+        EXPECT_TRUE(text.contains("-20.0dB"));
 
         const QString png = dlgtest::screensFolder() + "/" + name + "_print_page1";
         RunTool("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf, png});

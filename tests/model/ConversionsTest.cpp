@@ -108,8 +108,10 @@ TEST(QCodes, BandwidthCodeRoundTripsAndText) {
 }
 
 TEST(DeviceCodes, GainAndLevelRoundTrip) {
-    for (int code = 0; code <= 400; ++code) {
-        EXPECT_EQ(GainDbToCode(GainCodeToDb(code)), code) << code;
+    // Every code a band's gain field can carry (the signed field minus 400), below the code's
+    // zero too.
+    for (int code = -32768 - 400; code <= 32767 - 400; ++code) {
+        ASSERT_EQ(GainDbToCode(GainCodeToDb(code)), code) << code;
     }
     EXPECT_EQ(GainDbToCode(0.0), 200);
     EXPECT_EQ(GainDbToText(-3.25), "-3.3dB");

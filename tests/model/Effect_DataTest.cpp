@@ -334,8 +334,7 @@ TEST_F(EffectData, WholeEqualiserOperations) {
     EXPECT_EQ(MarkedFilters(), 5);
     effect.ClearChanges(0);
 
-    effect.GetHPF()->SetFreq(80, 1);  // 20 -> 40 -> 80, then the last frame clears the mark
-    EXPECT_EQ(effect.IsCrossoverChanged(), 1);
+    effect.GetHPF()->SetFreq(80, 1);  // 20 -> 40 -> 80; the step that arrives clears the mark
     EXPECT_EQ(effect.IsCrossoverChanged(), 1);
     EXPECT_EQ(effect.IsCrossoverChanged(), 1);
     EXPECT_EQ(effect.GetHPF()->GetDeviceFreq(), 80);

@@ -55,7 +55,7 @@ TEST_F(FilterOnline, BandFollowsTargetOneOctavePerStep) {
     EXPECT_EQ(f.GetFreq(), 5000);
     EXPECT_EQ(f.GetDeviceFreq(), 1000);
     EXPECT_EQ(f.IsChanged(), 1);
-    EXPECT_EQ(Frames(f), (std::vector<int>{2000, 4000, 5000, 5000}));
+    EXPECT_EQ(Frames(f), (std::vector<int>{2000, 4000, 5000}));
     EXPECT_EQ(f.IsChanged(), 0);
 }
 
@@ -67,9 +67,9 @@ TEST_F(FilterOnline, BandMovesAtOnceWithinAnOctave) {
     };
     const std::vector<Case> cases = {
         {1999, 1999, {1999}},
-        {2000, 1000, {2000, 2000}},
+        {2000, 1000, {2000}},
         {500, 500, {500}},
-        {499, 1000, {500, 499, 499}},
+        {499, 1000, {500, 499}},
     };
     for (const Case& c : cases) {
         CFilter f;
@@ -88,7 +88,7 @@ TEST_F(FilterOnline, CrossoverNeverLowersDeviceFrequencyAtOnce) {
     f.SetFreq(1500, 1);
     EXPECT_EQ(f.GetDeviceFreq(), 1500);
     f.SetFreq(500, 1);
-    EXPECT_EQ(Frames(f), (std::vector<int>{750, 500, 500}));
+    EXPECT_EQ(Frames(f), (std::vector<int>{750, 500}));
 }
 
 TEST_F(FilterOnline, CrossoverFrequencyEditTellsTheSlider) {

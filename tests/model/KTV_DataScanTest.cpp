@@ -14,8 +14,8 @@
 
 namespace {
 
-// Stands in for the main view: records every message and answers WM_PRESET_CUSTOM as the view
-// does, by asking for the name write.
+// Stands in for the main view: records every message (the view's answer to WM_PRESET_CUSTOM
+// only changes its label).
 class RecordingView : public platform::Window {
 public:
     std::vector<unsigned> messages;
@@ -25,7 +25,6 @@ protected:
         messages.push_back(msg);
         EXPECT_EQ(w, 0u);
         EXPECT_EQ(l, 0);
-        if (msg == WM_PRESET_CUSTOM) NameWritePending = 1;
         return 0;
     }
 };
@@ -111,22 +110,23 @@ TEST_F(ScanTest, AnEditedPresetBecomesCustomWithTheViewTold) {
     EXPECT_EQ(PresetEdited.load(), 1);
     EXPECT_EQ(ImageName(), "Rock");
 
+    // One name frame: the image reads "Custom" and the processor plays no stored slot.
     const DecodedFrame rename = Next();
     EXPECT_TRUE(rename.IsSystemWrite(0));
     EXPECT_EQ(rename.slot, 0);
     EXPECT_EQ(NameOf(rename), "Custom");
     EXPECT_EQ(ImageName(), "Custom");
+    EXPECT_EQ(CurrentSlotByte, 0);
     EXPECT_EQ(data->GetPresetName(), "Rock");
     EXPECT_TRUE(view.messages.empty());  // posted, not sent
     DeliverPosted();
     EXPECT_EQ(view.messages, std::vector<unsigned>{WM_PRESET_CUSTOM});
-    EXPECT_EQ(NameWritePending.load(), 1);
+    EXPECT_EQ(NameWritePending.load(), 0);
 
-    const DecodedFrame again = Next();
-    EXPECT_TRUE(again.IsSystemWrite(0));
-    EXPECT_EQ(NameOf(again), "Custom");
-    EXPECT_EQ(CurrentSlotByte, 0);
-
+    // Nothing of the name is sent again, nor with the next edit.
+    EXPECT_TRUE(Next().IsStatusPoll());
+    data->GetOutput(2)->SetLevel(560);
+    EXPECT_TRUE(Next().IsUnitWrite(BlockOutput, 2, OutputMainUnit));
     EXPECT_TRUE(Next().IsStatusPoll());
     DeliverPosted();
     EXPECT_EQ(view.messages.size(), 1u);
@@ -134,35 +134,32 @@ TEST_F(ScanTest, AnEditedPresetBecomesCustomWithTheViewTold) {
     EXPECT_EQ(PresetEdited.load(), 1);
 }
 
-// The steps of the renaming when the name already reads "Custom".
-TEST_F(ScanTest, ACustomNameIsSentAgainForAStoredSlotOrAnotherShownName) {
+// The renaming when the name already reads "Custom".
+TEST_F(ScanTest, ACustomNameIsSentOnceForAStoredSlotAndNotForAnotherShownName) {
     RecordingView view;
     data->SetViewWindow(view.ref());
     PresetEdited = 1;
 
-    // The processor still plays memory 2: the view is asked to send the name, which clears it.
+    // The processor still plays memory 2: the name goes once and the slot is cleared with it.
     {
         std::lock_guard lock(ModelMutex());
         CurrentSlotByte = 2;
     }
     const DecodedFrame slotStep = Next();
     EXPECT_TRUE(slotStep.IsSystemWrite(0));
-    EXPECT_EQ(CurrentSlotByte, 2);
+    EXPECT_EQ(NameOf(slotStep), "Custom");
+    EXPECT_EQ(CurrentSlotByte, 0);
     DeliverPosted();
     ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_TRUE(Next().IsSystemWrite(0));
-    EXPECT_EQ(CurrentSlotByte, 0);
     EXPECT_TRUE(Next().IsStatusPoll());
 
-    // The view shows a file's title for this "Custom" preset: the scan makes it "Custom" again.
+    // The view shows a file's title for this "Custom" preset, which the processor holds as
+    // "Custom" already: only the view is told.
     LastCustomName = QStringLiteral("My tuning");
-    const DecodedFrame shown = Next();
-    EXPECT_TRUE(shown.IsSystemWrite(0));
-    EXPECT_EQ(NameOf(shown), "Custom");
+    EXPECT_TRUE(Next().IsStatusPoll());
     EXPECT_EQ(LastCustomName.get(), CustomPresetName);
     DeliverPosted();
     EXPECT_EQ(view.messages.size(), 2u);
-    EXPECT_TRUE(Next().IsSystemWrite(0));  // the view's name write
     EXPECT_TRUE(Next().IsStatusPoll());
 
     // Without PresetEdited none of this happens.
@@ -241,12 +238,11 @@ TEST_F(ScanTest, MixUnitsFirstPutsUnits33And34BeforeTheCrossover) {
         EXPECT_EQ(f.channel, 1);
         units.push_back(f.unit);
     }
-    // The high-pass climbs from 20 to 600 Hz in five octave steps and one frame at the target
-    // (the low-pass, 20000 to 1500 Hz, arrives within those).
-    EXPECT_EQ(units, (std::vector<int>{33, 34, 32, 32, 32, 32, 32, 32}));
+    // A speaker position's crossover goes in one frame, at its frequencies.
+    EXPECT_EQ(units, (std::vector<int>{33, 34, 32}));
 }
 
-// Band and crossover moves run one octave per frame and end with one frame at the target.
+// Band and crossover moves run one octave per frame; the frame that reaches the target ends it.
 TEST_F(ScanTest, FrequencyMovesRunInOctaveStepsAndEndWithTheTarget) {
     DeviceOnline = 1;
     CFilter* band = data->GetOutput(3)->GetBand(10);
@@ -264,8 +260,8 @@ TEST_F(ScanTest, FrequencyMovesRunInOctaveStepsAndEndWithTheTarget) {
         if (f.IsUnitWrite(BlockOutput, 3, 10)) bandFreqs.push_back(f.U16(0));
         if (f.IsUnitWrite(BlockOutput, 6, OutputCrossoverUnit)) hpfFreqs.push_back(f.U16(0));
     }
-    EXPECT_EQ(bandFreqs, (std::vector<int>{200, 400, 800, 1000, 1000}));
-    EXPECT_EQ(hpfFreqs, (std::vector<int>{1000, 500, 250, 200, 200}));
+    EXPECT_EQ(bandFreqs, (std::vector<int>{200, 400, 800, 1000}));
+    EXPECT_EQ(hpfFreqs, (std::vector<int>{1000, 500, 250, 200}));
     std::lock_guard lock(ModelMutex());
     EXPECT_EQ(band->IsChanged(), 0);
     EXPECT_EQ(hpf->IsChanged(), 0);

@@ -575,25 +575,41 @@ TEST_F(OutDataTest, AChannelIndexOutsideTheOutputsWritesNothing) {
     EXPECT_EQ(std::memcmp(&before, &CurrentImage, sizeof before), 0);
 }
 
-// A crossover move of more than an octave reaches the processor one octave per frame.
+// A crossover move of more than an octave reaches the processor one octave per frame, the last
+// at the target; a speaker position's crossover goes in one frame, and only when it changes.
 TEST_F(OutDataTest, CrossoverChangesAreSteppedAnOctavePerScan) {
     DeviceOnline = 1;
     CKTV_OutData& o = *out[0];
-    o.ApplySpeakerType(1);  // high-pass 20 -> 2200 Hz
-    std::vector<int> sent;
-    while (o.IsCrossoverChanged() != 0) {
-        o.WriteCrossoverUnit(true);
-        sent.push_back(CurrentImage.outputs[0].crossover.hpfFrequency.get());
-        ASSERT_LT(sent.size(), 20u);
-    }
-    EXPECT_EQ(sent, (std::vector<int>{40, 80, 160, 320, 640, 1280, 2200, 2200}));
+    auto scan = [&o] {
+        std::vector<int> sent;
+        while (o.IsCrossoverChanged() != 0) {
+            o.WriteCrossoverUnit(true);
+            sent.push_back(CurrentImage.outputs[0].crossover.hpfFrequency.get());
+            if (sent.size() > 20u) break;
+        }
+        return sent;
+    };
+    o.GetHpf()->SetFreq(2200, 1);  // high-pass 20 -> 2200 Hz, typed
+    EXPECT_EQ(scan(), (std::vector<int>{40, 80, 160, 320, 640, 1280, 2200}));
     EXPECT_EQ(o.GetHpf()->IsChanged(), 0);
+
+    o.GetHpf()->SetFreq(20, 1);
+    EXPECT_EQ(scan().back(), 20);
+    o.ApplySpeakerType(1);  // the tweeter's high-pass, 2200 Hz, at once
+    EXPECT_EQ(scan(), (std::vector<int>{2200}));
+    o.ApplySpeakerType(1);  // the processor holds it already
+    EXPECT_TRUE(scan().empty());
 }
 
 TEST_F(OutDataTest, FinalCrossoverWriteSendsTheTargetsAndClearsTheMarks) {
     DeviceOnline = 1;
     CKTV_OutData& o = *out[5];
-    o.ApplySpeakerType(22);  // low-pass 20000 -> 150 Hz, halved per scan
+    {
+        std::lock_guard lock(ModelMutex());
+        o.GetHpf()->SetFreq(20, 0);
+        o.GetLpf()->SetFreq(20000, 0);
+        o.GetLpf()->SetFreq(150, 1);  // low-pass 20000 -> 150 Hz, halved per scan
+    }
     ASSERT_NE(o.GetLpf()->GetDeviceFreq(), 150);
     const auto frame = FrameOf(o.WriteCrossoverUnitFinal());
     ASSERT_EQ(frame.size(), 24u);
@@ -614,7 +630,7 @@ TEST_F(OutDataTest, ClearChangesLeavesTheNameFlagAndStepsPendingFilters) {
     o.SetLimitAttack(1);
     o.SetLeftSourceOff(1);
     o.GetBand(2)->SetGainCode(210);
-    o.ApplySpeakerType(1);  // the high-pass has far to go
+    o.GetHpf()->SetFreq(2200, 1);  // the high-pass has far to go
     o.ClearChanges(0);
     EXPECT_EQ(MarksOf(o), (Marks{.name = 1, .hpf = 1}));
     EXPECT_EQ(o.GetHpf()->GetDeviceFreq(), 40);
@@ -747,10 +763,11 @@ TEST_F(OutDataTest, DisplayTexts) {
         {[&] { o.SetPolarity(1); }, [&] { return o.GetPolarityText(); }, "Pol-"},
         {[&] { o.SetOn(1); }, [&] { return o.GetOnText(); }, "On"},
         {[&] { o.SetOn(0); }, [&] { return o.GetOnText(); }, "OFF"},
-        {[&] { o.SetDelay(35); }, [&] { return o.GetDelayText(); }, "3.5ms"},
-        {[&] { o.SetDelay(99); }, [&] { return o.GetDelayText(); }, "9.9ms"},
-        {[&] { o.SetDelay(100); }, [&] { return o.GetDelayText(); }, "10.0ms"},
-        {[&] { o.SetDelay(960); }, [&] { return o.GetDelayText(); }, "870.0ms"},
+        // Steps of 1/48 ms, in milliseconds as the output panel shows them.
+        {[&] { o.SetDelay(0); }, [&] { return o.GetDelayText(); }, "0.000ms"},
+        {[&] { o.SetDelay(1); }, [&] { return o.GetDelayText(); }, "0.021ms"},
+        {[&] { o.SetDelay(120); }, [&] { return o.GetDelayText(); }, "2.500ms"},
+        {[&] { o.SetDelay(960); }, [&] { return o.GetDelayText(); }, "20.000ms"},
         {[&] { o.SetLimitThreshold(420); }, [&] { return o.GetLimitThresholdText(); }, "12.0dBu"},
         {[&] { o.SetLimitThreshold(0); }, [&] { return o.GetLimitThresholdText(); }, "-30.0dBu"},
         {[&] { o.SetLimitAttack(0); }, [&] { return o.GetLimitAttackText(); }, "0.3ms"},

@@ -96,7 +96,7 @@ TEST_F(MicInput, GainZeroFlagFollowsTheGain) {
     mic.WriteMainUnit(0);
     EXPECT_EQ(At(78), 0);
     EXPECT_EQ(At(79), 0);
-    EXPECT_EQ(mic.GetGainText(), "170dB");  // the text shows the stored gain
+    EXPECT_EQ(mic.GetGainText(), "-35.0dB");  // the text shows the stored gain
 }
 
 TEST_F(MicInput, MainUnitHandWorkedFrame) {
@@ -355,12 +355,12 @@ TEST_F(MicInput, CopyFromTakesNameGainDelayAndFilters) {
 
 TEST_F(MicInput, WholeEqualiserOperationsCoverTheCrossovers) {
     DeviceOnline = 1;
-    mic.GetLpf()->SetFreq(5000, 1);  // from 20000: two halvings, then the target once more
+    mic.GetLpf()->SetFreq(5000, 1);  // from 20000: two halvings, the second at the target
     std::vector<int> steps;
     while (mic.IsCrossoverChanged() != 0 && steps.size() < 10) {
         steps.push_back(mic.GetLpf()->GetDeviceFreq());
     }
-    EXPECT_EQ(steps, (std::vector<int>{10000, 5000, 5000}));
+    EXPECT_EQ(steps, (std::vector<int>{10000, 5000}));
     mic.GetBand(3)->SetBandwidthCode(60);
     EXPECT_EQ(MarkedFilters(), 1);
     mic.ClearChanges(0);
@@ -403,7 +403,7 @@ TEST_F(MicInput, Texts) {
     EXPECT_EQ(mic.GetLevelText(), QString::fromUtf8(" 关 "));
     EXPECT_EQ(mic.GetPolarityText(), QString::fromUtf8("正相"));
     ChineseUi = 0;
-    EXPECT_EQ(mic.GetGainText(), "320dB");
+    EXPECT_EQ(mic.GetGainText(), "-20.0dB");  // 0.1 dB steps, 600 is 0 dB
     EXPECT_EQ(mic.GetOnText(), "On");
     EXPECT_EQ(mic.GetThresholdText(), "-80.0dBu");
     EXPECT_EQ(mic.GetLimiterThresholdText(), "20.0");

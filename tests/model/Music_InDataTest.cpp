@@ -393,8 +393,8 @@ TEST_F(MusicInput, ScanStepSendsMainThresholdThenSteppedBands) {
         if (frame->Frame()[9] == 7) frequencies.push_back(ReadU16(frame->Frame().data() + 14));
         ASSERT_LT(units.size(), 20u);
     }
-    EXPECT_EQ(units, (std::vector<int>{31, 33, 7, 7, 7, 7, 7}));
-    EXPECT_EQ(frequencies, (std::vector<int>{200, 400, 800, 1000, 1000}));
+    EXPECT_EQ(units, (std::vector<int>{31, 33, 7, 7, 7, 7}));
+    EXPECT_EQ(frequencies, (std::vector<int>{200, 400, 800, 1000}));
     EXPECT_EQ(Flags(), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(MarkedFilters(), 0);
 
@@ -419,12 +419,11 @@ TEST_F(MusicInput, ClearChangesAndCrossoverSteps) {
     input.ClearChanges(0);
 
     EXPECT_EQ(input.IsCrossoverChanged(), 0);
-    input.GetHpf()->SetFreq(80, 1);  // 20 -> 80: four times, stepped by doublings
+    input.GetHpf()->SetFreq(80, 1);  // 20 -> 80: twice, stepped by doublings
     EXPECT_EQ(input.IsCrossoverChanged(), 1);
     EXPECT_EQ(input.GetHpf()->GetDeviceFreq(), 40);
     EXPECT_EQ(input.IsCrossoverChanged(), 1);
-    EXPECT_EQ(input.GetHpf()->GetDeviceFreq(), 80);
-    EXPECT_EQ(input.IsCrossoverChanged(), 1);  // the last frame, mark cleared
+    EXPECT_EQ(input.GetHpf()->GetDeviceFreq(), 80);  // arrived: the mark is cleared
     EXPECT_EQ(input.IsCrossoverChanged(), 0);
 }
 
@@ -564,7 +563,9 @@ TEST_F(MusicInput, Texts) {
         EXPECT_EQ(input.GetThresholdText(), c.text);
     }
     input.SetLevel(600);
-    EXPECT_EQ(input.GetLevelText(), "520dB");
+    EXPECT_EQ(input.GetLevelText(), "0.0dB");  // 0.1 dB steps, 600 is 0 dB
+    input.SetLevel(455);
+    EXPECT_EQ(input.GetLevelText(), "-14.5dB");
     input.SetLimiterThreshold(500);
     EXPECT_EQ(input.GetLimiterThresholdText(), "20.0");
     EXPECT_EQ(input.GetOnText(), "On");
@@ -581,5 +582,5 @@ TEST_F(MusicInput, Texts) {
     input.SetDelay(std::numeric_limits<int>::min());  // no overflow on any code
     input.SetLevel(std::numeric_limits<int>::min());
     EXPECT_FALSE(input.GetDelayText().isEmpty());
-    EXPECT_EQ(input.GetLevelText(), "-2147483728dB");
+    EXPECT_EQ(input.GetLevelText(), "-214748424.8dB");
 }

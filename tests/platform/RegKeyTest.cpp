@@ -260,13 +260,52 @@ TEST_F(RegKeyTest, WriteFailuresAreReportedAndPass) {
     // Once the store can be written again, so is what failed before.
     ASSERT_TRUE(QDir().rmdir(path));
     EXPECT_TRUE(key.setStringValue("Hex", "/opt"));
-    EXPECT_TRUE(RegKey().create("DspMcu"));
+    RegKey dspMcu;
+    EXPECT_TRUE(dspMcu.create("DspMcu"));
+    EXPECT_TRUE(dspMcu.setStringValue("Language", "English"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.contains("File_Path=/tmp")) << text.toStdString();
     EXPECT_TRUE(text.contains("Hex=/opt")) << text.toStdString();
-    EXPECT_TRUE(text.contains("[DspMcu]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[DspMcu]\nLanguage=English")) << text.toStdString();
+}
+
+// The file holds the values that were set and nothing else: no line for a key that holds none,
+// and none of the entries that earlier versions wrote into every key to make it exist.
+TEST_F(RegKeyTest, TheFileHoldsOnlyTheValues) {
+    {
+        QFile file(RegKey::storageLocation());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(
+            "[General]\n%25key=\n\n[DspMcu]\n%25key=\nLanguage=Chinese\n\n"
+            "[USB]\n%25key=\n");
+    }
+    RegKey key;
+    ASSERT_TRUE(key.create("PC_File\\Recent"));  // empty: the process keeps it
+    ASSERT_TRUE(key.create("USB"));
+    ASSERT_TRUE(key.setStringValue("%key", "0"));  // a value of that name is a value
+    ASSERT_TRUE(key.setStringValue("/dev/hidraw1", "0"));
+    ASSERT_TRUE(key.deleteValue("/dev/hidraw1"));
+    ASSERT_TRUE(key.create("Line_Set"));
+    ASSERT_TRUE(key.setStringValue("Line_Set", "1"));
+    ASSERT_TRUE(key.deleteAllValues());  // emptied: it stays, and leaves the file
+
+    QFile file(RegKey::storageLocation());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(text, "[DspMcu]\nLanguage=Chinese\n\n[USB]\n%2525key=0\n");
+    for (const char* existing : {"PC_File", "PC_File\\Recent", "USB", "Line_Set", "DspMcu"})
+        EXPECT_TRUE(RegKey::keyExists(existing)) << existing;
+    RegKey root;
+    ASSERT_TRUE(root.open(QString()));
+    EXPECT_EQ(sorted(root.subKeyNames()), QStringList({"DspMcu", "Line_Set", "PC_File", "USB"}));
+    EXPECT_TRUE(root.valueNames().isEmpty());
+    RegKey usb;
+    ASSERT_TRUE(usb.open("USB"));
+    EXPECT_EQ(usb.valueNames(), QStringList({"%key"}));
+    EXPECT_TRUE(RegKey::deleteKey("PC_File"));
+    EXPECT_FALSE(RegKey::keyExists("PC_File\\Recent"));
 }
 
 // A second running copy of the program sees what the first wrote, and the first sees the

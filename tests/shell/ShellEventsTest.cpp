@@ -3,6 +3,7 @@
 // outputs, speaker positions, command 98, the timers and the clean-up when the view goes.
 #include "tests/shell/ShellTestSupport.h"
 
+#include "controls/skin/BitButton.h"
 #include "controls/skin/ComBoxBtn.h"
 #include "controls/value/ControlMessages.h"
 #include "link/LinkMessages.h"
@@ -15,6 +16,8 @@
 #include "model/LinkGroupTable.h"
 #include "model/ModeRowTable.h"
 #include "model/SpeakerTypeTable.h"
+#include "panels/OutRoute_Dlg.h"
+#include "panels/OutputDlg.h"
 #include "shell/ViewGlobals.h"
 
 using namespace shelltest;
@@ -124,6 +127,66 @@ TEST_F(ViewEvents, ChosenInputModeWinsOnceOverTheProcessorsReport) {
     SystemStatusTable[14] = 2;
     view->sendMessage(WM_DEVICE_TABLE_READ, 0, 15);
     EXPECT_EQ(CurrentInputMode(), 1);
+}
+
+// The output panel's input-mode picture shows the mode the processor reports, also while the
+// user's own choice wins once over that report.
+TEST_F(ViewEvents, StatusReportShowsTheProcessorsInputModeOnTheOutputPanel) {
+    auto* picture =
+        qobject_cast<CBitButton*>(view->OutputPanel()->child(COutputDlg::IDC_INPUT_SOURCE));
+    ASSERT_NE(picture, nullptr);
+    // The picture is a hidden button's disabled face: drawn on request.
+    auto shown = [&] {
+        picture->setEnabled(false);
+        picture->grab();
+        return picture->GetShownBitmap();
+    };
+    view->StartIoWorker();
+    {
+        std::lock_guard lock(ModelMutex());
+        SystemUnit2.inputMode = 1;
+    }
+    SelectedInputMode = 1;
+    view->OutputPanel()->RefreshChannel();
+    ASSERT_EQ(shown(), 452 + 1);
+    // The processor reports mode 2: the picture follows.
+    SystemStatusTable[14] = 2;
+    view->sendMessage(WM_DEVICE_TABLE_READ, 0, 15);
+    EXPECT_EQ(CurrentInputMode(), 2);
+    EXPECT_EQ(shown(), 452 + 2);
+    // The user chooses mode 1 while the processor still reports 2: the choice wins, the picture
+    // shows the report.
+    view->InputModeSelector()->SetCurSel(0);
+    view->sendMessage(WM_DROPLIST_SELECT, CLTM372View::InputModeListId, 0);
+    EXPECT_EQ(view->ModeChangePending(), 1);
+    view->sendMessage(WM_DEVICE_TABLE_READ, 0, 15);
+    EXPECT_EQ(CurrentInputMode(), 1);
+    EXPECT_EQ(shown(), 452 + 2);
+    // In the Chinese interface the Chinese picture.
+    view->ToggleLanguage(1);
+    SystemStatusTable[14] = 3;
+    view->sendMessage(WM_DEVICE_TABLE_READ, 0, 15);
+    EXPECT_EQ(shown(), 459 + 3);
+    view->ToggleLanguage(1);
+    view->StopIoWorker(1);
+}
+
+// Every panel refresh gives each route panel its output's level; a view laid out while the
+// left/right link is on shows it on the link's two buttons.
+TEST_F(ViewEvents, RoutePanelsKeepTheLevelsAndALaidOutViewTheLink) {
+    for (int o = 0; o < 8; ++o) view->GetData()->GetOutput(o)->SetLevel(100 + 50 * o);
+    view->GetData()->GetOutput(3)->SetLevel(0);
+    view->RefreshPanels();
+    for (int o = 0; o < 8; ++o)
+        EXPECT_EQ(view->RoutePanel(o)->m_nLevel, o == 3 ? 0 : 100 + 50 * o) << o;
+
+    view.reset();
+    document.reset();
+    LrLinkMode = 1;
+    StartView(false, false);
+    for (int id : {CLTM372View::IDC_LR_LINK, CLTM372View::IDC_SPARE_4700})
+        EXPECT_EQ(view->BitButton(id)->GetCheck(), 1) << id;
+    LrLinkMode = 0;
 }
 
 TEST_F(ViewEvents, InputSourceOffAndUnknownCodes) {

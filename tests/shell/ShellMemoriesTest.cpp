@@ -265,7 +265,8 @@ protected:
                 if (st.current.inputs[i].delay.get() != data->GetMusicIn(i)->GetDelay())
                     return false;
             return FieldText(st.current.name) == "Custom" &&
-                   view->BitButton(CLTM372View::IDC_PRESET_NAME)->GetWindowText() == "Custom" &&
+                   view->BitButton(CLTM372View::IDC_PRESET_NAME)->GetWindowText() ==
+                       (ChineseUi ? QStringLiteral("自定义") : QStringLiteral("Custom")) &&
                    view->Engine().GetCount() == 0;
         });
     }
@@ -653,36 +654,125 @@ TEST_F(ViewMemories, SoundFieldButtonsSendTheSettingsOnlyOnAChange) {
     }
 }
 
-TEST_F(ViewMemories, AStoreThatLosesTheLinkLeavesTheProcessorsNamesAndOneMessage) {
-    StartView(true, false);
-    ASSERT_TRUE(WaitOnline());
-    MessageBoxWatcher boxes;
-    // The link goes away as the fourth output block is written.
-    sim::FaultSpec drop;
-    drop.fault = sim::SimFault::DropConnection;
-    drop.count = 1;
-    drop.blockType = BlockOutput;
-    drop.channel = 3;
-    simulator.addFault(drop);
-    ModalSteps steps;
-    steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
-        ClickMemory(dlg, 2);
-        CloseWhenFree(dlg);
-    });
-    steps.on<CSaveDlg>([&](CSaveDlg* dlg) { TypeName(dlg, "Halfway"); });
-    ClickView(CLTM372View::IDC_STORE);
-    EXPECT_TRUE(steps.done());
-    ASSERT_TRUE(waitUntil([this] { return !view->IsConnected(); }));
-    QTest::qWait(100);
-    EXPECT_EQ(Join(boxes.texts()), "Connection failure!");
+TEST_F(ViewMemories, AStoreTheLinkCutsIsToldAndMarkedUntilItIsStoredAgain) {
+    struct Case {
+        const char* name;
+        bool usb;  // the cable is pulled; else the network module stays unreachable
+        int chinese;
+        QString preset;
+        QString linkLost;
+        QString unfinished;
+        QString marked;  // memory 3's caption once the link is gone, and after it is back
+    };
+    const Case cases[] = {
+        {"usb pulled, english", true, 0, "Halfway", "Connection failure!",
+         "No.3 preset \"Halfway\" was not stored completely! Please store it again.",
+         "Halfway\n(incomplete)"},
+        {"network lost, chinese", false, 1, QStringLiteral("半途"),
+         QStringLiteral("连接失败  请检查WIFI是否已连接到设备或\n该设备已经连接上了另一软件!"),
+         QStringLiteral("第3组场景“半途”未完整保存! 请重新保存。"),
+         QStringLiteral("半途\n(未完成)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ChineseUi = c.chinese;
+        StartView(c.usb, !c.usb);
+        ASSERT_TRUE(WaitOnline());
+        ASSERT_EQ(LinkType.load(), c.usb ? 1 : 2);
+        EditEveryChannel(5);
+        ASSERT_TRUE(WaitEditsSent());
+        MessageBoxWatcher boxes;
 
-    device.setPresent(true);
-    ASSERT_TRUE(WaitOnline());
-    const sim::SimDeviceState st = simulator.state();
-    std::lock_guard lock(ModelMutex());
-    for (int m = 0; m < 6; ++m)
-        EXPECT_EQ(FieldText(PresetMemories[m].name), FieldText(st.memories[m].name)) << m;
-    EXPECT_EQ(boxes.boxes.size(), 1u);
+        // The link goes as the fourth output block is written, for good: the unplugged device
+        // stays away, the module drops every attempt.
+        sim::FaultSpec drop;
+        drop.fault = sim::SimFault::DropConnection;
+        drop.count = c.usb ? 1 : -1;
+        drop.blockType = BlockOutput;
+        drop.channel = 3;
+        simulator.addFault(drop);
+        QString cutCaption;
+        ModalSteps steps;
+        steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+            ClickMemory(dlg, 3);
+            waitUntil([&] { return boxes.boxes.size() >= 2; }, 30000);
+            waitUntil([dlg] { return TransferBusy == 0 && dlg->isEnabled(); });
+            cutCaption = dlg->MemoryButton(3)->GetWindowText();
+            Save(dlg,
+                 QStringLiteral("memory_dialog_store_cut_%1.png").arg(c.chinese ? "cn" : "en"));
+            CloseWhenFree(dlg);
+        });
+        steps.on<CSaveDlg>([&](CSaveDlg* dlg) { TypeName(dlg, c.preset); });
+        ClickView(CLTM372View::IDC_STORE);
+        ASSERT_TRUE(steps.done());
+        EXPECT_FALSE(view->IsConnected());
+        // Told once that the link went, then which memory did not finish.
+        EXPECT_EQ(boxes.texts(), (QStringList{c.linkLost, c.unfinished}));
+        // The memory dialog does not show the new name as a good memory.
+        EXPECT_EQ(cutCaption, c.marked);
+        {
+            // What the processor holds: the new name over the first blocks of the new settings
+            // and the rest of the old ones.
+            const sim::SimDeviceState st = simulator.state();
+            const PresetImage& memory = st.memories[2];
+            EXPECT_EQ(FieldText(memory.name), NameBytes(c.preset));
+            std::lock_guard lock(ModelMutex());
+            EXPECT_EQ(
+                std::memcmp(&memory.outputs[2], &CurrentImage.outputs[2], sizeof(OutputBlock)), 0);
+            EXPECT_NE(
+                std::memcmp(&memory.outputs[3], &CurrentImage.outputs[3], sizeof(OutputBlock)), 0);
+        }
+
+        // Opened without the link, the dialog marks it as well.
+        ModalSteps offline;
+        QString offlineCaption;
+        offline.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+            offlineCaption = dlg->MemoryButton(3)->GetWindowText();
+            CloseWhenFree(dlg);
+        });
+        ClickView(CLTM372View::IDC_RECALL);
+        ASSERT_TRUE(offline.done());
+        EXPECT_EQ(offlineCaption, c.marked);
+
+        // The link comes back: the processor reports the memory under its new name, which the
+        // dialog still marks. Stored again in full, the mark goes.
+        simulator.clearFaults();
+        device.setPresent(c.usb);
+        ASSERT_TRUE(WaitOnline(30000));
+        EditEveryChannel(9);
+        ASSERT_TRUE(WaitEditsSent());
+        boxes.boxes.clear();
+        QString onlineCaption;
+        QString storedCaption;
+        ModalSteps again;
+        again.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+            onlineCaption = dlg->MemoryButton(3)->GetWindowText();
+            ClickMemory(dlg, 3);
+            waitUntil([dlg] { return TransferBusy == 0 && dlg->isEnabled(); });
+            CloseWhenFree(dlg);
+        });
+        again.on<CSaveDlg>([&](CSaveDlg* dlg) { TypeName(dlg, c.preset); });
+        ClickView(CLTM372View::IDC_STORE);
+        ASSERT_TRUE(again.done());
+        ASSERT_TRUE(WaitIdle());
+        ModalSteps reopened;
+        reopened.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+            storedCaption = dlg->MemoryButton(3)->GetWindowText();
+            CloseWhenFree(dlg);
+        });
+        ClickView(CLTM372View::IDC_STORE);
+        ASSERT_TRUE(reopened.done());
+        EXPECT_EQ(onlineCaption, c.marked);
+        EXPECT_EQ(storedCaption, c.preset);
+        EXPECT_TRUE(boxes.boxes.empty()) << Join(boxes.texts());
+        const sim::SimDeviceState st = simulator.state();
+        std::lock_guard lock(ModelMutex());
+        EXPECT_EQ(std::memcmp(&st.memories[2].outputs, &CurrentImage.outputs,
+                              sizeof CurrentImage.outputs),
+                  0);
+    }
 }
 
 TEST_F(ViewMemories, MachinePresetSaveAsAsksForTheNameWithThePrompt) {

@@ -53,6 +53,50 @@ TEST_F(ViewPresetFiles, SavedPresetLoadedAgainReachesTheProcessor) {
     EXPECT_TRUE(waitUntil([&] { return simulator.state().current.outputs[4].level.get() == 250; }));
 }
 
+// Band gains go from the processor into a file and back through the menus any number of times
+// without moving a step: below the gain code's zero (-30.0 dB, word 300), just outside what the
+// processor takes (-12.1 dB, word 479) and far outside it (-60.0 dB, word 0).
+TEST_F(ViewPresetFiles, BandGainsHoldOverLoadAndSaveCycles) {
+    struct Word {
+        bool output;
+        int channel;
+        int band;
+        int word;
+    };
+    const Word words[] = {
+        {true, 0, 0, 300},  {true, 1, 5, 479}, {true, 2, 12, 0},
+        {false, 0, 2, 300}, {false, 3, 10, 0},
+    };
+    auto gain = [](PresetImage& image, const Word& w) -> U16Le& {
+        return (w.output ? image.outputs[w.channel].bands[w.band]
+                         : image.inputs[w.channel].bands[w.band])
+            .gain;
+    };
+    simulator.edit([&](sim::SimDeviceState& s) {
+        for (const Word& w : words) gain(s.current, w).set(static_cast<std::uint16_t>(w.word));
+    });
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    const QString path = folder.filePath("Gains.jssh");
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindSaveFile, path);
+        ChoosePresetMenuCommand(CLTM372View::ID_FILE_SAVE);
+        platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindOpenFile, path);
+        ChoosePresetMenuCommand(CLTM372View::ID_FILE_LOAD);
+        {
+            std::lock_guard lock(ModelMutex());
+            for (const Word& w : words) EXPECT_EQ(gain(CurrentImage, w).get(), w.word);
+        }
+        EXPECT_TRUE(waitUntil([&] {
+            sim::SimDeviceState s = simulator.state();
+            for (const Word& w : words)
+                if (gain(s.current, w).get() != w.word) return false;
+            return TransferBusy == 0;
+        }));
+    }
+}
+
 TEST_F(ViewPresetFiles, AllPresetsReadFromTheProcessorIntoAFile) {
     StartView(true, false);
     ASSERT_TRUE(WaitOnline());

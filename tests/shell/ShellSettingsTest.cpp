@@ -13,6 +13,8 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -86,6 +88,8 @@ TEST_F(SettingsTest, FirstStartTakesTheSystemLanguageLaterStartsTheStoredOne) {
 // this test with LANG=zh_CN: it starts the program, chooses English, and starts it again.
 TEST(LanguageAtStart, AChineseSystemStartsInEnglishOnceEnglishWasChosen) {
     if (qEnvironmentVariable("KQ715_CHILD_CASE") != QLatin1String("zh_CN")) {
+        if (!testsupport::CanStartChildTests)
+            GTEST_SKIP() << "no child process in a ThreadSanitizer build";
         QProcess child;
         QProcessEnvironment env = testsupport::ChildTestEnvironment();
         for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
@@ -161,6 +165,48 @@ TEST_F(SettingsTest, SettingsFileHoldsItsKeysFromTheFirstStart) {
     for (const char* value : {"File_Path", "AllFile_Path", "Map_Path", "Hex"})
         EXPECT_EQ(StoredValue("PC_File", value), documents) << value;
     EXPECT_EQ(LineSetting, 1);
+}
+
+// The settings file as a user finds it after working with the program: the program's own keys
+// and nothing else, whatever an earlier version left in it.
+TEST_F(SettingsTest, TheSettingsFileHoldsOnlyTheProgramsOwnValues) {
+    const QString file = platform::RegKey::storageLocation();
+    {
+        // What earlier versions wrote into every key.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[General]\n%25key=\n\n[PC_File]\n%25key=\n\n[USB]\n%25key=\n");
+    }
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    view->ToggleLanguage(1);
+    view->ToggleLanguage(1);
+    view->SaveLineSetting(2);
+    view->Folders().LoadFileFolder(CFileFolders::SinglePresets);
+    view->Folders().LoadFileFolder(CFileFolders::AllPresets);
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    const QMap<QString, QStringList> expected = {
+        {"DspMcu", {"Language", "Name", "Path"}},
+        {"Line_Set", {"Line_Set"}},
+        // The key was there already: the folders asked for.
+        {"PC_File", {"AllFile_Path", "File_Path"}},
+        {"USB", {device.path()}},
+    };
+    QMap<QString, QStringList> found;
+    QString group;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith('[')) {
+            group = line.mid(1, line.size() - 2);
+            found[group];
+        } else {
+            found[group] << QUrl::fromPercentEncoding(line.section('=', 0, 0).toUtf8());
+        }
+    }
+    for (QStringList& names : found) names.sort();
+    EXPECT_EQ(found, expected) << text.toStdString();
 }
 
 TEST_F(SettingsTest, TheFirmwareFileAndFolderAreRememberedWhenChosen) {
@@ -260,6 +306,62 @@ TEST_F(SettingsTest, HelpOpensTheFileOfTheLanguageWithTheDesktopHandler) {
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
     EXPECT_EQ(opener.opened, (QList<QUrl>{QUrl::fromLocalFile(HelpFileEnglish),
                                           QUrl::fromLocalFile(HelpFileChinese)}));
+}
+
+// Without a help file in the start folder (a program started from the desktop, anywhere), Help
+// opens the help shipped with the program: beside it (a build), else in the installation's share
+// folder; with neither, the message.
+TEST_F(SettingsTest, WithoutTheStartFoldersFileHelpOpensTheShippedHelp) {
+    StartView(false, false);
+    QTemporaryDir start;
+    HelpFileChinese = start.filePath("CH_Help.chm");
+    HelpFileEnglish = start.filePath("EN_Help.chm");
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString beside = program.filePath("help");
+    const QString shareRoot = QDir::cleanPath(program.filePath("../share"));
+    const QString share = shareRoot + "/kq715-tuner/help";
+    ASSERT_FALSE(QFileInfo::exists(beside));
+    ASSERT_FALSE(QFileInfo::exists(shareRoot));
+    struct Row {
+        const char* folder;  // nullptr: no shipped help
+        int chinese;
+    };
+    const Row rows[] = {{"beside", 0}, {"beside", 1}, {"share", 0},
+                        {"share", 1},  {nullptr, 0},  {nullptr, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << (row.folder ? row.folder : "none") << row.chinese);
+        const QString name = row.chinese ? "CH_Help.html" : "EN_Help.html";
+        QString expected;
+        if (row.folder) {
+            const QString folder = QString::fromLatin1(row.folder) == "beside" ? beside : share;
+            ASSERT_TRUE(QDir().mkpath(folder));
+            expected = folder + "/" + name;
+            QFile f(expected);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        DesktopOpener opener;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+        MessageBoxWatcher boxes;
+        ChineseUi = row.chinese;
+        {
+            PopupChooser chooser([](const auto&) { return CLTM372View::ID_HELP; });
+            QTest::mouseClick(view->child(CLTM372View::IDC_SYSTEM_MENU), Qt::LeftButton, {},
+                              QPoint(5, 5));
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QDir(beside).removeRecursively();
+        QDir(shareRoot).removeRecursively();
+        if (row.folder) {
+            EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(expected)});
+            EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+        } else {
+            EXPECT_TRUE(opener.opened.isEmpty());
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].text,
+                      row.chinese ? QStringLiteral("没有发现帮助文件!") : "Not find help file!");
+        }
+    }
+    ChineseUi = 0;
 }
 
 TEST_F(SettingsTest, CustomPresetNameFollowsTheLanguageOnlyWhileOnlineWithoutAMemory) {

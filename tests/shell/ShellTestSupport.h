@@ -12,6 +12,7 @@
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
 #include "platform/FakeHidDevice.h"
+#include "platform/QtTranslations.h"
 #include "platform/RegKey.h"
 #include "platform/ScriptedAnswers.h"
 #include "shell/LTM372Doc.h"
@@ -231,6 +232,7 @@ inline void resetProcessState() {
     HidPathList.clear();
     ConnectPathList.clear();
     ChineseUi = 0;
+    platform::useQtTranslations(false);
     // The language, firmware file and graph line setting a view stored or read.
     LanguageSetting = QString();
     FirmwareFileName = QString();

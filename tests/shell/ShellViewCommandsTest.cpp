@@ -21,6 +21,8 @@
 #include "shell/ViewGlobals.h"
 
 #include <QDesktopServices>
+#include <QFile>
+#include <QImage>
 #include <QUrl>
 
 #include <map>
@@ -34,7 +36,20 @@ struct Opened {
     QString className;
     QString title;
     std::map<int, QString> texts;
+    std::map<int, QRect> places;  // where its items are
 };
+
+// Whether a screen of a dialog follows the dark skin: a dark ground, and light text in the
+// place given (the dialog's ground ahead of the fix was a light grey with black text).
+bool DarkWithLightTextAt(const QString& file, const QRect& place) {
+    const QImage image(screensFolder() + "/" + file);
+    if (image.isNull() || image.pixelColor(2, 2).lightness() > 80) return false;
+    const QRect inside = place.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (image.pixelColor(x, y).lightness() > 170) return true;
+    return false;
+}
 
 // Records every modal window of the program (other than message boxes and the progress window)
 // as it opens, saves a screen of it when asked, and closes it with the answer given for its
@@ -65,10 +80,13 @@ protected:
         seen.className = QString::fromLatin1(dialog->metaObject()->className());
         seen.title = dialog->windowTitle();
         for (const platform::DialogControl& c : dialog->dialogTemplate().controls)
-            if (platform::DialogItem* item = dialog->item(c.id))
+            if (platform::DialogItem* item = dialog->item(c.id)) {
                 seen.texts[c.id] = item->text();
-            else if (platform::Window* control = dialog->child(c.id))
+                seen.places[c.id] = item->geometry();
+            } else if (platform::Window* control = dialog->child(c.id)) {
                 seen.texts[c.id] = control->windowTitle();
+                seen.places[c.id] = control->geometry();
+            }
         opened.push_back(seen);
         const auto answer = answers.find(seen.className);
         const int code = answer == answers.end() ? platform::IDCANCEL : answer->second;
@@ -174,6 +192,9 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
                                .arg(online ? "online" : "offline", chinese ? "chinese" : "english");
     dialogs.screenNames["CVersionDlg"] = "version_dialog" + suffix;
     dialogs.screenNames["CINIT"] = "factory_reset" + suffix;
+    dialogs.screenNames["CUpgradeDlg"] = "firmware_dialog" + suffix;
+    for (const auto& [className, file] : dialogs.screenNames)
+        QFile::remove(screensFolder() + "/" + file);
 
     struct Row {
         const char* what;
@@ -215,6 +236,10 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
              EXPECT_EQ(o.texts.at(CVersionDlg::IdSoftwareVersion),
                        Text("软件版本 PDVQ-EV1.00", "Software version PDVQ-EV1.00"));
              EXPECT_EQ(o.texts.at(CVersionDlg::IdClose), Text("退出", "Quit"));
+             EXPECT_TRUE(waitUntil([&] {
+                 return DarkWithLightTextAt("version_dialog" + suffix,
+                                            o.places.at(CVersionDlg::IdSoftwareVersion));
+             }));
          }},
         {"system menu: Help without its file says so",
          [&] { Choose(CLTM372View::IDC_SYSTEM_MENU, CLTM372View::ID_HELP); },
@@ -235,6 +260,9 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
              if (online) {
                  EXPECT_TRUE(newBoxes().isEmpty());
                  EXPECT_TRUE(waitUntil([&] { return simulator.state().factoryResets == 1; }));
+                 // The processor is read back afterwards; the progress window holds the view
+                 // until it is in.
+                 EXPECT_TRUE(waitUntil([&] { return TransferBusy == 0 && view->isEnabled(); }));
              } else {
                  EXPECT_EQ(newBoxes(),
                            QStringList{Text("没有连接可以打开", "No connection can be opened")});
@@ -253,7 +281,14 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
          }},
         {"system menu: firmware update opens its dialog",
          [&] { Choose(CLTM372View::IDC_SYSTEM_MENU, CLTM372View::ID_FIRMWARE); },
-         [&] { EXPECT_EQ(newDialogs(), QStringList{"CUpgradeDlg"}); }},
+         [&] {
+             ASSERT_EQ(newDialogs(), QStringList{"CUpgradeDlg"});
+             EXPECT_TRUE(waitUntil([&] {
+                 return DarkWithLightTextAt(
+                     "firmware_dialog" + suffix,
+                     dialogs.opened.back().places.at(CUpgradeDlg::IDC_UPDATE));
+             }));
+         }},
         {"System button (hidden) opens the System page",
          [&] { Send(CLTM372View::IDC_SYSTEM_DIALOG); },
          [&] { EXPECT_EQ(newDialogs(), QStringList{"CCurSYSDlg"}); }},

@@ -10,6 +10,22 @@
 
 namespace testsupport {
 
+// A ThreadSanitizer build cannot start a child process from these tests: Qt starts it in a way
+// the sanitizer does not follow, and the sanitizer's state in this process is wrong afterwards
+// (races reported under a held lock, the process ended on its next thread start as "after
+// multi-threaded fork"). Such tests skip there; the ordinary build runs them.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool CanStartChildTests = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool CanStartChildTests = false;
+#else
+inline constexpr bool CanStartChildTests = true;
+#endif
+#else
+inline constexpr bool CanStartChildTests = true;
+#endif
+
 // The system environment without the test runner's GTEST_* variables (shards, output, filter,
 // repeat, shuffle) and the XML report path some runners set.
 inline QProcessEnvironment ChildTestEnvironment() {

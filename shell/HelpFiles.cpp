@@ -1,0 +1,20 @@
+#include "shell/HelpFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QStringList HelpFileCandidates(bool chinese, const QString& startFolderFile,
+                               const QString& programFolder) {
+    const QString shipped =
+        chinese ? QStringLiteral("CH_Help.html") : QStringLiteral("EN_Help.html");
+    const QDir program(programFolder);
+    return {
+        startFolderFile, program.filePath(QStringLiteral("help/") + shipped),
+        QDir::cleanPath(program.filePath(QStringLiteral("../share/kq715-tuner/help/") + shipped))};
+}
+
+QString FindHelpFile(bool chinese, const QString& startFolderFile, const QString& programFolder) {
+    for (const QString& candidate : HelpFileCandidates(chinese, startFolderFile, programFolder))
+        if (!candidate.isEmpty() && QFileInfo(candidate).isFile()) return candidate;
+    return QString();
+}

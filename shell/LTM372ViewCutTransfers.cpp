@@ -1,0 +1,129 @@
+// CLTM372View: stores and read-backs that the link cuts part way. Neither sequence can be rolled
+// back, so the view keeps what each one left and says so:
+//
+// - A store writes the memory's name before its blocks. Cut part way, the processor holds the
+//   new name over a mix of the memory's old and new settings. The user is told which memory did
+//   not finish, and the memory dialog marks it until it is stored again in full or deleted.
+// - A read-back fills the current image block by block. Cut part way, the window's preset is
+//   partly the processor's and partly what the window held before. A line at the top of the
+//   window says so, and saving the preset to a file asks first, until a full read-back (or a
+//   loaded preset file) replaces the whole preset.
+#include "shell/LTM372View.h"
+
+#include "model/Globals.h"
+#include "model/ParameterImage.h"
+#include "model/TextFields.h"
+#include "shell/LoadSaveDlg.h"
+#include "shell/MessageBox.h"
+
+#include <QLabel>
+
+#include <mutex>
+#include <utility>
+
+using namespace platform;
+
+namespace {
+
+// Where the incomplete-preset line sits: the free band at the top of the window, right of the
+// Presets and System buttons.
+const QRect kIncompleteLabelRect(350, 5, 640, 22);
+
+int MessageCode() {
+    return ChineseUi ? -2 : -3;
+}
+
+QString TrimmedMemoryName(int memory) {
+    std::lock_guard lock(ModelMutex());
+    const PresetImage* image = PresetMemory(memory);
+    return image ? BytesToTrimmedString(image->name, static_cast<int>(PresetNameSize)) : QString();
+}
+
+bool IsMemory(int memory) {
+    return memory >= 1 && memory <= PresetMemoryCount;
+}
+
+}  // namespace
+
+// ---- stores -----------------------------------------------------------------------------------
+
+QString CLTM372View::UnfinishedMemoryMark() {
+    return UiText(QStringLiteral("(未完成)"), QStringLiteral("(incomplete)"));
+}
+
+bool CLTM372View::IsMemoryUnfinished(int memory) const {
+    if (!IsMemory(memory)) return false;
+    const QString& name = m_unfinishedStores[static_cast<std::size_t>(memory - 1)];
+    // Another name there is another preset (stored since, from here or elsewhere).
+    return !name.isEmpty() && TrimmedMemoryName(memory) == name;
+}
+
+void CLTM372View::NoteStoreQueued(int memory) {
+    if (!IsMemory(memory) || !m_bConnected) return;
+    m_storingMemory = memory;
+    m_storingName = TrimmedMemoryName(memory);
+}
+
+void CLTM372View::OnWriteSequenceEnd() {
+    // The last block of the store is answered: the memory holds what was stored.
+    if (!IsMemory(m_storingMemory)) return;
+    m_unfinishedStores[static_cast<std::size_t>(m_storingMemory - 1)].clear();
+    m_storingMemory = 0;
+}
+
+void CLTM372View::NoteCutTransfers() {
+    if (m_readBackPending) {
+        m_readBackPending = false;
+        SetImageIncomplete(true);
+    }
+    const int memory = std::exchange(m_storingMemory, 0);
+    if (!IsMemory(memory)) return;
+    m_unfinishedStores[static_cast<std::size_t>(memory - 1)] = m_storingName;
+    m_unfinishedToTell = memory;
+    // The memory dialog that started the store shows the memory for what it is now.
+    if (OpenMemoryDialog) OpenMemoryDialog->ShowMemoryCaption(memory);
+}
+
+void CLTM372View::ReportUnfinishedStore() {
+    const int memory = std::exchange(m_unfinishedToTell, 0);
+    if (!IsMemory(memory)) return;
+    const QString& name = m_unfinishedStores[static_cast<std::size_t>(memory - 1)];
+    const QString text =
+        ChineseUi ? QStringLiteral("第%1组场景“%2”未完整保存! 请重新保存。").arg(memory).arg(name)
+                  : QStringLiteral(
+                        "No.%1 preset \"%2\" was not stored completely! Please store it "
+                        "again.")
+                        .arg(memory)
+                        .arg(name);
+    ShowMessageBox(nullptr, text, QString(), MB_OK, 0, MessageCode());
+}
+
+// ---- read-backs -------------------------------------------------------------------------------
+
+void CLTM372View::SetImageIncomplete(bool incomplete) {
+    m_imageIncomplete = incomplete;
+    if (!m_incompleteLabel) {
+        if (!incomplete) return;
+        m_incompleteLabel = new QLabel(this);
+        m_incompleteLabel->setGeometry(kIncompleteLabelRect);
+        m_incompleteLabel->setFont(m_fontBold);
+        m_incompleteLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_incompleteLabel->setStyleSheet(
+            QStringLiteral("color: #ff5a3c; background: transparent;"));
+        // The window is dragged by its background, this line included.
+        m_incompleteLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_incompleteLabel->setText(
+        UiText(QStringLiteral("读取未完成：当前场景部分数据不是设备中的数据"),
+               QStringLiteral("Read-back incomplete: part of this preset is not the device's")));
+    m_incompleteLabel->setVisible(incomplete);
+}
+
+bool CLTM372View::ConfirmSaveOfIncompleteImage() {
+    if (!m_imageIncomplete) return true;
+    const QString question = UiText(
+        QStringLiteral("设备数据读取未完成，当前场景部分数据\n不是设备中的数据。是否仍然保存?"),
+        QStringLiteral("The read-back from the device did not finish: part of this preset is "
+                       "not the device's.\nSave it anyway?"));
+    return ShowMessageBox(nullptr, question, QString(), MB_YESNO, 0, MessageCode()) == IDYES;
+}
