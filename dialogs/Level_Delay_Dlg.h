@@ -232,6 +232,13 @@ private:
     CNumEdit* FieldById(int id) const;
     bool CanTakeFocus(const CNumEdit* field) const;
     void CheckSourceButtons();
+    // A new master volume (m_nValue) from the field or the slider.
+    void TakeMasterVolume(bool fromSlider);
+    // A new level (m_nValue) of output `output` (m_pOut) from its field or its slider.
+    void TakeOutputLevel(int output, bool fromSlider);
+    // A press on output `output`'s on/off or polarity button.
+    void ToggleOutput(int output, const std::array<CBitButton*, kOutputs>& buttons, int& value,
+                      void (CKTV_OutData::*store)(int));
     void MoveStrip(int strip, int slot);
     void ShowStrip(int strip, bool show);
     void SetMasterOnCheck();

@@ -49,21 +49,30 @@ int EditLockByte() {
 
 void CLevel_Delay_Dlg::OnMasterVolume() {
     m_nValue = m_spinMaster ? m_spinMaster->GetPos() : MasterVolume();
-    if (m_nValue != MasterVolume()) {
-        bool switchedOn = false;
-        {
-            std::lock_guard lock(ModelMutex());
-            SystemUnit5.masterVolume.set(static_cast<std::uint16_t>(m_nValue));
-            if (SystemUnit5.masterOn == 0) {
-                SystemUnit5.masterOn = 1;
-                switchedOn = true;
-            }
-        }
-        if (switchedOn && m_btnMaster) m_btnMaster->SetCheck(1);
-        if (m_sliderMaster) m_sliderMaster->SetValue(m_nValue);
-        if (m_pView) m_pView->RequestSystemUnit5(1);
-    }
+    TakeMasterVolume(false);
     SelectOutput(-1);
+}
+
+// Stored, the master switched on if it was off, the other control shown the value, and the
+// system unit sent; nothing when the volume is the one stored.
+void CLevel_Delay_Dlg::TakeMasterVolume(bool fromSlider) {
+    if (m_nValue == MasterVolume()) return;
+    bool switchedOn = false;
+    {
+        std::lock_guard lock(ModelMutex());
+        SystemUnit5.masterVolume.set(static_cast<std::uint16_t>(m_nValue));
+        if (SystemUnit5.masterOn == 0) {
+            SystemUnit5.masterOn = 1;
+            switchedOn = true;
+        }
+    }
+    if (switchedOn && m_btnMaster) m_btnMaster->SetCheck(1);
+    if (fromSlider) {
+        if (m_spinMaster) m_spinMaster->SetPos(m_nValue);
+    } else if (m_sliderMaster) {
+        m_sliderMaster->SetValue(m_nValue);
+    }
+    if (m_pView) m_pView->RequestSystemUnit5(1);
 }
 
 void CLevel_Delay_Dlg::OnMasterMute() {
@@ -106,26 +115,25 @@ void CLevel_Delay_Dlg::OnOutputLevel(int output) {
     m_pOut = Output(output);
     if (!m_pOut || !m_spinOut[output]) return;
     m_nValue = m_spinOut[output]->GetPos();
-    if (m_pOut->GetLevel() != m_nValue) {
-        m_pOut->SetLevel(m_nValue);
-        if (m_sliderOut[output]) m_sliderOut[output]->SetValue(m_nValue);
-        // A level change sounds the output, also when the level is OFF.
-        if (m_pOut->GetOn() == 0) {
-            m_pOut->SetOn(1);
-            if (m_btnOn[output]) m_btnOn[output]->SetCheck(1);
-        }
-    }
-    ShowLinkedLevels(output);
-    ChangeSelection(output);
+    TakeOutputLevel(output, false);
 }
 
 void CLevel_Delay_Dlg::OnOutputSlider(int output) {
     m_pOut = Output(output);
     if (!m_pOut || !m_sliderOut[output]) return;
     m_nValue = m_sliderOut[output]->GetValue();
+    TakeOutputLevel(output, true);
+}
+
+void CLevel_Delay_Dlg::TakeOutputLevel(int output, bool fromSlider) {
     if (m_pOut->GetLevel() != m_nValue) {
         m_pOut->SetLevel(m_nValue);
-        if (m_spinOut[output]) m_spinOut[output]->SetPos(m_nValue);
+        if (fromSlider) {
+            if (m_spinOut[output]) m_spinOut[output]->SetPos(m_nValue);
+        } else if (m_sliderOut[output]) {
+            m_sliderOut[output]->SetValue(m_nValue);
+        }
+        // A level change sounds the output, also when the level is OFF.
         if (m_pOut->GetOn() == 0) {
             m_pOut->SetOn(1);
             if (m_btnOn[output]) m_btnOn[output]->SetCheck(1);
@@ -160,20 +168,22 @@ void CLevel_Delay_Dlg::CopyOnToLinked(int output, int flag) {
 }
 
 void CLevel_Delay_Dlg::OnOutputOn(int output) {
-    m_pOut = Output(output);
-    if (!m_pOut || !m_btnOn[output]) return;
-    m_nOn = m_btnOn[output]->GetCheck() ? 0 : 1;
-    m_pOut->SetOn(m_nOn);
-    m_btnOn[output]->SetCheck(m_nOn);
-    SelectOutput(output);
+    ToggleOutput(output, m_btnOn, m_nOn, &CKTV_OutData::SetOn);
 }
 
 void CLevel_Delay_Dlg::OnPolarity(int output) {
+    ToggleOutput(output, m_btnPolarity, m_nPolarity, &CKTV_OutData::SetPolarity);
+}
+
+// The value flips with the button's state, is stored into the output and shown by the button.
+void CLevel_Delay_Dlg::ToggleOutput(int output, const std::array<CBitButton*, kOutputs>& buttons,
+                                    int& value, void (CKTV_OutData::*store)(int)) {
     m_pOut = Output(output);
-    if (!m_pOut || !m_btnPolarity[output]) return;
-    m_nPolarity = m_btnPolarity[output]->GetCheck() ? 0 : 1;
-    m_pOut->SetPolarity(m_nPolarity);
-    m_btnPolarity[output]->SetCheck(m_nPolarity);
+    CBitButton* button = At(buttons, output);
+    if (!m_pOut || !button) return;
+    value = button->GetCheck() ? 0 : 1;
+    (m_pOut->*store)(value);
+    button->SetCheck(value);
     SelectOutput(output);
 }
 
@@ -181,20 +191,7 @@ void CLevel_Delay_Dlg::OnSliderChanged(int id, bool moveFocus) {
     if (id == IdMasterSlider) {
         if (!m_sliderMaster) return;
         m_nValue = m_sliderMaster->GetValue();
-        if (m_nValue != MasterVolume()) {
-            bool switchedOn = false;
-            {
-                std::lock_guard lock(ModelMutex());
-                SystemUnit5.masterVolume.set(static_cast<std::uint16_t>(m_nValue));
-                if (SystemUnit5.masterOn == 0) {
-                    SystemUnit5.masterOn = 1;
-                    switchedOn = true;
-                }
-            }
-            if (switchedOn && m_btnMaster) m_btnMaster->SetCheck(1);
-            if (m_spinMaster) m_spinMaster->SetPos(m_nValue);
-            if (m_pView) m_pView->RequestSystemUnit5(1);
-        }
+        TakeMasterVolume(true);
         SelectOutput(-1);
         if (moveFocus && m_editMaster) m_editMaster->setFocus(Qt::OtherFocusReason);
     } else if (id >= IdInputSlider && id < IdInputSlider + kInputStrips) {

@@ -1,5 +1,6 @@
 #include "dialogs/SaveDlg.h"
 
+#include "controls/skin/ByteLimitFilter.h"
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
 #include "model/TextFields.h"
@@ -34,6 +35,8 @@ bool CSaveDlg::onInitDialog() {
     ApplyLanguage();
     if (QLineEdit* edit = NameEdit()) {
         edit->setMaxLength(NameLimit);
+        // The name field counts bytes: a Chinese character takes two of the 13.
+        new CByteLimitFilter(edit, NameLimit);
         edit->setText(MemoryName(m_nNumber));
         edit->selectAll();
         edit->setFocus(Qt::OtherFocusReason);

@@ -1,9 +1,10 @@
 #pragma once
 // The name prompt of a preset memory (template 666): the memory's number and an edit that shows
-// the memory's present name and takes the new one, 13 characters at most. OK hands the text as
-// typed (not trimmed) to the opener through m_strName; Cancel leaves it alone. The prompt checks
-// nothing itself: the opener refuses empty, blank, too long and duplicate names with its own
-// messages.
+// the memory's present name and takes the new one, 13 GB2312 bytes at most (13 letters, or 6
+// Chinese characters and a letter): typing, input-method text and pastes stop at the limit. OK
+// hands the text as typed (not trimmed) to the opener through m_strName; Cancel leaves it alone.
+// The prompt checks nothing itself: the opener refuses empty, blank, too long (a longer name the
+// processor held is shown as it is) and duplicate names with its own messages.
 //
 // Both the memory dialog of the main view and the processor preset dialog ask for names with it.
 // User-interface thread only.
@@ -20,7 +21,7 @@ public:
     static constexpr int IDD = 666;
     static constexpr int IdNumber = 2725;
     static constexpr int IdName = 2726;
-    // Characters the name edit takes.
+    // Characters, and code-page bytes, the name edit takes.
     static constexpr int NameLimit = 13;
 
     explicit CSaveDlg(QWidget* parent = nullptr);

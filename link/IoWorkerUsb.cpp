@@ -2,8 +2,10 @@
 // reports; then reports are read and handed to the engine until it has a complete reply. Each
 // report must come within replyWaitMs, and the whole cycle, write included, may last at most
 // cycleLimitSeconds (counted at every report); a long-wait request (the network module's reset)
-// gets longReplyWaitMs and longCycleLimitSeconds. An idle link alternates a scan cycle, which
-// queues the change scan's frame, and a transfer cycle, which sends it.
+// gets longReplyWaitMs and longCycleLimitSeconds. Each item is sent at most usbSendAttempts
+// times (a resend the processor asks for counts); the next attempt ends the link. An idle link
+// alternates a scan cycle, which queues the change scan's frame, and a transfer cycle, which sends
+// it.
 #include "link/IoWorker.h"
 
 #include "link/LinkState.h"
@@ -81,6 +83,15 @@ int CIoWorker::UsbWriteRequest(Run& run) {
         queue.unlock();
         QueueChangeScanFrame(run);
         return 0;  // the frame goes out on the next cycle
+    }
+    // Each item is sent a limited number of times, as over the network: a processor that asks
+    // for every request again ends the link (once) instead of being asked forever.
+    const int attempts = head->GetAttempts() + 1;
+    head->SetAttempts(attempts);
+    if (attempts > m_timing.usbSendAttempts) {
+        queue.unlock();
+        if (attempts == m_timing.usbSendAttempts + 1) PostLinkFailed(run, 0);
+        return 0;
     }
     // Every transfer starts with the frame's first byte: a head whose earlier transmission was
     // cut short or got no reply (the link was restarted without clearing the queue) goes out

@@ -18,7 +18,11 @@ struct LinkTiming {
     int failurePauseMs = 10;        // before a cycle that ran out of time reports the failure
 
     // ---- USB HID ----
-    int reportWriteWaitMs = 20;           // per 65-byte report write
+    int reportWriteWaitMs = 20;  // per 65-byte report write
+    // Sends of one item: the first and the resends the processor asks for (a short or damaged
+    // reply is asked for again a few times). The next attempt ends the link, so a processor that
+    // asks for every request again is not asked forever.
+    int usbSendAttempts = 3;
     int replyWaitMs = 2000;               // for each report of the reply
     int longReplyWaitMs = 50000;          // the same for a long-wait request
     double cycleLimitSeconds = 3.0;       // a whole cycle, write included, counted per report
@@ -49,10 +53,11 @@ struct LinkTiming {
 
     // ---- Connection handling of the view ----
     int viewReconnectWaitMs = 500;  // between closing and reconnecting the network link
-    // After a lost network link the view looks for the module again by itself: first after
-    // reconnectBackoffFirstMs, and after every further failure twice as long, up to the most.
-    int reconnectBackoffFirstMs = 2000;
-    int reconnectBackoffMostMs = 60000;
+    // After a lost link (or a connect the processor did not take) the view looks for the
+    // processor again by itself, every quietReconnectMs: soon enough that it is back within a
+    // few seconds of the processor's return, seldom enough that a processor that stays away
+    // costs one ping and one connect now and then.
+    int quietReconnectMs = 2000;
     int disconnectPauseMs = 500;  // after stopping the worker, before the link is closed
 
     // ---- Firmware transfer ----

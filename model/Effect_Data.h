@@ -17,17 +17,14 @@
 // itself, and callers hold it across sequences and around any use of a filter reached through
 // GetFilter, GetHPF, GetLPF or GetEQ. WriteAllToImage, SendName and SendAll form the name field
 // (which may tell the user it does not fit) before they lock.
+#include "model/ChannelData.h"
 #include "model/DataDefine.h"
-#include "model/KTVEQ.h"
 #include "model/SendData.h"
-
-#include "platform/Gdi.h"
 
 #include <QColor>
 #include <QString>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,13 +32,8 @@
 
 class QDataStream;
 
-class CEffect_Data {
+class CEffect_Data : public CChannelData {
 public:
-    using CPoint = platform::CPoint;
-    using CRect = platform::CRect;
-    using COLORREF = platform::COLORREF;
-    using CurvePointF = CKTVEQ::CurvePointF;
-    static constexpr int kGridPoints = CKTVEQ::kGridPoints;
     static constexpr int kBandCount = 3;
     // Units of the processor's 96-byte effect block (see above).
     static constexpr int kFrameBandUnits = 8;
@@ -50,84 +42,66 @@ public:
     // The name "Effect", the default parameters and the equaliser (bands at 100, 1000 and
     // 10000 Hz, a high-pass at 20 Hz and a low-pass at 20000 Hz).
     CEffect_Data();
-    CEffect_Data(const CEffect_Data&) = delete;
-    CEffect_Data& operator=(const CEffect_Data&) = delete;
 
     // --- name
-    QString GetName() const;
-    void SetName(const QString& name);
-    int GetNameUnit() const;
-    void SetNameUnit(int unit);
+    QString GetName() const { return m_name.Get(); }
+    void SetName(const QString& name) { m_name.Set(name); }
+    int GetNameUnit() const { return m_nameUnit.Get(); }
+    void SetNameUnit(int unit) { m_nameUnit.Set(unit); }
 
     // --- group 1 (each setter marks group 1)
-    int GetBalance() const;  // up to 99 right, 100 off, 101-195 left
-    int GetDelay() const;    // shown as 2 x value ms
-    int GetLevelA() const;   // percent
-    int GetLevelB() const;   // percent
-    int GetCountA() const;
-    void SetBalance(int value);
-    void SetDelay(int value);
-    void SetLevelA(int value);
-    void SetLevelB(int value);
-    void SetCountA(int value);
+    int GetBalance() const { return m_balance.Get(); }  // up to 99 right, 100 off, 101-195 left
+    int GetDelay() const { return m_delay.Get(); }      // shown as 2 x value ms
+    int GetLevelA() const { return m_levelA.Get(); }    // percent
+    int GetLevelB() const { return m_levelB.Get(); }    // percent
+    int GetCountA() const { return m_countA.Get(); }
+    void SetBalance(int value) { m_balance.Set(value); }
+    void SetDelay(int value) { m_delay.Set(value); }
+    void SetLevelA(int value) { m_levelA.Set(value); }
+    void SetLevelB(int value) { m_levelB.Set(value); }
+    void SetCountA(int value) { m_countA.Set(value); }
 
     // --- group 2 (each setter marks group 2)
-    int GetTime() const;  // tenths of a second
-    int GetLevelC() const;
-    int GetCountB() const;
-    int GetLevelD() const;
-    int GetLevelE() const;
-    int GetShortDelay() const;  // ms
-    void SetTime(int value);
-    void SetLevelC(int value);
-    void SetCountB(int value);
-    void SetLevelD(int value);
-    void SetLevelE(int value);
-    void SetShortDelay(int value);
+    int GetTime() const { return m_time.Get(); }  // tenths of a second
+    int GetLevelC() const { return m_levelC.Get(); }
+    int GetCountB() const { return m_countB.Get(); }
+    int GetLevelD() const { return m_levelD.Get(); }
+    int GetLevelE() const { return m_levelE.Get(); }
+    int GetShortDelay() const { return m_shortDelay.Get(); }  // ms
+    void SetTime(int value) { m_time.Set(value); }
+    void SetLevelC(int value) { m_levelC.Set(value); }
+    void SetCountB(int value) { m_countB.Set(value); }
+    void SetLevelD(int value) { m_levelD.Set(value); }
+    void SetLevelE(int value) { m_levelE.Set(value); }
+    void SetShortDelay(int value) { m_shortDelay.Set(value); }
 
-    int GetGroup1Unit() const;
-    void SetGroup1Unit(int unit);
-    int GetGroup2Unit() const;
-    void SetGroup2Unit(int unit);
+    int GetGroup1Unit() const { return m_group1Unit.Get(); }
+    void SetGroup1Unit(int unit) { m_group1Unit.Set(unit); }
+    int GetGroup2Unit() const { return m_group2Unit.Get(); }
+    void SetGroup2Unit(int unit) { m_group2Unit.Set(unit); }
 
     // --- change flags
-    int GetNameChanged() const { return m_nameChanged.load(); }
-    int GetGroup1Changed() const { return m_group1Changed.load(); }
-    int GetGroup2Changed() const { return m_group2Changed.load(); }
-    void SetNameChanged(int value) { m_nameChanged.store(value); }
-    void SetGroup1Changed(int value) { m_group1Changed.store(value); }
-    void SetGroup2Changed(int value) { m_group2Changed.store(value); }
+    int GetNameChanged() const { return m_nameChanged.Get(); }
+    int GetGroup1Changed() const { return m_group1Changed.Get(); }
+    int GetGroup2Changed() const { return m_group2Changed.Get(); }
+    void SetNameChanged(int value) { m_nameChanged.Set(value); }
+    void SetGroup1Changed(int value) { m_group1Changed.Set(value); }
+    void SetGroup2Changed(int value) { m_group2Changed.Set(value); }
 
     // --- set-up
-    int GetChannel() const;
-    void SetChannel(int channel);  // keeps the low byte
-    COLORREF GetCurveColor() const;
-    void SetCurveColor(COLORREF color);
-    QRgb GetDrawColor() const;
-    void SetDrawColor(QRgb color);
-    int GetDisplayFlag() const;
-    void SetDisplayFlag(int flag);
-    int GetSpareValue() const;
+    int GetChannel() const { return m_channel.Get(); }
+    void SetChannel(int channel) { m_channel.Set(static_cast<std::uint8_t>(channel)); }
+    QRgb GetDrawColor() const { return m_drawColor.Get(); }
+    void SetDrawColor(QRgb color) { m_drawColor.Set(color); }
+    int GetSpareValue() const { return m_spareValue.Get(); }
 
-    // --- equaliser (all five filters for the whole-equaliser operations)
+    // --- equaliser (the whole-equaliser operations run over all five filters)
     CKTVEQ& GetEQ() { return m_eq; }
     const CKTVEQ& GetEQ() const { return m_eq; }
-    int GetFilterCount() const { return m_eq.GetSize(); }
-    CFilter* GetFilter(int i) const;  // null outside
-    CFilter* GetHPF() const;
-    CFilter* GetLPF() const;
-    void SetAllBandsBypass(int on);
-    int IsEqFlat();
+    CFilter* GetFilter(int i) const { return GetBand(i); }  // null outside
+    CFilter* GetHPF() const { return GetHpf(); }
+    CFilter* GetLPF() const { return GetLpf(); }
     void ClearChanges(int value);
-    int IsCrossoverChanged();
-
-    // --- curve for the response graph
-    void SetPlotRect(const CRect& plot);
-    void UpdateCurve();
-    const std::array<CPoint, kGridPoints>& GetCurvePoints() const { return m_curve; }
-    const std::array<CurvePointF, kGridPoints>& GetCurvePointsF() const { return m_curveF; }
-    int GetPlotWidth() const { return m_plotWidth; }
-    int GetPlotHeight() const { return m_plotHeight; }
 
     // --- archive: name (string), balance, delay, level A, level B, count A, time, level C,
     // count B, level D, short delay, all-filters-off flag (int32 each, little-endian; level E is
@@ -172,44 +146,31 @@ public:
 
 private:
     using NameField = std::array<std::uint8_t, sizeof(EffectBlock::name)>;
-    static std::optional<NameField> FormNameField(const QString& name);
     void WriteGroup1Bytes(EffectBlock& block) const;
     void WriteGroup2Bytes(EffectBlock& block) const;
-    void WriteCrossoverBytes(EffectBlock& block) const;
     void WriteBandBytes(EffectBlock& block, int band);
     void WriteAllBytes(EffectBlock& block, const std::optional<NameField>& name);
     std::unique_ptr<CSendData> FrameOf(int frameUnit, int imageUnit) const;
-    void Mark(std::atomic<int>& flag);
-    int Read(const int& member) const;
-    void Store(int& member, int value, std::atomic<int>& flag);
 
-    QString m_name = QStringLiteral("Effect");
-    int m_nameUnit = 11;
-    int m_balance = 20;
-    int m_delay = 84;
-    int m_levelB = 68;
-    int m_countA = 0;
-    int m_levelA = 50;
-    int m_group1Unit = 9;
-    int m_levelE = 50;
-    int m_time = 18;
-    int m_levelC = 50;
-    int m_countB = 0;
-    int m_levelD = 40;
-    int m_shortDelay = 0;
-    int m_group2Unit = 10;
-    CKTVEQ m_eq;
-    std::array<CPoint, kGridPoints> m_curve{};
-    std::array<CurvePointF, kGridPoints> m_curveF{};
-    int m_spareValue = 0;
-    int m_plotHeight = 0;
-    int m_plotWidth = 0;
-    std::uint8_t m_channel = 0;
-    COLORREF m_curveColor;
-    QRgb m_drawColor;
-    int m_allFiltersOff = 0;
-    int m_displayFlag = 1;
-    std::atomic<int> m_nameChanged{0};
-    std::atomic<int> m_group1Changed{0};
-    std::atomic<int> m_group2Changed{0};
+    UnitFlag m_nameChanged;
+    UnitFlag m_group1Changed;
+    UnitFlag m_group2Changed;
+    UnitField<QString> m_name{m_nameChanged, QStringLiteral("Effect")};
+    ModelField<int> m_nameUnit{11};
+    UnitField<int> m_balance{m_group1Changed, 20};
+    UnitField<int> m_delay{m_group1Changed, 84};
+    UnitField<int> m_levelB{m_group1Changed, 68};
+    UnitField<int> m_countA{m_group1Changed, 0};
+    UnitField<int> m_levelA{m_group1Changed, 50};
+    ModelField<int> m_group1Unit{9};
+    UnitField<int> m_levelE{m_group2Changed, 50};
+    UnitField<int> m_time{m_group2Changed, 18};
+    UnitField<int> m_levelC{m_group2Changed, 50};
+    UnitField<int> m_countB{m_group2Changed, 0};
+    UnitField<int> m_levelD{m_group2Changed, 40};
+    UnitField<int> m_shortDelay{m_group2Changed, 0};
+    ModelField<int> m_group2Unit{10};
+    ModelField<int> m_spareValue{0};
+    ModelField<std::uint8_t> m_channel{0};
+    ModelField<QRgb> m_drawColor;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // One of the four music inputs of a preset: the editable mirror of an `InputSlot` of the parameter
-// image. It holds the input's values as device codes, its equaliser (31 bands, the high-pass and
-// the low-pass), one change flag for each unit that is not a band (the bands keep theirs in their
-// filters), and its curve for the response graph.
+// image. What it shares with the microphone (values, flags, writers, texts) is in CInputChannel
+// (model/InputChannel.h); the equaliser (31 bands, the high-pass and the low-pass) and the curve
+// for the response graph in CChannelData (model/ChannelData.h). The bands keep their change flags
+// in their filters.
 //
 // Marking: a setter stores its value and copies DeviceOnline into the change flag of the unit that
 // carries it, so an edit made while no device data is loaded is never sent. Loading marks nothing.
@@ -19,34 +20,20 @@
 // the curve accessors.
 // WriteNameUnit and WriteAllToImage may tell the user that the name does not fit its field; they
 // form the field before they lock, so call them without holding the mutex where possible.
-#include "model/DataDefine.h"
-#include "model/KTVEQ.h"
-#include "model/SendData.h"
+#include "model/InputChannel.h"
 
-#include "platform/Gdi.h"
-
-#include <QColor>
 #include <QString>
 
-#include <array>
-#include <atomic>
 #include <memory>
 #include <span>
 
 class QDataStream;
 
-class CMusic_InData {
+class CMusic_InData : public CInputChannel<InputSlot> {
 public:
-    using CPoint = platform::CPoint;
-    using CRect = platform::CRect;
-    using COLORREF = platform::COLORREF;
-    using CurvePointF = CKTVEQ::CurvePointF;
-    static constexpr int kGridPoints = CKTVEQ::kGridPoints;
     static constexpr int kBandCount = 31;
 
-    CMusic_InData() = default;
-    CMusic_InData(const CMusic_InData&) = delete;
-    CMusic_InData& operator=(const CMusic_InData&) = delete;
+    CMusic_InData();
 
     // Builds the equaliser: bands 0..count, then the high-pass and the low-pass with unit index
     // `second` (the route passes 30 and 32). A second call replaces the filters.
@@ -54,79 +41,25 @@ public:
 
     // --- values. Setters that carry a unit mark it (main: on, polarity, level, EQ bypass, delay;
     // threshold; limiter: threshold and both codes; name).
-    QString GetName() const;
-    void SetName(const QString& name);
-    int GetNameUnit() const;
-    void SetNameUnit(int unit);
-    int GetOn() const;
-    void SetOn(int on);
-    int GetPolarity() const;
-    void SetPolarity(int polarity);
+    QString GetName() const override { return m_name.Get(); }
+    void SetName(const QString& name) { m_name.Set(name); }
+    void SetNameUnit(int unit) { m_nameUnit.Set(unit); }
     // 0 while the level-zero flag is set. Setting a level sets that flag exactly when it is 0.
-    int GetLevel() const;
-    void SetLevel(int code);
+    int GetLevel() const { return m_level.Get(); }
+    void SetLevel(int code) { m_level.Set(code); }
     // The equaliser mode (1 graphic, 0 parametric); handed to every band as well.
-    int GetEqBypass() const;
     void SetEqBypass(int value);
-    int GetDelay() const;
-    void SetDelay(int code);
-    int GetMainUnit() const;
-    int GetThreshold() const;
-    void SetThreshold(int code);
-    int GetThresholdUnit() const;
-    int GetLimiterThreshold() const;
-    int GetLimiterCode1() const;
-    int GetLimiterCode2() const;
-    void SetLimiterThreshold(int code);
-    void SetLimiterCode1(int code);
-    void SetLimiterCode2(int code);
-    int GetLimiterUnit() const;
-
-    // --- change flags of units 31, 35, 33 and 34 (the setters store the given value)
-    int GetMainChanged() const { return m_mainChanged.load(); }
-    int GetNameChanged() const { return m_nameChanged.load(); }
-    int GetThresholdChanged() const { return m_thresholdChanged.load(); }
-    int GetLimiterChanged() const { return m_limiterChanged.load(); }
-    void SetMainChanged(int value) { m_mainChanged.store(value); }
-    void SetNameChanged(int value) { m_nameChanged.store(value); }
-    void SetThresholdChanged(int value) { m_thresholdChanged.store(value); }
-    void SetLimiterChanged(int value) { m_limiterChanged.store(value); }
 
     // --- set-up by the route
-    int GetInputIndex() const;
-    void SetInputIndex(int index);  // 0-3: the InputSlot and the frame channel
-    COLORREF GetCurveColor() const;
-    void SetCurveColor(COLORREF color);
-    QRgb GetCurveArgb() const;
-    void SetCurveArgb(QRgb color);
-    int GetDisplayFlag() const;
-    void SetDisplayFlag(int flag);
+    int GetInputIndex() const { return m_index.Get(); }
+    void SetInputIndex(int index) { m_index.Set(index); }  // 0-3: the InputSlot and frame channel
 
-    // --- equaliser
-    CKTVEQ& GetEq() { return m_eq; }
-    const CKTVEQ& GetEq() const { return m_eq; }
-    CFilter* GetBand(int i) const;  // filter 0-32; null outside the equaliser
-    int GetBandCount() const;       // filters minus the two crossovers (31)
-    CFilter* GetHpf() const;
-    CFilter* GetLpf() const;
-    // 1 makes every band remember its bypass and take the switch, 0 restores the bypass.
-    void SetAllBandsBypass(int on);
-    // 1 when every band is off (bypassed, or flat); remembered as the all-bands-off flag.
-    int IsEqFlat();
-    // The four flags := value, then every filter steps its device frequency with it.
-    void ClearChanges(int value);
-    // Steps the high-pass and then the low-pass when marked; 1 when either was marked.
-    int IsCrossoverChanged();
+    // --- equaliser (the bypass switch and the flat test cover the 31 bands)
+    int GetBandCount() const;  // filters minus the two crossovers (31)
 
-    // --- curve for the response graph
-    void SetPlotRect(const CRect& plot);
+    // --- curve
     void UpdateCurve();
     void UpdateBandCurve(int band);
-    const std::array<CPoint, kGridPoints>& GetCurvePoints() const { return m_curve; }
-    const std::array<CurvePointF, kGridPoints>& GetCurvePointsF() const { return m_curveF; }
-    int GetBaseline() const { return m_baseline; }
-    int GetPlotWidth() const { return m_plotWidth; }
-    int GetPlotHeight() const { return m_plotHeight; }
 
     // --- copy and archive
     // Name, level, limiter values, on, polarity, delay and every filter of the other input.
@@ -136,29 +69,13 @@ public:
     // nothing and returns false.
     bool Serialize(QDataStream& ar, bool storing);
 
-    // --- image
-    // Fills the input from a slot of CurrentImage or of a preset memory; marks nothing and reads
-    // nothing outside the slot. The name is not loaded. False for a null slot.
-    bool LoadFromImage(const InputSlot* slot);
-    // The same from the bytes of a block; a span shorter than a block loads nothing (false).
-    bool LoadFromImage(std::span<const std::uint8_t> bytes);
-
-    // Writers into this input's slot of CurrentImage. With build 1 they return the unit's write
-    // frame (block type 3, channel = input index), else null. Nothing is written and null is
-    // returned when the input index names no slot.
-    std::unique_ptr<CSendData> WriteMainUnit(int build);
-    std::unique_ptr<CSendData> WriteCrossoverUnit(int build);
-    std::unique_ptr<CSendData> WriteThresholdUnit(int build);
-    std::unique_ptr<CSendData> WriteLimiterUnit(int build);
-    // Packs band n into unit n and returns the write frame of `unit`.
-    std::unique_ptr<CSendData> WriteBand(int band, int unit);
+    // --- image (the writers address block type 3, channel = input index)
+    // Fills the input from a slot of CurrentImage or of a preset memory; the name is not loaded.
+    using CInputChannel::LoadFromImage;
+    bool LoadFromImage(const InputSlot* slot) override;
     // Unit 35 := the name as an 8-byte text field (a name of 8 or more bytes is refused and the
     // field keeps its bytes); returns the frame of the name unit.
-    std::unique_ptr<CSendData> WriteNameUnit();
-    // Every unit: bands, name, main, crossover, limiter, threshold. Builds no frame.
-    void WriteAllToImage();
-    // WriteAllToImage, then the write of the whole 288-byte slot to preset slot `slot` (0-6).
-    std::unique_ptr<CSendData> WriteAllAndBuildBlockFrame(int slot);
+    std::unique_ptr<CSendData> WriteNameUnit() { return WriteName(1); }
 
     // The change scan's step for this input: the first marked unit in the order main unit,
     // threshold unit, bands 0-30 is cleared (a band is stepped toward its target) and its frame
@@ -168,50 +85,13 @@ public:
 
     // --- texts (Chinese forms while ChineseUi is 1)
     QString GetLevelText() const;
-    QString GetPolarityText() const;
-    QString GetOnText() const;
-    QString GetDelayText() const;
-    QString GetLimiterThresholdText() const;
-    QString GetThresholdText() const;
 
 private:
-    InputSlot* Slot() const;
-    void WriteMainBytes(InputSlot& slot) const;
-    void WriteCrossoverBytes(InputSlot& slot) const;
-    void WriteLimiterBytes(InputSlot& slot) const;
-    void WriteBandBytes(InputSlot& slot, int band);
-    // Every unit; the name from the given field bytes, or left as it is for null.
-    void WriteAllBytes(InputSlot& slot, const std::uint8_t* nameField);
-    std::unique_ptr<CSendData> UnitFrame(int unit) const;
+    InputSlot* ImageBlock() const override;
+    void WriteLevelBytes(InputSlot& slot) const override;
+    // The EQ bypass handed to every band.
+    void SetBandsExtra(int value);
 
-    std::array<CPoint, kGridPoints> m_curve{};
-    std::array<CurvePointF, kGridPoints> m_curveF{};
-    int m_baseline = 0;
-    int m_plotHeight = 0;
-    int m_plotWidth = 0;
-    CKTVEQ m_eq;
-    QString m_name;
-    int m_nameUnit = InputNameUnit;
-    int m_on = 1;
-    int m_polarity = 0;
-    int m_level = 600;
-    int m_eqBypass = 1;
-    int m_levelZero = 0;
-    int m_delay = 0;
-    int m_mainUnit = InputMainUnit;
-    int m_threshold = 40;
-    int m_thresholdUnit = InputThresholdUnit;
-    int m_limiterThreshold = 500;
-    int m_limiterCode1 = 0;
-    int m_limiterCode2 = 0;
-    int m_limiterUnit = InputLimiterUnit;
-    std::atomic<int> m_mainChanged{0};
-    std::atomic<int> m_nameChanged{0};
-    std::atomic<int> m_thresholdChanged{0};
-    std::atomic<int> m_limiterChanged{0};
-    int m_inputIndex = 0;
-    COLORREF m_curveColor = 0;
-    QRgb m_curveArgb = 0;
-    int m_allBandsOff = 0;
-    int m_displayFlag = 1;
+    UnitField<QString> m_name{m_nameChanged, QString()};
+    ZeroFlaggedCode m_level{m_mainChanged, 600};
 };

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <utility>
+
 using platform::LPARAM;
 
 namespace {
@@ -222,7 +224,13 @@ bool CInMode_Dlg::preTranslateKey(QKeyEvent* event) {
 
 void CInMode_Dlg::CaptureBackground(const QImage& ownerPicture) {
     if (ownerPicture.isNull()) return;
-    m_background = ownerPicture.copy(geometry());
+    // The owner calls this from its paint, which already repaints the bar wherever the two
+    // overlap: asking for another paint of an unchanged picture would start the owner's paint
+    // again (the bar is not opaque), and so on without end. Only a picture that changed is shown
+    // anew.
+    QImage captured = ownerPicture.copy(geometry());
+    if (captured == m_background) return;
+    m_background = std::move(captured);
     update();
 }
 

@@ -65,6 +65,14 @@ public:
     bool isEnded() const { return ended_; }
     int endCode() const { return endCode_; }
 
+    // Modal loops of all dialogs (user-interface thread only). A program that must leave while
+    // boxes and dialogs wait for the user ends them all at once: endAllModal ends every running
+    // loop, innermost first, with code, and until allowModal every further doModal returns code
+    // at once without showing anything. modalDepth is the number of loops still running.
+    static int modalDepth();
+    static void endAllModal(int code);
+    static void allowModal();
+
     Language language() const { return lang_; }
     const DialogTemplate& dialogTemplate() const { return template_; }
 

@@ -81,6 +81,7 @@ class CLTM372Doc;
 class CShow_Link;
 class CXPButton;
 class QMenu;
+class QTimer;
 
 // What the view's link is built on. Tests hand in a fake HID device, stand-ins for the adapter
 // list and the ping, and their own timing.
@@ -269,12 +270,16 @@ public:
     void OnLinkBackOnline();
     // Ends the quiet reconnects after a lost link (the user connects or disconnects).
     void ForgetLinkLoss();
-    // Lets the watchdog look for a lost network module again after the next, longer wait.
-    void ScheduleQuietReconnect();
-    // Reconnects the view made by itself since the last lost link was reported, and the wait
-    // before the next one (clock ms; 0 while no link is lost).
+    // Looks for the processor again by itself after waitMs clock ms (the usual pace when -1):
+    // the network module through the watchdog, a USB processor by opening it again. Further
+    // failures stay quiet until a read succeeds or the user connects.
+    void ScheduleQuietReconnect(int waitMs = -1);
+    // An update cut part way: what happened and what to do, in one message.
+    void ShowFirmwareCutMessage();
+    // Reconnects the view made by itself since the last lost link was reported.
     int QuietReconnects() const { return m_quietReconnects; }
-    int ReconnectDelayMs() const { return m_reconnectDelayMs; }
+    // True while the view brings a lost link back by itself.
+    bool ReconnectingQuietly() const { return m_linkLossReported; }
 
     // The worker (delegated to CIoWorker).
     int StartIoWorker();
@@ -570,7 +575,8 @@ private:
     // ---- link (LTM372ViewLink.cpp)
     // Steps 2-8 of the USB start: queue cleared, marks cleared, handshake and version queued,
     // lamp on, worker started.
-    void StartUsbLinkSequence();
+    void StartUsbLinkSequence(bool quiet = false);
+    void QuietReconnect();
     void ResetTransferControls();
     static void ClearVersionText();
 
@@ -610,8 +616,9 @@ private:
     // A lost link has been reported and the view is bringing it back by itself: further
     // failures stay quiet until a read succeeds or the user connects.
     bool m_linkLossReported = false;
-    int m_reconnectDelayMs = 0;
     int m_quietReconnects = 0;
+    QTimer* m_quietReconnectTimer = nullptr;
+    int m_quietLinkType = 0;  // the link type to bring back: 1 USB, 2 network
     CKTVCommand m_KTVCommand;
     CNet_Socket m_NetSocket;
     CViewQueueOps m_QueueOps;

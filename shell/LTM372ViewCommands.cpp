@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 
 #include <mutex>
 
@@ -32,6 +33,8 @@ constexpr unsigned kMsgDefaultMix = 0x4E2;
 constexpr unsigned kMsgSwitchPage = 0x235A;
 // Messages that nothing sends; the view answers them as the link has always expected.
 constexpr unsigned kMsgReloadEffect = 0x477;
+// How often a pending exit looks whether the boxes it ended have returned (real ms).
+constexpr int kExitRetryMs = 10;
 
 }  // namespace
 
@@ -358,6 +361,15 @@ void CLTM372View::OnMinimizeButton() {
 }
 
 void CLTM372View::OnExitButton() {
+    // An exit that comes while boxes or dialogs wait for the user (the update dialog, a message
+    // over it) ends them first; the program leaves once their loops have returned, so that
+    // nothing still running in them finds the view gone.
+    if (Dialog::modalDepth() > 0) {
+        Dialog::endAllModal(IDCANCEL);
+        QTimer::singleShot(kExitRetryMs, this, [this] { OnExitButton(); });
+        return;
+    }
+    Dialog::allowModal();
     CleanUpForExit();
     m_bCleanedUp = true;
     // The main window closes at once; the view goes with it.

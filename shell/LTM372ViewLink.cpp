@@ -96,7 +96,7 @@ void CLTM372View::ReadPresetFromDevice(int slot) {
 
 // ---- link start -------------------------------------------------------------------------------
 
-void CLTM372View::StartUsbLinkSequence() {
+void CLTM372View::StartUsbLinkSequence(bool quiet) {
     m_KTVCommand.ClearQueue();
     m_pKTVData->ClearAllChanges(0);
     m_Bulk.SetProgressCounter(0);
@@ -106,7 +106,9 @@ void CLTM372View::StartUsbLinkSequence() {
         QueueSystemReads(0);
     }
     m_IoWorker.InputReport().fill(0);
-    SetLinkLamp(1);
+    // A link the view brings back by itself shows as linked once the processor has answered
+    // (OnLinkBackOnline), not while it may fail again.
+    if (!quiet) SetLinkLamp(1);
     StartIoWorker();
 }
 
@@ -142,10 +144,11 @@ int CLTM372View::ConnectNetwork() {
         return 1;
     }
     LinkType = 0;
-    if (quiet)
-        ScheduleQuietReconnect();
-    else
-        Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
+    // The module answered its ping but took no connection (it may still be starting): it is
+    // told once, and looked for again by itself until it does.
+    if (!quiet) Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
+    m_quietLinkType = 2;
+    ScheduleQuietReconnect();
     return 0;
 }
 
@@ -155,8 +158,8 @@ void CLTM372View::OnDeviceReachable() {
 
 void CLTM372View::ForgetLinkLoss() {
     m_linkLossReported = false;
-    m_reconnectDelayMs = 0;
     m_quietReconnects = 0;
+    if (m_quietReconnectTimer) m_quietReconnectTimer->stop();
 }
 
 void CLTM372View::OnNetLinkUp() {
@@ -344,46 +347,78 @@ void CLTM372View::OnLinkFailed() {
     const int lostType = LinkType;
     CloseByLinkType();
     m_KTVCommand.ClearQueue();
-    // One message per lost link: while the view brings a lost link back by itself, the failures
-    // of its attempts are not reported again.
-    const bool report = !(lostType == 2 && m_linkLossReported);
-    if (lostType == 2) ScheduleQuietReconnect();
 
     // The messages come last and nothing of the view is used after them: the view may be gone
     // when a box returns (the program may be closed while a box is up).
-    QPointer<CLTM372View> alive(this);
     if (firmware) {
-        Show(this, kFirmwareFailedCn, kFirmwareFailed, CodeWarning);
-        if (!alive) return;
+        // An update cut part way leaves the processor in its bootloader: the user is told once
+        // what happened and what to do, and the update dialog, still open, does it. The link
+        // stays closed meanwhile (a processor without its program would only ask for one).
+        ForgetLinkLoss();
+        ShowFirmwareCutMessage();
+        return;
     }
+    // One message per lost link: while the view brings a lost link back by itself, the failures
+    // of its attempts are not reported again.
+    const bool report = !m_linkLossReported;
+    m_quietLinkType = lostType;
+    ScheduleQuietReconnect();
+    QPointer<CLTM372View> alive(this);
     if (report) CBulkTransfer::ShowLinkLostMessage(lostType);
     if (!alive) return;
     ReportUnfinishedStore();
 }
 
-void CLTM372View::ScheduleQuietReconnect() {
-    // A network link that was lost comes back through the watchdog, which looks for the module
-    // again once its reachable flag is cleared (a module that still answers is reconnected; one
-    // that is gone is not). The flag is cleared after a wait that doubles with every attempt
-    // that fails, so that a processor that stays faulty costs a reconnect now and then instead
-    // of one every few seconds.
+void CLTM372View::ShowFirmwareCutMessage() {
+    Show(this, kFirmwareFailedCn + QLatin1Char('\n') + kFirmwareRequiredCn,
+         kFirmwareFailed + QLatin1Char('\n') + kFirmwareRequired, CodeWarning);
+}
+
+void CLTM372View::ScheduleQuietReconnect(int waitMs) {
+    // A lost link is looked for again at a steady pace: a processor that returns is back within
+    // a few seconds, one that stays away (or keeps failing) costs an attempt now and then.
     m_linkLossReported = true;
-    m_reconnectDelayMs = m_reconnectDelayMs == 0
-                             ? m_timing.reconnectBackoffFirstMs
-                             : std::min(2 * m_reconnectDelayMs, m_timing.reconnectBackoffMostMs);
-    QTimer::singleShot(RealMs(m_reconnectDelayMs), this, [this] {
-        if (m_linkLossReported && !m_bConnected) m_NetSocket.SetReachable(0);
-    });
+    if (!m_quietReconnectTimer) {
+        m_quietReconnectTimer = new QTimer(this);
+        m_quietReconnectTimer->setSingleShot(true);
+        connect(m_quietReconnectTimer, &QTimer::timeout, this, [this] { QuietReconnect(); });
+    }
+    m_quietReconnectTimer->start(RealMs(waitMs >= 0 ? waitMs : m_timing.quietReconnectMs));
+}
+
+void CLTM372View::QuietReconnect() {
+    // The user took over meanwhile, or a link (or an update) is open.
+    if (!m_linkLossReported || m_bConnected || LinkType != 0 || FirmwareMode || UpgradeWaiting)
+        return;
+    if (m_quietLinkType == 1) {
+        // A USB processor still on the bus is opened again; one that was unplugged comes back
+        // by its arrival.
+        if (ConnectUsb()) {
+            ++m_quietReconnects;
+            StartUsbLinkSequence(true);
+        } else {
+            ScheduleQuietReconnect();
+        }
+        return;
+    }
+    // The watchdog pings the module again; once it answers, the view connects
+    // (OnDeviceReachable). While it does not, the watchdog keeps pinging by itself.
+    m_NetSocket.SetReachable(0);
 }
 
 void CLTM372View::OnLinkBackOnline() {
-    m_linkLossReported = false;
-    m_reconnectDelayMs = 0;
-    m_quietReconnects = 0;
+    ForgetLinkLoss();
     if (m_bConnected) SetLinkLamp(1);
 }
 
 void CLTM372View::OnFirmwareUpdated(LPARAM lParam) {
+    if (lParam == CFirmwareFrames::HEXEnd && FirmwareMode) {
+        // The processor restarts with its new program; the link comes back by itself once it
+        // answers again (the watchdog gives a network module its time to settle; a USB
+        // processor gets the same time before it is opened again).
+        m_quietLinkType = LinkType;
+        ScheduleQuietReconnect(LinkType == 1 ? m_timing.firmwareSettleMs : -1);
+    }
     m_Firmware.OnFirmwareUpdated(lParam);
 }
 
@@ -544,7 +579,7 @@ int CLTM372View::CloseLinkOnRemoval() {
     if (m_bConnected) {
         StopIoWorker(1);
         CloseByLinkType();
-        if (FirmwareMode) Show(this, kFirmwareFailedCn, kFirmwareFailed, CodeWarning);
+        if (FirmwareMode) ShowFirmwareCutMessage();
     }
     return 1;
 }

@@ -4,9 +4,13 @@
 #include "shell/ChildFrm.h"
 #include "shell/ViewGlobals.h"
 
+#include "platform/Dialog.h"
+
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 
 CMainFrame::CMainFrame() : platform::Window(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     // A close destroys the window, as closing a frame does; the view's clean-up runs on the way.
@@ -39,6 +43,20 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
     platform::Window::resizeEvent(event);
     if ((ViewMode == 1 || ViewMode == 2) && !isMinimized()) setWindowTitle(WindowTitle);
     setMask(VisibleRegion(event->size().width(), event->size().height()));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A close while boxes or dialogs wait for the user (the system's close, a session that
+    // ends) ends them first and closes once their loops have returned: the view they use goes
+    // with this window, and the program ends only when no window is left up.
+    if (platform::Dialog::modalDepth() > 0) {
+        event->ignore();
+        platform::Dialog::endAllModal(platform::IDCANCEL);
+        QTimer::singleShot(kCloseRetryMs, this, [this] { close(); });
+        return;
+    }
+    platform::Dialog::allowModal();
+    platform::Window::closeEvent(event);
 }
 
 void CMainFrame::CentreOnDesktop() {

@@ -48,8 +48,11 @@ protected:
     platform::LRESULT onMessage(unsigned msg, platform::WPARAM wParam,
                                 platform::LPARAM lParam) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // How often a pending close looks whether the boxes it ended have returned (real ms).
+    static constexpr int kCloseRetryMs = 10;
     void CentreOnDesktop();
     CChildFrame* m_pChildFrame = nullptr;
 };

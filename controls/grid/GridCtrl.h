@@ -525,6 +525,10 @@ private:
     void PreSubclassWindow();
     void LayoutScrollBars();
     GridScrollBar* Bar(int nBar) const;
+    // Scrolling by a scroll code along the rows (SB_VERT) or the columns (SB_HORZ).
+    void ScrollAlong(int nBar, unsigned nSBCode);
+    // Over the resize zone of a fixed line's border: a row's (SB_VERT) or a column's (SB_HORZ).
+    bool IsOverBorder(CPoint point, int nBar) const;
     void ResetScrollBars();
     void DestroyAndDelete(int nRow, int nCol);
     void BuildPresetMenu();

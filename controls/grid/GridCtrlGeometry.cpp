@@ -12,6 +12,93 @@ using namespace gridwin;
 using platform::CPoint;
 using platform::CRect;
 
+namespace {
+
+// One direction of the grid, for what runs the same way down the rows (SB_VERT) and across the
+// columns (SB_HORZ): how many lines it has, how many of them are fixed, how long a line is.
+struct Axis {
+    const CGridCtrl& grid;
+    bool rows;
+
+    int Count() const { return rows ? grid.GetRowCount() : grid.GetColumnCount(); }
+    int FixedCount() const { return rows ? grid.GetFixedRowCount() : grid.GetFixedColumnCount(); }
+    int FixedExtent() const { return rows ? grid.GetFixedRowHeight() : grid.GetFixedColumnWidth(); }
+    int Size(int line) const { return rows ? grid.GetRowHeight(line) : grid.GetColumnWidth(line); }
+    // A point's coordinate along the axis.
+    int Along(CPoint point) const { return rows ? point.y : point.x; }
+    // The client area from `from` to `to` along the axis, all of it across.
+    CRect Band(const CRect& client, int from, int to) const {
+        return rows ? CRect(client.left, from, client.right, to)
+                    : CRect(from, client.top, to, client.bottom);
+    }
+    int End(const CRect& client) const { return rows ? client.bottom : client.right; }
+};
+
+Axis AxisOf(const CGridCtrl& grid, int nBar) {
+    return {grid, nBar == SB_VERT};
+}
+
+// The first scrollable line shown at scroll position `pos`.
+int FirstScrolledLine(const Axis& axis, int pos) {
+    int line = axis.FixedCount();
+    long long end = 0;
+    while (end < pos && line < axis.Count() - 1) end += axis.Size(line++);
+    return line;
+}
+
+// The last line shown from `first` on before `limit`, where the lines up to it end, and whether
+// the limit cuts them.
+struct LastLine {
+    int line;
+    long long end;
+    bool cut;
+};
+LastLine LastShownLine(const Axis& axis, int first, int limit) {
+    long long end = axis.FixedExtent();
+    int line = first;
+    for (; line < axis.Count(); ++line) {
+        end += axis.Size(line);
+        if (end >= limit) return {std::min(line, axis.Count() - 1), end, true};
+    }
+    return {std::min(line, axis.Count() - 1), end, false};
+}
+
+// The same, without a last line the limit cuts.
+int LastWholeLine(const Axis& axis, int first, int limit) {
+    const LastLine last = LastShownLine(axis, first, limit);
+    return last.line > 0 && last.end > limit ? last.line - 1 : last.line;
+}
+
+// Where line `line` starts: after the fixed lines before it, or after all the fixed lines and
+// the scrolled ones from `first`.
+long long LineStart(const Axis& axis, int line, int first) {
+    long long at = 0;
+    const int fixed = axis.FixedCount();
+    for (int i = 0; i < std::min(line, fixed); ++i) at += axis.Size(i);
+    if (line >= fixed) {
+        for (int i = first; i < line; ++i) at += axis.Size(i);
+    }
+    return at;
+}
+
+// The line under coordinate `at` along the axis, or -1. The fixed lines count only when
+// `allowFixed` is set.
+int LineAt(const Axis& axis, int at, int first, bool allowFixed) {
+    const int fixedExtent = axis.FixedExtent();
+    if (at < 0 || (!allowFixed && at < fixedExtent)) return -1;
+    const bool inFixed = at < fixedExtent;
+    const int last = inFixed ? axis.FixedCount() : axis.Count();
+    long long end = inFixed ? 0 : fixedExtent;
+    int line = inFixed ? 0 : first;
+    for (; line < last; ++line) {
+        end += axis.Size(line);
+        if (end > at) break;
+    }
+    return line < last ? line : -1;
+}
+
+}  // namespace
+
 // ---- client area and scroll bars ----------------------------------------------------------
 
 GridScrollBar* CGridCtrl::Bar(int nBar) const {
@@ -76,74 +163,28 @@ void CGridCtrl::UpdateScrollBars() {
 // ---- geometry -----------------------------------------------------------------------------
 
 CCellID CGridCtrl::GetTopLeftScrollCell() const {
-    const int vertPos = GetScrollPosition(SB_VERT);
-    const int horzPos = GetScrollPosition(SB_HORZ);
-
-    int col = m_nFixedColumnCount;
-    long long right = 0;
-    while (right < horzPos && col < m_nColumnCount - 1) right += GetColumnWidth(col++);
-
-    int row = m_nFixedRowCount;
-    long long bottom = 0;
-    while (bottom < vertPos && row < m_nRowCount - 1) bottom += GetRowHeight(row++);
-
-    return {row, col};
+    return {FirstScrolledLine(AxisOf(*this, SB_VERT), GetScrollPosition(SB_VERT)),
+            FirstScrolledLine(AxisOf(*this, SB_HORZ), GetScrollPosition(SB_HORZ))};
 }
 
 CCellRange CGridCtrl::GetVisibleCellRange(CRect* pRect) const {
     const CRect rect = GetClientRect();
     const CCellID topLeft = GetTopLeftScrollCell();
-
-    long long bottom = GetFixedRowHeight();
-    int row = topLeft.row;
-    for (; row < m_nRowCount; ++row) {
-        bottom += GetRowHeight(row);
-        if (bottom >= rect.bottom) {
-            bottom = rect.bottom;
-            break;
-        }
+    const LastLine row = LastShownLine(AxisOf(*this, SB_VERT), topLeft.row, rect.bottom);
+    const LastLine col = LastShownLine(AxisOf(*this, SB_HORZ), topLeft.col, rect.right);
+    if (pRect) {
+        *pRect = CRect(0, 0, static_cast<int>(col.cut ? rect.right : col.end),
+                       static_cast<int>(row.cut ? rect.bottom : row.end));
     }
-    const int maxRow = std::min(row, m_nRowCount - 1);
-
-    long long right = GetFixedColumnWidth();
-    int col = topLeft.col;
-    for (; col < m_nColumnCount; ++col) {
-        right += GetColumnWidth(col);
-        if (right >= rect.right) {
-            right = rect.right;
-            break;
-        }
-    }
-    const int maxCol = std::min(col, m_nColumnCount - 1);
-
-    if (pRect) *pRect = CRect(0, 0, static_cast<int>(right), static_cast<int>(bottom));
-    return {topLeft.row, topLeft.col, maxRow, maxCol};
+    return {topLeft.row, topLeft.col, row.line, col.line};
 }
 
 CCellRange CGridCtrl::GetFullyVisibleCellRange() const {
     const CRect rect = GetClientRect();
     const CCellID topLeft = GetTopLeftScrollCell();
-
-    long long bottom = GetFixedRowHeight();
-    int row = topLeft.row;
-    for (; row < m_nRowCount; ++row) {
-        bottom += GetRowHeight(row);
-        if (bottom >= rect.bottom) break;
-    }
-    int maxRow = std::min(row, m_nRowCount - 1);
-    // A last row cut by the client edge is not fully visible.
-    if (maxRow > 0 && bottom > rect.bottom) --maxRow;
-
-    long long right = GetFixedColumnWidth();
-    int col = topLeft.col;
-    for (; col < m_nColumnCount; ++col) {
-        right += GetColumnWidth(col);
-        if (right >= rect.right) break;
-    }
-    int maxCol = std::min(col, m_nColumnCount - 1);
-    if (maxCol > 0 && right > rect.right) --maxCol;
-
-    return {topLeft.row, topLeft.col, maxRow, maxCol};
+    return {topLeft.row, topLeft.col,
+            LastWholeLine(AxisOf(*this, SB_VERT), topLeft.row, rect.bottom),
+            LastWholeLine(AxisOf(*this, SB_HORZ), topLeft.col, rect.right)};
 }
 
 bool CGridCtrl::GetCellOrigin(int nRow, int nCol, CPoint* p) const {
@@ -156,22 +197,8 @@ bool CGridCtrl::GetCellOrigin(int nRow, int nCol, CPoint* p) const {
         if (nRow >= m_nFixedRowCount && nRow < topLeft.row) return false;
     }
 
-    long long x = 0;
-    if (nCol < m_nFixedColumnCount) {
-        for (int col = 0; col < nCol; ++col) x += GetColumnWidth(col);
-    } else {
-        for (int col = 0; col < m_nFixedColumnCount; ++col) x += GetColumnWidth(col);
-        for (int col = topLeft.col; col < nCol; ++col) x += GetColumnWidth(col);
-    }
-
-    long long y = 0;
-    if (nRow < m_nFixedRowCount) {
-        for (int row = 0; row < nRow; ++row) y += GetRowHeight(row);
-    } else {
-        for (int row = 0; row < m_nFixedRowCount; ++row) y += GetRowHeight(row);
-        for (int row = topLeft.row; row < nRow; ++row) y += GetRowHeight(row);
-    }
-
+    const long long x = LineStart(AxisOf(*this, SB_HORZ), nCol, topLeft.col);
+    const long long y = LineStart(AxisOf(*this, SB_VERT), nRow, topLeft.row);
     if (p) {
         p->x = static_cast<int>(std::min<long long>(x, 0x7FFFFFFF));
         p->y = static_cast<int>(std::min<long long>(y, 0x7FFFFFFF));
@@ -220,197 +247,115 @@ bool CGridCtrl::GetRangeRect(const CCellRange& range, CRect* pRect) const {
 CCellID CGridCtrl::CellFromPoint(CPoint point, bool bAllowFixedCellCheck) const {
     const CCellID topLeft = GetTopLeftScrollCell();
     CCellID cell;
-
-    const int fixedWidth = GetFixedColumnWidth();
-    if (point.x < 0 || (!bAllowFixedCellCheck && point.x < fixedWidth)) {
-        cell.col = -1;
-    } else if (point.x < fixedWidth) {
-        long long right = 0;
-        int col = 0;
-        for (; col < m_nFixedColumnCount; ++col) {
-            right += GetColumnWidth(col);
-            if (right > point.x) break;
-        }
-        cell.col = col < m_nFixedColumnCount ? col : -1;
-    } else {
-        long long right = fixedWidth;
-        int col = topLeft.col;
-        for (; col < m_nColumnCount; ++col) {
-            right += GetColumnWidth(col);
-            if (right > point.x) break;
-        }
-        cell.col = col < m_nColumnCount ? col : -1;
-    }
-
-    const int fixedHeight = GetFixedRowHeight();
-    if (point.y < 0 || (!bAllowFixedCellCheck && point.y < fixedHeight)) {
-        cell.row = -1;
-    } else if (point.y < fixedHeight) {
-        long long bottom = 0;
-        int row = 0;
-        for (; row < m_nFixedRowCount; ++row) {
-            bottom += GetRowHeight(row);
-            if (bottom > point.y) break;
-        }
-        cell.row = row < m_nFixedRowCount ? row : -1;
-    } else {
-        long long bottom = fixedHeight;
-        int row = topLeft.row;
-        for (; row < m_nRowCount; ++row) {
-            bottom += GetRowHeight(row);
-            if (bottom > point.y) break;
-        }
-        cell.row = row < m_nRowCount ? row : -1;
-    }
+    cell.col = LineAt(AxisOf(*this, SB_HORZ), point.x, topLeft.col, bAllowFixedCellCheck);
+    cell.row = LineAt(AxisOf(*this, SB_VERT), point.y, topLeft.row, bAllowFixedCellCheck);
     return cell;
 }
 
 bool CGridCtrl::IsOverRowBorder(CPoint point) const {
-    if (point.x >= GetFixedColumnWidth()) return false;
-    const CCellID cell = CellFromPoint(point, true);
-    CPoint origin;
-    if (!GetCellOrigin(cell, &origin)) return false;
-    if (point.y - origin.y <= m_nResizeZone && cell.row != 0) return true;
-    return origin.y + GetRowHeight(cell.row) - point.y <= m_nResizeZone;
+    return IsOverBorder(point, SB_VERT);
 }
 
 bool CGridCtrl::IsOverColumnBorder(CPoint point) const {
-    if (point.y >= GetFixedRowHeight()) return false;
+    return IsOverBorder(point, SB_HORZ);
+}
+
+// Only over the fixed lines across: the headers of the other direction.
+bool CGridCtrl::IsOverBorder(CPoint point, int nBar) const {
+    const Axis axis = AxisOf(*this, nBar);
+    const Axis across = AxisOf(*this, nBar == SB_VERT ? SB_HORZ : SB_VERT);
+    if (across.Along(point) >= across.FixedExtent()) return false;
     const CCellID cell = CellFromPoint(point, true);
     CPoint origin;
     if (!GetCellOrigin(cell, &origin)) return false;
-    if (point.x - origin.x <= m_nResizeZone && cell.col != 0) return true;
-    return origin.x + GetColumnWidth(cell.col) - point.x <= m_nResizeZone;
+    const int line = axis.rows ? cell.row : cell.col;
+    const int start = axis.Along(origin);
+    const int at = axis.Along(point);
+    if (at - start <= m_nResizeZone && line != 0) return true;
+    return start + axis.Size(line) - at <= m_nResizeZone;
 }
 
 // ---- scrolling ----------------------------------------------------------------------------
 
 void CGridCtrl::OnVScroll(unsigned nSBCode, unsigned nPos) {
+    ScrollAlong(SB_VERT, nSBCode);
+}
+
+void CGridCtrl::OnHScroll(unsigned nSBCode, unsigned nPos) {
+    ScrollAlong(SB_HORZ, nSBCode);
+}
+
+// The codes of the two bars share their values (SB_LINEDOWN is SB_LINERIGHT, SB_TOP is SB_LEFT).
+void CGridCtrl::ScrollAlong(int nBar, unsigned nSBCode) {
     // Scrolling ends an in-place edit, which closes when it loses the focus.
     TakeFocus();
     HideTitleTip();
 
-    const int scrollPos = GetScrollPosition(SB_VERT);
+    const Axis axis = AxisOf(*this, nBar);
+    const int range = axis.rows ? m_nVScrollRange : m_nHScrollRange;
+    const int scrollPos = GetScrollPosition(nBar);
     const CCellID topLeft = GetTopLeftScrollCell();
+    const int first = axis.rows ? topLeft.row : topLeft.col;
     const CRect rect = GetClientRect();
-    const int fixedHeight = GetFixedRowHeight();
-    const CRect below(rect.left, fixedHeight, rect.right, rect.bottom);
+    const int fixed = axis.FixedExtent();
+    const int end = axis.End(rect);
+    // The scrolled area: all of the client after the fixed lines.
+    const CRect scrolled = axis.Band(rect, fixed, end);
+    const int page = axis.rows ? scrolled.Height() : scrolled.Width();
+    // The pixels of the scrolled area move within it, by `delta` back along the axis.
+    const auto shift = [&](int delta) {
+        ScrollWindow(axis.rows ? 0 : -delta, axis.rows ? -delta : 0, scrolled);
+    };
 
     switch (nSBCode) {
         case SB_LINEDOWN:
-            if (scrollPos < m_nVScrollRange) {
-                const int delta = GetRowHeight(topLeft.row);
-                SetScrollPosition(SB_VERT, scrollPos + delta);
-                if (GetScrollPosition(SB_VERT) == scrollPos) break;  // the bar refused
-                // The pixels of the area under the fixed rows move up within that area.
-                ScrollWindow(0, -delta, below);
-                const CRect strip(rect.left, rect.bottom - delta, rect.right, rect.bottom);
+            if (scrollPos < range) {
+                const int delta = axis.Size(first);
+                SetScrollPosition(nBar, scrollPos + delta);
+                if (GetScrollPosition(nBar) == scrollPos) break;  // the bar refused
+                shift(delta);
+                const CRect strip = axis.Band(rect, end - delta, end);
                 InvalidateRect(&strip);
             }
             break;
         case SB_LINEUP:
-            if (scrollPos > 0 && topLeft.row > m_nFixedRowCount) {
-                const int delta = GetRowHeight(topLeft.row - 1);
-                SetScrollPosition(SB_VERT, std::max(0, scrollPos - delta));
-                ScrollWindow(0, delta, below);
-                const CRect strip(rect.left, fixedHeight, rect.right, fixedHeight + delta);
+            if (scrollPos > 0 && first > axis.FixedCount()) {
+                const int delta = axis.Size(first - 1);
+                SetScrollPosition(nBar, std::max(0, scrollPos - delta));
+                shift(-delta);
+                const CRect strip = axis.Band(rect, fixed, fixed + delta);
                 InvalidateRect(&strip);
             }
             break;
         case SB_PAGEDOWN:
-            if (scrollPos < m_nVScrollRange) {
-                SetScrollPosition(SB_VERT, std::min(m_nVScrollRange, scrollPos + below.Height()));
-                InvalidateRect(&below);
+            if (scrollPos < range) {
+                SetScrollPosition(nBar, std::min(range, scrollPos + page));
+                InvalidateRect(&scrolled);
             }
             break;
         case SB_PAGEUP:
             if (scrollPos > 0) {
-                SetScrollPosition(SB_VERT, std::max(0, scrollPos - below.Height()));
-                InvalidateRect(&below);
+                SetScrollPosition(nBar, std::max(0, scrollPos - page));
+                InvalidateRect(&scrolled);
             }
             break;
         case SB_TOP:
             if (scrollPos > 0) {
-                SetScrollPosition(SB_VERT, 0);
+                SetScrollPosition(nBar, 0);
                 InvalidateRect(nullptr);
             }
             break;
         case SB_BOTTOM:
-            if (scrollPos < m_nVScrollRange) {
-                SetScrollPosition(SB_VERT, m_nVScrollRange);
+            if (scrollPos < range) {
+                SetScrollPosition(nBar, range);
                 InvalidateRect(nullptr);
             }
             break;
         case SB_THUMBPOSITION:
         case SB_THUMBTRACK: {
             // The full 32-bit tracking position, not the 16 bits of the message.
-            SetScrollPosition(SB_VERT, GetScrollPosition(SB_VERT, true));
-            if (GetTopLeftScrollCell() != topLeft) InvalidateRect(&below);
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-void CGridCtrl::OnHScroll(unsigned nSBCode, unsigned nPos) {
-    TakeFocus();
-    HideTitleTip();
-
-    const int scrollPos = GetScrollPosition(SB_HORZ);
-    const CCellID topLeft = GetTopLeftScrollCell();
-    const CRect rect = GetClientRect();
-    const int fixedWidth = GetFixedColumnWidth();
-    const CRect right(fixedWidth, rect.top, rect.right, rect.bottom);
-
-    switch (nSBCode) {
-        case SB_LINERIGHT:
-            if (scrollPos < m_nHScrollRange) {
-                const int delta = GetColumnWidth(topLeft.col);
-                SetScrollPosition(SB_HORZ, scrollPos + delta);
-                if (GetScrollPosition(SB_HORZ) == scrollPos) break;  // the bar refused
-                ScrollWindow(-delta, 0, right);
-                const CRect strip(rect.right - delta, rect.top, rect.right, rect.bottom);
-                InvalidateRect(&strip);
-            }
-            break;
-        case SB_LINELEFT:
-            if (scrollPos > 0 && topLeft.col > m_nFixedColumnCount) {
-                const int delta = GetColumnWidth(topLeft.col - 1);
-                SetScrollPosition(SB_HORZ, std::max(0, scrollPos - delta));
-                ScrollWindow(delta, 0, right);
-                const CRect strip(fixedWidth, rect.top, fixedWidth + delta, rect.bottom);
-                InvalidateRect(&strip);
-            }
-            break;
-        case SB_PAGERIGHT:
-            if (scrollPos < m_nHScrollRange) {
-                SetScrollPosition(SB_HORZ, std::min(m_nHScrollRange, scrollPos + right.Width()));
-                InvalidateRect(&right);
-            }
-            break;
-        case SB_PAGELEFT:
-            if (scrollPos > 0) {
-                SetScrollPosition(SB_HORZ, std::max(0, scrollPos - right.Width()));
-                InvalidateRect(&right);
-            }
-            break;
-        case SB_LEFT:
-            if (scrollPos > 0) {
-                SetScrollPosition(SB_HORZ, 0);
-                InvalidateRect(nullptr);
-            }
-            break;
-        case SB_RIGHT:
-            if (scrollPos < m_nHScrollRange) {
-                SetScrollPosition(SB_HORZ, m_nHScrollRange);
-                InvalidateRect(nullptr);
-            }
-            break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: {
-            SetScrollPosition(SB_HORZ, GetScrollPosition(SB_HORZ, true));
-            if (GetTopLeftScrollCell() != topLeft) InvalidateRect(&right);
+            SetScrollPosition(nBar, GetScrollPosition(nBar, true));
+            if (GetTopLeftScrollCell() != topLeft) InvalidateRect(&scrolled);
             break;
         }
         default:
@@ -427,29 +372,22 @@ void CGridCtrl::OnTimer(unsigned nIDEvent) {
     const int fixedHeight = GetFixedRowHeight();
     const int fixedWidth = GetFixedColumnWidth();
 
-    CPoint pt = origPt;
-    if (pt.y > rect.bottom) {
-        sendMessage(WM_KEYDOWN, VK_DOWN, 0);
-        pt.x = std::clamp(pt.x, rect.left, rect.right);
-        pt.y = rect.bottom;
-        ExtendSelection(CellFromPoint(pt, true));
-    } else if (pt.y < fixedHeight) {
-        sendMessage(WM_KEYDOWN, VK_UP, 0);
-        pt.x = std::clamp(pt.x, rect.left, rect.right);
-        pt.y = fixedHeight + 1;
-        ExtendSelection(CellFromPoint(pt, true));
+    // Past an edge of the scrolled area the grid moves a line that way, and the selection
+    // follows to that edge.
+    const auto step = [&](unsigned key, CPoint edge) {
+        sendMessage(WM_KEYDOWN, key, 0);
+        ExtendSelection(CellFromPoint(edge, true));
+    };
+    const int x = std::clamp(origPt.x, rect.left, rect.right);
+    const int y = std::clamp(origPt.y, rect.top, rect.bottom);
+    if (origPt.y > rect.bottom) {
+        step(VK_DOWN, CPoint(x, rect.bottom));
+    } else if (origPt.y < fixedHeight) {
+        step(VK_UP, CPoint(x, fixedHeight + 1));
     }
-
-    pt = origPt;
-    if (pt.x > rect.right) {
-        sendMessage(WM_KEYDOWN, VK_RIGHT, 0);
-        pt.y = std::clamp(pt.y, rect.top, rect.bottom);
-        pt.x = rect.right;
-        ExtendSelection(CellFromPoint(pt, true));
-    } else if (pt.x < fixedWidth) {
-        sendMessage(WM_KEYDOWN, VK_LEFT, 0);
-        pt.y = std::clamp(pt.y, rect.top, rect.bottom);
-        pt.x = fixedWidth + 1;
-        ExtendSelection(CellFromPoint(pt, true));
+    if (origPt.x > rect.right) {
+        step(VK_RIGHT, CPoint(rect.right, y));
+    } else if (origPt.x < fixedWidth) {
+        step(VK_LEFT, CPoint(fixedWidth + 1, y));
     }
 }

@@ -4,9 +4,13 @@
 #include "model/Globals.h"
 #include "platform/Clock.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
+
+#include <algorithm>
 
 using namespace platform;
 
@@ -264,6 +268,25 @@ void CBitButton::DrawButton(const DRAWITEMSTRUCT& dis) {
     DrawCaption(painter, client, disabled, font, colour);
 }
 
+QFont CBitButton::FitCaptionFont(const QFont& font, const QString& text, const QRect& face) {
+    const QRect room =
+        face.adjusted(kCaptionMarginX, kCaptionMarginY, -kCaptionMarginX, -kCaptionMarginY);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const auto fits = [&](const QFont& f) {
+        const QFontMetrics fm(f);
+        int widest = 0;
+        for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
+        return widest <= room.width() && fm.lineSpacing() * lines.size() <= room.height();
+    };
+    if (fits(font)) return font;
+    QFont fitted = font;
+    int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    do {
+        fitted.setPixelSize(--pixels);
+    } while (pixels > kMinCaptionPixels && !fits(fitted));
+    return fitted;
+}
+
 void CBitButton::DrawCaption(QPainter& painter, const CRect& client, bool disabled,
                              const QFont* font, COLORREF colour) {
     const QString text = GetWindowText();
@@ -288,8 +311,11 @@ void CBitButton::DrawCaption(QPainter& painter, const CRect& client, bool disabl
         drawText(painter, client, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         return;
     }
-    // Several lines: white, the block centred vertically by measuring it first.
+    // Several lines: white, the block centred vertically by measuring it first. A block that
+    // would run past the face's rounded edges (a name of wide letters) is written smaller, so it
+    // shows whole.
     painter.setPen(QColor(255, 255, 255));
+    painter.setFont(FitCaptionFont(painter.font(), text, client.toQRect()));
     const unsigned format = m_nAlign | DT_CENTER | DT_VCENTER;
     const QRect measured =
         QFontMetrics(painter.font()).boundingRect(client.toQRect(), alignmentFromDt(format), text);

@@ -36,6 +36,11 @@ public:
     static constexpr int MousePanelButtonId = 2830;
     static constexpr int FirstMemoryButtonId = 2819;
     static constexpr int LastMemoryButtonId = 2824;
+    // A caption of several lines keeps this far from the face's edges (its corners are rounded)
+    // and is written no smaller than kMinCaptionPixels to get there.
+    static constexpr int kCaptionMarginX = 5;
+    static constexpr int kCaptionMarginY = 2;
+    static constexpr int kMinCaptionPixels = 7;
 
     explicit CBitButton(QWidget* parent = nullptr);
     ~CBitButton() override;
@@ -73,8 +78,8 @@ public:
     void SetCheck(int check);
     int GetCheck() const { return m_nCheck; }
 
-    // A caption of several lines, drawn white as a block centred in the button. The second
-    // value is kept only.
+    // A caption of several lines, drawn white as a block centred in the button, smaller where it
+    // would not fit the face otherwise. The second value is kept only.
     void SetMultiLineText(bool on, int format = 4);
     void EnableMouseMoveNotify(bool on) { m_bMouseNotify = on; }
 
@@ -118,6 +123,9 @@ private:
         const QFont* font[3] = {nullptr, nullptr, nullptr};
     };
     void DrawButton(const DRAWITEMSTRUCT& dis);
+    // The caption font, or a smaller size of it that keeps every line of `text` inside the face
+    // (clear of its rounded edges); no smaller than kMinCaptionPixels.
+    static QFont FitCaptionFont(const QFont& font, const QString& text, const QRect& face);
     void DrawCaption(QPainter& painter, const platform::CRect& client, bool disabled,
                      const QFont* font, platform::COLORREF colour);
     void SetPartnersHover(bool hover);

@@ -377,7 +377,8 @@ void CDropList::keyPressEvent(QKeyEvent* event) {
 }
 
 void CDropList::wheelEvent(QWheelEvent* event) {
-    const int notches = event->angleDelta().y() / 120;
+    // Three entries a notch; a touchpad's small deltas add up to notches.
+    const int notches = m_wheel.Add(event->angleDelta().y());
     if (notches != 0 && IsScrollBarVisible()) SetTopIndex(m_nTopIndex - 3 * notches);
     event->accept();
 }

@@ -9,6 +9,7 @@
 // notifies nothing. Selections made by the program (SetCurSel) notify nothing either.
 //
 // Indices are 0-based; an index the list does not have is refused with LB_ERR and changes nothing.
+#include "controls/value/WheelSteps.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
 
@@ -145,4 +146,5 @@ private:
     bool m_bPressed = false;
     std::optional<QPoint> m_selPointer;
     QScrollBar* m_pScrollBar = nullptr;
+    CWheelSteps m_wheel;
 };

@@ -2,6 +2,8 @@
 
 #include "controls/value/EditPasteFilter.h"
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -11,9 +13,7 @@ CPassWordEdit::CPassWordEdit(QWidget* parent) : Window(parent), m_edit(new QLine
     m_edit->installEventFilter(this);
     // Pasted and dropped text keeps only what could have been typed.
     new CEditPasteFilter(m_edit, [this](const QString& text) {
-        QString typed;
-        for (const QChar ch : text)
-            if (IsAccepted(ch) && ch.unicode() != 8) typed += ch;
+        const QString typed = Accepted(text);
         if (!typed.isEmpty()) m_edit->insert(typed);
     });
     setFocusProxy(m_edit);
@@ -39,7 +39,27 @@ bool CPassWordEdit::IsAccepted(QChar ch) {
     return c == 8 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+QString CPassWordEdit::Accepted(const QString& text) {
+    QString kept;
+    for (const QChar ch : text)
+        if (IsAccepted(ch) && ch.unicode() != 8) kept += ch;
+    return kept;
+}
+
 bool CPassWordEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit && event->type() == QEvent::InputMethod) {
+        // Text an input method commits is filtered as typed text is; the composition itself is
+        // left to the edit, so that it ends as the input method meant.
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        const QString commit = im->commitString();
+        const QString kept = Accepted(commit);
+        if (kept != commit) {
+            QInputMethodEvent filtered(im->preeditString(), im->attributes());
+            filtered.setCommitString(kept, im->replacementStart(), im->replacementLength());
+            QCoreApplication::sendEvent(m_edit, &filtered);
+            return true;
+        }
+    }
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();

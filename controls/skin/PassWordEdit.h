@@ -2,7 +2,8 @@
 // The code edit of the login dialog: an edit with the password look (every character shown
 // masked) that accepts only backspace, the digits and the Latin letters as typed characters;
 // space, punctuation and every other character are dropped. Keys that type nothing (Enter, Tab,
-// the arrows) are left to the edit and its dialog. Pasted and dropped text is filtered alike.
+// the arrows) are left to the edit and its dialog. Pasted and dropped text, and text an input
+// method commits, is filtered alike.
 //
 // The edit control itself is an inner QLineEdit (editControl()), which takes the focus and the
 // keys; this window carries the control id.
@@ -28,6 +29,8 @@ public:
 
     // Whether a typed character gets through: backspace, 0-9, A-Z and a-z.
     static bool IsAccepted(QChar ch);
+    // The characters of a text that could have been typed (backspace aside), in order.
+    static QString Accepted(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -152,7 +152,8 @@ private:
     void OnMouseMove(CPoint p);
     void OnLButtonDown(CPoint p);
     void OnLButtonUp(CPoint p);
-    void OnCrossoverMove(CPoint p, CPoint last);
+    // The move over a selected crossover filter; false when it let the filter go.
+    bool OnCrossoverMove(CPoint p, CPoint last);
     // Band drag step: the result of the drag operation, pending and redraw when it changed.
     void BandDragStep(CPoint p);
     void SideDragStep(CPoint p);

@@ -55,8 +55,10 @@ void CCFStatic::OnMouseMove(CPoint p) {
     m_ptLastMove = p;
     CFilter* b = m_pSelFilter;
     if (b != nullptr && IsCrossover(b)) {
-        OnCrossoverMove(p, last);
-        return;
+        if (OnCrossoverMove(p, last)) return;
+        // Let go: the handle the pointer is on now is found by this same move, so that it can
+        // be grabbed at once (the keyboard may have selected the other corner meanwhile).
+        b = nullptr;
     }
 
     int hit = 0;
@@ -140,7 +142,7 @@ bool CCFStatic::SearchHandles(CPoint p) {
     return false;
 }
 
-void CCFStatic::OnCrossoverMove(CPoint p, CPoint last) {
+bool CCFStatic::OnCrossoverMove(CPoint p, CPoint last) {
     CFilter* f = m_pSelFilter;
     const bool inHandle = f->GetHandleRect().PtInRect(p);
     // Entering the handle of the selected crossover makes it ready for a press, as the search
@@ -155,7 +157,7 @@ void CCFStatic::OnCrossoverMove(CPoint p, CPoint last) {
         m_pSelFilter = nullptr;
         m_bHit = 0;
         Redraw(-1);
-        return;
+        return false;
     }
     if (f->m_draggingHandle != 0) {
         // A high-pass filter stays at or below the low-pass frequency, a low-pass filter at or
@@ -172,6 +174,7 @@ void CCFStatic::OnCrossoverMove(CPoint p, CPoint last) {
         }
     }
     m_bHit = 1;
+    return true;
 }
 
 CFilter* CCFStatic::LimitHpf() const {

@@ -348,8 +348,9 @@ void CListCtrlCl::keyPressEvent(QKeyEvent* event) {
 }
 
 void CListCtrlCl::wheelEvent(QWheelEvent* event) {
-    const int steps = event->angleDelta().y() / 120;
-    SetTop(m_top - steps * 3);
+    // Three rows a notch; a touchpad's small deltas add up to notches.
+    const int steps = m_wheel.Add(event->angleDelta().y());
+    if (steps != 0) SetTop(m_top - steps * 3);
     event->accept();
 }
 

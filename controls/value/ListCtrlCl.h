@@ -16,6 +16,7 @@
 // User-interface thread only.
 #include "controls/value/ControlMessages.h"
 #include "controls/value/HeaderCtrlCl.h"
+#include "controls/value/WheelSteps.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
 
@@ -164,4 +165,5 @@ private:
     unsigned m_extendedStyle = 0;
     int m_selected = -1;
     int m_top = 0;
+    CWheelSteps m_wheel;
 };

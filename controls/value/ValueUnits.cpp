@@ -21,6 +21,11 @@ bool isDigit(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
+// A point or a comma: many keyboards and habits write "3,5" for three and a half.
+bool IsDecimalMark(QChar c) {
+    return c == u'.' || c == u',';
+}
+
 // Position of the first character after the blanks and the sign; *negative tells the sign.
 qsizetype skipBlanksAndSign(const QString& text, bool* negative) {
     qsizetype i = 0;
@@ -71,7 +76,7 @@ double LeadingNumber(const QString& text) {
         mantissaDigits = true;
         ++i;
     }
-    if (i < text.size() && text[i] == u'.') {
+    if (i < text.size() && IsDecimalMark(text[i])) {
         number.push_back('.');
         ++i;
         while (i < text.size() && isDigit(text[i])) {
@@ -133,7 +138,7 @@ double LeadingNumber(const QString& text) {
 bool StartsWithNumber(const QString& text) {
     bool negative = false;
     qsizetype i = skipBlanksAndSign(text, &negative);
-    if (i < text.size() && text[i] == u'.') ++i;
+    if (i < text.size() && IsDecimalMark(text[i])) ++i;
     return i < text.size() && isDigit(text[i]);
 }
 

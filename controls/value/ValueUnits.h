@@ -29,13 +29,15 @@ double SoundSpeedFull(int temperature);
 double RoundDecimals(double x, int d);
 
 // The number at the start of a text, as a person reads an edit: optional blanks and sign, digits
-// with an optional decimal point, an optional exponent. Reading stops at the first other
-// character, so "20.000MS" reads 20 and "12abc" reads 12. Text without a leading number reads 0;
-// so do "inf", "nan" and hexadecimal. A number too large for a double reads as the largest double
-// of its sign; one too small reads 0. Only ASCII digits, '.', 'e' and 'E' count.
+// with an optional decimal mark (a point or a comma: "3,5" reads 3.5), an optional exponent.
+// Reading stops at the first other character, so "20.000MS" reads 20 and "12abc" reads 12. Text
+// without a leading number reads 0; so do "inf", "nan" and hexadecimal. A number too large for a
+// double reads as the largest double of its sign; one too small reads 0. Only ASCII digits, '.',
+// ',', 'e' and 'E' count.
 double LeadingNumber(const QString& text);
 // Whether a text starts with a number as LeadingNumber reads one (blanks, a sign, then a digit or
-// a point followed by a digit): "12abc", " -.5" and "3e" do, "abc", "-", "." and "" do not.
+// a decimal mark followed by a digit): "12abc", " -.5", ",5" and "3e" do, "abc", "-", "." and ""
+// do not.
 bool StartsWithNumber(const QString& text);
 // The integer at the start of a text: optional blanks and sign, then decimal digits ("20.5"
 // reads 20). No digits read 0; values beyond the int range saturate.

@@ -11,6 +11,7 @@
 #include "platform/AfxMessageBox.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -270,6 +271,14 @@ TEST_F(AddSetDlgTest, TheLoginDialogKeepsItsCodeEditFocusedAndEscapeDoesNotClose
         typeText(login.CodeEdit()->editControl(), "kw-3157x!");
         EXPECT_EQ(login.CodeEdit()->GetWindowText(), "kw3157")
             << "six characters, letters and digits";
+        // Text an input method commits is filtered as typed text is.
+        login.CodeEdit()->editControl()->clear();
+        for (const QString& commit : {QStringLiteral("中文 !-"), QStringLiteral("kw31中57_")}) {
+            QInputMethodEvent im;
+            im.setCommitString(commit);
+            QApplication::sendEvent(QApplication::focusWidget(), &im);
+        }
+        EXPECT_EQ(login.CodeEdit()->GetWindowText(), "kw3157");
         QTest::keyClick(login.CodeEdit()->editControl(), Qt::Key_Escape);
         pump();
         EXPECT_FALSE(login.isEnded());

@@ -5,6 +5,7 @@
 
 #include "controls/skin/FontStatic.h"
 #include "controls/value/CFStatic.h"
+#include "tests/support/PaintCounter.h"
 
 using namespace inputtest;
 
@@ -158,4 +159,28 @@ TEST_F(InputPageTest, OptionalInputsDecideWhichSourceButtonsShowAndWhere) {
     p.ApplyInputFit();
     EXPECT_EQ(p.Button(CInPutDlg::IDC_SOURCE + 3)->pos(), aux1);
     EXPECT_FALSE(p.Button(CInPutDlg::IDC_SOURCE + 0)->isVisible());
+}
+
+TEST_F(InputPageTest, TheShownPageAndItsModeBarSitStillWhileNothingChanges) {
+    for (int chinese : {0, 1}) {
+        ChineseUi = chinese;
+        CInPutDlg& p = Open();
+        QTest::qWait(100);  // the first paints after showing
+        ASSERT_TRUE(p.ModeBar().HasBackground()) << "the bar has the page's picture under it";
+        testsupport::PaintCounter paints(&p);
+        QTest::qWait(1000);
+        EXPECT_LE(paints.of(&p), 2) << chinese;
+        EXPECT_LE(paints.of(&p.ModeBar()), 2) << chinese;
+        EXPECT_TRUE(paints.over(2).isEmpty()) << paints.over(2).join('\n').toStdString();
+
+        // A change still shows: the other language's picture is painted under the bar.
+        const QImage before = p.ModeBar().grab().toImage();
+        ChineseUi = 1 - chinese;
+        p.update();
+        QTest::qWait(100);
+        EXPECT_NE(p.ModeBar().grab().toImage(), before) << chinese;
+        paints.reset();
+        QTest::qWait(500);
+        EXPECT_LE(paints.of(&p.ModeBar()), 2) << chinese;
+    }
 }

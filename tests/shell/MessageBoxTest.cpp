@@ -481,6 +481,11 @@ TEST_F(MessageBoxTest, ScreensInBothLanguages) {
         {"messagebox_notice_cn.png", true, ConnectFailUsbCn, MB_OK, 2000},
         {"messagebox_notice_en.png", false, QStringLiteral("Not connected to device!"), MB_OK,
          2000},
+        // The message of a firmware update cut part way: what happened, and what to do.
+        {"messagebox_update_cut_cn.png", true, QStringLiteral("固件更新失败\n设备异常 请更新固件!"),
+         MB_OK, 2001},
+        {"messagebox_update_cut_en.png", false,
+         QStringLiteral("The firmware update failed\nPlease Update the Firmware!"), MB_OK, 2001},
     };
     for (const Shot& shot : shots) {
         ChineseUi = shot.chinese ? 1 : 0;

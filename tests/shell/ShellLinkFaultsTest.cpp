@@ -1,6 +1,6 @@
 // The main view against a processor that goes wrong and stays wrong: a lost link is reported
-// once and brought back quietly, with longer and longer waits, the connect button showing the
-// program offline until the processor answers again; and a view closed while a failure message
+// once and brought back quietly, at a steady pace, the connect button showing the program offline
+// until the processor answers again; and a view closed while a failure message
 // is up is not touched again when the message returns.
 #include "tests/shell/ShellTestSupport.h"
 
@@ -17,16 +17,15 @@ constexpr int OnlineBitmap = 8743;  // the connect button's linked face (English
 
 class ViewLinkFaults : public SimViewFixture {
 protected:
-    // A network view whose quiet reconnects start after `firstMs` clock ms.
-    void StartNetworkView(int firstMs) {
+    // A network view that looks for a lost module again every `retryMs` clock ms.
+    void StartNetworkView(int retryMs) {
         device.setPresent(false);
         fake->answer = platform::PingResult::Answered;
         CLinkServices services;
         services.hid = &bus;
         services.net = fake->services(fake);
         services.timing = viewTiming();
-        services.timing.reconnectBackoffFirstMs = firstMs;
-        services.timing.reconnectBackoffMostMs = 100 * firstMs;
+        services.timing.quietReconnectMs = retryMs;
         services.devicePollMs = 20;
         document = std::make_unique<CLTM372Doc>();
         view = std::make_unique<CLTM372View>(document.get(), nullptr, std::move(services));
@@ -73,7 +72,8 @@ TEST_F(ViewLinkFaults, AViewClosedWhileAFailureMessageIsUpIsNotUsedAgain) {
         const char* inBox;  // the box during which the view goes
     };
     for (const Case& c : {Case{"connection failure", false, "Connection failure!"},
-                          Case{"firmware failure", true, "The firmware update failed"}}) {
+                          Case{"firmware failure", true,
+                               "The firmware update failed\nPlease Update the Firmware!"}}) {
         SCOPED_TRACE(c.name);
         resetProcessState();
         simulator.clearFaults();
@@ -103,7 +103,7 @@ TEST_F(ViewLinkFaults, AProcessorThatStaysFaultyIsReportedOnceAndReconnectedQuie
     simulator.addFault({sim::SimFault::DropConnection, -1});
     view->GetData()->GetOutput(0)->SetLevel(200);  // something to send
 
-    // Four quiet reconnects: after 10, 20, 40 and 80 s of the field's clock.
+    // Four quiet reconnects, 10 s of the field's clock apart.
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> reconnects;  // real ms of each quiet reconnect
@@ -120,12 +120,13 @@ TEST_F(ViewLinkFaults, AProcessorThatStaysFaultyIsReportedOnceAndReconnectedQuie
         30000);
     EXPECT_EQ(boxes.count("Connection failure!"), 1) << boxes.texts().join(" | ").toStdString();
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
-    // It kept trying, each time after a longer wait.
+    // It kept trying at a steady pace: the wait does not grow (doubling waits would make the
+    // last gap eight times the first), so the processor is found soon whenever it recovers.
     ASSERT_GE(reconnects.size(), 4u);
-    const qint64 firstGap = reconnects[1] - reconnects[0];  // about 20 s of the clock
-    const qint64 lastGap = reconnects[3] - reconnects[2];   // about 80 s of the clock
-    EXPECT_GT(lastGap, firstGap + RealMs(30000)) << firstGap << " then " << lastGap;
-    EXPECT_GE(view->ReconnectDelayMs(), 80000);
+    const qint64 firstGap = reconnects[1] - reconnects[0];
+    const qint64 lastGap = reconnects[3] - reconnects[2];
+    EXPECT_LT(lastGap, 2 * firstGap + RealMs(10000)) << firstGap << " then " << lastGap;
+    EXPECT_TRUE(view->ReconnectingQuietly());
     // The button never showed the program linked meanwhile.
     EXPECT_EQ(onlineFaces, 0);
     EXPECT_EQ(DeviceOnline.load(), 0);
@@ -136,7 +137,7 @@ TEST_F(ViewLinkFaults, AProcessorThatStaysFaultyIsReportedOnceAndReconnectedQuie
     ASSERT_TRUE(WaitOnline(30000));
     EXPECT_EQ(view->ConnectButton()->ChooseBitmap(), OnlineBitmap);
     EXPECT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(view->ReconnectDelayMs(), 0);
+    EXPECT_FALSE(view->ReconnectingQuietly());
 
     // A new loss is a new message. (Two drops: the worker reconnects once by itself and gives
     // up at the second.)

@@ -405,6 +405,9 @@ INSTANTIATE_TEST_SUITE_P(
                   Outcome::LinkLost},
         FaultCase{"UsbBadCheckAlways", Transport::Usb, sim::SimFault::BadCheck, 0,
                   Outcome::LinkLost, -1},
+        // A processor that asks for every request again is asked a few times, not forever.
+        FaultCase{"UsbResendAlways", Transport::Usb, sim::SimFault::Resend, 0, Outcome::LinkLost,
+                  -1},
         FaultCase{"UsbWrongVersion", Transport::Usb, sim::SimFault::WrongVersion, 0,
                   Outcome::VersionRefused},
         // TCP, on the module's subnet: a silent or damaged reply reconnects and sends again.

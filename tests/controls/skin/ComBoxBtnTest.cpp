@@ -265,6 +265,30 @@ TEST_F(SelectorTest, EachFullWheelNotchStepsAndReportsOnceAlsoAtTheEnds) {
     }
 }
 
+TEST_F(SelectorTest, TheOpenListScrollsByNotchesThatSmallWheelDeltasAddUpTo) {
+    fill(20);
+    open();
+    ASSERT_TRUE(drop()->isVisible());
+    ASSERT_TRUE(list()->IsScrollBarVisible());
+    const auto listWheel = [this](int delta) {
+        QWheelEvent e(QPointF(5, 5), list()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list(), &e);
+    };
+    // A touchpad: three deltas of 40 make one notch of three entries; turning back drops what
+    // was gathered the other way.
+    struct Step {
+        int delta;
+        int top;
+    };
+    const Step steps[] = {{-40, 0}, {-40, 0}, {-40, 3}, {-120, 6}, {-90, 6}, {60, 6}, {60, 3}};
+    for (const Step& s : steps) {
+        listWheel(s.delta);
+        EXPECT_EQ(list()->GetTopIndex(), s.top) << s.delta;
+    }
+    EXPECT_EQ(parent.count(WM_DROPLIST_SELECT), 0) << "scrolling chooses nothing";
+}
+
 TEST_F(SelectorTest, SetCurSelClampsAndReportsNothing) {
     selector->SetCurSel(-5);
     EXPECT_EQ(selector->GetCurSel(), 0);

@@ -219,6 +219,20 @@ TEST_F(ListFixture, RowsThatDoNotFitGetAScrollBarThatReachesTheLastRow) {
     list->EnsureVisible(0);
     EXPECT_EQ(bar->value(), 0);
 
+    // A touchpad's deltas below a notch add up: three of 40 make the notch of three rows, and
+    // what is left over is dropped when the direction turns.
+    const auto wheel = [this](int delta) {
+        QWheelEvent e(QPointF(50, 50), list->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, delta),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &e);
+    };
+    for (int delta : {-40, -40}) wheel(delta);
+    EXPECT_EQ(list->GetTopIndex(), 0);
+    wheel(-40);
+    EXPECT_EQ(list->GetTopIndex(), 3);
+    for (int delta : {-100, 60, 60}) wheel(delta);
+    EXPECT_EQ(list->GetTopIndex(), 0);
+
     list->resize(240, 600);
     EXPECT_TRUE(bar->isHidden()) << "all rows fit again";
     EXPECT_EQ(list->GetTopIndex(), 0);

@@ -57,7 +57,11 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStartOfTheText) {
         {"2.5E-1", 0.25},
         {"1e", 1.0},   // an exponent without digits is not part of the number
         {"1e+", 1.0},  //
-        {"1,5", 1.0},  // no decimal comma, whatever the host's locale
+        {"1,5", 1.5},  // a comma is a decimal mark too, whatever the host's locale
+        {"-3,25dB", -3.25},
+        {",5", 0.5},
+        {"1,2,3", 1.2},  // one mark only
+        {"1.2,3", 1.2},
         {"-.", 0.0},
         {"", 0.0},
         {"   ", 0.0},

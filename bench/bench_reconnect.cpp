@@ -1,0 +1,192 @@
+// Coming back after an outage: the main view online over loopback TCP to the simulated processor,
+// the processor's network module goes away (the link is lost and reported), stays away for the
+// outage, and comes back; measured is the real time from the module taking connections again to
+// the view online again (version accepted, read-back done, the progress window gone). The clock
+// runs at the field's pace (scale 1), the watchdog uses the system's adapters and ping program
+// (the loopback address always answers its ping, as a module that is powered answers before its
+// server is up), and the view's timing is the default one.
+//
+// The argument is the outage in seconds. Counters:
+//   back_ms        real ms from the module's return to online
+//   offline_cpu_%  process CPU time over the outage, in percent of one core (idle while offline)
+//   boxes          message boxes shown over the whole outage
+// Run it alone: each case takes the outage plus a few seconds of real time.
+#include "link/LinkState.h"
+#include "model/DeviceOnline.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+#include "model/ParameterImage.h"
+#include "platform/Clock.h"
+#include "platform/FakeHidDevice.h"
+#include "platform/Net.h"
+#include "shell/LTM372Doc.h"
+#include "shell/LTM372View.h"
+#include "shell/MessageBox.h"
+#include "tools/sim/Kq715Simulator.h"
+#include "tools/sim/SimTcpServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void EnsureApplication() {
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("KQ715_LOOPBACK_ONLY", "1", 1);
+        static int argc = 1;
+        static char name[] = "kq_bench";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+// Runs the event loop until done() or the real-time limit.
+bool RunUntil(const std::function<bool()>& done, qint64 limitMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);  // the bench's own loop stays out of the idle figure
+    }
+    return true;
+}
+
+double ProcessCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+// Counts the message boxes that show.
+class BoxCounter : public QObject {
+public:
+    BoxCounter() { qApp->installEventFilter(this); }
+    ~BoxCounter() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<CMessageBox*>(watched)) ++count;
+        return false;
+    }
+};
+
+void BM_BackOnlineAfterOutage(benchmark::State& state) {
+    EnsureApplication();
+    InitMessageBox();
+    const double oldScale = platform::Clock::scale();
+    platform::Clock::setScale(1.0);
+    const int outageMs = static_cast<int>(state.range(0)) * 1000;
+    // What an earlier case's view left behind.
+    LinkType = 0;
+    NetLinkUp = 0;
+    TransferBusy = 0;
+    DeviceOnline = 0;
+    FirmwareMode = 0;
+
+    sim::Kq715Simulator simulator;
+    sim::SimTcpServer server{simulator};
+    QString error;
+    if (!server.start(QStringLiteral("127.0.0.1"), 0, &error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    const std::uint16_t port = server.port();
+    const QString oldAddress = DeviceAddress.get();
+    const int oldPort = DevicePort.load();
+    DeviceAddress = QStringLiteral("127.0.0.1");
+    DevicePort = port;
+
+    platform::FakeHidDevice device;
+    device.setPresent(false);
+    CLinkServices services;
+    services.hid = &device;
+    auto document = std::make_unique<CLTM372Doc>();
+    auto view = std::make_unique<CLTM372View>(document.get(), nullptr, services);
+    view->OnInitialUpdate();
+    view->show();
+    auto online = [&] {
+        return view->IsConnected() && DeviceOnline && TransferBusy == 0 && view->isEnabled();
+    };
+
+    double backMs = 0;
+    double cpuPct = 0;
+    int boxes = 0;
+    for (auto _ : state) {
+        if (!RunUntil(online, 30000)) {
+            state.SkipWithError("not online at the start");
+            break;
+        }
+        BoxCounter counter;
+        server.stop();
+        QElapsedTimer outage;
+        outage.start();
+        view->GetData()->GetOutput(0)->SetLevel(100 + static_cast<int>(state.iterations()));
+        if (!RunUntil([&] { return !view->IsConnected(); }, outageMs + 30000)) {
+            state.SkipWithError("the loss was not noticed");
+            break;
+        }
+        const double cpuStart = ProcessCpuMs();
+        QElapsedTimer offline;
+        offline.start();
+        {
+            // The rest of the outage in a plain event loop: nothing of the bench polls, so the
+            // CPU time is the program's own (watchdog, quiet reconnects, lamp, device poll).
+            QEventLoop idle;
+            QTimer::singleShot(std::max<qint64>(0, outageMs - outage.elapsed()), &idle,
+                               &QEventLoop::quit);
+            idle.exec();
+        }
+        const double cpuMs = ProcessCpuMs() - cpuStart;
+        const qint64 offlineMs = offline.elapsed();
+        if (!server.start(QStringLiteral("127.0.0.1"), port, &error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        QElapsedTimer back;
+        back.start();
+        if (!RunUntil(online, 120000)) {
+            state.SkipWithError("not back online within 120 s");
+            break;
+        }
+        backMs = static_cast<double>(back.elapsed());
+        cpuPct = offlineMs > 0 ? 100.0 * cpuMs / static_cast<double>(offlineMs) : 0.0;
+        boxes = counter.count;
+    }
+    state.counters["back_ms"] = backMs;
+    state.counters["offline_cpu_%"] = cpuPct;
+    state.counters["boxes"] = boxes;
+
+    view.reset();
+    document.reset();
+    server.stop();
+    DeviceAddress = oldAddress;
+    DevicePort = oldPort;
+    platform::Clock::setScale(oldScale);
+}
+
+BENCHMARK(BM_BackOnlineAfterOutage)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(45)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
