@@ -17,7 +17,10 @@
 #include "shell/JsonPresetFile.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdint>
@@ -55,49 +58,125 @@ inline QByteArray WithoutUploadTime(const QByteArray& text) {
     return lines.join('\n');
 }
 
+// The preset images a reply can store into.
+struct Images {
+    PresetImage current;
+    std::array<PresetImage, PresetMemoryCount> memories;
+
+    static std::unique_ptr<Images> Take() {
+        auto images = std::make_unique<Images>();
+        std::lock_guard lock(ModelMutex());
+        images->current = CurrentImage;
+        images->memories = PresetMemories;
+        return images;
+    }
+};
+
+// A data reply for a music input or an output with fewer bytes than the block (none included).
+inline bool IsShortBlockReply(const CKTVCommand::ReplyFrame& f) {
+    if (f.reply != CKTVCommand::ReplyData) return false;
+    if (f.block == BlockMusicInput) return f.count < static_cast<int>(sizeof(InputSlot));
+    if (f.block == BlockOutput) return f.count < static_cast<int>(sizeof(OutputBlock));
+    return false;
+}
+
+// A private folder for the files the preset-file check writes; removed at exit.
+class Folder {
+public:
+    bool ok() const { return m_dir.isValid(); }
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+inline bool WriteFile(const QString& path, Bytes bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const auto size = static_cast<qint64>(bytes.size());
+    return file.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
+}
+
+// A saved file's text: its bytes unscrambled (empty when it cannot be read).
+inline QByteArray ReadUnscrambled(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = file.readAll();
+    CJsonPresetFile::Scramble(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()),
+                                        static_cast<std::size_t>(bytes.size())));
+    return bytes;
+}
+
 }  // namespace detail
 
 // ---- preset files -----------------------------------------------------------------------------
 // Byte 0: bit 0 set for an all-presets file ("complete"), clear for a single preset. The rest is
-// the file's text as it is after unscrambling.
+// the file as it lies on disk (scrambled). It is written to a file and loaded, saved and loaded
+// again through the codec's own file functions, as the view's file commands do.
 //
-// Checks: a load that fails changes no record and not the data lock; a load that succeeds can be
-// saved, and the saved text loads again into exactly the same records, and saves again into the
-// same text (load, save, load is stable).
+// Checks: a load that fails changes no record and not the data lock. A load that succeeds is
+// taken into the data objects and written back from them, as the view does after loading and
+// before saving, and saved. The saved file then goes the same way once more (load, write-back,
+// save) from the same starting model: the second pass changes nothing, neither a record nor the
+// data lock nor the saved text. The first pass may change what the program does not keep as read
+// (bytes out of range, the effect block the data objects hold); the second never.
 inline std::string PresetFile(Bytes input) {
     if (input.empty()) return {};
     const bool complete = (input[0] & 1) != 0;
-    const QByteArray text(reinterpret_cast<const char*>(input.data()) + 1,
-                          static_cast<qsizetype>(input.size() - 1));
+    static const detail::Folder folder;
+    if (!folder.ok()) return "no folder for the preset files";
+    const QString read = folder.path(complete ? "read.jsah" : "read.jssh");
+    const QString first = folder.path(complete ? "first.jsah" : "first.jssh");
+    const QString second = folder.path(complete ? "second.jsah" : "second.jssh");
+    if (!detail::WriteFile(read, input.subspan(1))) return "the input file could not be written";
 
     InitParameterModel();
     DataLocked = 0;
     const std::unique_ptr<PresetFileRecords> before = PresetFileRecords::FromModel();
     CJsonPresetFile codec;
-    if (!codec.LoadText(text, complete)) {
+    if (!(complete ? codec.LoadComplete(read) : codec.LoadSingle(read))) {
         const std::unique_ptr<PresetFileRecords> after = PresetFileRecords::FromModel();
         const std::size_t at = detail::FirstDifference(*before, *after);
         if (at != std::string::npos) return detail::Where("a failed load changed the records", at);
         if (DataLocked != 0) return "a failed load changed the data lock";
         return {};
     }
-    const std::unique_ptr<PresetFileRecords> loaded = PresetFileRecords::FromModel();
-    const int lock = DataLocked;
-    const QByteArray saved = codec.SaveText(complete);
-    if (saved.isEmpty()) return "a file that loaded could not be saved";
 
-    // The second load starts from the same model as the first: the bytes a file does not carry
-    // are the same again.
+    // One data set for both passes: what it holds beyond the loaded image (the effect block,
+    // which a file load leaves alone) is written back the same both times.
+    CKTV_Data data;
+    auto writeBack = [&data] {
+        PresetImage image;
+        {
+            std::lock_guard lock(ModelMutex());
+            image = CurrentImage;
+        }
+        data.LoadFromImage(image, -1);
+        data.WriteAllToImage();
+    };
+    writeBack();
+    if (!(complete ? codec.SaveComplete(first) : codec.SaveSingle(first)))
+        return "a file that loaded could not be saved";
+    const std::unique_ptr<PresetFileRecords> once = PresetFileRecords::FromModel();
+    const int lock = DataLocked;
+
     InitParameterModel();
     DataLocked = 0;
     CJsonPresetFile again;
-    if (!again.LoadText(saved, complete)) return "a saved file does not load";
-    const std::unique_ptr<PresetFileRecords> reloaded = PresetFileRecords::FromModel();
-    const std::size_t at = detail::FirstDifference(*loaded, *reloaded);
-    if (at != std::string::npos) return detail::Where("load, save, load changed the records", at);
-    if (DataLocked != lock) return "load, save, load changed the data lock";
-    if (detail::WithoutUploadTime(again.SaveText(complete)) != detail::WithoutUploadTime(saved))
-        return "load, save, load, save wrote another text";
+    if (!(complete ? again.LoadComplete(first) : again.LoadSingle(first)))
+        return "a saved file does not load";
+    writeBack();
+    if (!(complete ? again.SaveComplete(second) : again.SaveSingle(second)))
+        return "a saved file that loaded again could not be saved";
+    const std::unique_ptr<PresetFileRecords> twice = PresetFileRecords::FromModel();
+    const std::size_t at = detail::FirstDifference(*once, *twice);
+    if (at != std::string::npos)
+        return detail::Where("a second load, write-back and save changed the records", at);
+    if (DataLocked != lock) return "a second load, write-back and save changed the data lock";
+    const QByteArray firstText = detail::ReadUnscrambled(first);
+    if (firstText.isEmpty() || detail::WithoutUploadTime(detail::ReadUnscrambled(second)) !=
+                                   detail::WithoutUploadTime(firstText))
+        return "a second load, write-back and save wrote another file";
     return {};
 }
 
@@ -106,8 +185,11 @@ inline std::string PresetFile(Bytes input) {
 // reports, network blocks). The rest is a stream of deliveries, each a length byte (1 + its
 // value mod 64 bytes follow) and its bytes.
 //
-// Check: every frame the engine accepted (and dispatched into the model) stands in the stream
-// with its sync bytes, its fields and payload, a right check byte and its trailer.
+// Checks: every frame the engine accepted (and dispatched into the model) stands in the stream
+// with its sync bytes, its fields and payload, a right check byte and its trailer; and a data
+// reply for a music input or an output shorter than that block changes neither the current
+// image nor a memory (storing it would put the start of the block in front of the rest of
+// whatever the image held).
 inline std::string ReplyStream(Bytes input) {
     if (input.empty()) return {};
     static const bool ready = [] {
@@ -125,8 +207,23 @@ inline std::string ReplyStream(Bytes input) {
         std::vector<std::uint8_t> payload;
     };
     std::vector<Accepted> accepted;
+    // The images as they were before a short block reply was dispatched; the dispatch runs
+    // between the hook (called before it) and the next hook or the end of the delivery.
+    std::unique_ptr<detail::Images> beforeShort;
+    std::string shortStored;
+    auto settle = [&] {
+        if (beforeShort && shortStored.empty()) {
+            const std::unique_ptr<detail::Images> now = detail::Images::Take();
+            const std::size_t at = detail::FirstDifference(*beforeShort, *now);
+            if (at != std::string::npos)
+                shortStored = detail::Where("a reply shorter than its block changed the image", at);
+        }
+        beforeShort.reset();
+    };
     CKTVCommand engine;
     engine.SetFirmwareReplyHook([&](CKTVCommand&, const CKTVCommand::ReplyFrame& f) {
+        settle();
+        if (detail::IsShortBlockReply(f)) beforeShort = detail::Images::Take();
         Accepted a{f, std::vector<std::uint8_t>(f.payload.begin(), f.payload.end())};
         a.fields.payload = {};
         accepted.push_back(std::move(a));
@@ -160,10 +257,12 @@ inline std::string ReplyStream(Bytes input) {
                 engine.ReceiveNetBlock(static_cast<int>(chunk.size()));
                 break;
         }
+        settle();
     }
     engine.SetFirmwareReplyHook({});
     HandshakePending = 0;
     FirmwareRequired = 0;
+    if (!shortStored.empty()) return shortStored;
 
     // F counted from the 0xEE byte; L = count + 13.
     auto standsAt = [&](std::size_t i, const Accepted& a) {
@@ -193,9 +292,11 @@ inline std::string ReplyStream(Bytes input) {
 // ---- parameter images -------------------------------------------------------------------------
 // Byte 0 chooses the load mode (-1 to 6); the rest is the image, zero-filled or cut to its size.
 //
-// Check: what the data objects write back after loading an image depends on that image alone,
+// Checks: what the data objects write back after loading an image depends on that image alone,
 // not on an image loaded before it (no value of one preset is carried into the next). The effect
-// block is loaded only in modes 0 and 6; in the others it keeps what it held, by design.
+// block is loaded only in modes 0 and 6; in the others it keeps what it held, by design. And what
+// they wrote back loads and writes back to itself: load, write-back, load, write-back changes
+// nothing on the second pass (no value drifts from one save to the next).
 inline std::string ImageLoader(Bytes input) {
     if (input.empty()) return {};
     static CKTV_Data* const data = [] {
@@ -224,6 +325,10 @@ inline std::string ImageLoader(Bytes input) {
         return out;
     };
     const std::unique_ptr<PresetImage> first = loadAndWrite(*image);
+    const std::unique_ptr<PresetImage> second = loadAndWrite(*first);
+    const std::size_t drift = detail::FirstDifference(*first, *second);
+    if (drift != std::string::npos)
+        return detail::Where("a written-back image loads and writes back differently", drift);
     loadAndWrite(*other);
     const std::unique_ptr<PresetImage> again = loadAndWrite(*image);
     if (mode != 0 && mode != 6) again->effect = first->effect;

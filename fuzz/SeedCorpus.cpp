@@ -1,5 +1,5 @@
 // Writes the seed inputs of the fuzz targets into a corpus folder (one subfolder per target),
-// made by the program's own code: preset files as the codec saves them, reply frames as the
+// made by the program's own code: preset files as a save leaves them on disk, reply frames as the
 // processor sends them, parameter images as the program starts with them. Files already there
 // are kept; a seed is rewritten only when its content changed.
 //
@@ -80,6 +80,9 @@ bool PresetSeeds(const QString& folder) {
             CJsonPresetFile codec;
             QByteArray text = codec.SaveText(complete);
             FixUploadTime(text);
+            // The file as a save leaves it on disk.
+            CJsonPresetFile::Scramble(std::span(reinterpret_cast<std::uint8_t*>(text.data()),
+                                                static_cast<std::size_t>(text.size())));
             ok = !text.isEmpty() &&
                  Write(folder, QStringLiteral("seed-%1-%2").arg(s.name, complete ? "jsah" : "jssh"),
                        WithFlags(complete ? 1 : 0,

@@ -146,7 +146,11 @@ double BandwidthCodeToOctaves(int code) {
 }
 
 int OctavesToBandwidthCode(double octaves) {
-    return truncToInt((octaves - 0.05) / 0.01 + 0.05);
+    // The 0.05 goes away from zero on both sides: below zero (a code the processor never holds,
+    // but a file or a reply can) a nudge toward zero would give back the next code up, so every
+    // write-back would raise it a step.
+    const double steps = (octaves - 0.05) / 0.01;
+    return truncToInt(steps < 0 ? steps - 0.05 : steps + 0.05);
 }
 
 QString QCodeToText(int code) {

@@ -66,8 +66,10 @@ QString LevelCodeToText(int code);
 
 // Bandwidth code (also the Q-table index): 0.05 + 0.01 * code octaves.
 double BandwidthCodeToOctaves(int code);
-// (octaves - 0.05) / 0.01 + 0.05, truncated toward zero: the +0.05 absorbs the division's rounding
-// error so that 0.57 octave gives 52. NaN gives 0; results beyond the int range are clamped.
+// (octaves - 0.05) / 0.01, moved 0.05 away from zero and truncated toward zero: the 0.05 absorbs
+// the division's rounding error so that 0.57 octave gives 52 (and -0.57 - 0.05 gives -57), and
+// every code, the negative ones too, comes back as itself. NaN gives 0; results beyond the int
+// range are clamped.
 int OctavesToBandwidthCode(double octaves);
 // The Q of a bandwidth code as text: "%0.2f" above 10, else "%0.3f".
 QString QCodeToText(int code);

@@ -102,6 +102,10 @@ TEST(QCodes, BandwidthCodeRoundTripsAndText) {
     for (int code = 0; code < kQTableSize; ++code) {
         EXPECT_EQ(OctavesToBandwidthCode(BandwidthCodeToOctaves(code)), code) << code;
     }
+    // Every code a record's 16 bits can hold, read as the loaders read it (signed), comes back
+    // as itself: a damaged file's code does not move a step on every write-back.
+    for (int code = -32768; code < 32768; ++code)
+        ASSERT_EQ(OctavesToBandwidthCode(BandwidthCodeToOctaves(code)), code) << code;
     EXPECT_EQ(QCodeToText(0), "28.85");
     EXPECT_EQ(QCodeToText(52), "2.515");
     EXPECT_EQ(QCodeToText(295), "0.404");

@@ -169,10 +169,11 @@ TEST_F(ViewEditFrames, TypedGainSendsItsBandOnceAndTheNameOnlyWhenItChanges) {
     EXPECT_EQ(NameOf(names[0]), "Custom");
     EXPECT_EQ(Writes().size(), 2u);
     EXPECT_EQ(NameLabel(), "Custom");
-    EXPECT_EQ(NameOf({0, 0, 0,
-                      std::vector<std::uint8_t>(simulator.state().current.name,
-                                                simulator.state().current.name + 16)}),
-              "Custom");
+    // One copy of the processor's state: the name's two ends must come from the same one.
+    const auto state = simulator.state();
+    EXPECT_EQ(
+        NameOf({0, 0, 0, std::vector<std::uint8_t>(state.current.name, state.current.name + 16)}),
+        "Custom");
     {
         std::lock_guard lock(ModelMutex());
         EXPECT_EQ(CurrentSlotByte, 0);
