@@ -36,7 +36,7 @@ constexpr int kBackgroundCn = 389;
 
 }  // namespace
 
-CInPutDlg::CInPutDlg(QWidget* parent) : Dialog(IDD, parent) {}
+CInPutDlg::CInPutDlg(QWidget* parent) : CEqPage(IDD, parent, kBandIds, kBands, false) {}
 
 CInPutDlg::~CInPutDlg() {
     if (InputEqPage == this) InputEqPage = nullptr;
@@ -46,12 +46,7 @@ CInPutDlg::~CInPutDlg() {
         for (int i = 0; i < inputpage::kMusicInputs; ++i) {
             CMusic_InData* in = m_pKTVData->GetMusicIn(i);
             if (!in) continue;
-            for (int b = 0; b < kBands; ++b) {
-                CFilter* f = in->GetBand(b);
-                if (!f) continue;
-                for (const BandControls& band : m_band)
-                    if (band.slider && f->GetNotifyWnd() == band.slider) f->SetNotifyWnd(nullptr);
-            }
+            for (int b = 0; b < kBands; ++b) UnhookBandSliders(m_band, in->GetBand(b));
         }
     }
 }
@@ -67,11 +62,9 @@ CBitButton* CInPutDlg::Button(int id) const {
 
 bool CInPutDlg::onInitDialog() {
     BindControls();
-    const platform::Resources& res = platform::Resources::global();
-    m_bmpBackEn = res.bitmapImage(kBackgroundEn, platform::Language::English);
-    m_bmpBackCn = res.bitmapImage(kBackgroundCn, platform::Language::Chinese);
+    LoadPictures(kBackgroundCn, kBackgroundEn);
     // The page is as large as its picture.
-    if (!m_bmpBackEn.isNull()) resize(m_bmpBackEn.size());
+    if (!Picture(false).isNull()) resize(Picture(false).size());
     m_pFocusNumber = nullptr;
     m_pHiliteEdit = nullptr;
     InputEqPage = this;
@@ -97,18 +90,7 @@ void CInPutDlg::BindControls() {
     m_btnSecondSource = bind<CBitButton>(IDC_SECOND_SOURCE);
     m_btnSourceCaption = bind<CBitButton>(IDC_SOURCE_CAPTION);
     m_pGraph = bind<CCFStatic>(IDC_GRAPH);
-    for (int b = 0; b < kBands; ++b) {
-        BandControls& c = m_band[static_cast<std::size_t>(b)];
-        c.number = bind<CFontStatic>(IDC_BAND_NUMBER + b);
-        c.off = bind<CXPButton>(IDC_BAND_OFF + b);
-        c.slider = bind<CBitmapSlider>(IDC_BAND_SLIDER + b);
-        c.gain = bind<CNumEdit>(IDC_BAND_GAIN + b);
-        c.gainSpin = bind<CNumSpin>(IDC_BAND_GAIN_SPIN + b);
-        c.q = bind<CNumEdit>(IDC_BAND_Q + b);
-        c.qSpin = bind<CNumSpin>(IDC_BAND_Q_SPIN + b);
-        c.freq = bind<CNumEdit>(IDC_BAND_FREQ + b);
-        c.freqSpin = bind<CNumSpin>(IDC_BAND_FREQ_SPIN + b);
-    }
+    BindBandRows(*this, kBandIds, m_band);
 }
 
 // ---- layout -------------------------------------------------------------------------------------
@@ -269,15 +251,8 @@ void CInPutDlg::ApplyEqLayout(int graphic) {
 
 // ---- painting -----------------------------------------------------------------------------------
 
-QImage CInPutDlg::PagePicture() const {
-    return ChineseUi.load() != 0 ? m_bmpBackCn : m_bmpBackEn;
-}
-
-void CInPutDlg::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QImage back = PagePicture();
-    p.drawImage(QPoint(0, 0), back);
-    m_ModeBar.CaptureBackground(back);
+void CInPutDlg::OnPicturePainted(const QImage& picture) {
+    m_ModeBar.CaptureBackground(picture);
 }
 
 // ---- routing ------------------------------------------------------------------------------------
@@ -286,13 +261,6 @@ bool CInPutDlg::onCommand(unsigned id, unsigned code, LPARAM lParam) {
     const int n = static_cast<int>(id);
     auto in = [n](int first, int count = kBands) { return n >= first && n < first + count; };
     if (code == 0) {
-        if (in(IDC_BAND_FREQ)) return SetBandFreq(n - IDC_BAND_FREQ), true;
-        if (in(IDC_BAND_FREQ_SPIN)) return SetBandFreq(n - IDC_BAND_FREQ_SPIN), true;
-        if (in(IDC_BAND_Q)) return SetBandQ(n - IDC_BAND_Q), true;
-        if (in(IDC_BAND_Q_SPIN)) return SetBandQ(n - IDC_BAND_Q_SPIN), true;
-        if (in(IDC_BAND_GAIN)) return SetBandGain(n - IDC_BAND_GAIN), true;
-        if (in(IDC_BAND_GAIN_SPIN)) return SetBandGain(n - IDC_BAND_GAIN_SPIN), true;
-        if (in(IDC_BAND_OFF)) return ToggleBandOff(n - IDC_BAND_OFF), true;
         if (in(IDC_SOURCE, kSources)) return OnSourceButton(n - IDC_SOURCE), true;
         if (in(IDC_MODE, 3)) return ChangeMode(n - IDC_MODE), true;
         if (in(ID_SECOND_SOURCE_FIRST, ID_SECOND_SOURCE_LAST - ID_SECOND_SOURCE_FIRST + 1))
@@ -320,7 +288,7 @@ bool CInPutDlg::onCommand(unsigned id, unsigned code, LPARAM lParam) {
                 break;
         }
     }
-    return Dialog::onCommand(id, code, lParam);
+    return CEqPage::onCommand(id, code, lParam);
 }
 
 LRESULT CInPutDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
@@ -329,8 +297,6 @@ LRESULT CInPutDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_GRAPH_CHANGED:
             OnGraphChanged(w, l);
-            return 0;
-        case WM_GRAPH_KILLFOCUS:
             return 0;
         case WM_FOCUS_BAND:
             OnFocusBand(w, l);
@@ -342,14 +308,6 @@ LRESULT CInPutDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
                 if (msg == WM_SLIDER_CHANGED) FocusHighlightedEdit();
             }
             return 1;
-        case WM_CONTROL_MOUSEOVER:
-            return 0;
-        case WM_FOCUS_NEXT:
-            OnFocusNext(w, l);
-            return 0;
-        case WM_FOCUS_PREV:
-            OnFocusPrev(w);
-            return 0;
         case WM_EQ_MODE:
             OnEqModeMessage(l);
             return 0;
@@ -362,40 +320,5 @@ LRESULT CInPutDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return Dialog::onMessage(msg, wParam, lParam);
-}
-
-bool CInPutDlg::preTranslateKey(QKeyEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (mods != Qt::NoModifier) return false;
-    // The field with the focus: a numeric edit of this page (its inner line edit has the focus).
-    CNumEdit* field = nullptr;
-    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
-        if (auto* edit = qobject_cast<CNumEdit*>(w)) {
-            if (edit->parentWidget() == this) field = edit;
-            break;
-        }
-    }
-    const WPARAM id = field ? static_cast<WPARAM>(field->ctrlId()) : 0;
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (field) {
-                if (GraphicMode())
-                    postMessage(WM_FOCUS_NEXT, id, VK_RIGHT);
-                else
-                    postMessage(WM_FOCUS_PREV, id, 0);
-            }
-            break;
-        case Qt::Key_Tab:
-            if (field) postMessage(WM_FOCUS_NEXT, id, VK_RIGHT);
-            break;
-        case Qt::Key_Escape:
-            setFocus(Qt::OtherFocusReason);
-            break;
-        default:
-            break;
-    }
-    return false;
+    return CEqPage::onMessage(msg, wParam, lParam);
 }

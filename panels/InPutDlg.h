@@ -19,6 +19,7 @@
 // InPutDlgLoad.cpp (loading, refresh, language, pictures), InPutDlgBands.cpp (band edits and focus
 // moves), InPutDlgSources.cpp (sources, modes, options, whole-equaliser commands, edit lock).
 // User-interface thread only.
+#include "panels/EqBandRows.h"
 #include "panels/InMode_Dlg.h"
 #include "panels/InPutDlgHost.h"
 #include "panels/PanelMessages.h"
@@ -46,7 +47,11 @@ class CInPutDlg;
 // The page, once its window is initialised; null before and after.
 extern CInPutDlg* InputEqPage;
 
-class CInPutDlg : public platform::Dialog, public CInputSourcePage {
+// Band rows (panels/EqBandRows.h): numbers 3500, frequencies 3550, their spins 3700, Q 3600 and
+// 3750, gains 3650 and 3800, sliders 3850, off buttons 3900.
+class CInPutDlg : public CEqPage,
+                  public CInputSourcePage,
+                  public EqBandIdNames<3500, 3550, 3700, 3600, 3750, 3650, 3800, 3850, 3900> {
     Q_OBJECT
 
 public:
@@ -56,16 +61,7 @@ public:
     static constexpr int kSources = 6;  // source buttons 0-5
 
     enum : int {
-        IDC_BAND_NUMBER = 3500,
-        IDC_BAND_FREQ = 3550,
-        IDC_BAND_Q = 3600,
-        IDC_BAND_GAIN = 3650,
-        IDC_BAND_FREQ_SPIN = 3700,
-        IDC_BAND_Q_SPIN = 3750,
-        IDC_BAND_GAIN_SPIN = 3800,
-        IDC_BAND_SLIDER = 3850,
         IDC_GAIN_CAPTION = 3881,
-        IDC_BAND_OFF = 3900,
         IDC_EQ_MODE = 3940,
         IDC_BYPASS = 3950,
         IDC_RESET = 3951,
@@ -113,11 +109,11 @@ public:
     void RefreshSecondSourceButton();
 
     // ---- bands and keys (InPutDlgBands.cpp)
-    void SetBandFreq(int b);
-    void SetBandQ(int b);
-    void SetBandGain(int b);
+    void SetBandFreq(int b) override;
+    void SetBandQ(int b) override;
+    void SetBandGain(int b) override;
     void SetBandGainFromSlider(int b);
-    void ToggleBandOff(int b);
+    void ToggleBandOff(int b) override;
     void ApplyGraphDrag(int item);
     void OnGraphChanged(int item, int channel);
     void OnFocusBand(int band, int channel);
@@ -127,10 +123,10 @@ public:
     void HighlightBandNumberAndGraph(int b);
     void HighlightField(int b, int kind, int on);
     void FocusFirstField();
-    void OnFocusNext(int id, int key);
+    void OnFocusNext(int id, int key) override;
     void FocusNextField(int id);
     void FocusPrevField(int id);
-    void OnFocusPrev(int id);
+    void OnFocusPrev(int id) override;
 
     // ---- sources, modes, options, whole equaliser (InPutDlgSources.cpp)
     void OnSourceButton(int k);
@@ -179,27 +175,14 @@ public:
 
 protected:
     bool onInitDialog() override;
-    // Enter and Escape never close the page.
-    void onOK() override {}
-    void onCancel() override {}
     bool onCommand(unsigned id, unsigned code, platform::LPARAM lParam) override;
     platform::LRESULT onMessage(unsigned msg, platform::WPARAM wParam,
                                 platform::LPARAM lParam) override;
-    bool preTranslateKey(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    // The mode bar keeps the picture under it.
+    void OnPicturePainted(const QImage& picture) override;
 
 private:
-    struct BandControls {
-        CFontStatic* number = nullptr;
-        CNumEdit* freq = nullptr;
-        CNumSpin* freqSpin = nullptr;
-        CNumEdit* q = nullptr;
-        CNumSpin* qSpin = nullptr;
-        CNumEdit* gain = nullptr;
-        CNumSpin* gainSpin = nullptr;
-        CBitmapSlider* slider = nullptr;
-        CXPButton* off = nullptr;
-    };
+    using BandControls = EqBandControls;
     const BandControls& Band(int b) const;
     void BindControls();
     void SetupBand(int b);
@@ -207,15 +190,13 @@ private:
     CMusic_InData* FetchCurrentInput();
     // Sets a spin; false after a refusal (the default-data command is then queued).
     bool SpinSet(CNumSpin* spin, int value);
-    int GraphicMode() const;
+    int GraphicMode() const override;
     void FocusControl(int id);
     void FocusHighlightedEdit();
     // Unchecks the source button of a source (none for 6).
     void UncheckSourceButton(int source);
     // Shows the source buttons that mode `oldMode` hid.
     void ShowButtonsHiddenBy(int oldMode);
-    // The current picture of the page (background), for the mode bar.
-    QImage PagePicture() const;
     void EnableBandArea(bool enable);
 
     CBitButton* m_btnOneWay = nullptr;
@@ -229,8 +210,6 @@ private:
     CBitButton* m_btnSecondSource = nullptr;
     CBitButton* m_btnSourceCaption = nullptr;
     std::array<BandControls, kBands> m_band{};
-    QImage m_bmpBackEn;
-    QImage m_bmpBackCn;
 
     CKTV_Data* m_pKTVData = nullptr;
     CMusic_InData* m_pCurIn = nullptr;

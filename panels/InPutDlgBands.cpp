@@ -33,10 +33,9 @@ constexpr int kLastQ = CInPutDlg::IDC_BAND_Q + CInPutDlg::kShownBands - 1;
 constexpr int kFirstGain = CInPutDlg::IDC_BAND_GAIN;
 constexpr int kLastGain = CInPutDlg::IDC_BAND_GAIN + CInPutDlg::kShownBands - 1;
 
-int BandOfField(int id) {
-    for (int first : {kFirstFreq, kFirstQ, kFirstGain})
-        if (id >= first && id < first + CInPutDlg::kShownBands) return id - first;
-    return -1;
+// The band of a walked field, or -1.
+int ShownBandOf(int id) {
+    return BandOfField(CInPutDlg::kBandIds, CInPutDlg::kShownBands, id);
 }
 
 }  // namespace
@@ -143,25 +142,11 @@ void CInPutDlg::ToggleBandOff(int b) {
     if (b < 0 || b >= kBands) return;
     CMusic_InData* in = FetchCurrentInput();
     if (!in) return;
-    const BandControls& c = m_band[static_cast<std::size_t>(b)];
-    int off = c.off->GetCheck() ? 0 : 1;
-    int gain = 200;
-    {
-        std::lock_guard lock(ModelMutex());
-        m_pCurFilter = in->GetBand(b);
-        if (!m_pCurFilter) return;
-        // A band at exactly 0 dB stays off whatever is asked.
-        m_pCurFilter->SetOff(off);
-        off = m_pCurFilter->IsOff();
-        gain = m_pCurFilter->GetGainCode();
-    }
-    if (off) {
-        ShowBandOff(1, b);
-    } else {
-        if (!SpinSet(c.gainSpin, gain)) return;
-        c.slider->SetValue(gain);
-        c.off->SetCheck(0);
-    }
+    int off = 0;
+    if (!SwitchBandOff(
+            m_band[static_cast<std::size_t>(b)], [&] { return m_pCurFilter = in->GetBand(b); },
+            [&] { ShowBandOff(1, b); }, [this](CNumSpin* s, int v) { return SpinSet(s, v); }, &off))
+        return;
     UpdateAllBypassButton();
     if (m_pGraph) m_pGraph->Redraw(b);
     HighlightBandNumber(b, 1);
@@ -313,7 +298,7 @@ void CInPutDlg::FocusNextField(int id) {
     } else if (id == kLastGain) {
         target = kFirstFreq;
     }
-    const int b = BandOfField(target);
+    const int b = ShownBandOf(target);
     if (b < 0) return;
     FocusControl(target);
     HighlightBandNumberAndGraph(b);
@@ -330,7 +315,7 @@ void CInPutDlg::FocusPrevField(int id) {
     } else if (id == kFirstGain) {
         target = kLastQ;
     }
-    const int b = BandOfField(target);
+    const int b = ShownBandOf(target);
     if (b < 0) return;
     FocusControl(target);
     HighlightBandNumberAndGraph(b);
@@ -349,5 +334,5 @@ void CInPutDlg::OnFocusPrev(int id) {
     else
         return;
     FocusControl(target);
-    HighlightBandNumberAndGraph(BandOfField(target));
+    HighlightBandNumberAndGraph(ShownBandOf(target));
 }

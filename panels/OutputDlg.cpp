@@ -36,7 +36,7 @@ constexpr int kBackgroundEn = 286;
 
 }  // namespace
 
-COutputDlg::COutputDlg(QWidget* parent) : Dialog(IDD, parent) {}
+COutputDlg::COutputDlg(QWidget* parent) : CEqPage(IDD, parent, kBandIds, kBands, true) {}
 
 COutputDlg::~COutputDlg() {
     for (CComBoxBtn* list : {m_listHpfFamily, m_listHpfPreset, m_listHpfSlope, m_listLpfFamily,
@@ -48,12 +48,7 @@ COutputDlg::~COutputDlg() {
         for (int o = 0; o < kOutputs; ++o) {
             CKTV_OutData* out = m_pKTVData->GetOutput(o);
             if (!out) continue;
-            for (int b = 0; b < kBands; ++b) {
-                CFilter* f = out->GetBand(b);
-                if (!f) continue;
-                for (const BandControls& band : m_band)
-                    if (band.slider && f->GetNotifyWnd() == band.slider) f->SetNotifyWnd(nullptr);
-            }
+            for (int b = 0; b < kBands; ++b) UnhookBandSliders(m_band, out->GetBand(b));
         }
     }
 }
@@ -64,9 +59,7 @@ void COutputDlg::ShowPanel(int nCmdShow) {
 
 bool COutputDlg::onInitDialog() {
     BindControls();
-    const platform::Resources& res = platform::Resources::global();
-    m_bmpBackCn = res.bitmapImage(kBackgroundCn, platform::Language::Chinese);
-    m_bmpBackEn = res.bitmapImage(kBackgroundEn, platform::Language::English);
+    LoadPictures(kBackgroundCn, kBackgroundEn);
     m_pFocusNumber = nullptr;
     m_pHiliteEdit = nullptr;
     m_pFocusSlider = nullptr;
@@ -79,18 +72,7 @@ bool COutputDlg::onInitDialog() {
 // ---- binding ------------------------------------------------------------------------------------
 
 void COutputDlg::BindControls() {
-    for (int b = 0; b < kBands; ++b) {
-        BandControls& c = m_band[b];
-        c.number = bind<CFontStatic>(IDC_BAND_NUMBER + b);
-        c.freq = bind<CNumEdit>(IDC_BAND_FREQ + b);
-        c.freqSpin = bind<CNumSpin>(IDC_BAND_FREQ_SPIN + b);
-        c.q = bind<CNumEdit>(IDC_BAND_Q + b);
-        c.qSpin = bind<CNumSpin>(IDC_BAND_Q_SPIN + b);
-        c.gain = bind<CNumEdit>(IDC_BAND_GAIN + b);
-        c.gainSpin = bind<CNumSpin>(IDC_BAND_GAIN_SPIN + b);
-        c.slider = bind<CBitmapSlider>(IDC_BAND_SLIDER + b);
-        c.off = bind<CXPButton>(IDC_BAND_OFF + b);
-    }
+    BindBandRows(*this, kBandIds, m_band);
     m_pGraph = bind<CCFStatic>(IDC_GRAPH);
     m_btnAllBypass = bind<CXPButton>(IDC_ALL_BYPASS);
     m_btnEqMode = bind<CXPButton>(IDC_EQ_MODE);
@@ -131,27 +113,12 @@ void COutputDlg::BindControls() {
     m_btnPage = bind<CBitButton>(IDC_PAGE);
 }
 
-// ---- painting -----------------------------------------------------------------------------------
-
-void COutputDlg::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QImage& back = ChineseUi.load() == 1 ? m_bmpBackCn : m_bmpBackEn;
-    p.drawImage(QPoint(0, 0), back);
-}
-
 // ---- routing ------------------------------------------------------------------------------------
 
 bool COutputDlg::onCommand(unsigned id, unsigned code, LPARAM lParam) {
     const int n = static_cast<int>(id);
     auto in = [n](int first, int count = kBands) { return n >= first && n < first + count; };
     if (code == 0) {
-        if (in(IDC_BAND_FREQ)) return SetBandFreq(n - IDC_BAND_FREQ), true;
-        if (in(IDC_BAND_FREQ_SPIN)) return SetBandFreq(n - IDC_BAND_FREQ_SPIN), true;
-        if (in(IDC_BAND_Q)) return SetBandQ(n - IDC_BAND_Q), true;
-        if (in(IDC_BAND_Q_SPIN)) return SetBandQ(n - IDC_BAND_Q_SPIN), true;
-        if (in(IDC_BAND_GAIN)) return SetBandGain(n - IDC_BAND_GAIN), true;
-        if (in(IDC_BAND_GAIN_SPIN)) return SetBandGain(n - IDC_BAND_GAIN_SPIN), true;
-        if (in(IDC_BAND_OFF)) return ToggleBandOff(n - IDC_BAND_OFF), true;
         if (in(IDC_POSITION_FIRST, kPositions)) return OnPositionButton(n), true;
         switch (n) {
             case IDC_ALL_BYPASS:
@@ -247,7 +214,7 @@ bool COutputDlg::onCommand(unsigned id, unsigned code, LPARAM lParam) {
                 break;
         }
     }
-    return Dialog::onCommand(id, code, lParam);
+    return CEqPage::onCommand(id, code, lParam);
 }
 
 LRESULT COutputDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
@@ -258,8 +225,6 @@ LRESULT COutputDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_GRAPH_CHANGED:
             ApplyGraphDrag(w);
-            return 0;
-        case WM_GRAPH_KILLFOCUS:
             return 0;
         case WM_FOCUS_BAND:
             OnFocusBand(w);
@@ -278,8 +243,6 @@ LRESULT COutputDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         case WM_NUMSPIN_DELTA:
             OnDelayStep(w, static_cast<int>(lParam));
             return 0;
-        case WM_CONTROL_MOUSEOVER:
-            return 0;
         case WM_STRIP_SELECT:
             OnDelayUnitPopup(static_cast<int>(lParam));
             return 0;
@@ -289,53 +252,8 @@ LRESULT COutputDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         case WM_LINK_GROUPS_CHANGED:
             OnLinkGroupsChanged(w);
             return 0;
-        case WM_FOCUS_NEXT:
-            OnFocusNext(w, static_cast<int>(lParam));
-            return 0;
-        case WM_FOCUS_PREV:
-            OnFocusPrev(w);
-            return 0;
         default:
             break;
     }
-    return Dialog::onMessage(msg, wParam, lParam);
-}
-
-bool COutputDlg::preTranslateKey(QKeyEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (mods != Qt::NoModifier) return false;
-    // The field with the focus: a numeric edit of this panel (its inner line edit has the focus).
-    CNumEdit* field = nullptr;
-    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
-        if (auto* edit = qobject_cast<CNumEdit*>(w)) {
-            if (edit->parentWidget() == this) field = edit;
-            break;
-        }
-    }
-    const WPARAM id = field ? static_cast<WPARAM>(field->ctrlId()) : 0;
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (field) {
-                if (GraphicMode())
-                    postMessage(WM_FOCUS_NEXT, id, VK_RIGHT);
-                else
-                    postMessage(WM_FOCUS_PREV, id, 0);
-            }
-            break;
-        case Qt::Key_Tab:
-        case Qt::Key_Right:
-            if (field) postMessage(WM_FOCUS_NEXT, id, VK_RIGHT);
-            break;
-        case Qt::Key_Left:
-            if (field) postMessage(WM_FOCUS_NEXT, id, VK_LEFT);
-            break;
-        case Qt::Key_Escape:
-            setFocus(Qt::OtherFocusReason);
-            break;
-        default:
-            break;
-    }
-    return false;
+    return CEqPage::onMessage(msg, wParam, lParam);
 }

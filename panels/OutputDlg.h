@@ -20,6 +20,7 @@
 // OutputDlgBands.cpp (band editing), OutputDlgCrossover.cpp, OutputDlgLevel.cpp (level, on/off,
 // polarity, delay, limiter), OutputDlgSpeaker.cpp (speaker-position buttons), OutputDlgKeys.cpp
 // (link groups, keyboard).
+#include "panels/EqBandRows.h"
 #include "panels/OutputPanelHost.h"
 #include "panels/PanelMessages.h"
 #include "platform/Dialog.h"
@@ -66,7 +67,10 @@ protected:
     ~CDelayUnitPopup() = default;
 };
 
-class COutputDlg : public platform::Dialog {
+// Band rows (panels/EqBandRows.h): numbers 5280, frequencies 5200, their spins 5240, Q 4500 and
+// 4540, gains 5000 and 5040, sliders 5100, off buttons 5320.
+class COutputDlg : public CEqPage,
+                   public EqBandIdNames<5280, 5200, 5240, 4500, 4540, 5000, 5040, 5100, 5320> {
     Q_OBJECT
 
 public:
@@ -75,17 +79,8 @@ public:
     static constexpr int kOutputs = 8;
     static constexpr int kPositions = 24;
 
-    // Control ids of template 136. Band b (0-30) uses the first id of its family + b.
+    // Control ids of template 136 (the band rows' are named by EqBandIdNames above).
     enum : int {
-        IDC_BAND_FREQ = 5200,
-        IDC_BAND_FREQ_SPIN = 5240,
-        IDC_BAND_Q = 4500,
-        IDC_BAND_Q_SPIN = 4540,
-        IDC_BAND_GAIN = 5000,
-        IDC_BAND_GAIN_SPIN = 5040,
-        IDC_BAND_SLIDER = 5100,
-        IDC_BAND_NUMBER = 5280,
-        IDC_BAND_OFF = 5320,
         IDC_GRAPH = 4000,
         IDC_ALL_BYPASS = 1976,
         IDC_EQ_MODE = 5686,
@@ -185,10 +180,10 @@ public:
     int LoadDelayFromSettings();
 
     // ---- bands (OutputDlgBands.cpp)
-    void SetBandFreq(int b);
-    void SetBandQ(int b);
-    void SetBandGain(int b);
-    void ToggleBandOff(int b);
+    void SetBandFreq(int b) override;
+    void SetBandQ(int b) override;
+    void SetBandGain(int b) override;
+    void ToggleBandOff(int b) override;
     void ToggleAllBypass();
     void OnEqMode();
     void OnResetEq();
@@ -274,10 +269,10 @@ public:
     void CopyToLinkGroup(int n, int mask);
     void RefreshLinkMembers(int n, int mask);
     int HasLinkedOutputs(int n);
-    void OnFocusNext(int id, int key);
+    void OnFocusNext(int id, int key) override;
     void FocusNextField(int id);
     void FocusPrevField(int id);
-    void OnFocusPrev(int id);
+    void OnFocusPrev(int id) override;
     void EnsureEditFocus();
     void OnPasteChannel(int source, int target);
     int RunMessageBox(const QString& text, unsigned type, const QString& caption);
@@ -306,18 +301,12 @@ public:
     CNumEdit* m_pHiliteEdit = nullptr;
     CBitmapSlider* m_pFocusSlider = nullptr;
     std::array<int, 3> m_DelayUnitState{1, 0, 0};
-    QImage m_bmpBackCn, m_bmpBackEn;
 
 protected:
     bool onInitDialog() override;
-    // Enter and Escape never close the panel.
-    void onOK() override {}
-    void onCancel() override {}
     bool onCommand(unsigned id, unsigned code, platform::LPARAM lParam) override;
     platform::LRESULT onMessage(unsigned msg, platform::WPARAM wParam,
                                 platform::LPARAM lParam) override;
-    bool preTranslateKey(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     // ---- set-up (OutputDlg.cpp)
@@ -349,7 +338,7 @@ private:
     // holding the model lock.
     void ForEachLinkedFilter(int item, const std::function<void(CFilter&)>& f);
     int LinkKey(int output) const;
-    int GraphicMode() const;
+    int GraphicMode() const override;
     void FocusControl(int id);
     // The state of a band's filter, read under the model lock.
     struct BandState {
@@ -365,6 +354,17 @@ private:
     void ApplyCrossoverDrag(int item, bool released);
     void SetBandGainValue(int b, int v);
     void SetHpfFreqValue(int v);
+    // Crossover item 31 (the high-pass) or 32 (the low-pass) of the current output: its filter
+    // becomes m_pCurFilter and both corners' frequencies are read; false when the output lacks
+    // either filter. Takes the model lock.
+    bool ReadCrossoverCorners(int item, int* hpf, int* lpf);
+    // A new frequency of m_pCurFilter, the corner of `item`: the slider thumbs and the linked
+    // outputs follow.
+    void ApplyCornerFreq(int item, int v);
+    // The family or slope list of crossover item 31 or 32 chose `value`: the current output's
+    // filter takes it when it differs (`changed` runs first) and so do the linked outputs'.
+    void ChooseCrossoverValue(int item, int value, int (CFilter::*get)() const,
+                              void (CFilter::*set)(int, int), const std::function<void()>& changed);
     void SetLevelFromSlider(int v);
     void DelayEditCommit(int v, bool setSpin);
     void DelayFieldCommit(CNumSpin* own, CNumSpin* other1, CNumSpin* other2);
@@ -375,17 +375,7 @@ private:
     // position in no group).
     static int* SpeakerGroupFlag(int type, const int** list);
     // ---- controls (borrowed: children of the panel)
-    struct BandControls {
-        CFontStatic* number = nullptr;
-        CNumEdit* freq = nullptr;
-        CNumSpin* freqSpin = nullptr;
-        CNumEdit* q = nullptr;
-        CNumSpin* qSpin = nullptr;
-        CNumEdit* gain = nullptr;
-        CNumSpin* gainSpin = nullptr;
-        CBitmapSlider* slider = nullptr;
-        CXPButton* off = nullptr;
-    };
+    using BandControls = EqBandControls;
     std::array<BandControls, kBands> m_band{};
     CXPButton* m_btnAllBypass = nullptr;
     CXPButton* m_btnEqMode = nullptr;

@@ -123,25 +123,11 @@ void COutputDlg::ToggleBandOff(int b) {
     if (b < 0 || b >= kBands) return;
     CKTV_OutData* out = FetchCurrentOutput();
     if (!out) return;
-    const BandControls& c = m_band[b];
-    int off = c.off->GetCheck() ? 0 : 1;
-    int gain = 0;
-    {
-        std::lock_guard lock(ModelMutex());
-        m_pCurFilter = out->GetBand(b);
-        if (!m_pCurFilter) return;
-        // A band at exactly 0 dB stays off whatever is asked.
-        m_pCurFilter->SetOff(off);
-        off = m_pCurFilter->IsOff();
-        gain = m_pCurFilter->GetGainCode();
-    }
-    if (off) {
-        ShowBandOff(1, b);
-    } else {
-        if (!SpinSet(c.gainSpin, gain)) return;
-        c.slider->SetValue(gain);
-        c.off->SetCheck(0);
-    }
+    int off = 0;
+    if (!SwitchBandOff(
+            m_band[b], [&] { return m_pCurFilter = out->GetBand(b); }, [&] { ShowBandOff(1, b); },
+            [this](CNumSpin* s, int v) { return SpinSet(s, v); }, &off))
+        return;
     ForEachLinkedFilter(b, [off](CFilter& f) { f.SetOff(off); });
     UpdateAllBypassButton();
     if (m_pGraph) m_pGraph->Redraw(b);

@@ -26,28 +26,36 @@ bool IsTweeterPosition(int type) {
 
 }  // namespace
 
-void COutputDlg::SetHpfFreqValue(int v) {
-    // The high-pass corner never goes above the low-pass corner.
-    int hpf = 0, lpf = 0;
-    {
-        std::lock_guard lock(ModelMutex());
-        m_pCurFilter = m_pCurOut->GetHpf();
-        CFilter* low = m_pCurOut->GetLpf();
-        if (!m_pCurFilter || !low) return;
-        hpf = m_pCurFilter->GetFreqB();
-        lpf = low->GetFreqB();
-    }
-    if (v == hpf) return;
-    if (lpf < v) {
-        v = lpf;
-        if (!SpinSet(m_spinHpf, v)) return;
-    }
+bool COutputDlg::ReadCrossoverCorners(int item, int* hpf, int* lpf) {
+    std::lock_guard lock(ModelMutex());
+    const bool highPass = item == 31;
+    m_pCurFilter = highPass ? m_pCurOut->GetHpf() : m_pCurOut->GetLpf();
+    CFilter* other = highPass ? m_pCurOut->GetLpf() : m_pCurOut->GetHpf();
+    if (!m_pCurFilter || !other) return false;
+    *hpf = (highPass ? m_pCurFilter : other)->GetFreqB();
+    *lpf = (highPass ? other : m_pCurFilter)->GetFreqB();
+    return true;
+}
+
+void COutputDlg::ApplyCornerFreq(int item, int v) {
     {
         std::lock_guard lock(ModelMutex());
         m_pCurFilter->SetFreq(v, 1);
     }
     UpdateSliderThumbs();
-    ForEachLinkedFilter(31, [v](CFilter& f) { f.SetFreq(v, 1); });
+    ForEachLinkedFilter(item, [v](CFilter& f) { f.SetFreq(v, 1); });
+}
+
+void COutputDlg::SetHpfFreqValue(int v) {
+    // The high-pass corner never goes above the low-pass corner.
+    int hpf = 0, lpf = 0;
+    if (!ReadCrossoverCorners(31, &hpf, &lpf)) return;
+    if (v == hpf) return;
+    if (lpf < v) {
+        v = lpf;
+        if (!SpinSet(m_spinHpf, v)) return;
+    }
+    ApplyCornerFreq(31, v);
 }
 
 void COutputDlg::SetHpfFreq() {
@@ -67,28 +75,15 @@ void COutputDlg::SetLpfFreq() {
     if (!FetchCurrentOutput()) return;
     int v = m_spinLpf->GetPos();
     int hpf = 0, lpf = 0;
-    {
-        std::lock_guard lock(ModelMutex());
-        m_pCurFilter = m_pCurOut->GetLpf();
-        CFilter* high = m_pCurOut->GetHpf();
-        if (!m_pCurFilter || !high) return;
-        hpf = high->GetFreqB();
-        lpf = m_pCurFilter->GetFreqB();
-    }
+    if (!ReadCrossoverCorners(32, &hpf, &lpf)) return;
+    // The low-pass corner never goes below the high-pass corner.
     if (v != lpf) {
         bool refused = false;
         if (v < hpf) {
             v = hpf;
             refused = !SpinSet(m_spinLpf, v);
         }
-        if (!refused) {
-            {
-                std::lock_guard lock(ModelMutex());
-                m_pCurFilter->SetFreq(v, 1);
-            }
-            UpdateSliderThumbs();
-            ForEachLinkedFilter(32, [v](CFilter& f) { f.SetFreq(v, 1); });
-        }
+        if (!refused) ApplyCornerFreq(32, v);
     }
     if (m_pGraph) m_pGraph->Redraw(32);
     HighlightBandNumber(-1, 0);
@@ -96,79 +91,49 @@ void COutputDlg::SetLpfFreq() {
 }
 
 void COutputDlg::SetHpfFamily() {
-    CKTV_OutData* out = FetchCurrentOutput();
-    if (!out) return;
-    const int family = m_listHpfFamily->GetCurSel();
-    bool changed = false;
-    {
-        std::lock_guard lock(ModelMutex());
-        CFilter* f = out->GetHpf();
-        changed = f && family >= 0 && family != f->GetFamily();
-        if (changed) f->SetFamily(family, 1);
-    }
-    if (changed) ForEachLinkedFilter(31, [family](CFilter& f) { f.SetFamily(family, 1); });
-    if (m_pGraph) m_pGraph->Redraw(31);
-    MarkEdited();
+    ChooseCrossoverValue(31, m_listHpfFamily->GetCurSel(), &CFilter::GetFamily, &CFilter::SetFamily,
+                         [] {});
 }
 
 void COutputDlg::SetLpfFamily() {
-    CKTV_OutData* out = FetchCurrentOutput();
-    if (!out) return;
-    const int family = m_listLpfFamily->GetCurSel();
-    bool changed = false;
-    {
-        std::lock_guard lock(ModelMutex());
-        CFilter* f = out->GetLpf();
-        changed = f && family >= 0 && family != f->GetFamily();
-        if (changed) f->SetFamily(family, 1);
-    }
-    if (changed) ForEachLinkedFilter(32, [family](CFilter& f) { f.SetFamily(family, 1); });
-    if (m_pGraph) m_pGraph->Redraw(32);
-    MarkEdited();
+    ChooseCrossoverValue(32, m_listLpfFamily->GetCurSel(), &CFilter::GetFamily, &CFilter::SetFamily,
+                         [] {});
 }
 
+// 12 dB/Oct has one family only: its family list is not offered.
 void COutputDlg::SetHpfSlope() {
     const int slope = m_listHpfSlope->GetCurSel();
-    CKTV_OutData* out = FetchCurrentOutput();
-    if (!out) return;
-    bool changed = false;
-    {
-        std::lock_guard lock(ModelMutex());
-        CFilter* f = out->GetHpf();
-        changed = f && slope >= 0 && slope != f->GetSlope();
-    }
-    if (changed) {
-        // 12 dB/Oct has one family only: its family list is not offered.
-        m_listHpfFamily->setVisible(slope != 0);
-        {
-            std::lock_guard lock(ModelMutex());
-            out->GetHpf()->SetSlope(slope, 1);
-        }
-        ForEachLinkedFilter(31, [slope](CFilter& f) { f.SetSlope(slope, 1); });
-    }
-    if (m_pGraph) m_pGraph->Redraw(31);
-    MarkEdited();
+    ChooseCrossoverValue(31, slope, &CFilter::GetSlope, &CFilter::SetSlope,
+                         [this, slope] { m_listHpfFamily->setVisible(slope != 0); });
 }
 
 void COutputDlg::SetLpfSlope() {
     const int slope = m_listLpfSlope->GetCurSel();
+    ChooseCrossoverValue(32, slope, &CFilter::GetSlope, &CFilter::SetSlope,
+                         [this, slope] { m_listLpfFamily->setVisible(slope != 0); });
+}
+
+void COutputDlg::ChooseCrossoverValue(int item, int value, int (CFilter::*get)() const,
+                                      void (CFilter::*set)(int, int),
+                                      const std::function<void()>& changed) {
     CKTV_OutData* out = FetchCurrentOutput();
     if (!out) return;
-    bool changed = false;
+    const auto filter = [&] { return item == 31 ? out->GetHpf() : out->GetLpf(); };
+    bool differs = false;
     {
         std::lock_guard lock(ModelMutex());
-        CFilter* f = out->GetLpf();
-        changed = f && slope >= 0 && slope != f->GetSlope();
+        CFilter* f = filter();
+        differs = f && value >= 0 && value != (f->*get)();
     }
-    if (changed) {
-        m_listLpfFamily->setVisible(slope != 0);
+    if (differs) {
+        changed();
         {
             std::lock_guard lock(ModelMutex());
-            out->GetLpf()->SetSlope(slope, 1);
+            (filter()->*set)(value, 1);
         }
-        ForEachLinkedFilter(32, [slope](CFilter& f) { f.SetSlope(slope, 1); });
+        ForEachLinkedFilter(item, [value, set](CFilter& f) { (f.*set)(value, 1); });
     }
-    if (m_pGraph) m_pGraph->Redraw(32);
+    if (m_pGraph) m_pGraph->Redraw(item);
     MarkEdited();
 }
 
@@ -180,12 +145,9 @@ void COutputDlg::SetHpfPresetFreq() {
     if (IsTweeterPosition(GetChannelSpeakerType(CurrentOutputIndex)) && v < 20) v = 20;
     int hpf = 0, lpf = 0;
     {
+        // The corners are read and the new one set in one locked stretch.
         std::lock_guard lock(ModelMutex());
-        m_pCurFilter = m_pCurOut->GetHpf();
-        CFilter* low = m_pCurOut->GetLpf();
-        if (!m_pCurFilter || !low) return;
-        hpf = m_pCurFilter->GetFreqB();
-        lpf = low->GetFreqB();
+        if (!ReadCrossoverCorners(31, &hpf, &lpf)) return;
         if (v != hpf) {
             if (lpf < v) v = lpf;
             m_pCurFilter->SetFreq(v, 1);
