@@ -29,10 +29,6 @@ namespace {
 // Presets and System buttons.
 const QRect kIncompleteLabelRect(350, 5, 640, 22);
 
-int MessageCode() {
-    return ChineseUi ? -2 : -3;
-}
-
 QString TrimmedMemoryName(int memory) {
     std::lock_guard lock(ModelMutex());
     const PresetImage* image = PresetMemory(memory);
@@ -95,7 +91,7 @@ void CLTM372View::ReportUnfinishedStore() {
                         "again.")
                         .arg(memory)
                         .arg(name);
-    ShowMessageBox(nullptr, text, QString(), MB_OK, 0, MessageCode());
+    ShowMessageBox(nullptr, text, QString(), MB_OK, 0, PromptingCode());
 }
 
 // ---- read-backs -------------------------------------------------------------------------------
@@ -125,5 +121,5 @@ bool CLTM372View::ConfirmSaveOfIncompleteImage() {
         QStringLiteral("设备数据读取未完成，当前场景部分数据\n不是设备中的数据。是否仍然保存?"),
         QStringLiteral("The read-back from the device did not finish: part of this preset is "
                        "not the device's.\nSave it anyway?"));
-    return ShowMessageBox(nullptr, question, QString(), MB_YESNO, 0, MessageCode()) == IDYES;
+    return ShowMessageBox(nullptr, question, QString(), MB_YESNO, 0, PromptingCode()) == IDYES;
 }

@@ -32,12 +32,8 @@ using ModelLock = std::lock_guard<std::recursive_mutex>;
 // one line.
 constexpr int kNameBytes = 13;
 
-int MessageCode() {
-    return ChineseUi ? -2 : -3;
-}
-
 void Message(const QString& cn, const QString& en) {
-    ShowMessageBox(nullptr, ChineseUi ? cn : en, QString(), MB_OK, 0, MessageCode());
+    ShowMessageBox(nullptr, ChineseUi ? cn : en, QString(), MB_OK, 0, PromptingCode());
 }
 
 std::span<const std::uint8_t> MemoryBytes() {
@@ -131,7 +127,8 @@ QString CLTM372View::StoreOrRecallMemory(int recall, int memory) {
 int CLTM372View::DeleteMemory(const QString&, int memory) {
     const QString question = ChineseUi ? QStringLiteral("是否删除第%1组场景?").arg(memory)
                                        : QStringLiteral("Are you delete No.%1 preset?").arg(memory);
-    if (ShowMessageBox(nullptr, question, QString(), MB_YESNO, 0, MessageCode()) != IDYES) return 0;
+    if (ShowMessageBox(nullptr, question, QString(), MB_YESNO, 0, PromptingCode()) != IDYES)
+        return 0;
     if (DeviceOnline.load() == 0 || memory < 1 || memory > PresetMemoryCount) return 1;
     int currentSlot = 0;
     {

@@ -275,6 +275,10 @@ int DoMessageBox(const QString& text, unsigned type, int code) {
     return box.DoModal();
 }
 
+int PromptingCode() {
+    return ChineseUi ? -2 : -3;
+}
+
 int ShowMessageBox(QWidget*, const QString& text, const QString&, unsigned type, int, int code) {
     return DoMessageBox(text, type, code);
 }

@@ -85,6 +85,9 @@ int DoMessageBox(const QString& text, unsigned type, int code);
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption = QString(),
                    unsigned type = platform::MB_OK, int reserved = 0, int code = 0);
 
+// The code of a box captioned "提示"/"Prompting" in the interface language that waits for the user.
+int PromptingCode();
+
 // At start, on the user-interface thread: creates the host that shows boxes asked for by other
 // threads, makes DoMessageBox the handler of platform::AfxMessageBox and ShowMessageBox the
 // reporter of the model's text fields. ReleaseMessageBox undoes it before the application object
