@@ -4,6 +4,7 @@
 // after it is gone (the sanitizers of the test build watch the child).
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "shell/LTM372App.h"
 #include "shell/UpgradeDlg.h"
@@ -168,10 +169,12 @@ TEST(ExitInsideABox, EndsTheProcessCleanly) {
         EXPECT_EQ(rc, 0);
         return;
     }
+    if (!testsupport::CanStartChildTests)
+        GTEST_SKIP() << "no child process in a ThreadSanitizer build";
     for (const char* exitCase : {"connection", "firmware"}) {
         SCOPED_TRACE(exitCase);
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = testsupport::ChildTestEnvironment();
         env.insert(QString::fromLatin1(kChildCase), QString::fromLatin1(exitCase));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
