@@ -18,6 +18,7 @@
 // accept queue is full (a connect waits for its time-out, as with a module whose one client slot
 // is held). Counter:
 //   longest_gap_ms  the longest real time the user-interface thread did not run its event loop
+//   log_lines_per_min  lines the program wrote to its log (stderr) per minute meanwhile
 #include "link/LinkState.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
@@ -45,6 +46,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -190,6 +192,8 @@ void BM_BackOnlineAfterOutage(benchmark::State& state) {
     platform::Clock::setScale(oldScale);
 }
 
+std::atomic<int> logLines{0};
+
 void BM_UiGapWhileRetrying(benchmark::State& state) {
     EnsureApplication();
     InitMessageBox();
@@ -239,14 +243,19 @@ void BM_UiGapWhileRetrying(benchmark::State& state) {
         view->OnInitialUpdate();
         view->show();
         UiGapMeter gaps;
+        logLines = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString&) { ++logLines; });
         QEventLoop run;
         QTimer::singleShot(30000, &run, &QEventLoop::quit);
         run.exec();
+        qInstallMessageHandler(previous);
         longest = gaps.longestMs();
         view.reset();
         document.reset();
     }
     state.counters["longest_gap_ms"] = static_cast<double>(longest);
+    state.counters["log_lines_per_min"] = logLines * 2.0;
 
     DeviceAddress = oldAddress;
     DevicePort = oldPort;

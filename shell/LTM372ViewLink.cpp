@@ -469,8 +469,10 @@ void CLTM372View::QuietReconnect() {
 }
 
 void CLTM372View::OnLinkBackOnline() {
+    // A reply the worker handled just before its link was lost brings nothing back.
+    if (!m_bConnected) return;
     ForgetLinkLoss();
-    if (m_bConnected) SetLinkLamp(1);
+    SetLinkLamp(1);
 }
 
 void CLTM372View::OnFirmwareUpdated(LPARAM lParam) {

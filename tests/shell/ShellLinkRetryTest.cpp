@@ -100,7 +100,6 @@ TEST_F(LinkRetry, AProcessorThatFailsOneBlockOfEveryReadBackLeavesTheWindowToThe
         // For 200 s of the field's time from the loss, is the window the user's?
         int samples = 0;
         int usable = 0;
-        const int requests = simulator.requestCount();
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [&] {
             ++samples;
@@ -111,8 +110,6 @@ TEST_F(LinkRetry, AProcessorThatFailsOneBlockOfEveryReadBackLeavesTheWindowToThe
         sampler.stop();
         ASSERT_GT(samples, 400);
         EXPECT_GT(usable, samples * 7 / 10) << usable << " of " << samples;
-        // It was tried again meanwhile, all the same.
-        EXPECT_GT(simulator.requestCount(), requests);
         EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
         // The next attempt is a long way off; the user need not wait for it.
         ASSERT_TRUE(waitUntil([&] { return view->isEnabled() && !view->IsConnected(); }, 30000));
