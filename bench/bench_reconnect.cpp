@@ -11,6 +11,14 @@
 //   offline_cpu_%  process CPU time over the outage, in percent of one core (idle while offline)
 //   boxes          message boxes shown over the whole outage
 // Run it alone: each case takes the outage plus a few seconds of real time.
+//
+// BM_UiGapWhileRetrying: the view started with no processor to take its connect, for 30 s of
+// real time at the field's pace, the module's address answering its ping. The argument is what
+// listens on the module's port: 0 nothing (a connect is refused at once), 1 a listener whose
+// accept queue is full (a connect waits for its time-out, as with a module whose one client slot
+// is held). Counter:
+//   longest_gap_ms  the longest real time the user-interface thread did not run its event loop
+//   log_lines_per_min  lines the program wrote to its log (stderr) per minute meanwhile
 #include "link/LinkState.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
@@ -22,6 +30,8 @@
 #include "shell/LTM372Doc.h"
 #include "shell/LTM372View.h"
 #include "shell/MessageBox.h"
+#include "tests/support/FullAcceptQueue.h"
+#include "tests/support/UiGapMeter.h"
 #include "tools/sim/Kq715Simulator.h"
 #include "tools/sim/SimTcpServer.h"
 
@@ -36,6 +46,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -180,6 +191,83 @@ void BM_BackOnlineAfterOutage(benchmark::State& state) {
     DevicePort = oldPort;
     platform::Clock::setScale(oldScale);
 }
+
+std::atomic<int> logLines{0};
+
+void BM_UiGapWhileRetrying(benchmark::State& state) {
+    EnsureApplication();
+    InitMessageBox();
+    const double oldScale = platform::Clock::scale();
+    platform::Clock::setScale(1.0);
+    LinkType = 0;
+    NetLinkUp = 0;
+    TransferBusy = 0;
+    DeviceOnline = 0;
+    FirmwareMode = 0;
+
+    std::unique_ptr<FullAcceptQueue> busy;
+    std::uint16_t port = 0;
+    if (state.range(0) == 1) {
+        busy = std::make_unique<FullAcceptQueue>();
+        if (!busy->isFull()) {
+            state.SkipWithError("the listener's accept queue could not be filled");
+            return;
+        }
+        port = busy->port();
+    } else {
+        // A port that was just free: nothing listens on it.
+        sim::Kq715Simulator simulator;
+        sim::SimTcpServer probe{simulator};
+        QString error;
+        if (!probe.start(QStringLiteral("127.0.0.1"), 0, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        port = probe.port();
+        probe.stop();
+    }
+    const QString oldAddress = DeviceAddress.get();
+    const int oldPort = DevicePort.load();
+    DeviceAddress = QStringLiteral("127.0.0.1");
+    DevicePort = port;
+
+    qint64 longest = 0;
+    for (auto _ : state) {
+        BoxCounter boxes;  // counted, so that the program's one message is answered by nobody
+        platform::FakeHidDevice device;
+        device.setPresent(false);
+        CLinkServices services;
+        services.hid = &device;
+        auto document = std::make_unique<CLTM372Doc>();
+        auto view = std::make_unique<CLTM372View>(document.get(), nullptr, services);
+        view->OnInitialUpdate();
+        view->show();
+        UiGapMeter gaps;
+        logLines = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString&) { ++logLines; });
+        QEventLoop run;
+        QTimer::singleShot(30000, &run, &QEventLoop::quit);
+        run.exec();
+        qInstallMessageHandler(previous);
+        longest = gaps.longestMs();
+        view.reset();
+        document.reset();
+    }
+    state.counters["longest_gap_ms"] = static_cast<double>(longest);
+    state.counters["log_lines_per_min"] = logLines * 2.0;
+
+    DeviceAddress = oldAddress;
+    DevicePort = oldPort;
+    platform::Clock::setScale(oldScale);
+}
+
+BENCHMARK(BM_UiGapWhileRetrying)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_BackOnlineAfterOutage)
     ->Arg(5)

@@ -18,6 +18,8 @@ inline constexpr unsigned WM_LINK_FAILED = 0x49A;
 inline constexpr unsigned WM_USB_LINK_UP = 0x49C;        // 0, 0 (the view's start-up timer)
 inline constexpr unsigned WM_NET_LINK_UP = 0x49D;        // 0, 0 (after a network connect)
 inline constexpr unsigned WM_DEVICE_REACHABLE = 0x5F4;   // 0, 0 (network watchdog)
+// 0, 0: a connect begun with CNet_Socket::BeginConnect has ended (FinishConnect tells how).
+inline constexpr unsigned WM_NET_CONNECT_DONE = 0x5F6;
 inline constexpr unsigned WM_WIFI_RESET_RESULT = 0x52C;  // 0, 1 acknowledged or 0
 // Handled by the view, posted by nothing.
 inline constexpr unsigned WM_NET_RETRY = 0x499;

@@ -58,6 +58,12 @@ struct LinkTiming {
     // few seconds of the processor's return, seldom enough that a processor that stays away
     // costs one ping and one connect now and then.
     int quietReconnectMs = 2000;
+    // A processor that answered and failed part way through its read-back held the window (the
+    // progress window is up) for the whole read-back. The next attempt waits four times as long
+    // as that read-back held it, each further such failure in a row four times longer again, up
+    // to quietBackOffMaxMs: the window stays the user's most of the time, and a processor that
+    // has been mended is still found by itself.
+    int quietBackOffMaxMs = 600000;
     int disconnectPauseMs = 500;  // after stopping the worker, before the link is closed
 
     // ---- Firmware transfer ----

@@ -1,7 +1,7 @@
 #include "link/Net_Socket.h"
 
-#include "link/LinkState.h"
 #include "link/LinkMessages.h"
+#include "link/LinkState.h"
 #include "link/Ping_Net_Thread.h"
 #include "model/Globals.h"
 #include "platform/Clock.h"
@@ -57,6 +57,29 @@ CNet_Socket::~CNet_Socket() {
     Close();
 }
 
+bool CNet_Socket::BeginConnect() {
+    if (m_connector.joinable()) return false;
+    m_cancelConnect = false;
+    m_connectResult = 0;
+    m_connector = std::thread([this] {
+        m_connectResult = Connect();
+        PostToView(WM_NET_CONNECT_DONE, 0, 0);
+    });
+    return true;
+}
+
+int CNet_Socket::FinishConnect() {
+    if (!m_connector.joinable()) return 0;
+    m_connector.join();  // at most a moment: the thread's last step was the post
+    return m_connectResult.load();
+}
+
+void CNet_Socket::CancelConnect() {
+    if (!m_connector.joinable()) return;
+    m_cancelConnect = true;
+    m_connector.join();
+}
+
 void CNet_Socket::SetView(platform::WindowRef view) {
     std::lock_guard<std::mutex> lock(m_viewMutex);
     m_view = std::move(view);
@@ -84,15 +107,12 @@ int CNet_Socket::Connect() {
     m_client.setReceiveTimeout(RealMs(m_receiveTimeout));
 
     m_lastError = m_client.connect(DeviceAddress.get(), DevicePort.load(),
-                                   RealMs(m_timing.netConnectTimeoutMs));
-    if (m_lastError != platform::NetError::Ok) {
-        qDebug() << "network connect failed:" << platform::errorText(m_lastError);
-        return 0;
-    }
-    return 1;
+                                   RealMs(m_timing.netConnectTimeoutMs), &m_cancelConnect);
+    return m_lastError == platform::NetError::Ok ? 1 : 0;
 }
 
 int CNet_Socket::Close() {
+    CancelConnect();
     m_client.close();
     return 1;
 }

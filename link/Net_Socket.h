@@ -4,9 +4,12 @@
 // A watchdog thread (CPing_Net_Thread) runs those probes while no network link is open and tells
 // the view, with WM_DEVICE_REACHABLE, when the module answers; the view then connects.
 //
-// Threads: Connect and Close run on the user-interface thread while the I/O worker is stopped;
-// Send, Receive and Reconnect run on the worker. CheckSubnet, PingDevice and CheckReachable may run
-// on the watchdog thread at the same time as on another thread: they share no working state. The
+// Threads: the view connects with BeginConnect, which runs Connect (a ping, then a connect that
+// may wait seconds for a module that takes no connection) on a thread of its own and posts
+// WM_NET_CONNECT_DONE when it has ended; the user-interface thread never waits for the network.
+// Connect itself runs on whichever thread calls it while the I/O worker is stopped; Send, Receive
+// and Reconnect run on the worker. CheckSubnet, PingDevice and CheckReachable may run on the
+// watchdog thread at the same time as on another thread: they share no working state. The
 // watchdog never touches the TCP connection.
 //
 // Safety: every ping and connect passes the platform's loopback guard; with KQ715_LOOPBACK_ONLY=1
@@ -24,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class CPing_Net_Thread;
@@ -69,7 +73,15 @@ public:
     // 1 when connected to DeviceAddress:DevicePort. Refuses unless the module is known to be
     // reachable and answers a fresh ping. Any open connection is closed first.
     int Connect();
-    // Closes the connection; returns 1.
+    // Runs Connect on a thread of its own and posts WM_NET_CONNECT_DONE to the view when it has
+    // ended. False, and nothing started, while an earlier one has not been finished.
+    bool BeginConnect();
+    // After WM_NET_CONNECT_DONE: ends the connect begun with BeginConnect and returns its result
+    // (1 connected). 0 when none was begun.
+    int FinishConnect();
+    // True from BeginConnect until FinishConnect (or Close).
+    bool IsConnecting() const { return m_connector.joinable(); }
+    // Closes the connection, first ending a connect begun with BeginConnect; returns 1.
     int Close();
     // Close, wait netReconnectWaitMs, Connect: how the network cycle recovers a dropped link.
     int Reconnect();
@@ -126,6 +138,8 @@ public:
 
 private:
     int ReceiveInto(int capacity, int* outCount);
+    // Stops a connect begun with BeginConnect and waits for its thread.
+    void CancelConnect();
     void PostToView(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
     const LinkTiming m_timing;
@@ -139,6 +153,12 @@ private:
 
     mutable std::mutex m_viewMutex;
     platform::WindowRef m_view;
+
+    // The thread of a connect begun with BeginConnect (user-interface thread only), its result
+    // and the flag that cuts its wait short.
+    std::thread m_connector;
+    std::atomic<int> m_connectResult{0};
+    std::atomic<bool> m_cancelConnect{false};
 
     std::unique_ptr<CPing_Net_Thread> m_watchdog;  // last: it refers to the members above
 };

@@ -62,22 +62,29 @@ std::uint32_t hostOrder(const sockaddr* sa) {
 }
 
 // Waits until a non-blocking connect has finished; returns the connect's errno (0 on success).
-int awaitConnect(int fd, int timeoutMs) {
+// A set cancel flag ends the wait within a slice, as a time-out.
+int awaitConnect(int fd, int timeoutMs, const std::atomic<bool>* cancel) {
+    constexpr int kCancelSliceMs = 20;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
+        if (cancel != nullptr && cancel->load()) return ETIMEDOUT;
         int waitMs = -1;
         if (timeoutMs > 0) {
             waitMs = timeoutMs - static_cast<int>(clock.elapsed());
             if (waitMs <= 0) return ETIMEDOUT;
         }
+        if (cancel != nullptr && (waitMs < 0 || waitMs > kCancelSliceMs)) waitMs = kCancelSliceMs;
         pollfd pfd{fd, POLLOUT, 0};
         const int r = ::poll(&pfd, 1, waitMs);
         if (r < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
-        if (r == 0) return ETIMEDOUT;
+        if (r == 0) {
+            if (cancel != nullptr) continue;  // a slice ended: the limit is checked above
+            return ETIMEDOUT;
+        }
         int soError = 0;
         socklen_t len = sizeof soError;
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) < 0) return errno;
@@ -151,7 +158,8 @@ NetError TcpClient::fail(int err) {
     return errorFromErrno(err);
 }
 
-NetError TcpClient::connect(const QString& address, std::uint16_t port, int timeoutMs) {
+NetError TcpClient::connect(const QString& address, std::uint16_t port, int timeoutMs,
+                            const std::atomic<bool>* cancel) {
     close();
     const auto target = parseIpv4(address);
     if (!target) {
@@ -179,7 +187,7 @@ NetError TcpClient::connect(const QString& address, std::uint16_t port, int time
     sa.sin_addr.s_addr = htonl(*target);
     int err = 0;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) < 0) {
-        err = errno == EINPROGRESS ? awaitConnect(fd, timeoutMs) : errno;
+        err = errno == EINPROGRESS ? awaitConnect(fd, timeoutMs, cancel) : errno;
     }
     if (err == 0) {
         // Back to blocking: sends and receives wait under SO_SNDTIMEO / SO_RCVTIMEO.

@@ -7,6 +7,7 @@
 // IPv4 text only; host names are never resolved, so the guard cannot be bypassed through DNS.
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -58,8 +59,10 @@ public:
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
-    // Closes any open socket, then connects to address:port, waiting at most timeoutMs.
-    NetError connect(const QString& address, std::uint16_t port, int timeoutMs);
+    // Closes any open socket, then connects to address:port, waiting at most timeoutMs. When
+    // cancel is given, its being set ends the wait early (TimedOut).
+    NetError connect(const QString& address, std::uint16_t port, int timeoutMs,
+                     const std::atomic<bool>* cancel = nullptr);
 
     // Sends the whole buffer (several send calls when the kernel takes part of it). Never raises
     // SIGPIPE. On an error some leading bytes may already have gone out.

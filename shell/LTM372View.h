@@ -258,6 +258,8 @@ public:
     void OnDeviceVersion();
     void ShowVersionWarning();
     void OnDeviceReachable();
+    // A connect begun by ConnectNetwork has ended.
+    void OnNetConnectDone();
     void OnNetLinkUp();
     void OnLinkFailed();
     void OnFirmwareRequired();
@@ -271,8 +273,9 @@ public:
     // Ends the quiet reconnects after a lost link (the user connects or disconnects).
     void ForgetLinkLoss();
     // Looks for the processor again by itself after waitMs clock ms (the usual pace when -1):
-    // the network module through the watchdog, a USB processor by opening it again. Further
-    // failures stay quiet until a read succeeds or the user connects.
+    // the network module by connecting again (through the watchdog while it does not answer its
+    // ping), a USB processor by opening it again. Further failures stay quiet until a read
+    // succeeds or the user connects.
     void ScheduleQuietReconnect(int waitMs = -1);
     // An update cut part way: what happened and what to do, in one message.
     void ShowFirmwareCutMessage();
@@ -577,6 +580,8 @@ private:
     // lamp on, worker started.
     void StartUsbLinkSequence(bool quiet = false);
     void QuietReconnect();
+    // A network connect failed: reported once per lost link, then tried again quietly.
+    void OnNetConnectFailed();
     void ResetTransferControls();
     static void ClearVersionText();
 
@@ -619,6 +624,11 @@ private:
     int m_quietReconnects = 0;
     QTimer* m_quietReconnectTimer = nullptr;
     int m_quietLinkType = 0;  // the link type to bring back: 1 USB, 2 network
+    // Lost links in a row that reached the processor and failed part way through the read-back.
+    int m_partWayFailures = 0;
+    double m_linkStartMs = 0;  // clock ms at which the current link was opened
+    // Connect was asked for while a network connect was under way.
+    bool m_connectNetworkAgain = false;
     CKTVCommand m_KTVCommand;
     CNet_Socket m_NetSocket;
     CViewQueueOps m_QueueOps;

@@ -88,6 +88,9 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         case WM_DEVICE_REACHABLE:
             OnDeviceReachable();
             return 0;
+        case WM_NET_CONNECT_DONE:
+            OnNetConnectDone();
+            return 0;
         case WM_NET_LINK_UP:
             OnNetLinkUp();
             return 0;

@@ -21,15 +21,18 @@
 #include "platform/AfxMessageBox.h"
 #include "platform/Clock.h"
 #include "platform/DialogItem.h"
+#include "platform/Net.h"
 #include "shell/MessageBox.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 using namespace platform;
 
@@ -97,6 +100,7 @@ void CLTM372View::ReadPresetFromDevice(int slot) {
 // ---- link start -------------------------------------------------------------------------------
 
 void CLTM372View::StartUsbLinkSequence(bool quiet) {
+    m_linkStartMs = Clock::nowMs();
     m_KTVCommand.ClearQueue();
     m_pKTVData->ClearAllChanges(0);
     m_Bulk.SetProgressCounter(0);
@@ -119,46 +123,83 @@ void CLTM372View::OnUsbLinkUp() {
 }
 
 int CLTM372View::ConnectNetwork() {
+    if (m_NetSocket.IsConnecting()) {
+        // A connect is under way (the view's own, or one the watchdog started): when it fails,
+        // this one is tried afresh rather than lost.
+        m_connectNetworkAgain = true;
+        return 0;
+    }
     if (LinkType != 0) return 0;
     LinkType = 2;
-    const bool quiet = m_linkLossReported;
-    if (m_NetSocket.CheckSubnet() && m_NetSocket.Connect()) {
-        m_netRetryCount = 0;
-        m_KTVCommand.SetOwner(ref());
-        m_KTVCommand.ClearQueue();
-        m_pKTVData->ClearAllChanges(0);
-        m_Bulk.SetProgressCounter(0);
-        m_bConnected = 1;
-        {
-            std::lock_guard lock(QueueLock());
-            NetLinkUp = 1;
-            QueueSystemReads(0);
-        }
-        StartIoWorker();
-        // A link the view brings back by itself shows as linked once the processor has
-        // answered (OnLinkBackOnline), not while it may fail again.
-        if (quiet)
-            ++m_quietReconnects;
-        else
-            SetLinkLamp(1);
-        return 1;
+    if (!m_NetSocket.CheckSubnet() || !m_NetSocket.BeginConnect()) {
+        OnNetConnectFailed();
+        return 0;
     }
+    // The ping and the connect run off this thread: the window stays live however long the
+    // module takes. OnNetConnectDone carries on.
+    return 1;
+}
+
+void CLTM372View::OnNetConnectDone() {
+    const int connected = m_NetSocket.FinishConnect();
+    if (LinkType != 2 || m_bConnected) {
+        // Another link was opened meanwhile: this one is not wanted.
+        if (connected) m_NetSocket.Close();
+        return;
+    }
+    if (!connected) {
+        OnNetConnectFailed();
+        return;
+    }
+    m_connectNetworkAgain = false;
+    m_linkStartMs = Clock::nowMs();
+    m_netRetryCount = 0;
+    m_KTVCommand.SetOwner(ref());
+    m_KTVCommand.ClearQueue();
+    m_pKTVData->ClearAllChanges(0);
+    m_Bulk.SetProgressCounter(0);
+    m_bConnected = 1;
+    {
+        std::lock_guard lock(QueueLock());
+        NetLinkUp = 1;
+        QueueSystemReads(0);
+    }
+    StartIoWorker();
+    // A link the view brings back by itself shows as linked once the processor has answered
+    // (OnLinkBackOnline), not while it may fail again.
+    if (m_linkLossReported)
+        ++m_quietReconnects;
+    else
+        SetLinkLamp(1);
+    postMessage(WM_NET_LINK_UP, 0, 0);
+}
+
+void CLTM372View::OnNetConnectFailed() {
     LinkType = 0;
+    if (std::exchange(m_connectNetworkAgain, false)) {
+        ConnectNetwork();
+        return;
+    }
     // The module answered its ping but took no connection (it may still be starting): it is
-    // told once, and looked for again by itself until it does.
-    if (!quiet) Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
-    m_quietLinkType = 2;
+    // told once, and looked for again by itself until it does. A lost USB link stays the one
+    // to bring back.
+    const bool report = !m_linkLossReported;
+    if (report) {
+        m_quietLinkType = 2;
+        qDebug() << "network connect failed:" << platform::errorText(m_NetSocket.LastError());
+    }
     ScheduleQuietReconnect();
-    return 0;
+    if (report) Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
 }
 
 void CLTM372View::OnDeviceReachable() {
-    if (ConnectNetwork()) postMessage(WM_NET_LINK_UP, 0, 0);
+    ConnectNetwork();
 }
 
 void CLTM372View::ForgetLinkLoss() {
     m_linkLossReported = false;
     m_quietReconnects = 0;
+    m_partWayFailures = 0;
     if (m_quietReconnectTimer) m_quietReconnectTimer->stop();
 }
 
@@ -345,6 +386,8 @@ void CLTM372View::OnLinkFailed() {
     if (firmware) m_UpgradeProgress.SetTip(UiText(kFirmwareFailedCn, kFirmwareFailed));
     FirmwareMode = 0;
     const int lostType = LinkType;
+    // The processor answered and failed part way through its read-back.
+    const bool partWay = m_readBackPending;
     CloseByLinkType();
     m_KTVCommand.ClearQueue();
 
@@ -362,7 +405,18 @@ void CLTM372View::OnLinkFailed() {
     // of its attempts are not reported again.
     const bool report = !m_linkLossReported;
     m_quietLinkType = lostType;
-    ScheduleQuietReconnect();
+    if (partWay) {
+        // A read-back holds the window: the window is the user's for four times as long as the
+        // failed one held it, and longer again after each such failure in a row.
+        ++m_partWayFailures;
+        double waitMs = std::max<double>(m_timing.quietReconnectMs, Clock::nowMs() - m_linkStartMs);
+        for (int i = 0; i < m_partWayFailures && waitMs < m_timing.quietBackOffMaxMs; ++i)
+            waitMs *= 4;
+        ScheduleQuietReconnect(
+            static_cast<int>(std::min<double>(waitMs, m_timing.quietBackOffMaxMs)));
+    } else {
+        ScheduleQuietReconnect();
+    }
     QPointer<CLTM372View> alive(this);
     if (report) CBulkTransfer::ShowLinkLostMessage(lostType);
     if (!alive) return;
@@ -387,9 +441,13 @@ void CLTM372View::ScheduleQuietReconnect(int waitMs) {
 }
 
 void CLTM372View::QuietReconnect() {
-    // The user took over meanwhile, or a link (or an update) is open.
-    if (!m_linkLossReported || m_bConnected || LinkType != 0 || FirmwareMode || UpgradeWaiting)
+    // The user took over meanwhile, or a link is open (or being opened).
+    if (!m_linkLossReported || m_bConnected || LinkType != 0) return;
+    // The update dialog holds the link: looked at again later.
+    if (FirmwareMode || UpgradeWaiting) {
+        ScheduleQuietReconnect();
         return;
+    }
     if (m_quietLinkType == 1) {
         // A USB processor still on the bus is opened again; one that was unplugged comes back
         // by its arrival.
@@ -401,14 +459,20 @@ void CLTM372View::QuietReconnect() {
         }
         return;
     }
-    // The watchdog pings the module again; once it answers, the view connects
-    // (OnDeviceReachable). While it does not, the watchdog keeps pinging by itself.
-    m_NetSocket.SetReachable(0);
+    // The network module is connected again off this thread (OnNetConnectDone schedules the
+    // next attempt when it fails). While it does not answer its ping the watchdog looks for it
+    // and says when it is back (OnDeviceReachable).
+    if (m_NetSocket.GetReachable())
+        ConnectNetwork();
+    else
+        ScheduleQuietReconnect();
 }
 
 void CLTM372View::OnLinkBackOnline() {
+    // A reply the worker handled just before its link was lost brings nothing back.
+    if (!m_bConnected) return;
     ForgetLinkLoss();
-    if (m_bConnected) SetLinkLamp(1);
+    SetLinkLamp(1);
 }
 
 void CLTM372View::OnFirmwareUpdated(LPARAM lParam) {

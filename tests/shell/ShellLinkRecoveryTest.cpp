@@ -120,9 +120,9 @@ TEST_F(LinkRecovery, AfterAFirmwareUpdateTheLinkComesBackByItself) {
 }
 
 TEST_F(LinkRecovery, AfterA45sOutageItIsBackWithin6sOfTheProcessorsReturn) {
-    // A coarser clock than the other tests', so that the real time a connect takes on a loaded
-    // machine stays small against the 6 s. (The real time to online, read-back included, is
-    // measured by the reconnect benchmark.)
+    // Counted in the view's own attempts (each pings the module once), not in real time, so
+    // that a loaded machine cannot make the answer wrong. (The real time to online, read-back
+    // included, is measured by the reconnect benchmark.)
     platform::Clock::setScale(0.1);
     StartView(false, true);
     ASSERT_TRUE(WaitOnline());
@@ -130,16 +130,17 @@ TEST_F(LinkRecovery, AfterA45sOutageItIsBackWithin6sOfTheProcessorsReturn) {
     StopServer();
     view->GetData()->GetOutput(0)->SetLevel(200);  // something to send
     ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
+    // Through the outage the view keeps looking at its steady pace, one attempt every 2 s
+    // (doubling waits would make some five attempts of 45 s) ...
+    const int pings = fake->pings;
     QTest::qWait(RealMs(45000));
     EXPECT_FALSE(view->IsConnected());
+    EXPECT_GE(fake->pings - pings, 12);
+    // ... so the module is found again within three attempts of its return: 6 s at that pace.
     RestartServer();
-    QElapsedTimer back;
-    back.start();
-    // The view's own waits decide when it connects again: by its clock, within 6 s of the
-    // module's return (doubling waits would take it to the next minute).
+    const int atReturn = fake->pings;
     ASSERT_TRUE(waitUntil([&] { return view->IsConnected(); }, 20000));
-    const double backClockMs = back.elapsed() / platform::Clock::scale();
-    EXPECT_LT(backClockMs, 6000.0);
+    EXPECT_LE(fake->pings - atReturn, 3);
     ASSERT_TRUE(WaitOnline(20000));
     // One message for the whole outage.
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();

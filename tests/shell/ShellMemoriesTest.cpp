@@ -707,7 +707,8 @@ TEST_F(ViewMemories, AStoreTheLinkCutsIsToldAndMarkedUntilItIsStoredAgain) {
         steps.on<CSaveDlg>([&](CSaveDlg* dlg) { TypeName(dlg, c.preset); });
         ClickView(CLTM372View::IDC_STORE);
         ASSERT_TRUE(steps.done());
-        EXPECT_FALSE(view->IsConnected());
+        // The view tries again by itself meanwhile, and the module drops every attempt.
+        EXPECT_TRUE(waitUntil([&] { return !view->IsConnected(); }, 20000));
         // Told once that the link went, then which memory did not finish.
         EXPECT_EQ(boxes.texts(), (QStringList{c.linkLost, c.unfinished}));
         // The memory dialog does not show the new name as a good memory.

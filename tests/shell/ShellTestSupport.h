@@ -274,14 +274,14 @@ protected:
     }
 
     // The view, its initial update run. With `usb` unset the HID device is unplugged first.
-    void StartView(bool usb, bool pingAnswered) {
+    void StartView(bool usb, bool pingAnswered, const LinkTiming& timing = viewTiming()) {
         device.setPresent(usb);
         fake->answer =
             pingAnswered ? platform::PingResult::Answered : platform::PingResult::NotAnswered;
         CLinkServices services;
         services.hid = &bus;
         services.net = fake->services(fake);
-        services.timing = viewTiming();
+        services.timing = timing;
         services.devicePollMs = 20;
         document = std::make_unique<CLTM372Doc>();
         view = std::make_unique<CLTM372View>(document.get(), nullptr, std::move(services));

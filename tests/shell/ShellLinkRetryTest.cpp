@@ -1,0 +1,196 @@
+// The way back to a processor that is away or faulty, as the user lives it: the window never
+// waits on the network, the attempts come at a steady pace, a read-back that always fails lets
+// go of the window, a lost USB link is the one brought back, and Connect works while the view
+// is between two attempts of its own.
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/FullAcceptQueue.h"
+#include "tests/support/UiGapMeter.h"
+
+#include "link/LinkState.h"
+#include "link/LinkTiming.h"
+#include "platform/Clock.h"
+
+#include <QThread>
+
+using namespace shelltest;
+
+namespace {
+
+const QString kConnectionFailure = QStringLiteral("Connection failure!");
+constexpr int kBlockOutput = 4;
+
+class LinkRetry : public SimViewFixture {
+protected:
+    void StopServer() {
+        port = server.port();
+        server.stop();
+    }
+    void RestartServer() {
+        QString error;
+        ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), port, &error)) << error.toStdString();
+    }
+    void ClickConnect() {
+        QTest::mouseClick(view->child(CLTM372View::IDC_CONNECT), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+
+    std::uint16_t port = 0;
+};
+
+// Counts the program's "network connect failed" trace lines.
+class ConnectTraceCounter {
+public:
+    ConnectTraceCounter() {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&Handle);
+    }
+    ~ConnectTraceCounter() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.contains(QStringLiteral("network connect failed"))) ++s_count;
+        if (s_previous) s_previous(type, context, text);
+    }
+    static inline std::atomic<int> s_count{0};
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LinkRetry, TheWindowNeverWaitsForAModuleThatTakesNoConnection) {
+    // The module answers its ping, but a connect to it is never answered: each attempt waits
+    // for the connect time-out (a second of real time in these tests).
+    FullAcceptQueue module;
+    ASSERT_TRUE(module.isFull());
+    target.reset();
+    target = std::make_unique<nettest::DeviceTarget>(QStringLiteral("127.0.0.1"), module.port());
+    MessageBoxWatcher boxes;
+    StartView(false, true);
+    QTest::qWait(50);
+    UiGapMeter gaps;
+    const int pings = fake->pings;
+    QTest::qWait(3500);
+    // It kept trying all along ...
+    EXPECT_GE(fake->pings - pings, 2);
+    EXPECT_FALSE(view->IsConnected());
+    // ... and the window went on repainting and taking clicks meanwhile.
+    EXPECT_LT(gaps.longestMs(), testsupport::ScaledWaitMs(100));
+    EXPECT_EQ(boxes.count(kConnectionFailure), 1) << boxes.texts().join(" | ").toStdString();
+}
+
+TEST_F(LinkRetry, AProcessorThatFailsOneBlockOfEveryReadBackLeavesTheWindowToTheUser) {
+    // The field's reply waits, on a clock twenty times the field's pace.
+    platform::Clock::setScale(0.05);
+    LinkTiming timing = viewTiming();
+    timing.replyWaitMs = 2000;
+    timing.cycleLimitSeconds = 3.0;
+    timing.netReceiveTimeoutMs = 1000;
+    for (const bool usb : {true, false}) {
+        SCOPED_TRACE(usb ? "USB" : "network");
+        view.reset();
+        document.reset();
+        resetProcessState();
+        simulator.clearFaults();
+        // Every request for one output block goes unanswered, in every read-back.
+        simulator.addFault({sim::SimFault::NoReply, -1, 0, 500, kBlockOutput, 3});
+        MessageBoxWatcher boxes;
+        StartView(usb, !usb, timing);
+        ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 30000));
+
+        // For 200 s of the field's time from the loss, is the window the user's?
+        int samples = 0;
+        int usable = 0;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            ++samples;
+            usable += view->isEnabled() ? 1 : 0;
+        });
+        sampler.start(RealMs(250));
+        QTest::qWait(RealMs(200000));
+        sampler.stop();
+        ASSERT_GT(samples, 400);
+        EXPECT_GT(usable, samples * 7 / 10) << usable << " of " << samples;
+        EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+        // The next attempt is a long way off; the user need not wait for it.
+        ASSERT_TRUE(waitUntil([&] { return view->isEnabled() && !view->IsConnected(); }, 30000));
+
+        // The processor is mended; the user presses Connect.
+        simulator.clearFaults();
+        ClickConnect();
+        ASSERT_TRUE(WaitOnline(30000));
+        EXPECT_EQ(LinkType.load(), usb ? 1 : 2);
+        EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+    }
+}
+
+TEST_F(LinkRetry, ALostUsbLinkIsReopenedWhileTheNetworkModuleRefuses) {
+    StopServer();  // the module's port refuses every connect
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes;
+    // The processor asks for every request again: the USB link is lost.
+    simulator.addFault({sim::SimFault::Resend, -1});
+    view->GetData()->GetOutput(0)->SetLevel(200);
+    ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
+    // Now the network module answers its ping too, and refuses the view's connect.
+    const int pings = fake->pings;
+    fake->answer = platform::PingResult::Answered;
+    ASSERT_TRUE(waitUntil([&] { return fake->pings > pings; }, 20000));
+    QTest::qWait(RealMs(10000));
+    // The USB processor is well again: it is the link that comes back.
+    simulator.clearFaults();
+    ASSERT_TRUE(WaitOnline(20000));
+    EXPECT_EQ(LinkType.load(), 1);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+}
+
+TEST_F(LinkRetry, ConnectPressedBetweenTwoQuietAttemptsConnects) {
+    StartView(false, true);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes;
+    // A ping takes its time, as over a real network.
+    fake->duringPing = [] { QThread::msleep(300); };
+    StopServer();
+    view->GetData()->GetOutput(0)->SetLevel(200);
+    ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
+    QTest::qWait(RealMs(5000));
+    ASSERT_TRUE(view->ReconnectingQuietly());
+    // The module is back and answers its ping; the user presses Connect at once.
+    RestartServer();
+    ClickConnect();
+    ASSERT_TRUE(WaitOnline(20000));
+    EXPECT_EQ(LinkType.load(), 2);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+}
+
+TEST_F(LinkRetry, TheProcessorIsLookedForAtASteadyPaceAndTracedOnce) {
+    platform::Clock::setScale(0.1);
+    ConnectTraceCounter traces;
+    StartView(false, true);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes;
+    StopServer();
+    view->GetData()->GetOutput(0)->SetLevel(200);
+    ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
+
+    // Each attempt pings the module once; one every 2 s of the field's time.
+    const int pings = fake->pings;
+    QTest::qWait(RealMs(60000));
+    const int attempts = fake->pings - pings;
+    EXPECT_GE(attempts, 24);
+    EXPECT_LE(attempts, 31);
+
+    // While the update dialog waits for the processor, the attempts pause, and go on after.
+    UpgradeWaiting = 1;
+    QTest::qWait(RealMs(6000));
+    UpgradeWaiting = 0;
+    const int afterUpdate = fake->pings;
+    QTest::qWait(RealMs(10000));
+    EXPECT_GE(fake->pings - afterUpdate, 3);
+
+    RestartServer();
+    ASSERT_TRUE(WaitOnline(20000));
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+    // At most one trace line for the whole outage, however many attempts it took.
+    EXPECT_LE(traces.count(), 1);
+}
