@@ -137,7 +137,7 @@ int CLTM372View::DeleteMemory(const QString&, int memory) {
         currentSlot = CurrentSlotByte;
     }
     // An empty memory is not an unfinished one.
-    m_unfinishedStores[static_cast<std::size_t>(memory - 1)].clear();
+    NoteSettingsWrite(m_unfinishedStores.Clear(memory));
     // The processor counts a memory without a name as empty; its data stays.
     if (memory == currentSlot)
         m_QueueOps.SendPresetNameAndSelect(memory);
