@@ -3,7 +3,7 @@
 // crossover corner typed into its field and then dragged on the graph moves at the first grab and
 // reaches the processor; a decimal comma reads as a point; the pages sit still while nothing
 // changes; the widest memory names show whole on their buttons; the name prompt stops taking
-// characters at the 13 bytes a name holds.
+// characters at the 13 bytes a name holds; the memory dialog leaves the response graph in sight.
 #include "tests/shell/SimAppFixture.h"
 #include "tests/support/PaintCounter.h"
 
