@@ -5,6 +5,9 @@
 #include <QJsonObject>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 namespace {
@@ -19,7 +22,33 @@ QColor mix(const QColor& a, const QColor& b, double t) {
                             static_cast<float>(a.blueF() * (1 - t) + b.blueF() * t));
 }
 
+// The relative luminance of an sRGB colour.
+double luminance(const QColor& c) {
+    auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
 }  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableTextOn(const QList<QColor>& grounds) {
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    double worstWhite = 21.0;
+    double worstBlack = 21.0;
+    for (const QColor& g : grounds) {
+        worstWhite = std::min(worstWhite, contrastRatio(white, g));
+        worstBlack = std::min(worstBlack, contrastRatio(black, g));
+    }
+    return worstBlack > worstWhite ? black : white;
+}
 
 Theme Theme::fromManifest(const QByteArray& json) {
     Theme t;

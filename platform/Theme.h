@@ -4,6 +4,7 @@
 // generated images). Dialogs give their plain controls this look; skinned controls draw their own
 // images, which skingen drew from the same theme.
 #include <QColor>
+#include <QList>
 #include <QPalette>
 #include <QString>
 
@@ -38,5 +39,12 @@ public:
     // its plain controls.
     void applyToDialog(QWidget* dialog, bool fillBackground) const;
 };
+
+// How far apart two colours stand for the eye: the ratio of their relative luminances (each plus
+// 0.05), from 1 (the same) to 21 (black and white). Text reads well from 4.5 on.
+double contrastRatio(const QColor& a, const QColor& b);
+// White or black, whichever stands further from the least distant of the grounds given (white
+// for none).
+QColor readableTextOn(const QList<QColor>& grounds);
 
 }  // namespace platform

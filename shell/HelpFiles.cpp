@@ -1,7 +1,18 @@
 #include "shell/HelpFiles.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+HelpLauncher& Launcher() {
+    static HelpLauncher launcher;
+    return launcher;
+}
+
+}  // namespace
 
 QStringList HelpFileCandidates(bool chinese, const QString& startFolderFile,
                                const QString& programFolder) {
@@ -17,4 +28,13 @@ QString FindHelpFile(bool chinese, const QString& startFolderFile, const QString
     for (const QString& candidate : HelpFileCandidates(chinese, startFolderFile, programFolder))
         if (!candidate.isEmpty() && QFileInfo(candidate).isFile()) return candidate;
     return QString();
+}
+
+void SetHelpLauncher(HelpLauncher launcher) {
+    Launcher() = std::move(launcher);
+}
+
+bool LaunchHelpFile(const QString& file) {
+    if (Launcher()) return Launcher()(file);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The places looked at, in order. startFolderFile is HelpFileChinese or HelpFileEnglish;
 // programFolder the folder of the running program.
 QStringList HelpFileCandidates(bool chinese, const QString& startFolderFile,
@@ -14,3 +16,10 @@ QStringList HelpFileCandidates(bool chinese, const QString& startFolderFile,
 
 // The first of the candidates that is a file, or an empty text when there is none.
 QString FindHelpFile(bool chinese, const QString& startFolderFile, const QString& programFolder);
+
+// What shows a help file to the user: by default the desktop's handler for its type (through
+// xdg-open or the like, which a bare desktop may lack). True when the file was handed over.
+using HelpLauncher = std::function<bool(const QString& file)>;
+// Puts in another launcher (a test's); an empty one puts the desktop's back.
+void SetHelpLauncher(HelpLauncher launcher);
+bool LaunchHelpFile(const QString& file);

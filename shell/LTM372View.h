@@ -50,6 +50,7 @@
 #include "platform/Resources.h"
 #include "shell/FileFolders.h"
 #include "shell/PresetFileCommands.h"
+#include "shell/UnfinishedStores.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -687,11 +688,11 @@ private:
     CLinkBookkeeping m_LinkBookkeeping;
 
     // Transfers the link may cut: the memory a store is writing (0 none) and the name it gives
-    // it; the names of the memories whose store was cut (empty: none); the memory the user is
+    // it; the memories whose store was cut, kept across runs; the memory the user is
     // still to be told of; a read-back on its way; the window's preset incomplete.
     int m_storingMemory = 0;
     QString m_storingName;
-    std::array<QString, 6> m_unfinishedStores{};
+    CUnfinishedStores m_unfinishedStores;
     int m_unfinishedToTell = 0;
     bool m_readBackPending = false;
     bool m_imageIncomplete = false;

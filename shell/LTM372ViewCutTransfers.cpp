@@ -3,7 +3,8 @@
 //
 // - A store writes the memory's name before its blocks. Cut part way, the processor holds the
 //   new name over a mix of the memory's old and new settings. The user is told which memory did
-//   not finish, and the memory dialog marks it until it is stored again in full or deleted.
+//   not finish, and the memory dialog marks it until it is stored again in full or deleted, in
+//   this run and the next ones (CUnfinishedStores keeps the marks in the settings).
 // - A read-back fills the current image block by block. Cut part way, the window's preset is
 //   partly the processor's and partly what the window held before. A line at the top of the
 //   window says so, and saving the preset to a file asks first, until a full read-back (or a
@@ -17,6 +18,7 @@
 #include "shell/MessageBox.h"
 
 #include <QLabel>
+#include <QPointer>
 
 #include <mutex>
 #include <utility>
@@ -49,7 +51,7 @@ QString CLTM372View::UnfinishedMemoryMark() {
 
 bool CLTM372View::IsMemoryUnfinished(int memory) const {
     if (!IsMemory(memory)) return false;
-    const QString& name = m_unfinishedStores[static_cast<std::size_t>(memory - 1)];
+    const QString name = m_unfinishedStores.Name(memory);
     // Another name there is another preset (stored since, from here or elsewhere).
     return !name.isEmpty() && TrimmedMemoryName(memory) == name;
 }
@@ -63,7 +65,7 @@ void CLTM372View::NoteStoreQueued(int memory) {
 void CLTM372View::OnWriteSequenceEnd() {
     // The last block of the store is answered: the memory holds what was stored.
     if (!IsMemory(m_storingMemory)) return;
-    m_unfinishedStores[static_cast<std::size_t>(m_storingMemory - 1)].clear();
+    NoteSettingsWrite(m_unfinishedStores.Clear(m_storingMemory));
     m_storingMemory = 0;
 }
 
@@ -74,7 +76,9 @@ void CLTM372View::NoteCutTransfers() {
     }
     const int memory = std::exchange(m_storingMemory, 0);
     if (!IsMemory(memory)) return;
-    m_unfinishedStores[static_cast<std::size_t>(memory - 1)] = m_storingName;
+    // The link is closing: a settings file that cannot take the mark is told of with the
+    // report (ReportUnfinishedStore).
+    m_unfinishedStores.Set(memory, m_storingName);
     m_unfinishedToTell = memory;
     // The memory dialog that started the store shows the memory for what it is now.
     if (OpenMemoryDialog) OpenMemoryDialog->ShowMemoryCaption(memory);
@@ -83,7 +87,7 @@ void CLTM372View::NoteCutTransfers() {
 void CLTM372View::ReportUnfinishedStore() {
     const int memory = std::exchange(m_unfinishedToTell, 0);
     if (!IsMemory(memory)) return;
-    const QString& name = m_unfinishedStores[static_cast<std::size_t>(memory - 1)];
+    const QString name = m_unfinishedStores.Name(memory);
     const QString text =
         ChineseUi ? QStringLiteral("第%1组场景“%2”未完整保存! 请重新保存。").arg(memory).arg(name)
                   : QStringLiteral(
@@ -91,7 +95,9 @@ void CLTM372View::ReportUnfinishedStore() {
                         "again.")
                         .arg(memory)
                         .arg(name);
+    QPointer<CLTM372View> alive(this);
     ShowMessageBox(nullptr, text, QString(), MB_OK, 0, PromptingCode());
+    if (alive) NoteSettingsWrite(m_unfinishedStores.Saved());
 }
 
 // ---- read-backs -------------------------------------------------------------------------------

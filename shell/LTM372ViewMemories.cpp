@@ -5,6 +5,7 @@
 #include "shell/LTM372View.h"
 
 #include "controls/skin/XPButton.h"
+#include "controls/value/CFStatic.h"
 #include "dialogs/ProgramDlg.h"
 #include "dialogs/SaveDlg.h"
 #include "link/QueueLock.h"
@@ -13,6 +14,7 @@
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
 #include "model/TextFields.h"
+#include "panels/OutputDlg.h"
 #include "platform/Text.h"
 #include "shell/LoadSaveDlg.h"
 #include "shell/MessageBox.h"
@@ -66,6 +68,13 @@ void CLTM372View::RunMemoryDialog(int mode) {
     CLoadSaveDlg dlg;
     dlg.m_pView = this;
     dlg.SetMode(mode);
+    // Below the response graph, level with the Recall button: the curve and its handles stay in
+    // sight while a memory is chosen (centred over the window, the dialog would hide them).
+    const QWidget* recall = child(IDC_RECALL);
+    const QWidget* graph = m_OutputDlg ? m_OutputDlg->m_pGraph : nullptr;
+    if (recall && graph)
+        dlg.SetPlace(QPoint(recall->mapToGlobal(QPoint(0, 0)).x(),
+                            graph->mapToGlobal(QPoint(0, graph->height())).y()));
     dlg.doModal();
 }
 
@@ -137,7 +146,7 @@ int CLTM372View::DeleteMemory(const QString&, int memory) {
         currentSlot = CurrentSlotByte;
     }
     // An empty memory is not an unfinished one.
-    m_unfinishedStores[static_cast<std::size_t>(memory - 1)].clear();
+    NoteSettingsWrite(m_unfinishedStores.Clear(memory));
     // The processor counts a memory without a name as empty; its data stays.
     if (memory == currentSlot)
         m_QueueOps.SendPresetNameAndSelect(memory);

@@ -26,8 +26,7 @@
 #include "shell/ViewGlobals.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QUrl>
+#include <QDir>
 
 #include <mutex>
 
@@ -83,11 +82,17 @@ void CLTM372View::OnHelpMenu() {
     // program), opened by the desktop's handler for its type.
     const QString file = FindHelpFile(ChineseUi != 0, ChineseUi ? HelpFileChinese : HelpFileEnglish,
                                       QCoreApplication::applicationDirPath());
-    const bool opened = !file.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    if (opened) return;
-    CMessageBox box(
-        ChineseUi ? QStringLiteral("没有发现帮助文件!") : QStringLiteral("Not find help file!"),
-        kQuitBox, ChineseUi ? QStringLiteral("帮助") : QStringLiteral("Help"), 0);
+    if (!file.isEmpty() && LaunchHelpFile(file)) return;
+    // A help file that is there but that nothing on this desktop can show: the user is told
+    // where it lies, to open it by hand, rather than sent looking for a missing file.
+    const QString where = QDir::toNativeSeparators(file);
+    const QString text =
+        file.isEmpty()
+            ? UiText(QStringLiteral("没有发现帮助文件!"), QStringLiteral("Not find help file!"))
+            : UiText(
+                  QStringLiteral("无法打开帮助文件。帮助文件位于:\n%1").arg(where),
+                  QStringLiteral("The help file could not be opened. It is here:\n%1").arg(where));
+    CMessageBox box(text, kQuitBox, UiText(QStringLiteral("帮助"), QStringLiteral("Help")), 0);
     box.DoModal();
 }
 
@@ -101,7 +106,7 @@ void CLTM372View::OnFactoryReset() {
     // The processor now holds its factory names, settings and preset: the window reads them back
     // as after connecting, so that it shows what the processor holds. Every memory is the
     // factory's again, none is left unfinished.
-    m_unfinishedStores.fill(QString());
+    NoteSettingsWrite(m_unfinishedStores.ClearAll());
     std::lock_guard lock(QueueLock());
     m_Bulk.SetProgressCounter(0);
     QueueSystemReads(1);

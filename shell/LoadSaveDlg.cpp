@@ -11,9 +11,12 @@
 #include "platform/Text.h"
 #include "shell/LTM372View.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -157,6 +160,23 @@ void CLoadSaveDlg::ShowMemoryCaption(int memory) {
     QString caption = WrapName(name.isEmpty() ? DefaultCaption(memory) : name, m_nLineWidth);
     if (unfinished) caption += QLatin1Char('\n') + CLTM372View::UnfinishedMemoryMark();
     button->SetWindowText(caption);
+}
+
+void CLoadSaveDlg::showEvent(QShowEvent* event) {
+    Dialog::showEvent(event);
+    if (!m_place) return;
+    QPoint at = *m_place;
+    const QScreen* on = QGuiApplication::screenAt(at);
+    if (!on) on = screen();
+    if (on) {
+        const QRect area = on->availableGeometry();
+        const QSize size = frameGeometry().size();
+        at.setX(std::clamp(at.x(), area.left(),
+                           std::max(area.left(), area.right() + 1 - size.width())));
+        at.setY(std::clamp(at.y(), area.top(),
+                           std::max(area.top(), area.bottom() + 1 - size.height())));
+    }
+    move(at);
 }
 
 void CLoadSaveDlg::SetCaption(int memory, const QString& text) {

@@ -13,9 +13,11 @@
 #include "platform/Dialog.h"
 
 #include <QPixmap>
+#include <QPoint>
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class CBitButton;
 class CLTM372View;
@@ -39,6 +41,9 @@ public:
     ~CLoadSaveDlg() override;
 
     void SetMode(int mode) { m_nMode = mode; }
+    // Where the dialog's top-left corner goes when it shows (screen pixels), kept on the screen;
+    // unset, it is centred over its owner.
+    void SetPlace(QPoint topLeft) { m_place = topLeft; }
     int GetMode() const { return m_nMode; }
     // The text the last memory operation returned (empty: nothing stored).
     const QString& LastName() const { return m_strLastName; }
@@ -66,6 +71,7 @@ protected:
                                 platform::LPARAM lParam) override;
     bool preTranslateKey(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void OnMemoryButton(int memory);
@@ -78,4 +84,5 @@ private:
     int m_nLineWidth = 13;
     QString m_strLastName;
     QPixmap m_bmpBackground;
+    std::optional<QPoint> m_place;
 };

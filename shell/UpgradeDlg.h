@@ -69,7 +69,8 @@ public:
     // and the COM list lie below it.
     static constexpr int ShownWidth = 397;
     static constexpr int ShownHeight = 160;
-    static constexpr platform::COLORREF TipColor = platform::RGB(255, 0, 0);
+    // The tip line's red, light enough to read on the dialog's dark ground.
+    static constexpr platform::COLORREF TipColor = platform::RGB(255, 110, 100);
 
     // What the dialog asks of the main view.
     struct ViewCalls {

@@ -8,6 +8,7 @@
 #include "controls/skin/mymemdc.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
+#include "platform/Theme.h"
 
 #include <QPainter>
 
@@ -124,43 +125,75 @@ void CGradientProgressCtrl::paintEvent(QPaintEvent*) {
     DrawGradient(p, client, end);
 
     if (m_bShowPercent) {
-        p.setPen(toQColor(m_clrText));
+        const QString text = PercentText();
+        // The text stands over the gradient, the empty rest or both: it takes the colour that
+        // reads over every colour behind it (white over the dark middle of red to blue).
+        const QRect box = p.fontMetrics().boundingRect(rect(), Qt::AlignCenter, text);
+        const bool vertical = IsVertical();
+        const Bands bands = GradientBands(client);
+        QList<QColor> behind;
+        const int first = vertical ? box.top() : box.left();
+        const int last = vertical ? box.bottom() : box.right();
+        for (int at = std::max(first, 0); at <= last; ++at) {
+            const QColor ground = at < end ? bands.colourAt(at) : toQColor(m_clrBkGround);
+            if (!behind.contains(ground)) behind << ground;
+        }
+        p.setPen(readableTextOn(behind));
         p.setBackgroundMode(Qt::TransparentMode);
-        drawText(p, client, PercentText(), DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        drawText(p, client, text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     }
+}
+
+QColor CGradientProgressCtrl::Bands::colour(int i) const {
+    auto channel = [i, this](int startValue, int endValue) {
+        const float step = static_cast<float>(endValue - startValue) / static_cast<float>(count);
+        return std::clamp(
+            static_cast<int>(static_cast<float>(startValue) + static_cast<float>(i) * step), 0,
+            255);
+    };
+    return QColor(channel(GetRValue(start), GetRValue(end)),
+                  channel(GetGValue(start), GetGValue(end)),
+                  channel(GetBValue(start), GetBValue(end)));
+}
+
+int CGradientProgressCtrl::Bands::from(int i) const {
+    return static_cast<int>(static_cast<float>(i) * width);
+}
+
+QColor CGradientProgressCtrl::Bands::colourAt(int at) const {
+    if (width <= 0) return colour(0);
+    int i = std::clamp(static_cast<int>(static_cast<float>(at) / width), 0, count - 1);
+    while (i > 0 && from(i) > at) --i;
+    while (i + 1 < count && from(i + 1) <= at) ++i;
+    return colour(i);
+}
+
+CGradientProgressCtrl::Bands CGradientProgressCtrl::GradientBands(const CRect& client) const {
+    Bands b;
+    b.start = m_clrStart;
+    b.end = m_clrEnd;
+    // One band per step of the channel that changes most (255 for red to blue); a single band
+    // when the two ends are one colour.
+    b.count = std::max({std::abs(GetRValue(m_clrEnd) - GetRValue(m_clrStart)),
+                        std::abs(GetGValue(m_clrEnd) - GetGValue(m_clrStart)),
+                        std::abs(GetBValue(m_clrEnd) - GetBValue(m_clrStart)), 1});
+    const float extent = static_cast<float>(IsVertical() ? client.Height() : client.Width());
+    b.width = extent / static_cast<float>(b.count);
+    return b;
 }
 
 void CGradientProgressCtrl::DrawGradient(QPainter& painter, const CRect& client, int end) {
     CMyMemDC memDC(&painter);
     QPainter& dc = *memDC;
 
-    const int dr = GetRValue(m_clrEnd) - GetRValue(m_clrStart);
-    const int dg = GetGValue(m_clrEnd) - GetGValue(m_clrStart);
-    const int db = GetBValue(m_clrEnd) - GetBValue(m_clrStart);
-    // One band per step of the channel that changes most (255 for red to blue); a single band
-    // when the two ends are one colour.
-    const int steps = std::max({std::abs(dr), std::abs(dg), std::abs(db), 1});
     const bool vertical = IsVertical();
-    const float extent = static_cast<float>(vertical ? client.Height() : client.Width());
-    const float bandWidth = extent / static_cast<float>(steps);
-    const float rStep = static_cast<float>(dr) / static_cast<float>(steps);
-    const float gStep = static_cast<float>(dg) / static_cast<float>(steps);
-    const float bStep = static_cast<float>(db) / static_cast<float>(steps);
-
-    auto channel = [](int start, float step, int i) {
-        return std::clamp(
-            static_cast<int>(static_cast<float>(start) + static_cast<float>(i) * step), 0, 255);
-    };
-
-    for (int i = 0; i < steps; ++i) {
-        const int from = static_cast<int>(static_cast<float>(i) * bandWidth);
-        const int to = static_cast<int>(static_cast<float>(i + 1) * bandWidth);
+    const Bands bands = GradientBands(client);
+    for (int i = 0; i < bands.count; ++i) {
+        const int from = bands.from(i);
+        const int to = bands.from(i + 1);
         const CRect band = vertical ? CRect(client.left, from, client.right + 1, to)
                                     : CRect(from, client.top, to, client.bottom + 1);
-        const QColor color(channel(GetRValue(m_clrStart), rStep, i),
-                           channel(GetGValue(m_clrStart), gStep, i),
-                           channel(GetBValue(m_clrStart), bStep, i));
-        dc.fillRect(band.toQRect(), color);
+        dc.fillRect(band.toQRect(), bands.colour(i));
         if (to > end) {
             const CRect rest = vertical ? CRect(client.left, end, client.right, client.bottom)
                                         : CRect(end, client.top, client.right, client.bottom);

@@ -50,7 +50,8 @@ public:
     // Adds the step to the position, without clamping.
     void StepIt();
 
-    // Paints the percentage over the gradient: "%3.0f %%" at the upper bound, else "%3.2f %%".
+    // Paints the percentage over the gradient: "%3.0f %%" at the upper bound, else "%3.2f %%", in
+    // white or black, whichever reads better over what lies behind it.
     void SetShowPercent(bool show);
     bool GetShowPercent() const { return m_bShowPercent; }
     void SetBkColor(platform::COLORREF color);
@@ -71,6 +72,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The gradient as the bar draws it: `count` bands of `width` pixels from the start colour to
+    // the end colour along the bar.
+    struct Bands {
+        platform::COLORREF start = 0;
+        platform::COLORREF end = 0;
+        int count = 1;
+        float width = 0;
+        QColor colour(int i) const;
+        int from(int i) const;  // where band i begins
+        QColor colourAt(int at) const;
+    };
+    Bands GradientBands(const platform::CRect& client) const;
     void DrawGradient(QPainter& painter, const platform::CRect& client, int end);
 
     // Read by the worker through GetPos and GetUpper.
@@ -81,7 +94,6 @@ private:
     platform::COLORREF m_clrStart = platform::RGB(255, 0, 0);
     platform::COLORREF m_clrEnd = platform::RGB(0, 0, 255);
     platform::COLORREF m_clrBkGround;
-    platform::COLORREF m_clrText = platform::RGB(0, 0, 0);
     bool m_bShowPercent = false;
     std::uint32_t m_style = 0;
     // The window, for posting from another thread.

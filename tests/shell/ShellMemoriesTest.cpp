@@ -776,6 +776,63 @@ TEST_F(ViewMemories, AStoreTheLinkCutsIsToldAndMarkedUntilItIsStoredAgain) {
     }
 }
 
+// The processor keeps a half-stored memory when the program ends: a new run marks it as the last
+// one did, until a store in full clears the mark for this run and the next.
+TEST_F(ViewMemories, AnUnfinishedMarkOutlivesTheProgramUntilAFullStore) {
+    // The program started again over the same settings and the same processor.
+    auto restart = [&] {
+        view.reset();
+        document.reset();
+        InitParameterModel();
+        StartView(true, false);
+        ASSERT_TRUE(WaitOnline());
+    };
+    auto caption = [&](int memory) {
+        QString text;
+        ModalSteps steps;
+        steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+            text = dlg->MemoryButton(memory)->GetWindowText();
+            CloseWhenFree(dlg);
+        });
+        ClickView(CLTM372View::IDC_RECALL);
+        EXPECT_TRUE(steps.done());
+        return text;
+    };
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    EditEveryChannel(3);
+    ASSERT_TRUE(WaitEditsSent());
+    {
+        MessageBoxWatcher boxes;
+        sim::FaultSpec drop;
+        drop.fault = sim::SimFault::DropConnection;
+        drop.count = 1;
+        drop.blockType = BlockOutput;
+        drop.channel = 3;
+        simulator.addFault(drop);
+        StoreThroughTheView(2, "Halfway");
+        EXPECT_EQ(boxes.count("No.2 preset \"Halfway\" was not stored completely! Please store it "
+                              "again."),
+                  1)
+            << Join(boxes.texts());
+    }
+    simulator.clearFaults();
+    device.setPresent(true);
+
+    restart();
+    EXPECT_EQ(caption(2), "Halfway\n(incomplete)");
+    // Another memory stored in full leaves the mark alone; memory 2 stored in full clears it.
+    EXPECT_EQ(StoreThroughTheView(5, "Other"), "Other");
+    EXPECT_EQ(caption(2), "Halfway\n(incomplete)");
+    EXPECT_EQ(StoreThroughTheView(2, "Halfway"), "Halfway");
+    EXPECT_EQ(caption(2), "Halfway");
+
+    restart();
+    EXPECT_EQ(caption(2), "Halfway");
+    platform::RegKey marks;
+    EXPECT_FALSE(marks.open(CUnfinishedStores::KeyName) && marks.hasValue("2"));
+}
+
 TEST_F(ViewMemories, MachinePresetSaveAsAsksForTheNameWithThePrompt) {
     StartView(true, false);
     ASSERT_TRUE(WaitOnline());

@@ -8,6 +8,7 @@
 #include "controls/skin/XPButton.h"
 #include "link/TransferProgress.h"
 #include "shell/FileFolders.h"
+#include "shell/HelpFiles.h"
 #include "shell/LTM372App.h"
 #include "tests/support/ChildTest.h"
 
@@ -362,6 +363,41 @@ TEST_F(SettingsTest, WithoutTheStartFoldersFileHelpOpensTheShippedHelp) {
         }
     }
     ChineseUi = 0;
+}
+
+// A help file that is there, on a desktop where nothing can show it (no xdg-open, no browser):
+// the message says so and where the file lies, not that it is missing.
+TEST_F(SettingsTest, HelpThatNothingCanOpenSaysWhereItLies) {
+    StartView(false, false);
+    QTemporaryDir folder;
+    for (const char* name : {"CH_Help.chm", "EN_Help.chm"}) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    HelpFileChinese = folder.filePath("CH_Help.chm");
+    HelpFileEnglish = folder.filePath("EN_Help.chm");
+    QStringList tried;
+    SetHelpLauncher([&](const QString& file) {
+        tried << file;
+        return false;
+    });
+    MessageBoxWatcher boxes;
+    for (int chinese : {0, 1}) {
+        ChineseUi = chinese;
+        PopupChooser chooser([](const auto&) { return CLTM372View::ID_HELP; });
+        QTest::mouseClick(view->child(CLTM372View::IDC_SYSTEM_MENU), Qt::LeftButton, {},
+                          QPoint(5, 5));
+    }
+    SetHelpLauncher({});
+    ChineseUi = 0;
+    EXPECT_EQ(tried, (QStringList{HelpFileEnglish, HelpFileChinese}));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, "The help file could not be opened. It is here:\n" +
+                                       QDir::toNativeSeparators(HelpFileEnglish));
+    EXPECT_EQ(boxes.boxes[0].caption, "Help");
+    EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("无法打开帮助文件。帮助文件位于:\n") +
+                                       QDir::toNativeSeparators(HelpFileChinese));
+    EXPECT_EQ(boxes.boxes[1].caption, QStringLiteral("帮助"));
 }
 
 TEST_F(SettingsTest, CustomPresetNameFollowsTheLanguageOnlyWhileOnlineWithoutAMemory) {

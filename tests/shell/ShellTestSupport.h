@@ -240,6 +240,7 @@ inline void resetProcessState() {
     platform::RegKey::deleteKey(QStringLiteral("DspMcu"));
     platform::RegKey::deleteKey(QStringLiteral("Line_Set"));
     platform::RegKey::deleteKey(CLTM372View::UsbPathKey);
+    platform::RegKey::deleteKey(CUnfinishedStores::KeyName);
     platform::ScriptedAnswers::clear();
 }
 

@@ -3,7 +3,7 @@
 // crossover corner typed into its field and then dragged on the graph moves at the first grab and
 // reaches the processor; a decimal comma reads as a point; the pages sit still while nothing
 // changes; the widest memory names show whole on their buttons; the name prompt stops taking
-// characters at the 13 bytes a name holds.
+// characters at the 13 bytes a name holds; the memory dialog leaves the response graph in sight.
 #include "tests/shell/SimAppFixture.h"
 #include "tests/support/PaintCounter.h"
 
@@ -23,6 +23,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 
 #include <functional>
 
@@ -54,6 +55,52 @@ protected:
 };
 
 }  // namespace
+
+// The memory dialog, opened by Store or Recall, leaves the response graph in sight: the main
+// window as the user sees it with the dialog over it shows the graph, curve and handles, as
+// before the dialog opened.
+TEST_F(WindowHand, TheGraphKeepsItsCurveInSightUnderTheMemoryDialog) {
+    ASSERT_TRUE(WaitOnline());
+    QWidget* main = app->MainFrame();
+    const QRect graph(Graph()->mapTo(main, QPoint(0, 0)), Graph()->size());
+    auto curvePixels = [&](const QImage& image) {
+        const QColor accent = QColor::fromRgba(GraphPenArgb[0]);
+        int n = 0;
+        for (int y = graph.top(); y <= graph.bottom(); ++y)
+            for (int x = graph.left(); x <= graph.right(); ++x)
+                n += image.pixelColor(x, y) == accent;
+        return n;
+    };
+    for (const int chinese : {0, 1}) {
+        if (ChineseUi != chinese) view->ToggleLanguage(1);
+        for (const int id : {CLTM372View::IDC_STORE, CLTM372View::IDC_RECALL}) {
+            SCOPED_TRACE(testing::Message() << chinese << " " << id);
+            pump();
+            const QImage before = main->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_GT(curvePixels(before), 100) << "no curve to keep";
+            QImage seen;
+            OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+                pump();
+                // The screen: the main window, and the dialog over it where it stands.
+                seen = main->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                QPainter p(&seen);
+                p.drawPixmap(dlg->frameGeometry().topLeft() - main->geometry().topLeft(),
+                             dlg->grab());
+                p.end();
+                QTest::mouseClick(dlg->CloseButton(), Qt::LeftButton, {}, QPoint(5, 5));
+            });
+            Click(view->child(id));
+            ASSERT_TRUE(waitUntil([&] { return !seen.isNull(); }));
+            if (id == CLTM372View::IDC_STORE)
+                seen.save(
+                    screensFolder() +
+                    QStringLiteral("/mainview_memory_dialog_%1.png").arg(chinese ? "cn" : "en"));
+            EXPECT_TRUE(seen.copy(graph) == before.copy(graph))
+                << "the graph is covered or changed";
+            EXPECT_EQ(curvePixels(seen), curvePixels(before));
+        }
+    }
+}
 
 TEST_F(WindowHand, ATypedCrossoverCornerMovesAtTheFirstGrabAndReachesTheProcessor) {
     ASSERT_TRUE(WaitOnline());

@@ -7,7 +7,9 @@
 #include "controls/skin/GradientProgressCtrl.h"
 #include "controls/skin/SxGroupBox.h"
 #include "controls/skin/TransparentStatic.h"
+#include "link/FirmwareTexts.h"
 #include "link/LinkState.h"
+#include "platform/Theme.h"
 #include "shell/FirmwareFileChoice.h"
 #include "shell/UpgradeDlg.h"
 
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -388,6 +391,86 @@ TEST_F(UpgradeDlgTest, TheBarAndTipFollowTheTransfer) {
         EXPECT_EQ(dialog->ProgressBar()->GetPos(), 90);
         EXPECT_EQ(dialog->ProgressBar()->GetUpper(), 240);
         SaveScreen(dialog.get(), chinese ? "upgrade_progress_cn" : "upgrade_progress_en");
+        dialog.reset();
+    }
+}
+
+namespace {
+
+// The text drawn into `with` over what `without` shows in the same place: its ink (the colour
+// of its fully covered pixels, which stand out most from what is behind them) and the least
+// contrast between that ink and the pixels behind any pixel of the text. No pixels differ: 0
+// pixels and a contrast of 21.
+struct TextOnGround {
+    int pixels = 0;
+    QColor colour;
+    double worst = 21.0;
+};
+TextOnGround MeasureText(const QImage& with, const QImage& without) {
+    TextOnGround t;
+    std::vector<QPoint> drawn;
+    double best = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) == without.pixel(x, y)) continue;
+            drawn.emplace_back(x, y);
+            const double c =
+                platform::contrastRatio(with.pixelColor(x, y), without.pixelColor(x, y));
+            if (c > best) {
+                best = c;
+                t.colour = with.pixelColor(x, y);
+            }
+        }
+    t.pixels = static_cast<int>(drawn.size());
+    for (const QPoint& p : drawn)
+        t.worst = std::min(t.worst, platform::contrastRatio(t.colour, without.pixelColor(p)));
+    return t;
+}
+
+QImage Grab(QWidget* w, const QRect& place) {
+    QCoreApplication::processEvents();
+    return w->grab(place).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+// The tip line and the bar's percentage read over what lies behind them (4.5:1 at least) all the
+// way: at the start, half way and done, in both languages.
+TEST_F(UpgradeDlgTest, TheTipAndThePercentageReadOverWhatLiesBehindThem) {
+    for (const int chinese : {0, 1}) {
+        ChineseUi = chinese;
+        Open();
+        CGradientProgressCtrl* bar = dialog->ProgressBar();
+        QWidget* tip = dialog->TipLine();
+        ASSERT_TRUE(bar && tip);
+        for (const int percent : {0, 50, 100}) {
+            SCOPED_TRACE(testing::Message() << chinese << " at " << percent << " %");
+            const QString text = FirmwareText(percent == 100 ? TipUpdateDone : TipProgramming);
+            progress.SetRange(240);
+            progress.SetPos(240 * percent / 100);
+            progress.SetTip(QString());
+            ASSERT_TRUE(WaitFor([&] { return bar->GetPos() == 240 * percent / 100; }));
+            const QRect line = tip->geometry();
+            const QImage noTip = Grab(dialog.get(), line);
+            progress.SetTip(text);
+            ASSERT_TRUE(WaitFor([&] { return dialog->TipLine()->windowTitle() == text; }));
+            const TextOnGround tipText = MeasureText(Grab(dialog.get(), line), noTip);
+            EXPECT_GT(tipText.pixels, 20);
+            EXPECT_GE(tipText.worst, 4.5) << tipText.colour.name().toStdString();
+
+            bar->SetShowPercent(false);
+            const QImage bare = Grab(bar, bar->rect());
+            bar->SetShowPercent(true);
+            const TextOnGround percentText = MeasureText(Grab(bar, bar->rect()), bare);
+            // An empty bar shows no percentage.
+            if (percent == 0)
+                EXPECT_EQ(percentText.pixels, 0);
+            else
+                EXPECT_GT(percentText.pixels, 20);
+            EXPECT_GE(percentText.worst, 4.5) << percentText.colour.name().toStdString();
+            if (percent == 100)
+                SaveScreen(dialog.get(), chinese ? "upgrade_at_100_cn" : "upgrade_at_100_en");
+        }
         dialog.reset();
     }
 }

@@ -173,9 +173,10 @@ TEST_F(ProgressTest, PercentTextAtTheUpperBoundAndBelow) {
 TEST_F(ProgressTest, PercentIsPaintedOnlyWhenShown) {
     bar->SetPos(60);  // the gradient ends at 153
     const QRect middle(95, 0, 55, bar->height());
-    EXPECT_EQ(countNear(snap(bar), middle, RGB(0, 0, 0), 40), 0);
+    EXPECT_EQ(countNear(snap(bar), middle, RGB(255, 255, 255), 40), 0);
     bar->SetShowPercent(true);
-    EXPECT_GT(countNear(snap(bar), middle, RGB(0, 0, 0), 40), 0);
+    // White: the text stands over the dark purple middle and the dark rest.
+    EXPECT_GT(countNear(snap(bar), middle, RGB(255, 255, 255), 40), 0);
 }
 
 TEST_F(ProgressTest, AVerticalBarFillsDownwardFromTheTop) {
