@@ -13,7 +13,6 @@
 
 #include <QEvent>
 #include <QLineEdit>
-#include <QMenu>
 
 using namespace settingsbytes;
 
@@ -70,10 +69,7 @@ void CAdv_Seting::OnNoiseThresholdCommit() {
 // ---- second source ---------------------------------------------------------------------------
 
 int CAdv_Seting::TrackSourceMenu(const platform::Menu& popup, const QPoint& screenPoint) {
-    QMenu menu(this);
-    popup.populate(&menu, platform::languageFor(ChineseUi != 0));
-    const QAction* chosen = menu.exec(screenPoint);
-    return chosen ? chosen->data().toInt() : 0;
+    return popup.track(this, screenPoint, platform::languageFor(ChineseUi != 0));
 }
 
 void CAdv_Seting::OnSourceMenu() {

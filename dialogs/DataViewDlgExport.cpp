@@ -4,6 +4,7 @@
 
 #include "dialogs/DataViewHost.h"
 #include "model/Globals.h"
+#include "platform/ModalLoops.h"
 #include "platform/ScriptedAnswers.h"
 
 #include <QDir>
@@ -65,8 +66,11 @@ bool CDataViewDlg::ChooseExportFile(QString& out) {
         chosen = answer.toString();
     } else {
         // The dialog asks before it replaces a file; the chosen file need not exist yet.
-        chosen = QFileDialog::getSaveFileName(this, m_lastRequest.title, m_lastRequest.initialPath,
-                                              m_lastRequest.filter);
+        QFileDialog dialog(this, m_lastRequest.title, m_lastRequest.initialPath,
+                           m_lastRequest.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (platform::execModal(dialog) == QDialog::Accepted)
+            chosen = dialog.selectedFiles().value(0);
     }
     if (chosen.isEmpty()) return false;
     MakeFolders(chosen, true);

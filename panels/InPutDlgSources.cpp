@@ -19,8 +19,6 @@
 #include "platform/AfxMessageBox.h"
 #include "platform/PostedMessages.h"
 
-#include <QMenu>
-
 #include <mutex>
 
 using inputpage::Mode;
@@ -191,12 +189,9 @@ void CInPutDlg::OnSecondSourceButton() {
             if (platform::MenuItem* item = popup.findCommand(ID_SECOND_SOURCE_FIRST + i))
                 item->grayed = ModeTableSet.currentRow[i] == 0;
     }
-    QMenu menu(this);
-    popup.populate(&menu, platform::languageFor(cn));
     // Left-aligned with the button, two pixels below its bottom edge.
     const QPoint at = m_btnSecondSource->mapToGlobal(QPoint(0, m_btnSecondSource->height() + 2));
-    const QAction* chosen = menu.exec(at);
-    const int command = chosen ? chosen->data().toInt() : 0;
+    const int command = popup.track(this, at, platform::languageFor(cn));
     if (command >= ID_SECOND_SOURCE_FIRST && command <= ID_SECOND_SOURCE_LAST)
         ChooseSecondSource(command - ID_SECOND_SOURCE_FIRST);
 }

@@ -7,6 +7,7 @@
 #include "model/Globals.h"
 #include "panels/RoutePanelMessages.h"
 #include "panels/RoutePanelView.h"
+#include "platform/ModalLoops.h"
 
 #include <QAction>
 #include <QMenu>
@@ -78,7 +79,7 @@ void COutRoute_Dlg::OpenPositionMenu() {
 }
 
 int COutRoute_Dlg::TrackPositionMenu(QMenu& menu, const QPoint& at) {
-    const QAction* chosen = menu.exec(at);
+    const QAction* chosen = platform::execPopup(menu, at);
     return chosen ? chosen->data().toInt() : 0;
 }
 

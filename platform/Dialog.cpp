@@ -1,5 +1,6 @@
 #include "platform/Dialog.h"
 
+#include "platform/ModalLoops.h"
 #include "platform/Theme.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <vector>
 
 namespace platform {
 
@@ -228,43 +228,11 @@ void Dialog::focusFirstTabStop() {
 
 // ---- modal and modeless ----------------------------------------------------------------------
 
-namespace {
-
-// The dialogs whose modal loop runs, innermost last; and the code every doModal returns at once
-// while modal loops are refused.
-std::vector<QPointer<Dialog>>& modalStack() {
-    static std::vector<QPointer<Dialog>> stack;
-    return stack;
-}
-bool modalRefused = false;
-int refusedCode = 0;
-
-}  // namespace
-
-int Dialog::modalDepth() {
-    auto& stack = modalStack();
-    stack.erase(std::remove_if(stack.begin(), stack.end(), [](const auto& d) { return !d; }),
-                stack.end());
-    return static_cast<int>(stack.size());
-}
-
-void Dialog::endAllModal(int code) {
-    modalRefused = true;
-    refusedCode = code;
-    const std::vector<QPointer<Dialog>> running = modalStack();
-    for (auto it = running.rbegin(); it != running.rend(); ++it)
-        if (*it) (*it)->endDialog(code);
-}
-
-void Dialog::allowModal() {
-    modalRefused = false;
-}
-
 int Dialog::doModal() {
-    if (modalRefused) {
+    if (ModalLoops::refused()) {
         ended_ = true;
-        endCode_ = refusedCode;
-        return refusedCode;
+        endCode_ = ModalLoops::refusedCode();
+        return endCode_;
     }
     if (!created_) {
         if (!create()) return -1;
@@ -284,12 +252,12 @@ int Dialog::doModal() {
     activateWindow();
     QEventLoop loop;
     loop_ = &loop;
-    modalStack().push_back(this);
-    if (!ended_) loop.exec(QEventLoop::DialogExec);
-    auto& stack = modalStack();
-    stack.erase(
-        std::remove_if(stack.begin(), stack.end(), [&](const auto& d) { return !d || d == alive; }),
-        stack.end());
+    {
+        ModalLoops::Scope scope(this, [alive](int code) {
+            if (alive) alive->endDialog(code);
+        });
+        if (!ended_) loop.exec(QEventLoop::DialogExec);
+    }
     if (!alive) return IDCANCEL;  // destroyed under its own loop
     loop_ = nullptr;
     hide();

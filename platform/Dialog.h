@@ -57,21 +57,15 @@ public:
 
     // Creates the dialog when needed, shows it application-modal and runs a local event loop until
     // endDialog. Returns the code given to endDialog, or -1 when the template is invalid. When
-    // onInitDialog already ended the dialog, returns at once without showing it.
+    // onInitDialog already ended the dialog, returns at once without showing it. The loop is one
+    // of platform::ModalLoops: while they are refused, returns their code at once, showing
+    // nothing.
     int doModal();
     // Ends the modal loop with the code (a modeless dialog is hidden). Safe to call more than once:
     // the first code counts.
     void endDialog(int code);
     bool isEnded() const { return ended_; }
     int endCode() const { return endCode_; }
-
-    // Modal loops of all dialogs (user-interface thread only). A program that must leave while
-    // boxes and dialogs wait for the user ends them all at once: endAllModal ends every running
-    // loop, innermost first, with code, and until allowModal every further doModal returns code
-    // at once without showing anything. modalDepth is the number of loops still running.
-    static int modalDepth();
-    static void endAllModal(int code);
-    static void allowModal();
 
     Language language() const { return lang_; }
     const DialogTemplate& dialogTemplate() const { return template_; }

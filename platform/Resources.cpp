@@ -1,5 +1,7 @@
 #include "platform/Resources.h"
 
+#include "platform/ModalLoops.h"
+
 #include <QFile>
 #include <QFont>
 #include <QJsonArray>
@@ -121,6 +123,13 @@ void addItems(QMenu* menu, const std::vector<MenuItem>& items, Language lang) {
 
 void Menu::populate(QMenu* menu, Language lang) const {
     if (menu) addItems(menu, m_items, lang);
+}
+
+int Menu::track(QWidget* owner, const QPoint& at, Language lang) const {
+    QMenu menu(owner);
+    populate(&menu, lang);
+    const QAction* chosen = execPopup(menu, at);
+    return chosen ? chosen->data().toInt() : 0;
 }
 
 // ---- Skin index -------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <vector>
 
 class QMenu;
+class QWidget;
 
 namespace platform {
 
@@ -189,6 +190,9 @@ public:
     // Adds the entries to a QMenu: each command's QAction carries the command id as its data();
     // pop-ups become sub-menus owned by the QMenu.
     void populate(QMenu* menu, Language lang) const;
+    // Shows the entries as a pop-up menu of owner at the screen point and waits for the choice
+    // (one of the modal loops, platform/ModalLoops.h): the chosen command, 0 for none.
+    int track(QWidget* owner, const QPoint& at, Language lang) const;
 
 private:
     int m_id = 0;

@@ -15,11 +15,10 @@
 #include "model/ParameterImage.h"
 #include "panels/OutputDlg.h"
 #include "panels/PanelMessages.h"
+#include "platform/ModalLoops.h"
 #include "shell/DisplayDlg.h"
 #include "shell/MainFrm.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QTimer>
 
 #include <mutex>
@@ -298,10 +297,7 @@ QPoint CLTM372View::PopupPointBelow(int controlId) const {
 }
 
 int CLTM372View::TrackPopupMenu(const Menu& popup, QPoint at) {
-    QMenu menu(this);
-    popup.populate(&menu, languageFor(ChineseUi != 0));
-    const QAction* chosen = menu.exec(at);
-    return chosen ? chosen->data().toInt() : 0;
+    return popup.track(this, at, languageFor(ChineseUi != 0));
 }
 
 void CLTM372View::OnPresetMenuButton() {
@@ -364,15 +360,15 @@ void CLTM372View::OnMinimizeButton() {
 }
 
 void CLTM372View::OnExitButton() {
-    // An exit that comes while boxes or dialogs wait for the user (the update dialog, a message
-    // over it) ends them first; the program leaves once their loops have returned, so that
-    // nothing still running in them finds the view gone.
-    if (Dialog::modalDepth() > 0) {
-        Dialog::endAllModal(IDCANCEL);
+    // The program is leaving: from here on nothing waits for the user. Boxes, dialogs, file
+    // choosers and pop-up menus that wait already (the update dialog, a message over it) are
+    // ended first; the program leaves once their loops have returned, so that nothing still
+    // running in them finds the view gone.
+    ModalLoops::endAll(IDCANCEL);
+    if (ModalLoops::depth() > 0) {
         QTimer::singleShot(kExitRetryMs, this, [this] { OnExitButton(); });
         return;
     }
-    Dialog::allowModal();
     CleanUpForExit();
     m_bCleanedUp = true;
     // The main window closes at once; the view goes with it.

@@ -5,12 +5,15 @@
 #include "shell/ViewGlobals.h"
 
 #include "platform/Dialog.h"
+#include "platform/ModalLoops.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+
+#include <utility>
 
 CMainFrame::CMainFrame() : platform::Window(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     // A close destroys the window, as closing a frame does; the view's clean-up runs on the way.
@@ -22,6 +25,7 @@ CMainFrame::CMainFrame() : platform::Window(nullptr, Qt::Window | Qt::FramelessW
     };
     for (QScreen* screen : QGuiApplication::screens()) watch(screen);
     connect(qApp, &QGuiApplication::screenAdded, this, watch);
+    qApp->installEventFilter(this);
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -46,17 +50,32 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // A close while boxes or dialogs wait for the user (the system's close, a session that
-    // ends) ends them first and closes once their loops have returned: the view they use goes
-    // with this window, and the program ends only when no window is left up.
-    if (platform::Dialog::modalDepth() > 0) {
+    // The close ends the program: from here on nothing waits for the user, since no box may hold
+    // the program up once its window has gone. Boxes, dialogs, file choosers or pop-up menus
+    // that wait already (the system's close, a session that ends) are ended first, and the
+    // window closes once their loops have returned: the view they use goes with this window.
+    platform::ModalLoops::endAll(platform::IDCANCEL);
+    if (platform::ModalLoops::depth() > 0) {
         event->ignore();
-        platform::Dialog::endAllModal(platform::IDCANCEL);
         QTimer::singleShot(kCloseRetryMs, this, [this] { close(); });
         return;
     }
-    platform::Dialog::allowModal();
     platform::Window::closeEvent(event);
+    if (event->isAccepted() && std::exchange(m_quitPending, false))
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Qt would close the other windows first and give the quit up at the first that stays (a
+    // dialog's close box is its Cancel command, which may ask or do nothing): the program's
+    // own close goes first, and takes every box and dialog with it.
+    if (watched == qApp && event->type() == QEvent::Quit && isVisible()) {
+        close();
+        if (!isVisible()) return false;  // closed: the quit goes on
+        m_quitPending = true;            // it comes again once the close is done
+        return true;
+    }
+    return platform::Window::eventFilter(watched, event);
 }
 
 void CMainFrame::CentreOnDesktop() {

@@ -5,7 +5,8 @@
 // bottom edges than its size (the visible area is the view's 1280-pixel background).
 //
 // A close (the view's exit button, or one from the system) destroys the window and with it the
-// child frame and the view; nothing asks whether to save.
+// child frame and the view; nothing asks whether to save. A quit asked of the application (a
+// desktop session that ends) is such a close: the window closes first, then the quit goes on.
 #include "platform/Window.h"
 
 #include <QRegion>
@@ -49,10 +50,13 @@ protected:
                                 platform::LPARAM lParam) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // How often a pending close looks whether the boxes it ended have returned (real ms).
     static constexpr int kCloseRetryMs = 10;
     void CentreOnDesktop();
     CChildFrame* m_pChildFrame = nullptr;
+    // A quit waits for this window's close, which waits for the boxes to end.
+    bool m_quitPending = false;
 };

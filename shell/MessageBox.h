@@ -19,6 +19,9 @@
 //
 // A CMessageBox itself is a window of the user-interface thread: build one directly only there.
 //
+// A box that the program ends on its way out (platform::ModalLoops::endAll), or that is asked for
+// while it leaves, returns IDCANCEL whatever its buttons: for a YES/NO question, no answer at all.
+//
 // Tests: a scripted answer (platform::ScriptedAnswers::KindMessageBox, an int result) is taken
 // by CMessageBox::DoModal before anything would show, and becomes the result.
 #include "platform/AfxMessageBox.h"

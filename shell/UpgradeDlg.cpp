@@ -11,11 +11,9 @@
 #include "platform/Theme.h"
 #include "shell/MessageBox.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QMenu>
 
 using namespace platform;
 
@@ -260,10 +258,7 @@ void CUpgradeDlg::OnBrowse() {
 }
 
 int CUpgradeDlg::TrackDeviceMenu(const Menu& popup, QPoint at) {
-    QMenu menu(this);
-    popup.populate(&menu, languageFor(ChineseUi != 0));
-    const QAction* chosen = menu.exec(at);
-    return chosen ? chosen->data().toInt() : 0;
+    return popup.track(this, at, languageFor(ChineseUi != 0));
 }
 
 void CUpgradeDlg::RunMenuCommand(int command) {
@@ -402,7 +397,9 @@ void CUpgradeDlg::OnQuit() {
                                                       "exit the damaged equipment, whether to "
                                                       "exit?"),
                                        QString(), MB_YESNO, 0, kWarningCodeEnglish);
-        if (answer == IDNO) return;
+        // Only YES cuts the update. A box ended without an answer (the program leaving while it
+        // was up) is no YES: the program's own clean-up stops the transfer on its way out.
+        if (answer != IDYES) return;
         // Answers still arriving while the worker stops must not write the tip or the bar.
         UpdatePaused = 1;
         if (m_calls.abortFirmwareUpdate) m_calls.abortFirmwareUpdate();

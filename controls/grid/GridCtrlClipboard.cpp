@@ -2,6 +2,8 @@
 // newlines), and drag and drop through the grid's drop target.
 #include "controls/grid/GridCtrl.h"
 
+#include "platform/ModalLoops.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -223,5 +225,5 @@ Qt::DropAction CGridCtrl::ExecDrag(std::unique_ptr<QMimeData> data, Qt::DropActi
         drag->setPixmap(*image);
         drag->setHotSpot(QPoint(hotSpot.x, hotSpot.y));
     }
-    return drag->exec(allowed, Qt::MoveAction);
+    return platform::execDrag(*drag, allowed, Qt::MoveAction);
 }

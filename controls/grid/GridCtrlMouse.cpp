@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -239,10 +238,7 @@ void CGridCtrl::OnRButtonDown(unsigned nFlags, CPoint point) {
 }
 
 int CGridCtrl::TrackPresetMenu(const QPoint& screenPoint) {
-    QMenu menu(this);
-    m_menuPreset.populate(&menu, platform::languageFor(ChineseUi != 0));
-    const QAction* chosen = menu.exec(screenPoint);
-    return chosen != nullptr ? chosen->data().toInt() : 0;
+    return m_menuPreset.track(this, screenPoint, platform::languageFor(ChineseUi != 0));
 }
 
 void CGridCtrl::OnMouseMove(unsigned nFlags, CPoint point) {

@@ -4,6 +4,7 @@
 #include "controls/grid/GridCtrl.h"
 
 #include "model/Globals.h"
+#include "platform/ModalLoops.h"
 #include "platform/ScriptedAnswers.h"
 
 #include <QFontMetrics>
@@ -73,7 +74,7 @@ void CGridCtrl::Print() {
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (platform::execModal(dialog) != QDialog::Accepted) return;
     Print(&printer);
 }
 

@@ -1,5 +1,6 @@
 #include "controls/skin/FileDialogST.h"
 
+#include "platform/ModalLoops.h"
 #include "platform/ScriptedAnswers.h"
 
 #include <QDir>
@@ -70,7 +71,7 @@ int CFileDialogST::Run() {
         dialog.setNameFilters(NameFilters(m_strFilter));
         dialog.setDefaultSuffix(m_strDefExt);
         if (!m_szFile.isEmpty()) dialog.selectFile(start.fileName());
-        if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFiles();
+        if (platform::execModal(dialog) == QDialog::Accepted) chosen = dialog.selectedFiles();
     }
     if (chosen.isEmpty()) return IDCANCEL;
 
@@ -165,7 +166,7 @@ int CFileDialogST::PickFolder(const QString& title, const QString& initialFolder
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         if (!initialFolder.isEmpty()) dialog.setDirectory(initialFolder);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        if (platform::execModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             folder = dialog.selectedFiles().front();
     }
     if (folder.isEmpty()) return IDCANCEL;

@@ -1,5 +1,6 @@
 #include "controls/value/PrinterJob.h"
 
+#include "platform/ModalLoops.h"
 #include "platform/ScriptedAnswers.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ bool CPrinterJob::DoPreparePrinting(CPrintInfo& info) {
     } else {
         QPrintDialog dialog(m_printer.get());
         dialog.setMinMax(info.m_nMinPage, info.m_nMaxPage);
-        if (dialog.exec() != QDialog::Accepted) return false;
+        if (platform::execModal(dialog) != QDialog::Accepted) return false;
     }
     if (!m_printer->isValid()) return false;
     if (m_printer->fromPage() > 0) {

@@ -1,15 +1,27 @@
-// An exit that reaches the program while a box waits for the user: the whole program (the
-// application, its main window, its event loop) runs in a child process of this test, the exit
-// comes inside the box, and the child must end by itself, cleanly, with nothing of the view used
-// after it is gone (the sanitizers of the test build watch the child).
+// An exit that reaches the program while something waits for the user: a message box, a dialog,
+// a file chooser or a pop-up menu in a dialog, the transfer progress window. The whole program
+// (the application, its main window, its event loop) runs in a child process of this test, the
+// exit (the exit button, or a quit asked by the desktop as a session ends) comes at that moment,
+// and the child must end by itself, cleanly, with nothing of the view used after it is gone (the
+// sanitizers of the test build watch the child).
+//
+// A ThreadSanitizer build starts no child from here (tests/support/ChildTest.h): there
+// scripts/test --tsan runs each case's child itself, as this test would (KQ715_EXIT_CHILD=1 and
+// a filter of the one case), so that the teardown with the worker threads still running is
+// race-checked as well.
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/ChildTest.h"
 
+#include "controls/grid/GridCtrl.h"
+#include "controls/skin/GradientProgressCtrl.h"
+#include "dialogs/ProgramDlg.h"
+#include "shell/DisplayDlg.h"
 #include "shell/LTM372App.h"
 #include "shell/UpgradeDlg.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -21,45 +33,162 @@ namespace {
 
 constexpr int BlockFirmware = 9;
 constexpr int HEXData = 0x38;
-const char* const kChildCase = "KQ715_EXIT_CASE";
+const char* const kChildVariable = "KQ715_EXIT_CHILD";
+const QString kQuitQuestion = QStringLiteral("Update is not completed");
 
-// Runs `action` once, from the event loop, when a message box whose text begins with `text` is
-// up, before anyone answers it.
-class InsideBox : public QObject {
-public:
-    InsideBox(QString text, std::function<void()> action)
-        : m_text(std::move(text)), m_action(std::move(action)) {
-        qApp->installEventFilter(this);
+// The program as a story sees it.
+struct Program {
+    sim::Kq715Simulator& simulator;
+    QPointer<CLTM372View> view;
+    QString firmwareFile;
+};
+
+enum class Exit {
+    Button,       // the exit button of the main view
+    DesktopQuit,  // QCoreApplication::quit(), as the desktop asks at the end of a session
+};
+
+// What the user does, and when the exit comes.
+struct Story {
+    // Once the program is online and idle: what the user starts (it may run until its dialog
+    // closes).
+    std::function<void(Program&)> start;
+    // Polled: true once the moment for the exit has come.
+    std::function<bool(Program&)> inside;
+    Exit exit = Exit::Button;
+    // Polled after the exit: what a user would go on doing in a window still up.
+    std::function<void(Program&)> after;
+};
+
+template <class T>
+T* Shown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
+
+bool BoxShown(const QString& text) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<CMessageBox*>(w);
+        if (!box || !box->isVisible()) continue;
+        if (platform::DialogItem* label = box->item(CMessageBox::TextControlId))
+            if (label->text().startsWith(text)) return true;
     }
-    ~InsideBox() override { qApp->removeEventFilter(this); }
-    bool done = false;
+    return false;
+}
+
+// Every message box that shows, by its text.
+class BoxLog : public QObject {
+public:
+    BoxLog() { qApp->installEventFilter(this); }
+    ~BoxLog() override { qApp->removeEventFilter(this); }
+    QStringList texts;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (done || event->type() != QEvent::Show) return false;
-        auto* box = qobject_cast<CMessageBox*>(watched);
-        if (!box) return false;
-        platform::DialogItem* label = box->item(CMessageBox::TextControlId);
-        if (!label || !label->text().startsWith(m_text)) return false;
-        done = true;
-        QTimer::singleShot(0, this, m_action);
+        if (event->type() != QEvent::Show) return false;
+        if (auto* box = qobject_cast<CMessageBox*>(watched))
+            if (platform::DialogItem* label = box->item(CMessageBox::TextControlId))
+                texts << label->text();
         return false;
     }
-
-private:
-    QString m_text;
-    std::function<void()> m_action;
 };
 
-CUpgradeDlg* UpdateDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<CUpgradeDlg*>(w); d && d->isVisible()) return d;
-    return nullptr;
+// Runs `act` once, from the event loop, when `ready` first holds.
+void Once(QObject* context, std::function<bool()> ready, std::function<void()> act) {
+    auto* poll = new QTimer(context);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, ready = std::move(ready), act] {
+        if (!ready()) return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start();
+}
+
+// The update dialog's button, clicked once the dialog is up.
+void ClickInUpdateDialog(int id, int delayMs = 0) {
+    Once(
+        qApp, [] { return Shown<CUpgradeDlg>() != nullptr; },
+        [id, delayMs] {
+            QPointer<CUpgradeDlg> d = Shown<CUpgradeDlg>();
+            QTimer::singleShot(delayMs, d, [d, id] {
+                if (d) QTest::mouseClick(d->item(id)->widget(), Qt::LeftButton, {}, QPoint(5, 5));
+            });
+        });
+}
+
+void StartFirmwareUpdate(Program& p, int clickId) {
+    FirmwareFileName = p.firmwareFile;
+    ClickInUpdateDialog(clickId);
+    p.view->OnFirmwareUpdateCommand();  // runs until the dialog closes
+}
+
+Story StoryOf(const QString& name) {
+    Story s;
+    if (name == QLatin1String("ConnectionFailureBox")) {
+        s.start = [](Program& p) {
+            p.simulator.addFault({sim::SimFault::DropConnection, -1});
+            p.view->GetData()->GetOutput(0)->SetLevel(123);  // something to send
+        };
+        s.inside = [](Program&) { return BoxShown(QStringLiteral("Connection failure!")); };
+    } else if (name == QLatin1String("FirmwareFailureBox")) {
+        s.start = [](Program& p) {
+            p.simulator.addFault(
+                {sim::SimFault::DropConnection, -1, 10, 0, BlockFirmware, HEXData});
+            StartFirmwareUpdate(p, CUpgradeDlg::IDC_UPDATE);
+        };
+        s.inside = [](Program&) { return BoxShown(QStringLiteral("The firmware update failed")); };
+        // What the user would do next in a dialog still up: update again.
+        s.after = [clicked = false](Program&) mutable {
+            if (clicked || !Shown<CUpgradeDlg>()) return;
+            clicked = true;
+            ClickInUpdateDialog(CUpgradeDlg::IDC_UPDATE, 200);
+        };
+    } else if (name == QLatin1String("FileChooserInADialog")) {
+        s.start = [](Program& p) { StartFirmwareUpdate(p, CUpgradeDlg::IDC_BROWSE); };
+        s.inside = [](Program&) { return Shown<QFileDialog>() != nullptr; };
+    } else if (name == QLatin1String("PopupMenuInADialog")) {
+        s.start = [](Program& p) {
+            // The processor preset dialog's grid: its menu opens on a right click on a row.
+            Once(
+                qApp, [] { return Shown<CProgramDlg>() != nullptr; },
+                [] {
+                    CGridCtrl& grid = Shown<CProgramDlg>()->Grid();
+                    platform::CRect cell;
+                    if (grid.GetCellRect(1, 1, &cell))
+                        QTest::mouseClick(
+                            &grid, Qt::RightButton, {},
+                            QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+                });
+            p.view->OnLoadMachinePreset();
+        };
+        s.inside = [](Program&) {
+            return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+        };
+    } else if (name == QLatin1String("DesktopQuitDuringATransfer")) {
+        s.start = [](Program& p) {
+            p.simulator.addFault({sim::SimFault::SlowReply, -1, 0, 100});
+            std::lock_guard lock(QueueLock());
+            p.view->ReadPresetFromDevice(3);
+        };
+        s.inside = [](Program&) { return Shown<CDisplayDlg>() != nullptr; };
+        s.exit = Exit::DesktopQuit;
+    } else if (name == QLatin1String("DesktopQuitDuringAFirmwareUpdate")) {
+        s.start = [](Program& p) { StartFirmwareUpdate(p, CUpgradeDlg::IDC_UPDATE); };
+        s.inside = [](Program&) {
+            CUpgradeDlg* d = Shown<CUpgradeDlg>();
+            return FirmwareMode && d && d->ProgressBar() && d->ProgressBar()->GetPos() > 0;
+        };
+        s.exit = Exit::DesktopQuit;
+    }
+    return s;
 }
 
 // The child: the program against the simulator over loopback TCP, until its event loop ends.
 // Returns the process's exit code.
-int RunProgram(const QString& exitCase) {
+int RunProgram(const Story& story) {
     sim::Kq715Simulator simulator;
     sim::SimTcpServer server{simulator};
     QString error;
@@ -79,114 +208,119 @@ int RunProgram(const QString& exitCase) {
     services.timing = viewTiming();
     auto app = std::make_unique<CLTM372App>(services);
     if (!app->InitInstance({QStringLiteral("kq715-tuner")})) return 11;
-    QPointer<CLTM372View> view = app->View();
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("kq715.bin"));
+    Program program{simulator, app->View(), dir.filePath(QStringLiteral("kq715.bin"))};
     {
         const std::vector<std::uint8_t> image =
             firmwaretest::ControllerImage(firmwaretest::Bytes(4 + 48 * 60, 7));
-        QFile f(path);
+        QFile f(program.firmwareFile);
         f.open(QIODevice::WriteOnly);
         f.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
     }
+    BoxLog boxes;
 
-    // The exit, as the exit button gives it, delivered while the box is up.
-    auto exit = [view] {
-        if (view)
-            view->postMessage(platform::WM_COMMAND,
-                              platform::MAKEWPARAM(CLTM372View::IDC_EXIT, platform::BN_CLICKED), 0);
-    };
-    const bool firmware = exitCase == QLatin1String("firmware");
-    InsideBox inside(firmware ? QStringLiteral("The firmware update failed")
-                              : QStringLiteral("Connection failure!"),
-                     exit);
-
-    // The story, one step per tick: online, then the failure that brings the box.
-    int step = 0;
+    // The story, one step per tick: online, then what the user starts, then the exit inside it.
+    enum { Connecting, Started, Exited } step = Connecting;
     QTimer driver;
     driver.setInterval(5);
     QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (!view) return;
-        if (step == 0 && view->IsConnected() && DeviceOnline && TransferBusy == 0) {
-            step = 1;
-            if (firmware) {
-                FirmwareFileName = path;
-                simulator.addFault(
-                    {sim::SimFault::DropConnection, -1, 10, 0, BlockFirmware, HEXData});
-                view->OnFirmwareUpdateCommand();  // runs until the dialog closes
+        if (!program.view) return;
+        if (step == Connecting && program.view->IsConnected() && DeviceOnline &&
+            TransferBusy == 0) {
+            step = Started;
+            QTimer::singleShot(0, program.view, [&] { story.start(program); });
+        } else if (step == Started && story.inside(program)) {
+            step = Exited;
+            if (story.exit == Exit::DesktopQuit) {
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             } else {
-                simulator.addFault({sim::SimFault::DropConnection, -1});
-                view->GetData()->GetOutput(0)->SetLevel(123);  // something to send
+                program.view->postMessage(
+                    platform::WM_COMMAND,
+                    platform::MAKEWPARAM(CLTM372View::IDC_EXIT, platform::BN_CLICKED), 0);
             }
-        } else if (step == 1 && firmware && inside.done) {
-            // What the user would do next in a dialog still up: update again.
-            if (CUpgradeDlg* d = UpdateDialog()) {
-                step = 2;
-                QTimer::singleShot(200, d, [d] {
-                    QTest::mouseClick(d->item(CUpgradeDlg::IDC_UPDATE)->widget(), Qt::LeftButton,
-                                      {}, QPoint(5, 5));
-                });
-            }
+        } else if (step == Exited && story.after) {
+            story.after(program);
         }
     });
     driver.start();
-    // The update dialog's first step: "Update".
-    QTimer clicker;
-    clicker.setInterval(5);
-    bool clicked = false;
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-        if (clicked) return;
-        if (CUpgradeDlg* d = UpdateDialog()) {
-            clicked = true;
-            QTest::mouseClick(d->item(CUpgradeDlg::IDC_UPDATE)->widget(), Qt::LeftButton, {},
-                              QPoint(5, 5));
-        }
-    });
-    clicker.start();
     // A program that does not end by itself is ended here, with a code the test sees.
-    QTimer::singleShot(60000, [] {
+    QTimer::singleShot(testsupport::ScaledWaitMs(60000), [] {
         fprintf(stderr, "the program did not end\n");
         std::_Exit(12);
     });
 
     const int rc = qApp->exec();
     driver.stop();
-    clicker.stop();
-    if (!inside.done) return 13;
+    if (step != Exited) return 13;
+    // Nothing answers a question in the user's name on the way out, nor asks one.
+    for (const QString& text : boxes.texts) {
+        if (text.startsWith(kQuitQuestion)) {
+            fprintf(stderr, "asked on the way out: %s\n", qUtf8Printable(text));
+            return 14;
+        }
+    }
     return app->ExitInstance(rc);
 }
 
-}  // namespace
-
-TEST(ExitInsideABox, EndsTheProcessCleanly) {
-    const QString childCase = qEnvironmentVariable(kChildCase);
-    if (!childCase.isEmpty()) {
+// In the child: the story. In the parent: the child started and watched.
+void RunCase() {
+    const QString name =
+        QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    if (qEnvironmentVariableIsSet(kChildVariable)) {
         resetProcessState();
         InitMessageBox();
-        const int rc = RunProgram(childCase);
+        const int rc = RunProgram(StoryOf(name));
         fprintf(stderr, "child ended: %d\n", rc);
         EXPECT_EQ(rc, 0);
         return;
     }
     if (!testsupport::CanStartChildTests)
-        GTEST_SKIP() << "no child process in a ThreadSanitizer build";
-    for (const char* exitCase : {"connection", "firmware"}) {
-        SCOPED_TRACE(exitCase);
-        QProcess child;
-        QProcessEnvironment env = testsupport::ChildTestEnvironment();
-        env.insert(QString::fromLatin1(kChildCase), QString::fromLatin1(exitCase));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ExitInsideABox.*")});
-        ASSERT_TRUE(child.waitForFinished(300000));
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("child ended: 0")) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-        EXPECT_FALSE(output.contains("Sanitizer")) << output.toStdString();
-        EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
-    }
+        GTEST_SKIP() << "no child process in a ThreadSanitizer build (scripts/test --tsan runs it)";
+    QProcess child;
+    QProcessEnvironment env = testsupport::ChildTestEnvironment();
+    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ExitInsideABox.") + name});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("child ended: 0"), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+}  // namespace
+
+TEST(ExitInsideABox, ConnectionFailureBox) {
+    RunCase();
+}
+
+TEST(ExitInsideABox, FirmwareFailureBox) {
+    RunCase();
+}
+
+// The exit retried every 10 ms without end while a file chooser or a pop-up menu was open over
+// a dialog: only the dialog was ended.
+TEST(ExitInsideABox, FileChooserInADialog) {
+    RunCase();
+}
+
+TEST(ExitInsideABox, PopupMenuInADialog) {
+    RunCase();
+}
+
+// Qt gives a quit up at the first window that stays: the progress window ignores its close box.
+TEST(ExitInsideABox, DesktopQuitDuringATransfer) {
+    RunCase();
+}
+
+// The update dialog's close box asks whether to abort the update; a desktop quit is the
+// program's exit, which asks nothing and answers nothing in the user's name.
+TEST(ExitInsideABox, DesktopQuitDuringAFirmwareUpdate) {
+    RunCase();
 }

@@ -9,6 +9,7 @@
 #include "controls/skin/TransparentStatic.h"
 #include "link/FirmwareTexts.h"
 #include "link/LinkState.h"
+#include "platform/ModalLoops.h"
 #include "platform/Theme.h"
 #include "shell/FirmwareFileChoice.h"
 #include "shell/UpgradeDlg.h"
@@ -549,6 +550,25 @@ TEST_F(UpgradeDlgTest, QuittingATransferAsksFirst) {
         EXPECT_EQ(UpdatePaused, 0);
         dialog.reset();
     }
+}
+
+// The program's exit ends the question with no answer: that is no YES, so nothing is aborted in
+// the user's name (the exit's own clean-up stops the transfer).
+TEST_F(UpgradeDlgTest, AQuestionEndedByTheExitIsNoYes) {
+    Open();
+    FirmwareMode = 1;
+    boxes.Answer(0);  // nobody answers
+    QTimer exit;
+    QObject::connect(&exit, &QTimer::timeout, [] {
+        if (qobject_cast<CMessageBox*>(QApplication::activeModalWidget()))
+            platform::ModalLoops::endAll(platform::IDCANCEL);
+    });
+    exit.start(5);
+    Click(CUpgradeDlg::IDC_QUIT);
+    exit.stop();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(view.log.isEmpty());
+    EXPECT_EQ(FirmwareMode, 1);
 }
 
 TEST_F(UpgradeDlgTest, QuittingWhileWaitingEndsThePollThread) {

@@ -13,7 +13,8 @@ namespace testsupport {
 // A ThreadSanitizer build cannot start a child process from these tests: Qt starts it in a way
 // the sanitizer does not follow, and the sanitizer's state in this process is wrong afterwards
 // (races reported under a held lock, the process ended on its next thread start as "after
-// multi-threaded fork"). Such tests skip there; the ordinary build runs them.
+// multi-threaded fork"). Such tests skip there; the ordinary build runs them, and scripts/test
+// --tsan starts the children of the exit cases (tests/shell/ShellExitInBoxTest.cpp) itself.
 #if defined(__SANITIZE_THREAD__)
 inline constexpr bool CanStartChildTests = false;
 #elif defined(__has_feature)

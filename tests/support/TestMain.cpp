@@ -1,9 +1,11 @@
 // The one main of every test binary: an offscreen QApplication, a private settings folder,
 // the loopback guard on, so that no test can reach anything beyond 127.0.0.0/8, and a fast
-// clock. Each test starts with the test clock scale and no scripted answers left over.
+// clock. Each test starts with the test clock scale, no scripted answers left over and modal loops
+// allowed.
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
+#include "platform/ModalLoops.h"
 #include "platform/ScriptedAnswers.h"
 
 #include <QApplication>
@@ -23,6 +25,8 @@ class FreshStatePerTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         platform::Clock::setScale(TestClockScale);
         platform::ScriptedAnswers::clear();
+        // A program closed by an earlier test refuses modal loops from then on.
+        platform::ModalLoops::allow();
     }
 };
 
