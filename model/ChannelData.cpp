@@ -26,7 +26,12 @@ void LoadCrossoverFilter(CFilter* filter, int frequency, int family, int slope) 
 
 int ZeroFlaggedCode::Get() const {
     ModelLock lock(ModelMutex());
-    return Shown();
+    return m_zero != 0 ? 0 : m_code;
+}
+
+int ZeroFlaggedCode::Code() const {
+    ModelLock lock(ModelMutex());
+    return m_code;
 }
 
 void ZeroFlaggedCode::Set(int code) {
@@ -44,6 +49,18 @@ void ZeroFlaggedCode::SetZeroFlag(int flag) {
     ModelLock lock(ModelMutex());
     m_zero = flag;
     m_unit.Mark();
+}
+
+void ZeroFlaggedCode::Load(int code) {
+    ModelLock lock(ModelMutex());
+    m_code = code;
+    m_zero = code == 0 ? 1 : 0;
+}
+
+void ZeroFlaggedCode::CopyFrom(const ZeroFlaggedCode& other) {
+    ModelLock lock(ModelMutex());
+    m_code = other.m_code;
+    m_zero = other.m_zero;
 }
 
 // --- the equaliser
@@ -65,17 +82,6 @@ int AreFiltersOff(const CKTVEQ& eq, int count) {
 
 void StepAllFilters(CKTVEQ& eq, int value) {
     for (int i = 0; i < eq.GetSize(); ++i) eq.GetAt(i)->StepDeviceFreq(value);
-}
-
-int TakeCrossoverChange(CKTVEQ& eq) {
-    int changed = 0;
-    for (CFilter* filter : {eq.GetHpf(), eq.GetLpf()}) {
-        if (filter != nullptr && filter->IsChanged() != 0) {
-            filter->StepDeviceFreq(0);
-            changed = 1;
-        }
-    }
-    return changed;
 }
 
 void LoadCrossover(CKTVEQ& eq, const HpfLpfPair& unit) {
@@ -119,8 +125,8 @@ void ChannelCurve::FollowWhole(const CKTVEQ& eq) {
     for (std::size_t i = 0; i < points.size(); ++i) points[i].y = sum[i].y;
 }
 
-void ChannelCurve::Follow(const CKTVEQ& eq) {
-    FollowWhole(eq);
+void ChannelCurve::FollowReal(const CKTVEQ& eq) {
+    baseline = GainToPixel(0.0, plotHeight) + 10;
     const auto& sum = eq.GetCurvePointsF();
     for (std::size_t i = 0; i < pointsF.size(); ++i) pointsF[i].y = sum[i].y;
 }
@@ -132,15 +138,27 @@ void CChannelData::SetAllBandsBypass(int on) {
     SetFiltersBypass(m_eq, SwitchedFilters(), on);
 }
 
-int CChannelData::IsEqFlat() {
+int CChannelData::AreSwitchedFiltersOff() const {
     ModelLock lock(ModelMutex());
-    m_allFiltersOff = AreFiltersOff(m_eq, SwitchedFilters());
-    return m_allFiltersOff;
+    return AreFiltersOff(m_eq, SwitchedFilters());
 }
 
-int CChannelData::IsCrossoverChanged() {
+int CChannelData::RecordAllFiltersOff() {
     ModelLock lock(ModelMutex());
-    return TakeCrossoverChange(m_eq);
+    m_allFiltersOff.Set(AreSwitchedFiltersOff());
+    return m_allFiltersOff.Get();
+}
+
+int CChannelData::StepMarkedCrossover() {
+    ModelLock lock(ModelMutex());
+    int changed = 0;
+    for (CFilter* filter : {m_eq.GetHpf(), m_eq.GetLpf()}) {
+        if (filter != nullptr && filter->IsChanged() != 0) {
+            filter->StepDeviceFreq(0);
+            changed = 1;
+        }
+    }
+    return changed;
 }
 
 bool CChannelData::Archive(QDataStream& ar, bool storing, const std::function<void()>& values,
@@ -165,10 +183,14 @@ void CChannelData::SetPlotRect(const CRect& plot) {
     UpdateCurve();
 }
 
+// The drawn curve is the equaliser's summed response; a channel's level does not move it. The real
+// points' horizontal positions follow the plot width on every update.
 void CChannelData::UpdateCurve() {
     ModelLock lock(ModelMutex());
     m_eq.UpdateCurve();
-    m_curve.Follow(m_eq);
+    m_curve.PlaceRealPoints();
+    if (m_wholeCurve) m_curve.FollowWhole(m_eq);
+    m_curve.FollowReal(m_eq);
 }
 
 // --- texts

@@ -4,11 +4,11 @@
 // whole-equaliser operations, the curve for the response graph, the curve colour and the display
 // flag), the crossover unit, the name field and the input texts.
 //
-// Fields. A field holds one value of a channel; its Get and Set take ModelMutex() themselves. A
-// UnitField knows the change flag of the unit that carries its value: Set stores the value and
+// Fields. A field holds one value of a channel and is reached only through its accessors, which
+// take ModelMutex() themselves (it is recursive, so they serve under a lock a caller holds too).
+// A UnitField knows the change flag of the unit that carries its value: Set stores the value and
 // copies DeviceOnline into that flag, so an edit made while no device data is loaded is never
-// sent. Loading, the writers and the archive run with the mutex held and use the value directly
-// (a field converts to its value and takes an assignment of one), which marks nothing.
+// sent; Load stores it and marks nothing (loading, the archive and copies).
 #include "model/DataDefine.h"
 #include "model/DeviceOnline.h"
 #include "model/KTVEQ.h"
@@ -18,6 +18,7 @@
 #include "platform/Gdi.h"
 
 #include <QDataStream>
+#include <QRgb>
 #include <QString>
 
 #include <algorithm>
@@ -46,6 +47,8 @@ template <typename T>
 class ModelField {
 public:
     explicit ModelField(T initial) : m_value(initial) {}
+    ModelField(const ModelField&) = delete;
+    ModelField& operator=(const ModelField&) = delete;
 
     T Get() const {
         std::lock_guard<std::recursive_mutex> lock(ModelMutex());
@@ -56,63 +59,48 @@ public:
         m_value = value;
     }
 
-    // With ModelMutex() held.
-    operator T() const { return m_value; }
-    ModelField& operator=(T value) {
-        m_value = value;
-        return *this;
-    }
-
-protected:
+private:
     T m_value;
 };
 
 // A value the user edits: storing it marks the unit that carries it.
 template <typename T>
-class UnitField : public ModelField<T> {
+class UnitField {
 public:
-    UnitField(UnitFlag& unit, T initial) : ModelField<T>(initial), m_unit(unit) {}
-    UnitField& operator=(const UnitField& other) {
-        this->m_value = other.m_value;
-        return *this;
-    }
-    using ModelField<T>::operator=;
+    UnitField(UnitFlag& unit, T initial) : m_value(initial), m_unit(unit) {}
+    UnitField(const UnitField&) = delete;
+    UnitField& operator=(const UnitField&) = delete;
 
+    T Get() const { return m_value.Get(); }
     void Set(T value) {
         std::lock_guard<std::recursive_mutex> lock(ModelMutex());
-        this->m_value = value;
+        m_value.Set(value);
         m_unit.Mark();
     }
+    void Load(T value) { m_value.Set(value); }
 
 private:
+    ModelField<T> m_value;
     UnitFlag& m_unit;
 };
 
-// A code with a zero flag (the microphone's gain, a music input's level). While the flag is set
-// the code reads, and is written to the image, as 0; storing a code sets the flag exactly when
-// the code is 0, so a flag left by an earlier zero never hides a later code. Both setters mark
-// the unit.
+// A code with a zero flag (the microphone's gain, a music input's level, an output's level). While
+// the flag is set the code reads, and is written to the image, as 0; storing a code sets the flag
+// exactly when the code is 0, so a flag left by an earlier zero never hides a later code. Both
+// setters mark the unit; Load and CopyFrom mark nothing.
 class ZeroFlaggedCode {
 public:
     ZeroFlaggedCode(UnitFlag& unit, int initial) : m_code(initial), m_unit(unit) {}
-    ZeroFlaggedCode& operator=(const ZeroFlaggedCode& other) {
-        m_code = other.m_code;
-        m_zero = other.m_zero;
-        return *this;
-    }
+    ZeroFlaggedCode(const ZeroFlaggedCode&) = delete;
+    ZeroFlaggedCode& operator=(const ZeroFlaggedCode&) = delete;
 
-    int Get() const;
+    int Get() const;   // 0 while the flag is set
+    int Code() const;  // as stored, whatever the flag
     void Set(int code);
     int GetZeroFlag() const;
     void SetZeroFlag(int flag);
-
-    // With ModelMutex() held.
-    int Code() const { return m_code; }  // as stored, whatever the flag
-    int Shown() const { return m_zero != 0 ? 0 : m_code; }
-    void Load(int code) {
-        m_code = code;
-        m_zero = code == 0 ? 1 : 0;
-    }
+    void Load(int code);
+    void CopyFrom(const ZeroFlaggedCode& other);
 
 private:
     int m_code;
@@ -129,8 +117,6 @@ void SetFiltersBypass(CKTVEQ& eq, int count, int on);
 int AreFiltersOff(const CKTVEQ& eq, int count);
 // Every filter steps its device frequency with `value`.
 void StepAllFilters(CKTVEQ& eq, int value);
-// Steps the high-pass and then the low-pass when marked; 1 when either was marked.
-int TakeCrossoverChange(CKTVEQ& eq);
 
 // The crossover unit. Loading sets target and device frequency of both filters to the stored
 // frequency and leaves nothing marked; packing takes the device frequencies.
@@ -192,8 +178,8 @@ struct ChannelCurve {
     void PlaceRealPoints();
     // The baseline and the heights of the whole points from the equaliser's curve.
     void FollowWhole(const CKTVEQ& eq);
-    // The same, and the heights of the real points.
-    void Follow(const CKTVEQ& eq);
+    // The baseline and the heights of the real points from the equaliser's curve.
+    void FollowReal(const CKTVEQ& eq);
 };
 
 // The base of the channel data classes: the equaliser and what is done with it as a whole, the
@@ -214,6 +200,8 @@ public:
     // --- set-up
     COLORREF GetCurveColor() const { return m_curveColor.Get(); }
     void SetCurveColor(COLORREF color) { m_curveColor.Set(color); }
+    QRgb GetCurveArgb() const { return m_curveArgb.Get(); }
+    void SetCurveArgb(QRgb color) { m_curveArgb.Set(color); }
     int GetDisplayFlag() const { return m_displayFlag.Get(); }
     void SetDisplayFlag(int flag) { m_displayFlag.Set(flag); }
 
@@ -221,16 +209,26 @@ public:
     CKTVEQ& GetEq() { return m_eq; }
     const CKTVEQ& GetEq() const { return m_eq; }
     int GetFilterCount() const { return m_eq.GetSize(); }
-    CFilter* GetBand(int i) const { return m_eq.GetAt(i); }  // any filter; null outside
-    CFilter* GetHpf() const { return m_eq.GetHpf(); }
-    CFilter* GetLpf() const { return m_eq.GetLpf(); }
+    // A filter the class lets the pages reach by number (see Shape::bandFilters); null outside.
+    CFilter* GetBand(int i) { return ReachesBand(i) ? m_eq.GetAt(i) : nullptr; }
+    const CFilter* GetBand(int i) const { return ReachesBand(i) ? m_eq.GetAt(i) : nullptr; }
+    CFilter* GetHpf() { return m_eq.GetHpf(); }
+    const CFilter* GetHpf() const { return m_eq.GetHpf(); }
+    CFilter* GetLpf() { return m_eq.GetLpf(); }
+    const CFilter* GetLpf() const { return m_eq.GetLpf(); }
     // 1 makes every switched filter remember its bypass and take the switch, 0 restores the
     // bypass.
     void SetAllBandsBypass(int on);
-    // 1 when every switched filter is off (bypassed, or flat); remembered as the all-off flag.
-    int IsEqFlat();
-    // Steps the high-pass and then the low-pass when marked; 1 when either was marked.
-    int IsCrossoverChanged();
+    // 1 when every switched filter is off (bypassed, or flat).
+    int AreSwitchedFiltersOff() const;
+    // AreSwitchedFiltersOff, kept as the all-off flag the archive carries; returns it.
+    int RecordAllFiltersOff();
+    int IsEqFlat() { return RecordAllFiltersOff(); }
+    // The change scan's step of the crossover unit: a marked high-pass and then a marked low-pass
+    // step their device frequency toward the target (the mark goes once it has arrived); 1 when
+    // either was marked.
+    int StepMarkedCrossover();
+    int IsCrossoverChanged() { return StepMarkedCrossover(); }
 
     // --- curve for the response graph
     void SetPlotRect(const CRect& plot);
@@ -242,10 +240,27 @@ public:
     int GetPlotHeight() const { return m_curve.plotHeight; }
 
 protected:
-    // `switchedFilters`: how many filters, from the first, the bypass switch and the flat test
-    // cover; all of them when it is negative.
-    CChannelData(COLORREF curveColor, int switchedFilters)
-        : m_curveColor(curveColor), m_switchedFilters(switchedFilters) {}
+    // What differs between the channels' equalisers and curves.
+    struct Shape {
+        COLORREF curveColor = 0;
+        QRgb curveArgb = 0;
+        // How many filters, from the first, the bypass switch and the flat test cover; all of
+        // them when negative.
+        int switchedFilters = -1;
+        // GetBand reaches this many bands ahead of the crossover; every filter when negative.
+        int bandFilters = -1;
+        // UpdateCurve moves the whole curve points as well as the real ones; else the whole
+        // points stay where SetPlotRect put them.
+        bool wholeCurve = true;
+        int allFiltersOff = 0;  // the all-off flag before the first flat test
+    };
+    explicit CChannelData(const Shape& shape)
+        : m_allFiltersOff(shape.allFiltersOff),
+          m_curveColor(shape.curveColor),
+          m_curveArgb(shape.curveArgb),
+          m_switchedFilters(shape.switchedFilters),
+          m_bandFilters(shape.bandFilters),
+          m_wholeCurve(shape.wholeCurve) {}
     ~CChannelData() = default;
 
     // Every filter steps its device frequency with `value` (for ClearChanges).
@@ -259,14 +274,20 @@ protected:
 
     CKTVEQ m_eq;
     ChannelCurve m_curve;
-    ModelField<COLORREF> m_curveColor;
-    ModelField<int> m_displayFlag{1};
-    int m_allFiltersOff = 0;
+    ModelField<int> m_allFiltersOff;
 
 private:
     int SwitchedFilters() const {
         return m_switchedFilters < 0 ? m_eq.GetSize() : m_switchedFilters;
     }
+    bool ReachesBand(int i) const {
+        return m_bandFilters < 0 || (i < m_bandFilters && i < m_eq.GetSize() - 2);
+    }
 
+    ModelField<COLORREF> m_curveColor;
+    ModelField<QRgb> m_curveArgb;
+    ModelField<int> m_displayFlag{1};
     int m_switchedFilters;
+    int m_bandFilters;
+    bool m_wholeCurve;
 };

@@ -40,7 +40,7 @@ QString Percent(long long value) {
 }  // namespace
 
 CEffect_Data::CEffect_Data()
-    : CChannelData(platform::RGB(215, 173, 26), -1), m_drawColor(EffectCurveArgb) {
+    : CChannelData({.curveColor = platform::RGB(215, 173, 26), .curveArgb = EffectCurveArgb}) {
     m_eq.BuildEffectBands(2, kFrameCrossoverUnit, 20000);
 }
 
@@ -58,10 +58,11 @@ bool CEffect_Data::Serialize(QDataStream& ar, bool storing) {
     if (storing) {
         return Archive(ar, true,
                        [&] {
-                           ar << m_name << qint32(m_balance) << qint32(m_delay) << qint32(m_levelA)
-                              << qint32(m_levelB) << qint32(m_countA) << qint32(m_time)
-                              << qint32(m_levelC) << qint32(m_countB) << qint32(m_levelD)
-                              << qint32(m_shortDelay) << qint32(m_allFiltersOff);
+                           ar << m_name.Get();
+                           for (const UnitField<int>* value : ArchivedValues()) {
+                               ar << qint32(value->Get());
+                           }
+                           ar << qint32(m_allFiltersOff.Get());
                        },
                        {});
     }
@@ -74,18 +75,10 @@ bool CEffect_Data::Serialize(QDataStream& ar, bool storing) {
             for (qint32& value : v) ar >> value;
         },
         [&] {
-            m_name = name;
-            m_balance = v[0];
-            m_delay = v[1];
-            m_levelA = v[2];
-            m_levelB = v[3];
-            m_countA = v[4];
-            m_time = v[5];
-            m_levelC = v[6];
-            m_countB = v[7];
-            m_levelD = v[8];
-            m_shortDelay = v[9];
-            m_allFiltersOff = v[10];
+            m_name.Load(name);
+            const auto values = ArchivedValues();
+            for (std::size_t i = 0; i < values.size(); ++i) values[i]->Load(v[i]);
+            m_allFiltersOff.Set(v.back());
         });
 }
 
@@ -94,18 +87,18 @@ bool CEffect_Data::Serialize(QDataStream& ar, bool storing) {
 bool CEffect_Data::LoadFromImage(const EffectBlock* block) {
     if (block == nullptr) return false;
     ModelLock lock(ModelMutex());
-    m_name = BytesToTrimmedString(block->name, static_cast<int>(sizeof(block->name)));
-    m_balance = block->balance;
-    m_delay = block->delay;
-    m_levelA = block->levelA;
-    m_levelB = block->levelB;
-    m_countA = block->countA;
-    m_time = block->time;
-    m_levelC = block->levelC;
-    m_countB = block->countB;
-    m_levelD = block->levelD;
-    m_levelE = block->levelE;
-    m_shortDelay = block->shortDelay;
+    m_name.Load(BytesToTrimmedString(block->name, static_cast<int>(sizeof(block->name))));
+    m_balance.Load(block->balance);
+    m_delay.Load(block->delay);
+    m_levelA.Load(block->levelA);
+    m_levelB.Load(block->levelB);
+    m_countA.Load(block->countA);
+    m_time.Load(block->time);
+    m_levelC.Load(block->levelC);
+    m_countB.Load(block->countB);
+    m_levelD.Load(block->levelD);
+    m_levelE.Load(block->levelE);
+    m_shortDelay.Load(block->shortDelay);
     LoadCrossover(m_eq, block->crossover);
     UnpackBands(m_eq, *block, kBandCount);
     return true;
@@ -117,20 +110,20 @@ bool CEffect_Data::LoadFromImage(std::span<const std::uint8_t> bytes) {
 }
 
 void CEffect_Data::WriteGroup1Bytes(EffectBlock& block) const {
-    block.balance = static_cast<std::uint8_t>(m_balance);
-    block.delay = static_cast<std::uint8_t>(m_delay);
-    block.levelA = static_cast<std::uint8_t>(m_levelA);
-    block.levelB = static_cast<std::uint8_t>(m_levelB);
-    block.countA = static_cast<std::uint8_t>(m_countA);
+    block.balance = static_cast<std::uint8_t>(m_balance.Get());
+    block.delay = static_cast<std::uint8_t>(m_delay.Get());
+    block.levelA = static_cast<std::uint8_t>(m_levelA.Get());
+    block.levelB = static_cast<std::uint8_t>(m_levelB.Get());
+    block.countA = static_cast<std::uint8_t>(m_countA.Get());
 }
 
 void CEffect_Data::WriteGroup2Bytes(EffectBlock& block) const {
-    block.time = static_cast<std::uint8_t>(m_time);
-    block.levelC = static_cast<std::uint8_t>(m_levelC);
-    block.countB = static_cast<std::uint8_t>(m_countB);
-    block.levelD = static_cast<std::uint8_t>(m_levelD);
-    block.levelE = static_cast<std::uint8_t>(m_levelE);
-    block.shortDelay = static_cast<std::uint8_t>(m_shortDelay);
+    block.time = static_cast<std::uint8_t>(m_time.Get());
+    block.levelC = static_cast<std::uint8_t>(m_levelC.Get());
+    block.countB = static_cast<std::uint8_t>(m_countB.Get());
+    block.levelD = static_cast<std::uint8_t>(m_levelD.Get());
+    block.levelE = static_cast<std::uint8_t>(m_levelE.Get());
+    block.shortDelay = static_cast<std::uint8_t>(m_shortDelay.Get());
 }
 
 void CEffect_Data::WriteBandBytes(EffectBlock& block, int band) {
@@ -157,28 +150,28 @@ std::unique_ptr<CSendData> CEffect_Data::FrameOf(int frameUnit, int imageUnit) c
     if (frameUnit < 0 || frameUnit >= static_cast<int>(ProcessorOrder.size())) return nullptr;
     const auto payload = BlockUnit(std::as_const(CurrentImage.effect), imageUnit);
     if (payload.empty()) return nullptr;
-    return MakeSendItem(AssembleFrame(
-        {FrameCommandWrite, 0, BlockEffect, m_channel, static_cast<std::uint8_t>(frameUnit), 0},
-        payload));
+    return MakeSendItem(AssembleFrame({FrameCommandWrite, 0, BlockEffect, m_channel.Get(),
+                                       static_cast<std::uint8_t>(frameUnit), 0},
+                                      payload));
 }
 
 std::unique_ptr<CSendData> CEffect_Data::SendName() {
     const std::optional<NameField> name = FormNameField<sizeof(NameField)>(GetName());
     ModelLock lock(ModelMutex());
     if (name) std::copy(name->begin(), name->end(), CurrentImage.effect.name);
-    return FrameOf(m_nameUnit, EffectNameUnit);
+    return FrameOf(m_nameUnit.Get(), EffectNameUnit);
 }
 
 std::unique_ptr<CSendData> CEffect_Data::SendGroup1() {
     ModelLock lock(ModelMutex());
     WriteGroup1Bytes(CurrentImage.effect);
-    return FrameOf(m_group1Unit, EffectGroup1Unit);
+    return FrameOf(m_group1Unit.Get(), EffectGroup1Unit);
 }
 
 std::unique_ptr<CSendData> CEffect_Data::SendGroup2() {
     ModelLock lock(ModelMutex());
     WriteGroup2Bytes(CurrentImage.effect);
-    return FrameOf(m_group2Unit, EffectGroup2Unit);
+    return FrameOf(m_group2Unit.Get(), EffectGroup2Unit);
 }
 
 std::unique_ptr<CSendData> CEffect_Data::SendBand(int band, int unit) {
@@ -207,7 +200,7 @@ std::unique_ptr<CSendData> CEffect_Data::SendAll(int slot) {
         payload.insert(payload.end(), bytes.begin(), bytes.end());
     }
     return MakeSendItem(AssembleFrame(
-        {FrameCommandWrite, static_cast<std::uint8_t>(slot), BlockEffect, m_channel, 0, 0},
+        {FrameCommandWrite, static_cast<std::uint8_t>(slot), BlockEffect, m_channel.Get(), 0, 0},
         payload));
 }
 

@@ -91,16 +91,19 @@ public:
     // --- set-up
     int GetChannel() const { return m_channel.Get(); }
     void SetChannel(int channel) { m_channel.Set(static_cast<std::uint8_t>(channel)); }
-    QRgb GetDrawColor() const { return m_drawColor.Get(); }
-    void SetDrawColor(QRgb color) { m_drawColor.Set(color); }
+    QRgb GetDrawColor() const { return GetCurveArgb(); }
+    void SetDrawColor(QRgb color) { SetCurveArgb(color); }
     int GetSpareValue() const { return m_spareValue.Get(); }
 
     // --- equaliser (the whole-equaliser operations run over all five filters)
     CKTVEQ& GetEQ() { return m_eq; }
     const CKTVEQ& GetEQ() const { return m_eq; }
-    CFilter* GetFilter(int i) const { return GetBand(i); }  // null outside
-    CFilter* GetHPF() const { return GetHpf(); }
-    CFilter* GetLPF() const { return GetLpf(); }
+    CFilter* GetFilter(int i) { return GetBand(i); }  // null outside
+    const CFilter* GetFilter(int i) const { return GetBand(i); }
+    CFilter* GetHPF() { return GetHpf(); }
+    const CFilter* GetHPF() const { return GetHpf(); }
+    CFilter* GetLPF() { return GetLpf(); }
+    const CFilter* GetLPF() const { return GetLpf(); }
     void ClearChanges(int value);
 
     // --- archive: name (string), balance, delay, level A, level B, count A, time, level C,
@@ -151,6 +154,11 @@ private:
     void WriteBandBytes(EffectBlock& block, int band);
     void WriteAllBytes(EffectBlock& block, const std::optional<NameField>& name);
     std::unique_ptr<CSendData> FrameOf(int frameUnit, int imageUnit) const;
+    // The values the archive carries after the name, in its order (level E is not archived).
+    std::array<UnitField<int>*, 10> ArchivedValues() {
+        return {&m_balance, &m_delay,  &m_levelA, &m_levelB, &m_countA,
+                &m_time,    &m_levelC, &m_countB, &m_levelD, &m_shortDelay};
+    }
 
     UnitFlag m_nameChanged;
     UnitFlag m_group1Changed;
@@ -172,5 +180,4 @@ private:
     ModelField<int> m_group2Unit{10};
     ModelField<int> m_spareValue{0};
     ModelField<std::uint8_t> m_channel{0};
-    ModelField<QRgb> m_drawColor;
 };

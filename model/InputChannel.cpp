@@ -13,14 +13,15 @@ using ModelLock = std::lock_guard<std::recursive_mutex>;
 }  // namespace
 
 template <typename Block>
-CInputChannel<Block>::CInputChannel(const Units& units, int switchedFilters)
-    : CChannelData(0, switchedFilters),
+CInputChannel<Block>::CInputChannel(const Units& units, const Shape& shape)
+    : CChannelData(shape),
       m_nameUnit(units.name),
       m_mainUnit(units.main),
       m_thresholdUnit(units.threshold),
       m_limiterUnit(units.limiter),
       m_blockType(units.blockType),
-      m_crossoverUnit(units.crossover) {}
+      m_crossoverUnit(units.crossover),
+      m_limiterThreshold16(units.limiterThreshold16) {}
 
 template <typename Block>
 void CInputChannel<Block>::ClearChanges(int value) {
@@ -39,13 +40,13 @@ QString CInputChannel<Block>::GetLimiterThresholdText() const {
 
 template <typename Block>
 void CInputChannel<Block>::TakeArchived(const ArchivedValues& values) {
-    m_on = values.on;
-    m_polarity = values.polarity;
-    m_delay = values.delay;
-    m_threshold = values.threshold;
-    m_limiterThreshold = values.limiterThreshold;
-    m_limiterCode1 = values.code1;
-    m_limiterCode2 = values.code2;
+    m_on.Load(values.on);
+    m_polarity.Load(values.polarity);
+    m_delay.Load(values.delay);
+    m_threshold.Load(values.threshold);
+    m_limiterThreshold.Load(values.limiterThreshold);
+    m_limiterCode1.Load(values.code1);
+    m_limiterCode2.Load(values.code2);
 }
 
 // --- image
@@ -63,18 +64,18 @@ std::unique_ptr<CSendData> CInputChannel<Block>::UnitFrame(int unit) const {
 
 template <typename Block>
 void CInputChannel<Block>::WriteMainBytes(Block& block) const {
-    block.polarity = static_cast<std::uint8_t>(m_polarity);
-    block.eqBypass = static_cast<std::uint8_t>(m_eqBypass);
-    block.on = static_cast<std::uint8_t>(m_on);
-    block.delay.set(static_cast<std::uint16_t>(m_delay));
+    block.polarity = static_cast<std::uint8_t>(m_polarity.Get());
+    block.eqBypass = static_cast<std::uint8_t>(m_eqBypass.Get());
+    block.on = static_cast<std::uint8_t>(m_on.Get());
+    block.delay.set(static_cast<std::uint16_t>(m_delay.Get()));
     WriteLevelBytes(block);
 }
 
 template <typename Block>
 void CInputChannel<Block>::WriteLimiterBytes(Block& block) const {
-    block.limitThreshold.set(static_cast<std::uint16_t>(m_limiterThreshold));
-    block.limitCode1 = static_cast<std::uint8_t>(m_limiterCode1);
-    block.limitCode2 = static_cast<std::uint8_t>(m_limiterCode2);
+    block.limitThreshold.set(static_cast<std::uint16_t>(m_limiterThreshold.Get()));
+    block.limitCode1 = static_cast<std::uint8_t>(m_limiterCode1.Get());
+    block.limitCode2 = static_cast<std::uint8_t>(m_limiterCode2.Get());
 }
 
 template <typename Block>
@@ -90,7 +91,7 @@ void CInputChannel<Block>::WriteAllBytes(Block& block, const std::uint8_t* nameF
     WriteMainBytes(block);
     PackCrossover(m_eq, block.crossover);
     WriteLimiterBytes(block);
-    block.threshold = static_cast<std::uint8_t>(m_threshold);
+    block.threshold = static_cast<std::uint8_t>(m_threshold.Get());
 }
 
 template <typename Block>
@@ -107,7 +108,7 @@ template <typename Block>
 std::unique_ptr<CSendData> CInputChannel<Block>::WriteMainUnit(int build) {
     return WriteUnit(build, [this](Block& block) {
         WriteMainBytes(block);
-        return static_cast<int>(m_mainUnit);
+        return m_mainUnit.Get();
     });
 }
 
@@ -122,8 +123,8 @@ std::unique_ptr<CSendData> CInputChannel<Block>::WriteCrossoverUnit(int build) {
 template <typename Block>
 std::unique_ptr<CSendData> CInputChannel<Block>::WriteThresholdUnit(int build) {
     return WriteUnit(build, [this](Block& block) {
-        block.threshold = static_cast<std::uint8_t>(m_threshold);
-        return static_cast<int>(m_thresholdUnit);
+        block.threshold = static_cast<std::uint8_t>(m_threshold.Get());
+        return m_thresholdUnit.Get();
     });
 }
 
@@ -131,7 +132,7 @@ template <typename Block>
 std::unique_ptr<CSendData> CInputChannel<Block>::WriteLimiterUnit(int build) {
     return WriteUnit(build, [this](Block& block) {
         WriteLimiterBytes(block);
-        return static_cast<int>(m_limiterUnit);
+        return m_limiterUnit.Get();
     });
 }
 
@@ -140,7 +141,7 @@ std::unique_ptr<CSendData> CInputChannel<Block>::WriteName(int build) {
     const auto field = NameField();
     return WriteUnit(build, [&](Block& block) {
         if (field) std::copy(field->begin(), field->end(), block.name);
-        return static_cast<int>(m_nameUnit);
+        return m_nameUnit.Get();
     });
 }
 

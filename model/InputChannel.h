@@ -37,7 +37,11 @@ public:
     int GetThreshold() const { return m_threshold.Get(); }
     void SetThreshold(int code) { m_threshold.Set(code); }
     int GetLimiterThreshold() const { return m_limiterThreshold.Get(); }
-    void SetLimiterThreshold(int code) { m_limiterThreshold.Set(code); }
+    // The microphone keeps the limiter threshold as a signed 16-bit code, a music input as it
+    // comes.
+    void SetLimiterThreshold(int code) {
+        m_limiterThreshold.Set(m_limiterThreshold16 ? static_cast<std::int16_t>(code) : code);
+    }
     int GetLimiterCode1() const { return m_limiterCode1.Get(); }
     void SetLimiterCode1(int code) { m_limiterCode1.Set(code); }
     int GetLimiterCode2() const { return m_limiterCode2.Get(); }
@@ -58,9 +62,6 @@ public:
     void SetLimiterChanged(int value) { m_limiterChanged.Set(value); }
     // The four flags := value, then every filter steps its device frequency with it.
     void ClearChanges(int value);
-
-    QRgb GetCurveArgb() const { return m_curveArgb.Get(); }
-    void SetCurveArgb(QRgb color) { m_curveArgb.Set(color); }
 
     // --- image
     // Fills the input from a block of CurrentImage or a preset source; marks nothing and reads
@@ -90,7 +91,7 @@ public:
     QString GetThresholdText() const { return InputThresholdText(GetThreshold()); }
 
 protected:
-    // The units of the block and the frame block type; `switchedFilters` as for CChannelData.
+    // The units of the block and the frame block type, and how the limiter threshold is kept.
     struct Units {
         int blockType;
         int name;
@@ -98,8 +99,9 @@ protected:
         int crossover;
         int threshold;
         int limiter;
+        bool limiterThreshold16 = false;
     };
-    CInputChannel(const Units& units, int switchedFilters);
+    CInputChannel(const Units& units, const Shape& shape);
     virtual ~CInputChannel() = default;
 
     // The block of CurrentImage the index names, or null.
@@ -120,7 +122,7 @@ protected:
     // The name unit into the block; its frame with build 1.
     std::unique_ptr<CSendData> WriteName(int build);
     std::unique_ptr<CSendData> UnitFrame(int unit) const;
-    int Channel() const { return m_index & 0xFF; }
+    int Channel() const { return m_index.Get() & 0xFF; }
 
     UnitFlag m_mainChanged;
     UnitFlag m_nameChanged;
@@ -139,7 +141,6 @@ protected:
     UnitField<int> m_limiterCode2{m_limiterChanged, 0};
     ModelField<int> m_limiterUnit;
     ModelField<int> m_index{0};
-    ModelField<QRgb> m_curveArgb{0};
 
 private:
     void WriteMainBytes(Block& block) const;
@@ -157,4 +158,5 @@ private:
 
     int m_blockType;
     int m_crossoverUnit;
+    bool m_limiterThreshold16;
 };

@@ -147,7 +147,7 @@ std::unique_ptr<CSendData> CKTV_Data::OutputStep(CKTV_OutData& output) {
 // and output-map handlers ask for it when the mix must change before the crossover).
 std::unique_ptr<CSendData> CKTV_Data::OutputCrossoverAndMix(CKTV_OutData& output) {
     auto crossover = [&output]() -> std::unique_ptr<CSendData> {
-        if (output.IsCrossoverChanged() == 0) return nullptr;
+        if (output.StepMarkedCrossover() == 0) return nullptr;
         return output.WriteCrossoverUnit(true);
     };
     auto mix = [&output]() -> std::unique_ptr<CSendData> {

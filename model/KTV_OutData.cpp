@@ -1,7 +1,6 @@
 // CKTV_OutData: set-up, setters, accessors and change flags.
 #include "model/KTV_OutData.h"
 
-#include "model/DeviceOnline.h"
 #include "model/LinkGroupTable.h"
 #include "model/ParameterImage.h"
 #include "model/SpeakerCrossoverDefaults.h"
@@ -13,14 +12,12 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-int Online() {
-    return DeviceOnline.load() != 0 ? 1 : 0;
-}
-
 }  // namespace
 
-CKTV_OutData::CKTV_OutData() = default;
-CKTV_OutData::~CKTV_OutData() = default;
+// Every filter takes the bypass switch and the flat test; the pages reach the 31 bands by number;
+// the curve's whole points stay at mid-height. A new output's equaliser counts as flat.
+CKTV_OutData::CKTV_OutData()
+    : CChannelData({.bandFilters = kBandCount, .wholeCurve = false, .allFiltersOff = 1}) {}
 
 // ---------------------------------------------------------------------------------------------
 // Set-up
@@ -32,25 +29,9 @@ void CKTV_OutData::BuildEq(int hpfDragMode) {
     m_eq.BuildOutputBands(kBandCount - 1, OutputCrossoverUnit, hpfDragMode, 20, 20000);
 }
 
-void CKTV_OutData::SetName(const QString& name) {
-    Guard lock(ModelMutex());
-    m_name = name;
-    m_nameChanged = Online();
-}
-
-void CKTV_OutData::SetCurveColor(COLORREF color) {
-    Guard lock(ModelMutex());
-    m_curveColor = color;
-}
-
-void CKTV_OutData::SetCurveArgb(QRgb argb) {
-    Guard lock(ModelMutex());
-    m_curveArgb = argb;
-}
-
 void CKTV_OutData::SetChannelIndex(int index) {
     Guard lock(ModelMutex());
-    m_channelIndex = index;
+    m_channelIndex.Set(index);
     switch (index) {
         case 0:
         case 2:
@@ -72,71 +53,51 @@ void CKTV_OutData::SetChannelIndex(int index) {
 // The route gives the units of the output block. Where the packers write and which unit a frame
 // carries is fixed by the block layout, so a frame always carries the bytes just packed.
 void CKTV_OutData::SetNameUnitIndex(int unit) {
-    Guard lock(ModelMutex());
-    m_nameUnit = static_cast<std::uint8_t>(unit);
+    m_nameUnit.Set(static_cast<std::uint8_t>(unit));
 }
 
 void CKTV_OutData::SetMainUnitIndex(int unit) {
-    Guard lock(ModelMutex());
-    m_mainUnit = static_cast<std::uint8_t>(unit);
+    m_mainUnit.Set(static_cast<std::uint8_t>(unit));
 }
 
 void CKTV_OutData::SetLimiterUnitIndex(int unit) {
-    Guard lock(ModelMutex());
-    m_limiterUnit = static_cast<std::uint8_t>(unit);
+    m_limiterUnit.Set(static_cast<std::uint8_t>(unit));
 }
 
 int CKTV_OutData::GetNameUnitIndex() const {
-    Guard lock(ModelMutex());
-    return m_nameUnit;
+    return m_nameUnit.Get();
 }
 
 int CKTV_OutData::GetMainUnitIndex() const {
-    Guard lock(ModelMutex());
-    return m_mainUnit;
+    return m_mainUnit.Get();
 }
 
 int CKTV_OutData::GetLimiterUnitIndex() const {
-    Guard lock(ModelMutex());
-    return m_limiterUnit;
+    return m_limiterUnit.Get();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Unit 31
 
-void CKTV_OutData::MarkMain() {
-    m_mainChanged = Online();
-}
-
+// The level is kept as a signed 16-bit code.
 void CKTV_OutData::SetLevel(int code) {
-    Guard lock(ModelMutex());
-    m_level = static_cast<std::int16_t>(code);
-    m_levelZero = m_level == 0 ? 1 : 0;
-    MarkMain();
+    m_level.Set(static_cast<std::int16_t>(code));
 }
 
 void CKTV_OutData::SetLevelZero(int flag) {
-    Guard lock(ModelMutex());
-    m_levelZero = flag;
-    MarkMain();
+    m_level.SetZeroFlag(flag);
 }
 
 void CKTV_OutData::SetDelay(int code) {
-    Guard lock(ModelMutex());
-    m_delay = static_cast<std::int16_t>(code);
-    MarkMain();
+    m_delay.Set(static_cast<std::int16_t>(code));
 }
 
 void CKTV_OutData::SetOn(int value) {
-    Guard lock(ModelMutex());
-    m_on = static_cast<std::uint8_t>(value);
-    MarkMain();
+    m_on.Set(static_cast<std::uint8_t>(value));
 }
 
 void CKTV_OutData::SetPolarity(int value) {
-    Guard lock(ModelMutex());
-    m_polarity = static_cast<std::uint8_t>(value);
-    MarkMain();
+    m_polarity.Set(static_cast<std::uint8_t>(value));
 }
 
 void CKTV_OutData::PassEqBypassToBands(int value) {
@@ -147,20 +108,19 @@ void CKTV_OutData::PassEqBypassToBands(int value) {
 
 void CKTV_OutData::SetEqBypass(int value) {
     Guard lock(ModelMutex());
-    m_eqBypass = static_cast<std::uint8_t>(value);
-    PassEqBypassToBands(m_eqBypass);
-    MarkMain();
+    m_eqBypass.Set(static_cast<std::uint8_t>(value));
+    PassEqBypassToBands(m_eqBypass.Get());
 }
 
 void CKTV_OutData::SetSpeakerType(int type) {
     Guard lock(ModelMutex());
-    m_speakerType = static_cast<std::uint8_t>(type);
+    m_speakerType.Set(static_cast<std::uint8_t>(type));
     if (CFilter* hpf = GetHpf()) hpf->SetDragMode(SpeakerHpfHandleKind(type));
 }
 
 void CKTV_OutData::ApplySpeakerType(int type) {
     Guard lock(ModelMutex());
-    m_speakerType = static_cast<std::uint8_t>(type);
+    m_speakerType.Set(static_cast<std::uint8_t>(type));
     SpeakerCrossoverDefaults(type);
 }
 
@@ -199,50 +159,48 @@ void CKTV_OutData::SpeakerCrossoverDefaults(int type) {
 // Limiter (unit 35)
 
 void CKTV_OutData::StoreLimiter(std::int16_t threshold, std::int16_t attack, std::int16_t release) {
-    m_limitThreshold = threshold;
-    m_limitAttack = attack;
-    m_limitRelease = release;
-    m_limiterChanged = Online();
+    Guard lock(ModelMutex());
+    m_limitThreshold.Set(threshold);
+    m_limitAttack.Set(attack);
+    m_limitRelease.Set(release);
 }
 
 void CKTV_OutData::CopyLimiterToGroup() {
     Guard lock(ModelMutex());
-    if (m_channelIndex < 0 || m_channelIndex >= OutputBlockCount) return;
-    const int group = LinkGroupTable.group[static_cast<std::size_t>(m_channelIndex)];
+    const int index = m_channelIndex.Get();
+    if (index < 0 || index >= OutputBlockCount) return;
+    const int group = LinkGroupTable.group[static_cast<std::size_t>(index)];
     for (int i = 0; i < OutputBlockCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
         CKTV_OutData* other = LinkGroupTable.output[k];
-        if (i == m_channelIndex || other == nullptr || other == this) continue;
+        if (i == index || other == nullptr || other == this) continue;
         if (LinkGroupTable.group[k] != group) continue;
-        other->StoreLimiter(m_limitThreshold, m_limitAttack, m_limitRelease);
+        other->StoreLimiter(m_limitThreshold.Get(), m_limitAttack.Get(), m_limitRelease.Get());
     }
 }
 
 void CKTV_OutData::SetLimitThreshold(int code) {
     Guard lock(ModelMutex());
     const auto value = static_cast<std::int16_t>(code);
-    if (value == m_limitThreshold) return;
-    m_limitThreshold = value;
+    if (value == m_limitThreshold.Get()) return;
+    m_limitThreshold.Set(value);
     CopyLimiterToGroup();
-    m_limiterChanged = Online();
 }
 
 // Linked outputs take the attack with the next threshold or release change.
 void CKTV_OutData::SetLimitAttack(int code) {
     Guard lock(ModelMutex());
     const auto value = static_cast<std::int16_t>(code);
-    if (value == m_limitAttack) return;
-    m_limitAttack = value;
-    m_limiterChanged = Online();
+    if (value == m_limitAttack.Get()) return;
+    m_limitAttack.Set(value);
 }
 
 void CKTV_OutData::SetLimitRelease(int index) {
     Guard lock(ModelMutex());
     const auto value = static_cast<std::int16_t>(index);
-    if (value == m_limitRelease) return;
-    m_limitRelease = value;
+    if (value == m_limitRelease.Get()) return;
+    m_limitRelease.Set(value);
     CopyLimiterToGroup();
-    m_limiterChanged = Online();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -257,7 +215,7 @@ void CKTV_OutData::SetMixIn(int input, int level) {
     const auto value = static_cast<std::uint8_t>(level);
     if (value == stored) return;
     stored = value;
-    (firstUnit ? m_mix1Changed : m_mix2Changed) = Online();
+    (firstUnit ? m_mix1Changed : m_mix2Changed).Mark();
 }
 
 int CKTV_OutData::GetMixIn(int input) const {
@@ -274,14 +232,14 @@ void CKTV_OutData::SetLeftSourceOff(int flag) {
     Guard lock(ModelMutex());
     m_leftSourceOff = flag;
     m_systemPage[kLeftSource] = flag == 0 ? 1 : 0;
-    m_systemPageChanged = Online();
+    m_systemPageChanged.Mark();
 }
 
 void CKTV_OutData::SetRightSourceOff(int flag) {
     Guard lock(ModelMutex());
     m_rightSourceOff = flag;
     m_systemPage[kRightSource] = flag == 0 ? 1 : 0;
-    m_systemPageChanged = Online();
+    m_systemPageChanged.Mark();
 }
 
 int CKTV_OutData::GetLeftSource() const {
@@ -307,142 +265,35 @@ int CKTV_OutData::GetRightSourceOff() const {
 // ---------------------------------------------------------------------------------------------
 // Whole equaliser
 
-void CKTV_OutData::SetAllBandsBypass(int value) {
-    Guard lock(ModelMutex());
-    for (int n = 0; n < m_eq.GetSize(); ++n) m_eq.GetAt(n)->SetAllBypass(value);
-}
-
-int CKTV_OutData::IsEqFlat() {
-    Guard lock(ModelMutex());
-    int flat = 1;
-    for (int n = 0; n < m_eq.GetSize(); ++n) {
-        if (m_eq.GetAt(n)->IsOff() == 0) flat = 0;
-    }
-    m_allFlat = flat;
-    return m_allFlat;
-}
-
 void CKTV_OutData::CopyEqAndLevelFrom(const CKTV_OutData& other) {
     Guard lock(ModelMutex());
     if (&other == this) return;
     m_eq.CopyFrom(other.m_eq);
-    m_level = other.m_level;
-    m_levelZero = other.m_levelZero;
-    m_eqBypass = other.m_eqBypass;
-    PassEqBypassToBands(m_eqBypass);
+    m_level.CopyFrom(other.m_level);
+    m_eqBypass.Load(other.m_eqBypass.Get());
+    PassEqBypassToBands(m_eqBypass.Get());
     UpdateCurve();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Accessors
 
-int CKTV_OutData::GetLevel() const {
-    Guard lock(ModelMutex());
-    return m_levelZero != 0 ? 0 : m_level;
-}
-
-int CKTV_OutData::GetLevelZero() const {
-    Guard lock(ModelMutex());
-    return m_levelZero;
-}
-
-int CKTV_OutData::GetDelay() const {
-    Guard lock(ModelMutex());
-    return m_delay;
-}
-
-int CKTV_OutData::GetOn() const {
-    Guard lock(ModelMutex());
-    return m_on;
-}
-
-int CKTV_OutData::GetPolarity() const {
-    Guard lock(ModelMutex());
-    return m_polarity;
-}
-
-int CKTV_OutData::GetEqBypass() const {
-    Guard lock(ModelMutex());
-    return m_eqBypass;
-}
-
-int CKTV_OutData::GetSpeakerType() const {
-    Guard lock(ModelMutex());
-    return m_speakerType;
-}
-
-int CKTV_OutData::GetLimitThreshold() const {
-    Guard lock(ModelMutex());
-    return m_limitThreshold;
-}
-
-int CKTV_OutData::GetLimitAttack() const {
-    Guard lock(ModelMutex());
-    return m_limitAttack;
-}
-
-int CKTV_OutData::GetLimitRelease() const {
-    Guard lock(ModelMutex());
-    return m_limitRelease;
-}
-
 void CKTV_OutData::GetLimiterRecord(LimiterRecord& record) const {
     Guard lock(ModelMutex());
-    record.threshold = m_limitThreshold;
-    record.attack = m_limitAttack;
-    record.release = m_limitRelease;
+    record.threshold = m_limitThreshold.Get();
+    record.attack = m_limitAttack.Get();
+    record.release = m_limitRelease.Get();
 }
 
 void CKTV_OutData::GetCrossoverRecord(HpfLpfPair& record) const {
     Guard lock(ModelMutex());
     record = HpfLpfPair{};
-    if (const CFilter* hpf = GetHpf()) {
-        record.hpfFrequency.set(static_cast<std::uint16_t>(hpf->GetDeviceFreq()));
-        record.hpfFamily = hpf->GetFamilyByte();
-        record.hpfSlope = hpf->GetSlopeByte();
-    }
-    if (const CFilter* lpf = GetLpf()) {
-        record.lpfFrequency.set(static_cast<std::uint16_t>(lpf->GetDeviceFreq()));
-        record.lpfFamily = lpf->GetFamilyByte();
-        record.lpfSlope = lpf->GetSlopeByte();
-    }
+    PackCrossover(m_eq, record);
 }
 
 void CKTV_OutData::SetCrossoverFromRecord(const HpfLpfPair& record) {
     Guard lock(ModelMutex());
-    // The load form: target and device frequency take the stored one; the final step finds them
-    // equal and leaves the filter unmarked.
-    if (CFilter* hpf = GetHpf()) {
-        hpf->SetFreq(record.hpfFrequency.get(), 0);
-        hpf->SetFamily(record.hpfFamily, 0);
-        hpf->SetSlope(record.hpfSlope, 0);
-        hpf->StepDeviceFreq(0);
-    }
-    if (CFilter* lpf = GetLpf()) {
-        lpf->SetFreq(record.lpfFrequency.get(), 0);
-        lpf->SetFamily(record.lpfFamily, 0);
-        lpf->SetSlope(record.lpfSlope, 0);
-        lpf->StepDeviceFreq(0);
-    }
-}
-
-CFilter* CKTV_OutData::GetBand(int n) const {
-    if (n < 0 || n >= kBandCount || n >= m_eq.GetSize() - 2) return nullptr;
-    return m_eq.GetAt(n);
-}
-
-int CKTV_OutData::GetFilterCount() const {
-    Guard lock(ModelMutex());
-    return m_eq.GetSize();
-}
-
-// The crossovers are the last two filters; an equaliser not yet built has none.
-CFilter* CKTV_OutData::GetHpf() const {
-    return m_eq.GetSize() >= 2 ? m_eq.GetHpf() : nullptr;
-}
-
-CFilter* CKTV_OutData::GetLpf() const {
-    return m_eq.GetSize() >= 2 ? m_eq.GetLpf() : nullptr;
+    LoadCrossover(m_eq, record);
 }
 
 int CKTV_OutData::GetHpfIndex() const {
@@ -455,107 +306,14 @@ int CKTV_OutData::GetLpfIndex() const {
     return m_eq.GetSize() - 1;
 }
 
-platform::COLORREF CKTV_OutData::GetCurveColor() const {
-    Guard lock(ModelMutex());
-    return m_curveColor;
-}
-
-QRgb CKTV_OutData::GetCurveArgb() const {
-    Guard lock(ModelMutex());
-    return m_curveArgb;
-}
-
-QString CKTV_OutData::GetName() const {
-    Guard lock(ModelMutex());
-    return m_name;
-}
-
-int CKTV_OutData::GetChannelIndex() const {
-    Guard lock(ModelMutex());
-    return m_channelIndex;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Change flags
 
-void CKTV_OutData::SetNameChanged(int flag) {
-    Guard lock(ModelMutex());
-    m_nameChanged = flag;
-}
-
-void CKTV_OutData::SetMainChanged(int flag) {
-    Guard lock(ModelMutex());
-    m_mainChanged = flag;
-}
-
-void CKTV_OutData::SetLimiterChanged(int flag) {
-    Guard lock(ModelMutex());
-    m_limiterChanged = flag;
-}
-
-void CKTV_OutData::SetMix1Changed(int flag) {
-    Guard lock(ModelMutex());
-    m_mix1Changed = flag;
-}
-
-void CKTV_OutData::SetMix2Changed(int flag) {
-    Guard lock(ModelMutex());
-    m_mix2Changed = flag;
-}
-
-void CKTV_OutData::SetSystemPageChanged(int flag) {
-    Guard lock(ModelMutex());
-    m_systemPageChanged = flag;
-}
-
-int CKTV_OutData::IsNameChanged() const {
-    Guard lock(ModelMutex());
-    return m_nameChanged;
-}
-
-int CKTV_OutData::IsMainChanged() const {
-    Guard lock(ModelMutex());
-    return m_mainChanged;
-}
-
-int CKTV_OutData::IsLimiterChanged() const {
-    Guard lock(ModelMutex());
-    return m_limiterChanged;
-}
-
-int CKTV_OutData::IsMix1Changed() const {
-    Guard lock(ModelMutex());
-    return m_mix1Changed;
-}
-
-int CKTV_OutData::IsMix2Changed() const {
-    Guard lock(ModelMutex());
-    return m_mix2Changed;
-}
-
-int CKTV_OutData::IsSystemPageChanged() const {
-    Guard lock(ModelMutex());
-    return m_systemPageChanged;
-}
-
-int CKTV_OutData::IsCrossoverChanged() {
-    Guard lock(ModelMutex());
-    int changed = 0;
-    for (CFilter* f : {GetHpf(), GetLpf()}) {
-        if (f != nullptr && f->IsChanged() != 0) {
-            f->StepDeviceFreq(0);
-            changed = 1;
-        }
-    }
-    return changed;
-}
-
 void CKTV_OutData::ClearChanges(int value) {
     Guard lock(ModelMutex());
-    m_systemPageChanged = value;
-    m_mainChanged = value;
-    m_limiterChanged = value;
-    m_mix1Changed = value;
-    m_mix2Changed = value;
-    for (int n = 0; n < m_eq.GetSize(); ++n) m_eq.GetAt(n)->StepDeviceFreq(value);
+    for (UnitFlag* flag : {&m_systemPageChanged, &m_mainChanged, &m_limiterChanged, &m_mix1Changed,
+                           &m_mix2Changed}) {
+        flag->Set(value);
+    }
+    StepFilters(value);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // One of the eight output channels of the preset: the editable mirror of one `OutputBlock` of the
-// parameter image. It keeps the channel's values as device codes, its equaliser (31 bands, then
-// the high-pass and the low-pass), the mix levels of the sixteen inputs, the limiter codes, the
-// speaker position type and the curve the response graph draws.
+// parameter image. It keeps the channel's values as device codes, the mix levels of the sixteen
+// inputs, the limiter codes and the speaker position type. Its equaliser (31 bands, then the
+// high-pass and the low-pass), the whole-equaliser operations and the curve the response graph
+// draws are the channel base's (CChannelData, model/ChannelData.h): the bypass switch and the flat
+// test cover every filter, GetBand reaches the 31 bands only, and the curve's whole points stay at
+// the plot's mid-height.
 //
 // Edits go through the setters: each stores the value and, while DeviceOnline is set, marks the
 // 8-byte unit that carries it (a setter never marks while offline). The change scan later asks the
@@ -24,14 +27,11 @@
 //     an edit cannot slip in between and be lost.
 //
 // The class is split by concern: KTV_OutData.cpp (set-up, setters, accessors, flags),
-// KTV_OutDataUnits.cpp (unit packers, frames and loading), KTV_OutDataText.cpp (curve, texts,
-// archive).
+// KTV_OutDataUnits.cpp (unit packers, frames and loading), KTV_OutDataText.cpp (texts, archive).
+#include "model/ChannelData.h"
 #include "model/DataDefine.h"
-#include "model/KTVEQ.h"
 #include "model/SendData.h"
-#include "platform/Gdi.h"
 
-#include <QRgb>
 #include <QString>
 
 #include <array>
@@ -41,14 +41,8 @@
 
 class QDataStream;
 
-class CKTV_OutData {
+class CKTV_OutData : public CChannelData {
 public:
-    using CPoint = platform::CPoint;
-    using CRect = platform::CRect;
-    using COLORREF = platform::COLORREF;
-    using CurvePointF = CKTVEQ::CurvePointF;
-
-    static constexpr int kGridPoints = CFilter::kGridPoints;
     static constexpr int kBandCount = 31;
     static constexpr int kMixInputCount = 16;
 
@@ -65,17 +59,12 @@ public:
     };
 
     CKTV_OutData();
-    CKTV_OutData(const CKTV_OutData&) = delete;
-    CKTV_OutData& operator=(const CKTV_OutData&) = delete;
-    ~CKTV_OutData();
 
     // --- set-up (the output route)
     // 31 bands on the ISO third-octave frequencies, the high-pass at 20 Hz with the given drag
     // mode and the low-pass at 20000 Hz, both on the crossover unit.
     void BuildEq(int hpfDragMode);
-    void SetName(const QString& name);  // marks the name unit
-    void SetCurveColor(COLORREF color);
-    void SetCurveArgb(QRgb argb);
+    void SetName(const QString& name) { m_name.Set(name); }  // marks the name unit
     // The index addresses the channel's block in CurrentImage and its frames. Outputs 0, 2 and 4
     // take the left source, 1, 3 and 5 the right source.
     void SetChannelIndex(int index);
@@ -162,27 +151,22 @@ public:
     int GetCompAttack() const { return 0; }
     int GetCompRelease() const { return 0; }
 
-    // --- whole equaliser
-    // Non-zero: every filter remembers its bypass and takes the value; zero: each restores it.
-    // Marks nothing.
-    void SetAllBandsBypass(int value);
-    // 1 when every filter is flat or off (recomputed on each call).
-    int IsEqFlat();
+    // --- whole equaliser (the base's bypass switch and flat test cover every filter)
     // The other channel's filters, level, level-zero flag and EQ bypass; the curve follows.
     // Marks nothing.
     void CopyEqAndLevelFrom(const CKTV_OutData& other);
 
     // --- accessors
-    int GetLevel() const;  // 0 while the level-zero flag is set
-    int GetLevelZero() const;
-    int GetDelay() const;
-    int GetOn() const;
-    int GetPolarity() const;
-    int GetEqBypass() const;
-    int GetSpeakerType() const;
-    int GetLimitThreshold() const;
-    int GetLimitAttack() const;
-    int GetLimitRelease() const;
+    int GetLevel() const { return m_level.Get(); }  // 0 while the level-zero flag is set
+    int GetLevelZero() const { return m_level.GetZeroFlag(); }
+    int GetDelay() const { return m_delay.Get(); }
+    int GetOn() const { return m_on.Get(); }
+    int GetPolarity() const { return m_polarity.Get(); }
+    int GetEqBypass() const { return m_eqBypass.Get(); }
+    int GetSpeakerType() const { return m_speakerType.Get(); }
+    int GetLimitThreshold() const { return m_limitThreshold.Get(); }
+    int GetLimitAttack() const { return m_limitAttack.Get(); }
+    int GetLimitRelease() const { return m_limitRelease.Get(); }
     void GetLimiterRecord(LimiterRecord& record) const;
     // Device frequency, family and slope of the high-pass and the low-pass.
     void GetCrossoverRecord(HpfLpfPair& record) const;
@@ -193,36 +177,26 @@ public:
     int GetRightSource() const;
     int GetLeftSourceOff() const;
     int GetRightSourceOff() const;
-    // The equaliser and its filters; hold ModelMutex() while using them.
-    CKTVEQ& GetEq() { return m_eq; }
-    const CKTVEQ& GetEq() const { return m_eq; }
-    CFilter* GetBand(int n) const;  // bands 0-30; null for any other index
-    int GetFilterCount() const;
-    CFilter* GetHpf() const;
-    CFilter* GetLpf() const;
+    // The filters are the base's (GetEq, GetBand for bands 0-30, GetHpf, GetLpf); hold
+    // ModelMutex() while using them.
     int GetHpfIndex() const;
     int GetLpfIndex() const;
-    COLORREF GetCurveColor() const;
-    QRgb GetCurveArgb() const;
-    QString GetName() const;
-    int GetChannelIndex() const;
+    QString GetName() const { return m_name.Get(); }
+    int GetChannelIndex() const { return m_channelIndex.Get(); }
 
-    // --- change flags
-    void SetNameChanged(int flag);
-    void SetMainChanged(int flag);
-    void SetLimiterChanged(int flag);
-    void SetMix1Changed(int flag);  // unit 33
-    void SetMix2Changed(int flag);  // unit 34
-    void SetSystemPageChanged(int flag);
-    int IsNameChanged() const;
-    int IsMainChanged() const;
-    int IsLimiterChanged() const;
-    int IsMix1Changed() const;
-    int IsMix2Changed() const;
-    int IsSystemPageChanged() const;
-    // When a crossover filter is marked, steps its device frequency one octave toward the target
-    // (clearing its mark once it has arrived). Returns 1 when either was marked.
-    int IsCrossoverChanged();
+    // --- change flags (the crossover's are its filters' marks: see StepMarkedCrossover)
+    void SetNameChanged(int flag) { m_nameChanged.Set(flag); }
+    void SetMainChanged(int flag) { m_mainChanged.Set(flag); }
+    void SetLimiterChanged(int flag) { m_limiterChanged.Set(flag); }
+    void SetMix1Changed(int flag) { m_mix1Changed.Set(flag); }  // unit 33
+    void SetMix2Changed(int flag) { m_mix2Changed.Set(flag); }  // unit 34
+    void SetSystemPageChanged(int flag) { m_systemPageChanged.Set(flag); }
+    int IsNameChanged() const { return m_nameChanged.Get(); }
+    int IsMainChanged() const { return m_mainChanged.Get(); }
+    int IsLimiterChanged() const { return m_limiterChanged.Get(); }
+    int IsMix1Changed() const { return m_mix1Changed.Get(); }
+    int IsMix2Changed() const { return m_mix2Changed.Get(); }
+    int IsSystemPageChanged() const { return m_systemPageChanged.Get(); }
     // Sets every unit flag but the name flag to value, and steps every filter (a filter whose
     // device frequency has arrived takes value as its flag).
     void ClearChanges(int value);
@@ -252,15 +226,6 @@ public:
     bool LoadFromImage(std::span<const std::uint8_t> block);
     void LoadMainUnit(const OutputBlock& block);
 
-    // --- curve of the response graph
-    void SetPlotRect(const CRect& plot);
-    void UpdateCurve();
-    const std::array<CPoint, kGridPoints>& GetCurvePoints() const { return m_curve; }
-    const std::array<CurvePointF, kGridPoints>& GetCurvePointsF() const { return m_curveF; }
-    int GetLevelOffsetY() const { return m_levelOffsetY; }
-    int GetPlotWidth() const { return m_plotWidth; }
-    int GetPlotHeight() const { return m_plotHeight; }
-
     // --- display texts (the parameter table)
     QString GetLevelText() const;
     QString GetPolarityText() const;
@@ -288,46 +253,36 @@ private:
     static constexpr int kFourthValue = 3;
     static constexpr int kThirdValue = 5;
 
-    void MarkMain();
     void PassEqBypassToBands(int value);
     OutputBlock* ImageBlock() const;  // the channel's block in CurrentImage, or null
     std::unique_ptr<CSendData> UnitFrame(int unit) const;
     void StoreLimiter(std::int16_t threshold, std::int16_t attack, std::int16_t release);
 
-    std::array<CPoint, kGridPoints> m_curve{};
-    std::array<CurvePointF, kGridPoints> m_curveF{};
-    int m_levelOffsetY = 0;
-    int m_plotHeight = 0;
-    int m_plotWidth = 0;
-    QString m_name;
-    std::uint8_t m_nameUnit = OutputLockUnit;
-    CKTVEQ m_eq;
-    std::uint8_t m_polarity = 0;
-    std::uint8_t m_on = 1;
-    std::int16_t m_level = 600;
-    int m_levelZero = 0;
-    std::int16_t m_delay = 0;
-    std::uint8_t m_eqBypass = 0;
-    std::uint8_t m_speakerType = 0;
-    std::uint8_t m_mainUnit = OutputMainUnit;
-    std::int16_t m_limitThreshold = kDefaultLimitThreshold;
-    std::int16_t m_limitAttack = kDefaultLimitAttack;
-    std::int16_t m_limitRelease = kDefaultLimitRelease;
-    std::uint8_t m_limiterUnit = OutputLimiterUnit;
+    UnitFlag m_nameChanged;
+    UnitFlag m_systemPageChanged;
+    UnitFlag m_mainChanged;
+    UnitFlag m_limiterChanged;
+    UnitFlag m_mix1Changed;
+    UnitFlag m_mix2Changed;
+    UnitField<QString> m_name{m_nameChanged, QString()};
+    ModelField<std::uint8_t> m_nameUnit{OutputLockUnit};
+    UnitField<std::uint8_t> m_polarity{m_mainChanged, 0};
+    UnitField<std::uint8_t> m_on{m_mainChanged, 1};
+    ZeroFlaggedCode m_level{m_mainChanged, 600};
+    UnitField<std::int16_t> m_delay{m_mainChanged, 0};
+    UnitField<std::uint8_t> m_eqBypass{m_mainChanged, 0};
+    ModelField<std::uint8_t> m_speakerType{0};
+    ModelField<std::uint8_t> m_mainUnit{OutputMainUnit};
+    UnitField<std::int16_t> m_limitThreshold{m_limiterChanged, kDefaultLimitThreshold};
+    UnitField<std::int16_t> m_limitAttack{m_limiterChanged, kDefaultLimitAttack};
+    UnitField<std::int16_t> m_limitRelease{m_limiterChanged, kDefaultLimitRelease};
+    ModelField<std::uint8_t> m_limiterUnit{OutputLimiterUnit};
+    ModelField<int> m_channelIndex{0};
+    // Each with ModelMutex() held.
     std::array<std::uint8_t, 8> m_systemPage{50, 50, 50, 40, 0, 80, 50, 16};
     std::array<std::uint8_t, 8> m_mix1{100, 100, 100, 100, 100, 100, 100, 100};
     std::array<std::uint8_t, 8> m_mix2{100, 100, 100, 100, 100, 100, 100, 100};
     int m_leftSourceOff = 1;
     int m_rightSourceOff = 1;
     int m_thirdValueOff = 0;
-    int m_nameChanged = 0;
-    int m_systemPageChanged = 0;
-    int m_mainChanged = 0;
-    int m_limiterChanged = 0;
-    int m_mix2Changed = 0;
-    int m_mix1Changed = 0;
-    int m_channelIndex = 0;
-    COLORREF m_curveColor = 0;
-    QRgb m_curveArgb = 0;
-    int m_allFlat = 1;
 };

@@ -17,23 +17,23 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 }  // namespace
 
 OutputBlock* CKTV_OutData::ImageBlock() const {
-    return ImageOutput(CurrentImage, m_channelIndex);
+    return ImageOutput(CurrentImage, m_channelIndex.Get());
 }
 
 std::unique_ptr<CSendData> CKTV_OutData::UnitFrame(int unit) const {
-    return BuildUnitWriteFrame(BlockOutput, m_channelIndex, unit);
+    return BuildUnitWriteFrame(BlockOutput, m_channelIndex.Get(), unit);
 }
 
 std::unique_ptr<CSendData> CKTV_OutData::WriteMainUnit(bool send) {
     Guard lock(ModelMutex());
     OutputBlock* block = ImageBlock();
     if (block == nullptr) return nullptr;
-    block->on = m_on;
-    block->polarity = m_polarity;
-    block->level.set(m_levelZero != 0 ? 0 : static_cast<std::uint16_t>(m_level));
-    block->delay.set(static_cast<std::uint16_t>(m_delay));
-    block->eqBypass = m_eqBypass;
-    block->speakerType = m_speakerType;
+    block->on = m_on.Get();
+    block->polarity = m_polarity.Get();
+    block->level.set(static_cast<std::uint16_t>(m_level.Get()));
+    block->delay.set(static_cast<std::uint16_t>(m_delay.Get()));
+    block->eqBypass = m_eqBypass.Get();
+    block->speakerType = m_speakerType.Get();
     return send ? UnitFrame(OutputMainUnit) : nullptr;
 }
 
@@ -65,9 +65,9 @@ std::unique_ptr<CSendData> CKTV_OutData::WriteLimiterUnit(bool send) {
     Guard lock(ModelMutex());
     OutputBlock* block = ImageBlock();
     if (block == nullptr) return nullptr;
-    block->limitThreshold.set(static_cast<std::uint16_t>(m_limitThreshold));
-    block->limitAttack.set(static_cast<std::uint16_t>(m_limitAttack));
-    block->limitRelease.set(static_cast<std::uint16_t>(m_limitRelease));
+    block->limitThreshold.set(static_cast<std::uint16_t>(m_limitThreshold.Get()));
+    block->limitAttack.set(static_cast<std::uint16_t>(m_limitAttack.Get()));
+    block->limitRelease.set(static_cast<std::uint16_t>(m_limitRelease.Get()));
     return send ? UnitFrame(OutputLimiterUnit) : nullptr;
 }
 
@@ -115,14 +115,13 @@ void CKTV_OutData::WriteAllToImage() {
 
 void CKTV_OutData::LoadMainUnit(const OutputBlock& block) {
     Guard lock(ModelMutex());
-    m_on = block.on;
-    m_polarity = block.polarity;
-    m_delay = block.delay.getSigned();
-    m_level = block.level.getSigned();
-    m_levelZero = m_level == 0 ? 1 : 0;
-    m_eqBypass = block.eqBypass;
-    PassEqBypassToBands(m_eqBypass);
-    m_speakerType = block.speakerType;
+    m_on.Load(block.on);
+    m_polarity.Load(block.polarity);
+    m_delay.Load(block.delay.getSigned());
+    m_level.Load(block.level.getSigned());
+    m_eqBypass.Load(block.eqBypass);
+    PassEqBypassToBands(block.eqBypass);
+    m_speakerType.Set(block.speakerType);
 }
 
 void CKTV_OutData::LoadFromImage(const OutputBlock& block) {
@@ -133,21 +132,19 @@ void CKTV_OutData::LoadFromImage(const OutputBlock& block) {
     }
     // Unit 36 holds the lock bytes; the name shows what they spell.
     const auto lockUnit = BlockUnit(block, OutputLockUnit);
-    m_name = BytesToTrimmedStringN(lockUnit.data(), static_cast<int>(lockUnit.size()));
+    m_name.Load(BytesToTrimmedStringN(lockUnit.data(), static_cast<int>(lockUnit.size())));
     LoadMainUnit(block);
     SetCrossoverFromRecord(block.crossover);
-    m_limitThreshold = block.limitThreshold.getSigned();
-    m_limitAttack = block.limitAttack.getSigned();
-    m_limitRelease = block.limitRelease.getSigned();
+    m_limitThreshold.Load(block.limitThreshold.getSigned());
+    m_limitAttack.Load(block.limitAttack.getSigned());
+    m_limitRelease.Load(block.limitRelease.getSigned());
     std::copy(std::begin(block.mix1), std::end(block.mix1), m_mix1.begin());
     std::copy(std::begin(block.mix2), std::end(block.mix2), m_mix2.begin());
 }
 
 bool CKTV_OutData::LoadFromImage(std::span<const std::uint8_t> block) {
-    if (block.size() < sizeof(OutputBlock)) return false;
-    // The bytes are copied into a record of their own: the span need not be aligned or typed.
-    OutputBlock record;
-    std::copy_n(block.begin(), sizeof(OutputBlock), RecordBytes(record).begin());
-    LoadFromImage(record);
-    return true;
+    return LoadRecordFromBytes<OutputBlock>(block, [this](const OutputBlock* record) {
+        LoadFromImage(*record);
+        return true;
+    });
 }

@@ -25,9 +25,14 @@ CMIC_InData::UnitBytes UnitOfBlock(const MicBlock& block, int unit) {
 }  // namespace
 
 CMIC_InData::CMIC_InData()
-    : CInputChannel(
-          {BlockMic, MicNameUnit, MicMainUnit, MicCrossoverUnit, MicThresholdUnit, MicLimiterUnit},
-          -1) {}
+    : CInputChannel({.blockType = BlockMic,
+                     .name = MicNameUnit,
+                     .main = MicMainUnit,
+                     .crossover = MicCrossoverUnit,
+                     .threshold = MicThresholdUnit,
+                     .limiter = MicLimiterUnit,
+                     .limiterThreshold16 = true},
+                    {}) {}
 
 void CMIC_InData::BuildBands(int count, int crossoverUnit) {
     ModelLock lock(ModelMutex());
@@ -81,8 +86,8 @@ void CMIC_InData::CopyFrom(const CMIC_InData& other) {
     if (&other == this) return;
     ModelLock lock(ModelMutex());
     m_name = other.m_name;
-    m_gain = other.m_gain;
-    m_delay = other.m_delay;
+    m_gain.CopyFrom(other.m_gain);
+    m_delay.Load(other.m_delay.Get());
     m_eq.CopyFrom(other.m_eq);
 }
 
@@ -90,11 +95,12 @@ bool CMIC_InData::Serialize(QDataStream& ar, bool storing) {
     if (storing) {
         return Archive(ar, true,
                        [&] {
-                           ar << GetName() << qint32(m_level) << qint32(m_on) << qint32(m_polarity)
-                              << qint32(m_eqBypass) << qint32(m_gain.Code()) << qint32(m_delay)
-                              << qint32(m_threshold) << qint16(m_limiterThreshold)
-                              << qint32(m_limiterCode1) << qint32(m_limiterCode2)
-                              << qint32(m_allFiltersOff);
+                           ar << GetName() << qint32(m_level.Get()) << qint32(m_on.Get())
+                              << qint32(m_polarity.Get()) << qint32(m_eqBypass.Get())
+                              << qint32(m_gain.Code()) << qint32(m_delay.Get())
+                              << qint32(m_threshold.Get()) << qint16(m_limiterThreshold.Get())
+                              << qint32(m_limiterCode1.Get()) << qint32(m_limiterCode2.Get())
+                              << qint32(m_allFiltersOff.Get());
                        },
                        {});
     }
@@ -112,10 +118,10 @@ bool CMIC_InData::Serialize(QDataStream& ar, bool storing) {
             v.limiterThreshold = limiterThreshold;
             TakeArchived(v);
             StoreName(name.left(static_cast<int>(sizeof(NameField))));
-            m_level = level;
-            m_eqBypass = eqBypass;
+            m_level.Load(level);
+            m_eqBypass.Load(eqBypass);
             m_gain.Load(gain);
-            m_allFiltersOff = allOff;
+            m_allFiltersOff.Set(allOff);
         });
 }
 
@@ -123,11 +129,11 @@ bool CMIC_InData::Serialize(QDataStream& ar, bool storing) {
 
 void CMIC_InData::LoadMainUnit(UnitBytes unit) {
     ModelLock lock(ModelMutex());
-    m_level = unit[0];
-    m_polarity = unit[1];
-    m_eqBypass = unit[2];
-    m_on = unit[3];
-    m_delay = static_cast<std::int16_t>(ReadU16(unit.data() + 4));
+    m_level.Load(unit[0]);
+    m_polarity.Load(unit[1]);
+    m_eqBypass.Load(unit[2]);
+    m_on.Load(unit[3]);
+    m_delay.Load(static_cast<std::int16_t>(ReadU16(unit.data() + 4)));
     m_gain.Load(static_cast<std::int16_t>(ReadU16(unit.data() + 6)));
 }
 
@@ -140,14 +146,14 @@ void CMIC_InData::LoadCrossoverUnit(UnitBytes unit) {
 
 void CMIC_InData::LoadThresholdUnit(UnitBytes unit) {
     ModelLock lock(ModelMutex());
-    m_threshold = unit[0];
+    m_threshold.Load(unit[0]);
 }
 
 void CMIC_InData::LoadLimiterUnit(UnitBytes unit) {
     ModelLock lock(ModelMutex());
-    m_limiterThreshold = static_cast<std::int16_t>(ReadU16(unit.data()));
-    m_limiterCode1 = unit[2];
-    m_limiterCode2 = unit[3];
+    m_limiterThreshold.Load(static_cast<std::int16_t>(ReadU16(unit.data())));
+    m_limiterCode1.Load(unit[2]);
+    m_limiterCode2.Load(unit[3]);
 }
 
 bool CMIC_InData::LoadFromImage(const MicBlock* block) {
@@ -163,12 +169,12 @@ bool CMIC_InData::LoadFromImage(const MicBlock* block) {
 }
 
 MicBlock* CMIC_InData::ImageBlock() const {
-    return (m_index & 0xFF) == 0 ? &CurrentImage.mic : nullptr;
+    return (m_index.Get() & 0xFF) == 0 ? &CurrentImage.mic : nullptr;
 }
 
 void CMIC_InData::WriteLevelBytes(MicBlock& block) const {
-    block.levelStep = static_cast<std::uint8_t>(m_level);
-    block.gain.set(static_cast<std::uint16_t>(m_gain.Shown()));
+    block.levelStep = static_cast<std::uint8_t>(m_level.Get());
+    block.gain.set(static_cast<std::uint16_t>(m_gain.Get()));
 }
 
 // --- texts
@@ -182,11 +188,7 @@ QString CMIC_InData::GetLevelText() const {
 }
 
 QString CMIC_InData::GetGainText() const {
-    int gain = 0;
-    {
-        ModelLock lock(ModelMutex());
-        gain = m_gain.Code();
-    }
+    const int gain = m_gain.Code();
     // The gain sits in the microphone's main unit where a music input keeps its level, and counts
     // the same way: 0.1 dB steps, 600 is 0 dB.
     return LevelCodeToText(gain);

@@ -56,8 +56,6 @@ public:
     void SetMainUnit(int unit) { m_mainUnit.Set(unit & 0xFF); }
     void SetThresholdUnit(int unit) { m_thresholdUnit.Set(unit & 0xFF); }
     void SetLimiterUnit(int unit) { m_limiterUnit.Set(unit & 0xFF); }
-    // The limiter threshold is kept as a signed 16-bit code.
-    void SetLimiterThreshold(int code) { m_limiterThreshold.Set(static_cast<std::int16_t>(code)); }
 
     // --- set-up by the route
     int GetMicIndex() const { return m_index.Get() & 0xFF; }  // 0 is the one microphone block

@@ -18,9 +18,13 @@ using ModelLock = std::lock_guard<std::recursive_mutex>;
 }  // namespace
 
 CMusic_InData::CMusic_InData()
-    : CInputChannel({BlockMusicInput, InputNameUnit, InputMainUnit, InputCrossoverUnit,
-                     InputThresholdUnit, InputLimiterUnit},
-                    kBandCount) {}
+    : CInputChannel({.blockType = BlockMusicInput,
+                     .name = InputNameUnit,
+                     .main = InputMainUnit,
+                     .crossover = InputCrossoverUnit,
+                     .threshold = InputThresholdUnit,
+                     .limiter = InputLimiterUnit},
+                    {.switchedFilters = kBandCount}) {}
 
 void CMusic_InData::BuildBands(int count, int second) {
     ModelLock lock(ModelMutex());
@@ -50,14 +54,6 @@ int CMusic_InData::GetBandCount() const {
 
 // --- curve
 
-// The real points' horizontal positions follow the plot width on every update.
-void CMusic_InData::UpdateCurve() {
-    ModelLock lock(ModelMutex());
-    m_eq.UpdateCurve();
-    m_curve.PlaceRealPoints();
-    m_curve.Follow(m_eq);
-}
-
 void CMusic_InData::UpdateBandCurve(int band) {
     ModelLock lock(ModelMutex());
     if (m_eq.GetAt(band) == nullptr) return;
@@ -70,14 +66,14 @@ void CMusic_InData::UpdateBandCurve(int band) {
 void CMusic_InData::CopyFrom(const CMusic_InData& other) {
     if (&other == this) return;
     ModelLock lock(ModelMutex());
-    m_name = other.m_name;
-    m_level = other.m_level;
-    m_limiterThreshold = other.m_limiterThreshold;
-    m_limiterCode1 = other.m_limiterCode1;
-    m_limiterCode2 = other.m_limiterCode2;
-    m_on = other.m_on;
-    m_polarity = other.m_polarity;
-    m_delay = other.m_delay;
+    m_name.Load(other.m_name.Get());
+    m_level.CopyFrom(other.m_level);
+    m_limiterThreshold.Load(other.m_limiterThreshold.Get());
+    m_limiterCode1.Load(other.m_limiterCode1.Get());
+    m_limiterCode2.Load(other.m_limiterCode2.Get());
+    m_on.Load(other.m_on.Get());
+    m_polarity.Load(other.m_polarity.Get());
+    m_delay.Load(other.m_delay.Get());
     m_eq.CopyFrom(other.m_eq);
 }
 
@@ -85,10 +81,10 @@ bool CMusic_InData::Serialize(QDataStream& ar, bool storing) {
     if (storing) {
         return Archive(ar, true,
                        [&] {
-                           ar << m_name << qint32(m_on) << qint32(m_polarity)
-                              << qint32(m_level.Code()) << qint32(m_delay) << qint32(m_threshold)
-                              << qint32(m_limiterThreshold) << qint32(m_limiterCode1)
-                              << qint32(m_limiterCode2);
+                           ar << m_name.Get() << qint32(m_on.Get()) << qint32(m_polarity.Get())
+                              << qint32(m_level.Code()) << qint32(m_delay.Get())
+                              << qint32(m_threshold.Get()) << qint32(m_limiterThreshold.Get())
+                              << qint32(m_limiterCode1.Get()) << qint32(m_limiterCode2.Get());
                        },
                        {});
     }
@@ -103,7 +99,7 @@ bool CMusic_InData::Serialize(QDataStream& ar, bool storing) {
         },
         [&] {
             TakeArchived(v);
-            m_name = name;
+            m_name.Load(name);
             m_level.Load(level);
         });
 }
@@ -115,27 +111,27 @@ bool CMusic_InData::LoadFromImage(const InputSlot* slot) {
     ModelLock lock(ModelMutex());
     UnpackBands(m_eq, *slot, kBandCount);
 
-    m_on = slot->on;
-    m_polarity = slot->polarity;
+    m_on.Load(slot->on);
+    m_polarity.Load(slot->polarity);
     m_level.Load(slot->level.getSigned());
-    m_delay = slot->delay.getSigned();
-    m_eqBypass = slot->eqBypass;
-    SetBandsExtra(m_eqBypass);
+    m_delay.Load(slot->delay.getSigned());
+    m_eqBypass.Load(slot->eqBypass);
+    SetBandsExtra(slot->eqBypass);
     LoadCrossover(m_eq, slot->crossover);
 
-    m_threshold = slot->threshold;
-    m_limiterThreshold = slot->limitThreshold.getSigned();
-    m_limiterCode1 = slot->limitCode1;
-    m_limiterCode2 = slot->limitCode2;
+    m_threshold.Load(slot->threshold);
+    m_limiterThreshold.Load(slot->limitThreshold.getSigned());
+    m_limiterCode1.Load(slot->limitCode1);
+    m_limiterCode2.Load(slot->limitCode2);
     return true;
 }
 
 InputSlot* CMusic_InData::ImageBlock() const {
-    return ImageInput(CurrentImage, m_index);
+    return ImageInput(CurrentImage, m_index.Get());
 }
 
 void CMusic_InData::WriteLevelBytes(InputSlot& slot) const {
-    slot.level.set(static_cast<std::uint16_t>(m_level.Shown()));
+    slot.level.set(static_cast<std::uint16_t>(m_level.Get()));
 }
 
 std::unique_ptr<CSendData> CMusic_InData::TakeChangeFrame() {

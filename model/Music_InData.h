@@ -58,7 +58,6 @@ public:
     int GetBandCount() const;  // filters minus the two crossovers (31)
 
     // --- curve
-    void UpdateCurve();
     void UpdateBandCurve(int band);
 
     // --- copy and archive

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 
 #include <mutex>
@@ -171,4 +172,108 @@ void CEqPage::paintEvent(QPaintEvent*) {
     const QImage picture = PagePicture();
     p.drawImage(QPoint(0, 0), picture);
     OnPicturePainted(picture);
+}
+
+void CEqPage::FocusControl(int id) {
+    Window* w = child(id);
+    if (auto* edit = qobject_cast<CNumEdit*>(w)) {
+        edit->editControl()->setFocus(Qt::OtherFocusReason);
+    } else if (w) {
+        w->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool CEqPage::SpinSet(CNumSpin* spin, int value) {
+    if (!spin || spin->SetPos(value)) return true;
+    // The user chose to restore the processor's default data rather than load the bad value.
+    OnValueRefused();
+    return false;
+}
+
+// ---- band edits ---------------------------------------------------------------------------------
+
+namespace {
+
+int BandValueOf(const CFilter& filter, CEqPage::BandValue kind) {
+    switch (kind) {
+        case CEqPage::kBandFreq:
+            return filter.GetFreqB();
+        case CEqPage::kBandQ:
+            return filter.GetQCode();
+        case CEqPage::kBandGain:
+            return filter.GetGainCode();
+        case CEqPage::kBandOff:
+            return filter.IsOff();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void CEqPage::ApplyBandValue(CFilter& filter, BandValue kind, int value) {
+    switch (kind) {
+        case kBandFreq:
+            filter.SetFreq(value, 1);
+            break;
+        case kBandQ:
+            filter.SetBandwidthCode(value);
+            break;
+        case kBandGain:
+            filter.SetGainCode(value);
+            break;
+        case kBandOff:
+            filter.SetOff(value);
+            break;
+    }
+}
+
+void CEqPage::EditBand(int b, BandValue kind, int value, const std::function<void()>& changing) {
+    bool changed = false;
+    int off = 0;
+    {
+        std::lock_guard lock(ModelMutex());
+        if (CFilter* filter = CurrentBandFilter(b)) {
+            changed = BandValueOf(*filter, kind) != value;
+            if (changed) ApplyBandValue(*filter, kind, value);
+            off = filter->IsOff();
+        }
+    }
+    if (changed) {
+        if (changing) changing();
+        if (kind == kBandGain) ShowBandOff(off, b);
+        OnBandValueChanged(b, kind, value);
+        if (kind == kBandGain) UpdateAllBypassButton();
+    }
+    ShowBandEdited(b, kind);
+}
+
+void CEqPage::SetBandFreq(int b) {
+    if (!IsBand(b) || !FetchChannel()) return;
+    EditBand(b, kBandFreq, m_band[static_cast<std::size_t>(b)].freqSpin->GetPos());
+}
+
+void CEqPage::SetBandQ(int b) {
+    if (!IsBand(b) || !FetchChannel()) return;
+    EditBand(b, kBandQ, m_band[static_cast<std::size_t>(b)].qSpin->GetPos());
+}
+
+void CEqPage::SetBandGain(int b) {
+    if (!IsBand(b) || !FetchChannel()) return;
+    const EqBandControls& row = m_band[static_cast<std::size_t>(b)];
+    const int v = row.gainSpin->GetPos();
+    row.slider->SetValue(v);
+    EditBand(b, kBandGain, v);
+}
+
+void CEqPage::ToggleBandOff(int b) {
+    if (!IsBand(b) || !FetchChannel()) return;
+    int off = 0;
+    if (!SwitchBandOff(
+            m_band[static_cast<std::size_t>(b)], [&] { return CurrentBandFilter(b); },
+            [&] { ShowBandOff(1, b); }, [this](CNumSpin* s, int v) { return SpinSet(s, v); }, &off))
+        return;
+    OnBandValueChanged(b, kBandOff, off);
+    UpdateAllBypassButton();
+    ShowBandEdited(b, kBandGain);
+    FocusControl(m_ids.gain + b);
 }

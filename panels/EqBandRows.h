@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 class CBitmapSlider;
 class CFilter;
@@ -34,7 +35,7 @@ struct EqBandControls {
     CXPButton* off = nullptr;
 };
 
-// The first control id of each kind of a page's band rows.
+// The first control id of each kind of a page's band rows (band b of a kind: the kind's id + b).
 struct EqBandIds {
     int number;
     int freq;
@@ -45,24 +46,6 @@ struct EqBandIds {
     int gainSpin;
     int slider;
     int off;
-};
-
-// The band rows' ids of a page by name (band b of a kind: the kind's id + b), from the values of
-// its template.
-template <int Number, int Freq, int FreqSpin, int Q, int QSpin, int Gain, int GainSpin, int Slider,
-          int Off>
-struct EqBandIdNames {
-    static constexpr int IDC_BAND_NUMBER = Number;
-    static constexpr int IDC_BAND_FREQ = Freq;
-    static constexpr int IDC_BAND_FREQ_SPIN = FreqSpin;
-    static constexpr int IDC_BAND_Q = Q;
-    static constexpr int IDC_BAND_Q_SPIN = QSpin;
-    static constexpr int IDC_BAND_GAIN = Gain;
-    static constexpr int IDC_BAND_GAIN_SPIN = GainSpin;
-    static constexpr int IDC_BAND_SLIDER = Slider;
-    static constexpr int IDC_BAND_OFF = Off;
-    static constexpr EqBandIds kBandIds{Number, Freq,     FreqSpin, Q,  QSpin,
-                                        Gain,   GainSpin, Slider,   Off};
 };
 
 // The page's controls of every row.
@@ -91,12 +74,33 @@ void PostFieldMove(platform::Window& page, QKeyEvent* event, bool graphic, bool 
 
 // The base of both equaliser pages. Enter and Escape never close a page: its keys move between
 // its fields (PostFieldMove; the output panel's arrow keys too). The commands of the band rows go
-// to the page's band handlers, WM_FOCUS_NEXT and WM_FOCUS_PREV to its field moves; the graph's
-// focus loss and the controls' mouse-over ask nothing of a page.
+// to the band edits, WM_FOCUS_NEXT and WM_FOCUS_PREV to the page's field moves; the graph's focus
+// loss and the controls' mouse-over ask nothing of a page.
+//
+// A band edit (a typed or spun frequency, Q or gain, a slid gain, the off button) goes to the
+// current channel's filter of the band under the model lock; a value it holds already changes
+// nothing. A changed gain shows the band's off state and then the all-bypass button; every
+// change goes to the page's OnBandValueChanged in between (the output panel copies it to the
+// linked outputs). Then the page shows the edit (ShowBandEdited: the graph, the highlights).
 class CEqPage : public platform::Dialog {
 public:
     CEqPage(int templateId, QWidget* parent, const EqBandIds& ids, int bandCount, bool arrowKeys)
-        : Dialog(templateId, parent), m_ids(ids), m_bandCount(bandCount), m_arrowKeys(arrowKeys) {}
+        : Dialog(templateId, parent),
+          m_band(static_cast<std::size_t>(bandCount)),
+          m_ids(ids),
+          m_bandCount(bandCount),
+          m_arrowKeys(arrowKeys) {}
+
+    // What a band edit sets; the first three are also the kinds of field a page highlights.
+    enum BandValue : int { kBandFreq = 0, kBandQ = 1, kBandGain = 2, kBandOff = 3 };
+    // The filter takes the value as a band edit sets it (the frequency in the edit form).
+    static void ApplyBandValue(CFilter& filter, BandValue kind, int value);
+
+    // ---- the band edits of band b (0 to the band count - 1; others do nothing)
+    void SetBandFreq(int b);
+    void SetBandQ(int b);
+    void SetBandGain(int b);
+    void ToggleBandOff(int b);
 
 protected:
     void onOK() override {}
@@ -114,15 +118,36 @@ protected:
     // After the picture is drawn.
     virtual void OnPicturePainted(const QImage& picture) {}
 
+    // Gives the focus to a control of the page (a numeric edit's text field).
+    void FocusControl(int id);
+    // Sets a spin; false after a refusal (OnValueRefused has then run).
+    bool SpinSet(CNumSpin* spin, int value);
+    // One band edit (see above); `changing` runs first when the value changed.
+    void EditBand(int b, BandValue kind, int value, const std::function<void()>& changing = {});
+
+    // ---- what a page does for the band edits
+    // The current channel again; false for none (the edit then does nothing).
+    virtual bool FetchChannel() = 0;
+    // The current channel's filter of band b, or null; called under the model lock. The page
+    // remembers it as its current filter.
+    virtual CFilter* CurrentBandFilter(int b) = 0;
+    virtual void OnBandValueChanged(int b, BandValue kind, int value) {}
+    virtual void ShowBandEdited(int b, BandValue kind) = 0;
+    virtual void ShowBandOff(int off, int b) = 0;
+    virtual void UpdateAllBypassButton() = 0;
+    // A spin refused a stored value and the user chose the processor's default data.
+    virtual void OnValueRefused() = 0;
+
     virtual int GraphicMode() const = 0;
-    virtual void SetBandFreq(int b) = 0;
-    virtual void SetBandQ(int b) = 0;
-    virtual void SetBandGain(int b) = 0;
-    virtual void ToggleBandOff(int b) = 0;
     virtual void OnFocusNext(int id, int key) = 0;
     virtual void OnFocusPrev(int id) = 0;
 
+    // The band rows' controls, bound by the page.
+    std::vector<EqBandControls> m_band;
+
 private:
+    bool IsBand(int b) const { return b >= 0 && b < m_bandCount; }
+
     QImage m_pictureCn;
     QImage m_pictureEn;
     EqBandIds m_ids;

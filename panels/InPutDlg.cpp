@@ -133,7 +133,7 @@ void CInPutDlg::SetupBand(int b) {
     c.gain->SetPartner(c.slider);
 
     // The template rectangle; the channel picture decides the slider's size wherever it goes.
-    const QRect home = controlRect(IDC_BAND_SLIDER + b);
+    const QRect home = controlRect(kBandIds.slider + b);
     m_rcSliderHome[static_cast<std::size_t>(b)] = home;
     QRect raised = home;
     raised.setTop(qTop);
@@ -303,8 +303,8 @@ LRESULT CInPutDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SLIDER_TRACKING:
         case WM_SLIDER_CHANGED:
-            if (w >= IDC_BAND_SLIDER && w <= IDC_BAND_SLIDER + kBands - 1) {
-                SetBandGainFromSlider(w - IDC_BAND_SLIDER);
+            if (w >= kBandIds.slider && w <= kBandIds.slider + kBands - 1) {
+                SetBandGainFromSlider(w - kBandIds.slider);
                 if (msg == WM_SLIDER_CHANGED) FocusHighlightedEdit();
             }
             return 1;

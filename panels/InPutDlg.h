@@ -47,15 +47,21 @@ class CInPutDlg;
 // The page, once its window is initialised; null before and after.
 extern CInPutDlg* InputEqPage;
 
-// Band rows (panels/EqBandRows.h): numbers 3500, frequencies 3550, their spins 3700, Q 3600 and
-// 3750, gains 3650 and 3800, sliders 3850, off buttons 3900.
-class CInPutDlg : public CEqPage,
-                  public CInputSourcePage,
-                  public EqBandIdNames<3500, 3550, 3700, 3600, 3750, 3650, 3800, 3850, 3900> {
+class CInPutDlg : public CEqPage, public CInputSourcePage {
     Q_OBJECT
 
 public:
     static constexpr int IDD = 382;
+    // The band rows (panels/EqBandRows.h).
+    static constexpr EqBandIds kBandIds{.number = 3500,
+                                        .freq = 3550,
+                                        .freqSpin = 3700,
+                                        .q = 3600,
+                                        .qSpin = 3750,
+                                        .gain = 3650,
+                                        .gainSpin = 3800,
+                                        .slider = 3850,
+                                        .off = 3900};
     static constexpr int kBands = 31;
     static constexpr int kShownBands = 15;
     static constexpr int kSources = 6;  // source buttons 0-5
@@ -108,17 +114,13 @@ public:
     void ShowSourceCaption();
     void RefreshSecondSourceButton();
 
-    // ---- bands and keys (InPutDlgBands.cpp)
-    void SetBandFreq(int b) override;
-    void SetBandQ(int b) override;
-    void SetBandGain(int b) override;
+    // ---- bands and keys (InPutDlgBands.cpp; the band edits are the base's)
     void SetBandGainFromSlider(int b);
-    void ToggleBandOff(int b) override;
     void ApplyGraphDrag(int item);
     void OnGraphChanged(int item, int channel);
     void OnFocusBand(int band, int channel);
-    void ShowBandOff(int off, int b);
-    void UpdateAllBypassButton();
+    void ShowBandOff(int off, int b) override;
+    void UpdateAllBypassButton() override;
     void HighlightBandNumber(int b, int on);
     void HighlightBandNumberAndGraph(int b);
     void HighlightField(int b, int kind, int on);
@@ -188,10 +190,13 @@ private:
     void SetupBand(int b);
     // The music input of the current source again (null for sources without one).
     CMusic_InData* FetchCurrentInput();
-    // Sets a spin; false after a refusal (the default-data command is then queued).
-    bool SpinSet(CNumSpin* spin, int value);
+    // ---- CEqPage
+    bool FetchChannel() override { return FetchCurrentInput() != nullptr; }
+    CFilter* CurrentBandFilter(int b) override;
+    void ShowBandEdited(int b, BandValue kind) override;
+    // The default-data command is queued.
+    void OnValueRefused() override;
     int GraphicMode() const override;
-    void FocusControl(int id);
     void FocusHighlightedEdit();
     // Unchecks the source button of a source (none for 6).
     void UncheckSourceButton(int source);
@@ -209,7 +214,6 @@ private:
     std::array<CBitButton*, kSources> m_btnSource{};
     CBitButton* m_btnSecondSource = nullptr;
     CBitButton* m_btnSourceCaption = nullptr;
-    std::array<BandControls, kBands> m_band{};
 
     CKTV_Data* m_pKTVData = nullptr;
     CMusic_InData* m_pCurIn = nullptr;

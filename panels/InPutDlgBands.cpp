@@ -26,12 +26,12 @@ using platform::RGB;
 namespace {
 
 // The fields of the 15 shown bands that the keyboard walks.
-constexpr int kFirstFreq = CInPutDlg::IDC_BAND_FREQ;
-constexpr int kLastFreq = CInPutDlg::IDC_BAND_FREQ + CInPutDlg::kShownBands - 1;
-constexpr int kFirstQ = CInPutDlg::IDC_BAND_Q;
-constexpr int kLastQ = CInPutDlg::IDC_BAND_Q + CInPutDlg::kShownBands - 1;
-constexpr int kFirstGain = CInPutDlg::IDC_BAND_GAIN;
-constexpr int kLastGain = CInPutDlg::IDC_BAND_GAIN + CInPutDlg::kShownBands - 1;
+constexpr int kFirstFreq = CInPutDlg::kBandIds.freq;
+constexpr int kLastFreq = CInPutDlg::kBandIds.freq + CInPutDlg::kShownBands - 1;
+constexpr int kFirstQ = CInPutDlg::kBandIds.q;
+constexpr int kLastQ = CInPutDlg::kBandIds.q + CInPutDlg::kShownBands - 1;
+constexpr int kFirstGain = CInPutDlg::kBandIds.gain;
+constexpr int kLastGain = CInPutDlg::kBandIds.gain + CInPutDlg::kShownBands - 1;
 
 // The band of a walked field, or -1.
 int ShownBandOf(int id) {
@@ -40,118 +40,29 @@ int ShownBandOf(int id) {
 
 }  // namespace
 
-void CInPutDlg::FocusControl(int id) {
-    Window* w = child(id);
-    if (auto* edit = qobject_cast<CNumEdit*>(w)) {
-        edit->editControl()->setFocus(Qt::OtherFocusReason);
-    } else if (w) {
-        w->setFocus(Qt::OtherFocusReason);
-    }
-}
-
 void CInPutDlg::FocusHighlightedEdit() {
     if (m_pHiliteEdit) m_pHiliteEdit->editControl()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- one band -----------------------------------------------------------------------------------
 
-void CInPutDlg::SetBandFreq(int b) {
-    if (b < 0 || b >= kBands) return;
+CFilter* CInPutDlg::CurrentBandFilter(int b) {
     CMusic_InData* in = FetchCurrentInput();
-    if (!in) return;
-    const int v = m_band[static_cast<std::size_t>(b)].freqSpin->GetPos();
-    {
-        std::lock_guard lock(ModelMutex());
-        m_pCurFilter = in->GetBand(b);
-        if (m_pCurFilter && v != m_pCurFilter->GetFreqB()) m_pCurFilter->SetFreq(v, 1);
-    }
-    if (m_pGraph) m_pGraph->Redraw(b);
-    HighlightBandNumber(b, 1);
-    HighlightField(b, 0, 1);
+    return m_pCurFilter = in ? in->GetBand(b) : nullptr;
 }
 
-void CInPutDlg::SetBandQ(int b) {
-    if (b < 0 || b >= kBands) return;
-    CMusic_InData* in = FetchCurrentInput();
-    if (!in) return;
-    const int v = m_band[static_cast<std::size_t>(b)].qSpin->GetPos();
-    {
-        std::lock_guard lock(ModelMutex());
-        m_pCurFilter = in->GetBand(b);
-        if (m_pCurFilter && v != m_pCurFilter->GetQCode()) m_pCurFilter->SetBandwidthCode(v);
-    }
+void CInPutDlg::ShowBandEdited(int b, BandValue kind) {
     if (m_pGraph) m_pGraph->Redraw(b);
     HighlightBandNumber(b, 1);
-    HighlightField(b, 1, 1);
+    HighlightField(b, kind, 1);
 }
 
-void CInPutDlg::SetBandGain(int b) {
-    if (b < 0 || b >= kBands) return;
-    CMusic_InData* in = FetchCurrentInput();
-    if (!in) return;
-    const BandControls& c = m_band[static_cast<std::size_t>(b)];
-    const int v = c.gainSpin->GetPos();
-    c.slider->SetValue(v);
-    bool changed = false;
-    int off = 0;
-    {
-        std::lock_guard lock(ModelMutex());
-        m_pCurFilter = in->GetBand(b);
-        changed = m_pCurFilter && v != m_pCurFilter->GetGainCode();
-        if (changed) m_pCurFilter->SetGainCode(v);
-        off = m_pCurFilter ? m_pCurFilter->IsOff() : 0;
-    }
-    if (changed) {
-        ShowBandOff(off, b);
-        UpdateAllBypassButton();
-    }
-    if (m_pGraph) m_pGraph->Redraw(b);
-    HighlightBandNumber(b, 1);
-    HighlightField(b, 2, 1);
-}
-
+// The spin follows the slider only when the band takes a new gain.
 void CInPutDlg::SetBandGainFromSlider(int b) {
-    if (b < 0 || b >= kBands) return;
-    CMusic_InData* in = FetchCurrentInput();
-    if (!in) return;
+    if (b < 0 || b >= kBands || !FetchChannel()) return;
     const BandControls& c = m_band[static_cast<std::size_t>(b)];
     const int v = c.slider->GetValue();
-    bool changed = false;
-    int off = 0;
-    {
-        std::lock_guard lock(ModelMutex());
-        m_pCurFilter = in->GetBand(b);
-        changed = m_pCurFilter && v != m_pCurFilter->GetGainCode();
-    }
-    if (changed) {
-        c.gainSpin->SetPos(v);
-        {
-            std::lock_guard lock(ModelMutex());
-            m_pCurFilter->SetGainCode(v);
-            off = m_pCurFilter->IsOff();
-        }
-        ShowBandOff(off, b);
-        UpdateAllBypassButton();
-    }
-    if (m_pGraph) m_pGraph->Redraw(b);
-    HighlightBandNumber(b, 1);
-    HighlightField(b, 2, 1);
-}
-
-void CInPutDlg::ToggleBandOff(int b) {
-    if (b < 0 || b >= kBands) return;
-    CMusic_InData* in = FetchCurrentInput();
-    if (!in) return;
-    int off = 0;
-    if (!SwitchBandOff(
-            m_band[static_cast<std::size_t>(b)], [&] { return m_pCurFilter = in->GetBand(b); },
-            [&] { ShowBandOff(1, b); }, [this](CNumSpin* s, int v) { return SpinSet(s, v); }, &off))
-        return;
-    UpdateAllBypassButton();
-    if (m_pGraph) m_pGraph->Redraw(b);
-    HighlightBandNumber(b, 1);
-    HighlightField(b, 2, 1);
-    FocusControl(IDC_BAND_GAIN + b);
+    EditBand(b, kBandGain, v, [&] { c.gainSpin->SetPos(v); });
 }
 
 void CInPutDlg::ShowBandOff(int off, int b) {
@@ -215,7 +126,7 @@ void CInPutDlg::OnFocusBand(int band, int channel) {
     if (channel != inputpage::Source() || band < 0 || band > 30) return;
     HighlightBandNumber(band, 1);
     HighlightField(band, 2, 1);
-    FocusControl(IDC_BAND_GAIN + band);
+    FocusControl(kBandIds.gain + band);
 }
 
 // ---- highlights ---------------------------------------------------------------------------------

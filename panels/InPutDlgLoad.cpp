@@ -37,11 +37,8 @@ CMusic_InData* CInPutDlg::FetchCurrentInput() {
     return m_pKTVData->GetMusicIn(source);
 }
 
-bool CInPutDlg::SpinSet(CNumSpin* spin, int value) {
-    if (!spin || spin->SetPos(value)) return true;
-    // The user chose to restore the processor's default data rather than load the bad value.
+void CInPutDlg::OnValueRefused() {
     if (m_pView) m_pView->SendCommand98();
-    return false;
 }
 
 int CInPutDlg::GraphicMode() const {

@@ -232,8 +232,8 @@ LRESULT COutputDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         case WM_SLIDER_TRACKING:
         case WM_SLIDER_CHANGED: {
             const bool released = msg == WM_SLIDER_CHANGED;
-            if (w >= IDC_BAND_SLIDER && w < IDC_BAND_SLIDER + kBands)
-                SetBandGainFromSlider(w - IDC_BAND_SLIDER, released);
+            if (w >= kBandIds.slider && w < kBandIds.slider + kBands)
+                SetBandGainFromSlider(w - kBandIds.slider, released);
             else if (w == IDC_LEVEL_SLIDER)
                 OnLevelSlider();
             else if (w == IDC_LEVEL2_SLIDER)

@@ -67,19 +67,26 @@ protected:
     ~CDelayUnitPopup() = default;
 };
 
-// Band rows (panels/EqBandRows.h): numbers 5280, frequencies 5200, their spins 5240, Q 4500 and
-// 4540, gains 5000 and 5040, sliders 5100, off buttons 5320.
-class COutputDlg : public CEqPage,
-                   public EqBandIdNames<5280, 5200, 5240, 4500, 4540, 5000, 5040, 5100, 5320> {
+class COutputDlg : public CEqPage {
     Q_OBJECT
 
 public:
     static constexpr int IDD = 136;
+    // The band rows (panels/EqBandRows.h).
+    static constexpr EqBandIds kBandIds{.number = 5280,
+                                        .freq = 5200,
+                                        .freqSpin = 5240,
+                                        .q = 4500,
+                                        .qSpin = 4540,
+                                        .gain = 5000,
+                                        .gainSpin = 5040,
+                                        .slider = 5100,
+                                        .off = 5320};
     static constexpr int kBands = 31;
     static constexpr int kOutputs = 8;
     static constexpr int kPositions = 24;
 
-    // Control ids of template 136 (the band rows' are named by EqBandIdNames above).
+    // Control ids of template 136 (the band rows' are kBandIds above).
     enum : int {
         IDC_GRAPH = 4000,
         IDC_ALL_BYPASS = 1976,
@@ -167,7 +174,7 @@ public:
     void SelectChannel(int n, int unused = 0);
     void SetInputSourceBitmap(int source);
     void ShowInputSource();
-    void ShowBandOff(int bOff, int b);
+    void ShowBandOff(int bOff, int b) override;
     void UpdateSliderThumbs();
     void ShowEqMode(int bGraphic);
     void HighlightBandNumber(int b, int bOn);
@@ -179,11 +186,7 @@ public:
     void ReadOnState();
     int LoadDelayFromSettings();
 
-    // ---- bands (OutputDlgBands.cpp)
-    void SetBandFreq(int b) override;
-    void SetBandQ(int b) override;
-    void SetBandGain(int b) override;
-    void ToggleBandOff(int b) override;
+    // ---- bands (OutputDlgBands.cpp; the band edits are the base's)
     void ToggleAllBypass();
     void OnEqMode();
     void OnResetEq();
@@ -191,7 +194,7 @@ public:
     void OnFocusBand(int item);
     // A band slider moved (released: WM_SLIDER_CHANGED).
     void SetBandGainFromSlider(int b, bool released);
-    void UpdateAllBypassButton();
+    void UpdateAllBypassButton() override;
     void ClearBandSelection();
     // Raises the main-unit flag of all eight outputs; nothing in the program calls it.
     void MarkAllOutputsChanged();
@@ -329,8 +332,14 @@ private:
     // ---- helpers shared by the handlers
     // The current output again from the data set (null before BindDataSet).
     CKTV_OutData* FetchCurrentOutput();
-    // Sets a spin; false after a refusal (the default-data command is then queued).
-    bool SpinSet(CNumSpin* spin, int value);
+    // ---- CEqPage
+    bool FetchChannel() override { return FetchCurrentOutput() != nullptr; }
+    CFilter* CurrentBandFilter(int b) override;
+    // The linked outputs' bands take the edit too.
+    void OnBandValueChanged(int b, BandValue kind, int value) override;
+    void ShowBandEdited(int b, BandValue kind) override;
+    // The default-data command is queued.
+    void OnValueRefused() override;
     void MarkEdited();
     // The outputs linked to the current one (same link key, not the current one), in index order.
     std::vector<CKTV_OutData*> LinkedOutputs();
@@ -339,7 +348,6 @@ private:
     void ForEachLinkedFilter(int item, const std::function<void(CFilter&)>& f);
     int LinkKey(int output) const;
     int GraphicMode() const override;
-    void FocusControl(int id);
     // The state of a band's filter, read under the model lock.
     struct BandState {
         int freq = 0, qCode = 0, gainCode = 0, off = 0;
@@ -352,7 +360,6 @@ private:
     // released: the report came after the mouse button was let go (the graph's flag, already
     // cleared by the caller).
     void ApplyCrossoverDrag(int item, bool released);
-    void SetBandGainValue(int b, int v);
     void SetHpfFreqValue(int v);
     // Crossover item 31 (the high-pass) or 32 (the low-pass) of the current output: its filter
     // becomes m_pCurFilter and both corners' frequencies are read; false when the output lacks
@@ -376,7 +383,6 @@ private:
     static int* SpeakerGroupFlag(int type, const int** list);
     // ---- controls (borrowed: children of the panel)
     using BandControls = EqBandControls;
-    std::array<BandControls, kBands> m_band{};
     CXPButton* m_btnAllBypass = nullptr;
     CXPButton* m_btnEqMode = nullptr;
     CXPButton* m_btnResetEq = nullptr;

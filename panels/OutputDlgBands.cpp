@@ -31,110 +31,29 @@ int AskYesNo(const QString& cn, const QString& en) {
 
 }  // namespace
 
-void COutputDlg::FocusControl(int id) {
-    Window* w = child(id);
-    if (auto* edit = qobject_cast<CNumEdit*>(w)) {
-        edit->editControl()->setFocus(Qt::OtherFocusReason);
-    } else if (w) {
-        w->setFocus(Qt::OtherFocusReason);
-    }
-}
-
 void COutputDlg::FocusGainEditOf(int) {
     if (m_pHiliteEdit) m_pHiliteEdit->editControl()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- one band -----------------------------------------------------------------------------------
 
-void COutputDlg::SetBandFreq(int b) {
-    if (b < 0 || b >= kBands) return;
-    CKTV_OutData* out = FetchCurrentOutput();
-    if (!out) return;
-    const int v = m_band[b].freqSpin->GetPos();
-    bool changed = false;
-    {
-        std::lock_guard lock(ModelMutex());
-        m_pCurFilter = out->GetBand(b);
-        changed = m_pCurFilter && v != m_pCurFilter->GetFreqB();
-        if (changed) m_pCurFilter->SetFreq(v, 1);
-    }
-    if (changed) ForEachLinkedFilter(b, [v](CFilter& f) { f.SetFreq(v, 1); });
-    if (m_pGraph) m_pGraph->Redraw(b);
-    HighlightBandNumber(b, 1);
-    HighlightField(b, 0, 1);
-    MarkEdited();
+CFilter* COutputDlg::CurrentBandFilter(int b) {
+    return m_pCurFilter = m_pCurOut ? m_pCurOut->GetBand(b) : nullptr;
 }
 
-void COutputDlg::SetBandQ(int b) {
-    if (b < 0 || b >= kBands) return;
-    CKTV_OutData* out = FetchCurrentOutput();
-    if (!out) return;
-    const int v = m_band[b].qSpin->GetPos();
-    bool changed = false;
-    {
-        std::lock_guard lock(ModelMutex());
-        m_pCurFilter = out->GetBand(b);
-        changed = m_pCurFilter && v != m_pCurFilter->GetQCode();
-        if (changed) m_pCurFilter->SetBandwidthCode(v);
-    }
-    if (changed) ForEachLinkedFilter(b, [v](CFilter& f) { f.SetBandwidthCode(v); });
-    if (m_pGraph) m_pGraph->Redraw(b);
-    HighlightBandNumber(b, 1);
-    HighlightField(b, 1, 1);
-    MarkEdited();
+void COutputDlg::OnBandValueChanged(int b, BandValue kind, int value) {
+    ForEachLinkedFilter(b, [kind, value](CFilter& f) { ApplyBandValue(f, kind, value); });
 }
 
-void COutputDlg::SetBandGainValue(int b, int v) {
-    // The gain v for the band of the current output and its linked outputs; the band shows off
-    // when the gain is exactly 0 dB.
-    bool changed = false;
-    int off = 0;
-    {
-        std::lock_guard lock(ModelMutex());
-        m_pCurFilter = m_pCurOut->GetBand(b);
-        if (!m_pCurFilter) return;
-        changed = v != m_pCurFilter->GetGainCode();
-        if (changed) m_pCurFilter->SetGainCode(v);
-        off = m_pCurFilter->IsOff();
-    }
-    if (!changed) return;
-    ShowBandOff(off, b);
-    ForEachLinkedFilter(b, [v](CFilter& f) { f.SetGainCode(v); });
-    UpdateAllBypassButton();
-}
-
-void COutputDlg::SetBandGain(int b) {
-    if (b < 0 || b >= kBands) return;
-    if (!FetchCurrentOutput()) return;
-    const int v = m_band[b].gainSpin->GetPos();
-    m_band[b].slider->SetValue(v);
-    SetBandGainValue(b, v);
+void COutputDlg::ShowBandEdited(int b, BandValue kind) {
     if (m_pGraph) m_pGraph->Redraw(b);
     HighlightBandNumber(b, 1);
-    HighlightField(b, 2, 1);
+    HighlightField(b, kind, 1);
     MarkEdited();
 }
 
 void COutputDlg::UpdateAllBypassButton() {
     if (CKTV_OutData* out = FetchCurrentOutput()) m_btnAllBypass->SetCheck(out->IsEqFlat());
-}
-
-void COutputDlg::ToggleBandOff(int b) {
-    if (b < 0 || b >= kBands) return;
-    CKTV_OutData* out = FetchCurrentOutput();
-    if (!out) return;
-    int off = 0;
-    if (!SwitchBandOff(
-            m_band[b], [&] { return m_pCurFilter = out->GetBand(b); }, [&] { ShowBandOff(1, b); },
-            [this](CNumSpin* s, int v) { return SpinSet(s, v); }, &off))
-        return;
-    ForEachLinkedFilter(b, [off](CFilter& f) { f.SetOff(off); });
-    UpdateAllBypassButton();
-    if (m_pGraph) m_pGraph->Redraw(b);
-    HighlightBandNumber(b, 1);
-    HighlightField(b, 2, 1);
-    FocusGainEditOf(b);
-    MarkEdited();
 }
 
 // ---- whole equaliser ----------------------------------------------------------------------------
@@ -266,17 +185,13 @@ void COutputDlg::OnFocusBand(int item) {
     }
 }
 
+// The spin follows the slider whether or not the band takes a new gain.
 void COutputDlg::SetBandGainFromSlider(int b, bool released) {
-    if (b < 0 || b >= kBands) return;
-    if (!FetchCurrentOutput()) return;
+    if (b < 0 || b >= kBands || !FetchChannel()) return;
     const int v = m_band[b].slider->GetValue();
     m_band[b].gainSpin->SetPos(v);
-    SetBandGainValue(b, v);
-    if (m_pGraph) m_pGraph->Redraw(b);
-    HighlightBandNumber(b, 1);
-    HighlightField(b, 2, 1);
+    EditBand(b, kBandGain, v);
     if (released) FocusGainEditOf(b);
-    MarkEdited();
 }
 
 void COutputDlg::MarkAllOutputsChanged() {

@@ -132,7 +132,7 @@ void COutputDlg::FocusNextField(int id) {
             FocusControl(IDC_LEVEL);
             return;
         case IDC_LEVEL:
-            FocusControl(graphic ? IDC_BAND_GAIN : IDC_BAND_FREQ);
+            FocusControl(graphic ? kBandIds.gain : kBandIds.freq);
             return;
         case IDC_DELAY:
             if (m_pView) m_pView->FocusMasterStrip();
@@ -148,28 +148,28 @@ void COutputDlg::FocusNextField(int id) {
             FocusControl(IDC_DELAY_INCH);
             return;
         case IDC_DELAY_INCH:
-            toBand(graphic ? IDC_BAND_GAIN : IDC_BAND_FREQ, 0);
+            toBand(graphic ? kBandIds.gain : kBandIds.freq, 0);
             return;
-        case IDC_BAND_GAIN + 30:
+        case kBandIds.gain + 30:
             FocusControl(IDC_DELAY);
             return;
         default:
             break;
     }
     if (graphic) {
-        if (id >= IDC_BAND_GAIN - 1 && id < IDC_BAND_GAIN + 30) {
-            toBand(id + 1, id - (IDC_BAND_GAIN - 1));
+        if (id >= kBandIds.gain - 1 && id < kBandIds.gain + 30) {
+            toBand(id + 1, id - (kBandIds.gain - 1));
             return;
         }
     } else {
-        for (int first : {IDC_BAND_FREQ, IDC_BAND_Q, IDC_BAND_GAIN}) {
+        for (int first : {kBandIds.freq, kBandIds.q, kBandIds.gain}) {
             if (id >= first && id < first + 30) {
                 toBand(id + 1, id - first + 1);
                 return;
             }
         }
-        if (id == IDC_BAND_FREQ + 30) return toBand(IDC_BAND_Q, 0);
-        if (id == IDC_BAND_Q + 30) return toBand(IDC_BAND_GAIN, 0);
+        if (id == kBandIds.freq + 30) return toBand(kBandIds.q, 0);
+        if (id == kBandIds.q + 30) return toBand(kBandIds.gain, 0);
     }
     FocusControl(id + 1);
 }
@@ -194,7 +194,7 @@ void COutputDlg::FocusPrevField(int id) {
             return;
         case IDC_DELAY:
         case IDC_LEVEL2:
-            toBand(IDC_BAND_GAIN + 30, 30);
+            toBand(kBandIds.gain + 30, 30);
             return;
         case IDC_DELAY_MS:
             FocusControl(IDC_LPF_FREQ);
@@ -210,14 +210,14 @@ void COutputDlg::FocusPrevField(int id) {
             break;
     }
     if (graphic) {
-        if (id == IDC_BAND_GAIN) return FocusControl(IDC_LEVEL);
-        if (id > IDC_BAND_GAIN && id <= IDC_BAND_GAIN + 30)
-            return toBand(id - 1, id - IDC_BAND_GAIN - 1);
+        if (id == kBandIds.gain) return FocusControl(IDC_LEVEL);
+        if (id > kBandIds.gain && id <= kBandIds.gain + 30)
+            return toBand(id - 1, id - kBandIds.gain - 1);
     } else {
-        if (id == IDC_BAND_FREQ) return FocusControl(IDC_LEVEL);
-        if (id == IDC_BAND_Q) return toBand(IDC_BAND_FREQ + 30, 30);
-        if (id == IDC_BAND_GAIN) return toBand(IDC_BAND_Q + 30, 30);
-        for (int first : {IDC_BAND_FREQ, IDC_BAND_Q, IDC_BAND_GAIN}) {
+        if (id == kBandIds.freq) return FocusControl(IDC_LEVEL);
+        if (id == kBandIds.q) return toBand(kBandIds.freq + 30, 30);
+        if (id == kBandIds.gain) return toBand(kBandIds.q + 30, 30);
+        for (int first : {kBandIds.freq, kBandIds.q, kBandIds.gain}) {
             if (id > first && id <= first + 30) return toBand(id - 1, id - first - 1);
         }
     }
@@ -230,12 +230,12 @@ void COutputDlg::OnFocusPrev(int id) {
         FocusControl(target);
         FocusBandNumber(band);
     };
-    if (id >= IDC_BAND_FREQ && id <= IDC_BAND_FREQ + 30)
-        return toBand(IDC_BAND_Q + (id - IDC_BAND_FREQ), id - IDC_BAND_FREQ);
-    if (id >= IDC_BAND_Q && id <= IDC_BAND_Q + 30)
-        return toBand(IDC_BAND_GAIN + (id - IDC_BAND_Q), id - IDC_BAND_Q);
-    if (id >= IDC_BAND_GAIN && id < IDC_BAND_GAIN + 30)
-        return toBand(IDC_BAND_FREQ + (id - IDC_BAND_GAIN) + 1, id - IDC_BAND_GAIN + 1);
+    if (id >= kBandIds.freq && id <= kBandIds.freq + 30)
+        return toBand(kBandIds.q + (id - kBandIds.freq), id - kBandIds.freq);
+    if (id >= kBandIds.q && id <= kBandIds.q + 30)
+        return toBand(kBandIds.gain + (id - kBandIds.q), id - kBandIds.q);
+    if (id >= kBandIds.gain && id < kBandIds.gain + 30)
+        return toBand(kBandIds.freq + (id - kBandIds.gain) + 1, id - kBandIds.gain + 1);
     if (id == IDC_DELAY || id == IDC_RELEASE) return;
     FocusNextField(id);
 }
@@ -244,7 +244,7 @@ void COutputDlg::EnsureEditFocus() {
     if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) return;
     postMessage(
         WM_FOCUS_NEXT,
-        static_cast<platform::WPARAM>(GraphicMode() ? IDC_BAND_GAIN - 1 : IDC_BAND_FREQ - 1),
+        static_cast<platform::WPARAM>(GraphicMode() ? kBandIds.gain - 1 : kBandIds.freq - 1),
         VK_RIGHT);
     HighlightField(0, 0, 0);
 }

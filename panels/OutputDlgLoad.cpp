@@ -43,11 +43,8 @@ CKTV_OutData* COutputDlg::FetchCurrentOutput() {
     return m_pCurOut;
 }
 
-bool COutputDlg::SpinSet(CNumSpin* spin, int value) {
-    if (!spin || spin->SetPos(value)) return true;
-    // The user chose to restore the processor's default data rather than load the bad value.
+void COutputDlg::OnValueRefused() {
     if (m_pView) m_pView->SendCommand98();
-    return false;
 }
 
 void COutputDlg::MarkEdited() {

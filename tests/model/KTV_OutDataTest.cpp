@@ -797,7 +797,7 @@ TEST_F(OutDataTest, CurveFollowsTheEqualiserNotTheLevel) {
     o.SetPlotRect(plot);
     EXPECT_EQ(o.GetPlotWidth(), 301);
     EXPECT_EQ(o.GetPlotHeight(), 200);
-    EXPECT_EQ(o.GetLevelOffsetY(), 110);
+    EXPECT_EQ(o.GetBaseline(), 110);
     for (std::size_t i = 0; i < 241; ++i) {
         EXPECT_EQ(o.GetCurvePoints()[i].x, FreqToPixel(FrequencyGrid[i], 301) + 40);
         EXPECT_EQ(o.GetCurvePoints()[i].y, 100);

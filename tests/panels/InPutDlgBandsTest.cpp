@@ -81,9 +81,9 @@ TEST_F(InputPageTest, DraggingASliderEditsTheGainAndReleasingFocusesTheField) {
     }
     EXPECT_GT(gain, 300);  // near the top: near +12 dB
     EXPECT_EQ(p.GainSpin(7)->GetPos(), gain);
-    EXPECT_EQ(FocusedField(), CInPutDlg::IDC_BAND_GAIN + 7);
+    EXPECT_EQ(FocusedField(), CInPutDlg::kBandIds.gain + 7);
     // Slider reports from other ids change nothing and still answer 1.
-    EXPECT_EQ(p.sendMessage(WM_SLIDER_CHANGED, CInPutDlg::IDC_BAND_SLIDER + 31, 0), 1);
+    EXPECT_EQ(p.sendMessage(WM_SLIDER_CHANGED, CInPutDlg::kBandIds.slider + 31, 0), 1);
     EXPECT_EQ(p.sendMessage(WM_SLIDER_TRACKING, 3849, 0), 1);
 }
 
@@ -96,7 +96,7 @@ TEST_F(InputPageTest, ZeroDecibelsSwitchTheBandOffAndItStaysOff) {
     EXPECT_EQ(p.GainEdit(5)->editControl()->text(), QStringLiteral("0.0"));
     Click(p.OffButton(5));
     EXPECT_TRUE(p.OffButton(5)->GetCheck());
-    EXPECT_EQ(FocusedField(), CInPutDlg::IDC_BAND_GAIN + 5);
+    EXPECT_EQ(FocusedField(), CInPutDlg::kBandIds.gain + 5);
 
     // A band with gain goes off and comes back with its gain.
     Type(p.GainEdit(8), "5");
@@ -127,7 +127,7 @@ TEST_F(InputPageTest, GraphReportsOfAnotherSourceAreIgnored) {
     EXPECT_EQ(p.HighlightedEdit(), p.GainEdit(9));
     p.sendMessage(WM_FOCUS_BAND, 3, 1);
     EXPECT_EQ(p.HighlightedNumber(), p.BandNumber(3));
-    EXPECT_EQ(FocusedField(), CInPutDlg::IDC_BAND_GAIN + 3);
+    EXPECT_EQ(FocusedField(), CInPutDlg::kBandIds.gain + 3);
 }
 
 TEST_F(InputPageTest, DraggingABandOnTheGraphMovesItsColumn) {

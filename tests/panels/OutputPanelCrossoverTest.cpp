@@ -179,6 +179,9 @@ TEST_F(CrossoverTest, ATypedCornerIsDraggedAtTheFirstGrab) {
         QTest::mouseRelease(graph, Qt::LeftButton, {}, at + QPoint(c.dx, 0));
         EXPECT_NE(c.filter->GetFreqB(), c.freq) << c.editId;
         EXPECT_EQ(c.filter->GetFreqB() < c.freq, c.dx < 0) << c.editId;
+        // The graph reports the release on its next tick and the panel then focuses the corner's
+        // edit: that happens before the next corner is typed, however slow the machine.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return graph->m_bReleased == 0; }, 5000));
         pump();
     }
 }

@@ -206,7 +206,7 @@ protected:
     CBitButton* bit(int id) const { return ctl<CBitButton>(id); }
     CComBoxBtn* combo(int id) const { return ctl<CComBoxBtn>(id); }
     CBtnPng* png(int id) const { return ctl<CBtnPng>(id); }
-    CFontStatic* number(int b) const { return ctl<CFontStatic>(COutputDlg::IDC_BAND_NUMBER + b); }
+    CFontStatic* number(int b) const { return ctl<CFontStatic>(COutputDlg::kBandIds.number + b); }
     CKTV_OutData* out(int o) const { return data->GetOutput(o); }
     CFilter* band(int o, int b) const { return out(o)->GetBand(b); }
     QString text(int id) const { return edit(id)->GetWindowText(); }

@@ -209,7 +209,7 @@ TEST(LockedPage, ShowsThePictureOfTheLanguageAndReplacesTheOutputPanel) {
     page->show();
     pump();
     EXPECT_FALSE(panel->child(COutputDlg::IDC_LEVEL)->isVisible());
-    EXPECT_FALSE(panel->child(COutputDlg::IDC_BAND_GAIN)->isVisible());
+    EXPECT_FALSE(panel->child(COutputDlg::kBandIds.gain)->isVisible());
     QImage en = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_NE(en, editing.convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(en, page->m_bmpLockedEn.convertToFormat(QImage::Format_RGB32));

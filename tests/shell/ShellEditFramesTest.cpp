@@ -159,7 +159,7 @@ TEST_F(ViewEditFrames, TypedGainSendsItsBandOnceAndTheNameOnlyWhenItChanges) {
 
     // The first edit of the stored preset: its band once, and the preset becomes "Custom" on
     // the processor with one name frame.
-    Type(COutputDlg::IDC_BAND_GAIN + kBand, "6");
+    Type(COutputDlg::kBandIds.gain + kBand, "6");
     Settle();
     const auto band = Writes(kBlockOutput, 0, kBand);
     ASSERT_EQ(band.size(), 1u);
@@ -182,7 +182,7 @@ TEST_F(ViewEditFrames, TypedGainSendsItsBandOnceAndTheNameOnlyWhenItChanges) {
 
     // The next edit: the name stands already; only the band goes.
     Forget();
-    Type(COutputDlg::IDC_BAND_GAIN + kBand, "3");
+    Type(COutputDlg::kBandIds.gain + kBand, "3");
     Settle();
     ASSERT_EQ(Writes(kBlockOutput, 0, kBand).size(), 1u);
     EXPECT_EQ(GainOf(Writes(kBlockOutput, 0, kBand)[0]), BandGainCode(0, kBand));
@@ -195,7 +195,7 @@ TEST_F(ViewEditFrames, HeldArrowKeySendsEachNewValueOnce) {
     ChineseUi = 1;  // the Chinese view, over the network
     Online(false);
     const int before = BandGainCode(0, kBand);
-    const int presses = Hold(COutputDlg::IDC_BAND_GAIN + kBand, Qt::Key_Up, 84);
+    const int presses = Hold(COutputDlg::kBandIds.gain + kBand, Qt::Key_Up, 84);
     ASSERT_GT(presses, 0);
     Settle();
     const int after = BandGainCode(0, kBand);

@@ -271,7 +271,7 @@ TEST_F(ViewGroups, LeftRightLinkCarriesEditsToBothOutputsUntilUnlinked) {
 
     // A band, a crossover, a delay and a level typed for output 1 reach output 2 as well.
     ForgetWrites();
-    TypeOnPanel(COutputDlg::IDC_BAND_GAIN + kBand, "6");
+    TypeOnPanel(COutputDlg::kBandIds.gain + kBand, "6");
     TypeOnPanel(COutputDlg::IDC_HPF_FREQ, "250");
     TypeOnPanel(COutputDlg::IDC_DELAY, "2.5");
     TypeOnPanel(COutputDlg::IDC_LEVEL, "-10");
@@ -300,7 +300,7 @@ TEST_F(ViewGroups, LeftRightLinkCarriesEditsToBothOutputsUntilUnlinked) {
     EXPECT_EQ(confirm.shown, 1);  // switching off asks nothing
     Settle();
     ForgetWrites();
-    TypeOnPanel(COutputDlg::IDC_BAND_GAIN + kBand, "-4");
+    TypeOnPanel(COutputDlg::kBandIds.gain + kBand, "-4");
     TypeOnPanel(COutputDlg::IDC_LEVEL, "-20");
     Settle();
     EXPECT_EQ(SimOutput(0).bands[kBand].gain.get(), 560);
@@ -318,7 +318,7 @@ TEST_F(ViewGroups, ResetEqOfALinkedOutputReachesItsWholeGroup) {
         ClickButton(CLTM372View::IDC_LR_LINK);
     }
     ASSERT_EQ(LinkGroupOf(1), LinkGroupOf(0));
-    TypeOnPanel(COutputDlg::IDC_BAND_FREQ + 3, "55");
+    TypeOnPanel(COutputDlg::kBandIds.freq + 3, "55");
     Settle();
     ASSERT_EQ(SimOutput(1).bands[3].frequency.get(), 55);
     ForgetWrites();

@@ -149,7 +149,7 @@ TEST_F(MainWindowLayout, EveryValueAndLabelReadsWholeOnBothPagesInBothLanguages)
         ShowPage(false);
         // The five-digit frequencies arrived and are what the band fields show.
         auto* firstBand =
-            qobject_cast<CNumEdit*>(view->OutputPanel()->child(COutputDlg::IDC_BAND_FREQ));
+            qobject_cast<CNumEdit*>(view->OutputPanel()->child(COutputDlg::kBandIds.freq));
         ASSERT_NE(firstBand, nullptr);
         EXPECT_EQ(firstBand->GetWindowText(), QStringLiteral("10000"));
         CheckWindow("mainwindow_output_" + language, view->OutputPanel());

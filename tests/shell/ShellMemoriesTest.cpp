@@ -738,10 +738,27 @@ TEST_F(ViewMemories, AStoreTheLinkCutsIsToldAndMarkedUntilItIsStoredAgain) {
         EXPECT_EQ(offlineCaption, c.marked);
 
         // The link comes back: the processor reports the memory under its new name, which the
-        // dialog still marks. Stored again in full, the mark goes.
+        // dialog still marks. Stored again in full, the mark goes. Meanwhile another program
+        // has renamed memory 5: every name is read again, not only the one left unfinished.
         simulator.clearFaults();
+        simulator.edit([](sim::SimDeviceState& s) {
+            std::fill(std::begin(s.memories[4].name), std::end(s.memories[4].name), 0);
+            std::copy_n("Elsewhere", 9, s.memories[4].name);
+        });
         device.setPresent(c.usb);
         ASSERT_TRUE(WaitOnline(30000));
+        EXPECT_TRUE(waitUntil([this] {
+            const sim::SimDeviceState st = simulator.state();
+            std::lock_guard lock(ModelMutex());
+            for (int m = 0; m < 6; ++m)
+                if (FieldText(PresetMemories[m].name) != FieldText(st.memories[m].name))
+                    return false;
+            return true;
+        }));
+        {
+            std::lock_guard lock(ModelMutex());
+            EXPECT_EQ(FieldText(PresetMemories[4].name), "Elsewhere");
+        }
         EditEveryChannel(9);
         ASSERT_TRUE(WaitEditsSent());
         boxes.boxes.clear();

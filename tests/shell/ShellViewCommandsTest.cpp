@@ -11,6 +11,8 @@
 #include "dialogs/MixInPutCom.h"
 #include "link/LinkState.h"
 #include "model/DataLock.h"
+#include "model/KTV_Data.h"
+#include "model/KTV_OutData.h"
 #include "panels/OutputDlg.h"
 #include "platform/DialogItem.h"
 #include "shell/ChildFrm.h"
@@ -203,6 +205,8 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
     };
     std::size_t dialogsBefore = 0;
     std::size_t boxesBefore = 0;
+    constexpr int kEditedLevel = 123;
+    int factoryLevel = kEditedLevel;
     std::vector<int> offered;
     SystemUnit6Record speakerTypes{};
     auto newDialogs = [&] {
@@ -251,6 +255,17 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
         {"system menu: factory reset, confirmed",
          [&] {
              dialogs.answers["CINIT"] = platform::IDOK;
+             if (online) {
+                 // Output 1 at a level the factory never sets, in the processor and the window
+                 // alike: only the reset and the read-back after it bring the factory level back.
+                 simulator.edit([&](sim::SimDeviceState& s) {
+                     factoryLevel = s.current.outputs[0].level.get();
+                     s.current.outputs[0].level.set(kEditedLevel);
+                 });
+                 std::lock_guard lock(ModelMutex());
+                 CurrentImage.outputs[0].level.set(kEditedLevel);
+                 view->GetData()->GetOutput(0)->LoadMainUnit(CurrentImage.outputs[0]);
+             }
              Choose(CLTM372View::IDC_SYSTEM_MENU, CLTM372View::ID_FACTORY_RESET);
          },
          [&] {
@@ -260,9 +275,15 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
              if (online) {
                  EXPECT_TRUE(newBoxes().isEmpty());
                  EXPECT_TRUE(waitUntil([&] { return simulator.state().factoryResets == 1; }));
+                 ASSERT_NE(factoryLevel, kEditedLevel);
                  // The processor is read back afterwards; the progress window holds the view
-                 // until it is in.
-                 EXPECT_TRUE(waitUntil([&] { return TransferBusy == 0 && view->isEnabled(); }));
+                 // until it is in, and the window shows the factory's output again.
+                 EXPECT_TRUE(waitUntil([&] {
+                     return outputsLoaded() && view->isEnabled() &&
+                            view->GetData()->GetOutput(0)->GetLevel() == factoryLevel;
+                 }));
+                 std::lock_guard lock(ModelMutex());
+                 EXPECT_EQ(CurrentImage.outputs[0].level.get(), factoryLevel);
              } else {
                  EXPECT_EQ(newBoxes(),
                            QStringList{Text("没有连接可以打开", "No connection can be opened")});

@@ -170,7 +170,7 @@ TEST_F(WindowHand, ADecimalCommaIsReadAsTheDecimalPointInBothLanguages) {
         if ((ChineseUi != 0) != chinese) view->ToggleLanguage(1);
         const double gain = chinese ? -2.5 : 3.5;
         const Case cases[] = {
-            {COutputDlg::IDC_BAND_GAIN + band, chinese ? "-2,5" : "3,5",
+            {COutputDlg::kBandIds.gain + band, chinese ? "-2,5" : "3,5",
              locked([&] { return out->GetBand(band)->GetGain() == gain; }),
              [&] { return device().bands[band].gain.get() == (gain + 20) * 10 + 400; }},
             {COutputDlg::IDC_LEVEL, chinese ? "-7,5" : "-12,5",
