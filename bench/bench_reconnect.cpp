@@ -17,7 +17,8 @@
 // listens on the module's port: 0 nothing (a connect is refused at once), 1 a listener whose
 // accept queue is full (a connect waits for its time-out, as with a module whose one client slot
 // is held). Counter:
-//   longest_gap_ms  the longest real time the user-interface thread did not run its event loop
+//   longest_gap_ms  the longest real time the user-interface thread did not run its event loop,
+//                   from a second after the start
 //   log_lines_per_min  lines the program wrote to its log (stderr) per minute meanwhile
 #include "link/LinkState.h"
 #include "model/DeviceOnline.h"
@@ -242,7 +243,10 @@ void BM_UiGapWhileRetrying(benchmark::State& state) {
         auto view = std::make_unique<CLTM372View>(document.get(), nullptr, services);
         view->OnInitialUpdate();
         view->show();
+        // The window's first paint and first message box are the window's own work, not the
+        // link's: the gaps are counted from a second after the start.
         UiGapMeter gaps;
+        QTimer::singleShot(1000, [&gaps] { gaps.reset(); });
         logLines = 0;
         const QtMessageHandler previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString&) { ++logLines; });

@@ -82,6 +82,7 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
       m_devicePollMs(services.devicePollMs),
       m_ownHid(services.hid ? nullptr : std::make_unique<HidApiDevice>()),
       m_hid(services.hid ? services.hid : m_ownHid.get()),
+      m_quiet(services.timing, [this] { QuietReconnect(); }),
       m_NetSocket(services.timing,
                   services.net ? std::move(*services.net) : CNet_Socket::Services::system()),
       m_QueueOps(m_KTVCommand.Queue(), m_bConnected,
@@ -187,7 +188,7 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
     // A remembered folder that cannot be written is told like any other setting.
     m_Folders.SetWriteFailureHandler([this] { NoteSettingsWrite(false); });
     // Memories a cut store left unfinished in an earlier run are unfinished still.
-    m_unfinishedStores.Load();
+    m_cut.Load();
     m_bitButtonIds = kBitButtonIds;
     m_xpButtonIds = kXpButtonIds;
     // The view paints its whole background itself.

@@ -48,9 +48,10 @@
 #include "platform/Dialog.h"
 #include "platform/HidDevice.h"
 #include "platform/Resources.h"
+#include "shell/CutTransfers.h"
 #include "shell/FileFolders.h"
 #include "shell/PresetFileCommands.h"
-#include "shell/UnfinishedStores.h"
+#include "shell/QuietReconnect.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -271,19 +272,12 @@ public:
     void OnFirmwareFailed();
     // A read from the processor has completed: a link that was lost is back.
     void OnLinkBackOnline();
-    // Ends the quiet reconnects after a lost link (the user connects or disconnects).
-    void ForgetLinkLoss();
-    // Looks for the processor again by itself after waitMs clock ms (the usual pace when -1):
-    // the network module by connecting again (through the watchdog while it does not answer its
-    // ping), a USB processor by opening it again. Further failures stay quiet until a read
-    // succeeds or the user connects.
-    void ScheduleQuietReconnect(int waitMs = -1);
     // An update cut part way: what happened and what to do, in one message.
     void ShowFirmwareCutMessage();
     // Reconnects the view made by itself since the last lost link was reported.
-    int QuietReconnects() const { return m_quietReconnects; }
+    int QuietReconnects() const { return m_quiet.Reconnects(); }
     // True while the view brings a lost link back by itself.
-    bool ReconnectingQuietly() const { return m_linkLossReported; }
+    bool ReconnectingQuietly() const { return m_quiet.Active(); }
 
     // The worker (delegated to CIoWorker).
     int StartIoWorker();
@@ -420,7 +414,7 @@ public:
     bool IsMemoryUnfinished(int memory) const;
     // The window's preset is partly not the processor's: a read-back was cut part way. A full
     // read-back or a loaded preset file ends it.
-    bool IsImageIncomplete() const { return m_imageIncomplete; }
+    bool IsImageIncomplete() const { return m_cut.ImageIncomplete(); }
     // The line at the top of the window that says so (created when first needed).
     QLabel* IncompleteImageLabel() const { return m_incompleteLabel; }
     // The text the memory dialog adds below an unfinished memory's caption.
@@ -602,7 +596,8 @@ private:
     void NoteCutTransfers();
     // After the link-lost message: which memory the cut store left unfinished.
     void ReportUnfinishedStore();
-    void SetImageIncomplete(bool incomplete);
+    // Shows or hides the incomplete-preset line as the cut transfers say.
+    void ShowImageIncomplete();
     // Before a preset file is saved: while the window's preset is incomplete, asks whether to
     // save it all the same. True to go on.
     bool ConfirmSaveOfIncompleteImage();
@@ -619,15 +614,8 @@ private:
     platform::HidDevice* m_hid = nullptr;
     std::atomic<int> m_bConnected{0};
     std::atomic<int> m_netRetryCount{0};
-    // A lost link has been reported and the view is bringing it back by itself: further
-    // failures stay quiet until a read succeeds or the user connects.
-    bool m_linkLossReported = false;
-    int m_quietReconnects = 0;
-    QTimer* m_quietReconnectTimer = nullptr;
-    int m_quietLinkType = 0;  // the link type to bring back: 1 USB, 2 network
-    // Lost links in a row that reached the processor and failed part way through the read-back.
-    int m_partWayFailures = 0;
-    double m_linkStartMs = 0;  // clock ms at which the current link was opened
+    // After a lost link: the view's own attempts to bring it back (QuietReconnect).
+    CQuietReconnect m_quiet;
     // Connect was asked for while a network connect was under way.
     bool m_connectNetworkAgain = false;
     CKTVCommand m_KTVCommand;
@@ -687,15 +675,8 @@ private:
     CInPutDlg m_InPutDlg;
     CLinkBookkeeping m_LinkBookkeeping;
 
-    // Transfers the link may cut: the memory a store is writing (0 none) and the name it gives
-    // it; the memories whose store was cut, kept across runs; the memory the user is
-    // still to be told of; a read-back on its way; the window's preset incomplete.
-    int m_storingMemory = 0;
-    QString m_storingName;
-    CUnfinishedStores m_unfinishedStores;
-    int m_unfinishedToTell = 0;
-    bool m_readBackPending = false;
-    bool m_imageIncomplete = false;
+    // Stores and read-backs the link cut part way, and the line that shows the latter.
+    CCutTransfers m_cut;
     QPointer<QLabel> m_incompleteLabel;
 
     // Events.

@@ -4,11 +4,13 @@
 // - A store writes the memory's name before its blocks. Cut part way, the processor holds the
 //   new name over a mix of the memory's old and new settings. The user is told which memory did
 //   not finish, and the memory dialog marks it until it is stored again in full or deleted, in
-//   this run and the next ones (CUnfinishedStores keeps the marks in the settings).
+//   this run and the next ones.
 // - A read-back fills the current image block by block. Cut part way, the window's preset is
 //   partly the processor's and partly what the window held before. A line at the top of the
 //   window says so, and saving the preset to a file asks first, until a full read-back (or a
 //   loaded preset file) replaces the whole preset.
+//
+// CCutTransfers keeps what was cut; this file shows it.
 #include "shell/LTM372View.h"
 
 #include "model/Globals.h"
@@ -21,7 +23,6 @@
 #include <QPointer>
 
 #include <mutex>
-#include <utility>
 
 using namespace platform;
 
@@ -51,43 +52,33 @@ QString CLTM372View::UnfinishedMemoryMark() {
 
 bool CLTM372View::IsMemoryUnfinished(int memory) const {
     if (!IsMemory(memory)) return false;
-    const QString name = m_unfinishedStores.Name(memory);
+    const QString name = m_cut.UnfinishedName(memory);
     // Another name there is another preset (stored since, from here or elsewhere).
     return !name.isEmpty() && TrimmedMemoryName(memory) == name;
 }
 
 void CLTM372View::NoteStoreQueued(int memory) {
-    if (!IsMemory(memory) || !m_bConnected) return;
-    m_storingMemory = memory;
-    m_storingName = TrimmedMemoryName(memory);
+    if (m_bConnected) m_cut.NoteStoreQueued(memory, TrimmedMemoryName(memory));
 }
 
 void CLTM372View::OnWriteSequenceEnd() {
     // The last block of the store is answered: the memory holds what was stored.
-    if (!IsMemory(m_storingMemory)) return;
-    NoteSettingsWrite(m_unfinishedStores.Clear(m_storingMemory));
-    m_storingMemory = 0;
+    NoteSettingsWrite(m_cut.OnStoreDone());
 }
 
 void CLTM372View::NoteCutTransfers() {
-    if (m_readBackPending) {
-        m_readBackPending = false;
-        SetImageIncomplete(true);
-    }
-    const int memory = std::exchange(m_storingMemory, 0);
+    const bool readBackCut = m_cut.ReadBackPending();
+    const int memory = m_cut.OnLinkClosed();
+    if (readBackCut) ShowImageIncomplete();
     if (!IsMemory(memory)) return;
-    // The link is closing: a settings file that cannot take the mark is told of with the
-    // report (ReportUnfinishedStore).
-    m_unfinishedStores.Set(memory, m_storingName);
-    m_unfinishedToTell = memory;
     // The memory dialog that started the store shows the memory for what it is now.
     if (OpenMemoryDialog) OpenMemoryDialog->ShowMemoryCaption(memory);
 }
 
 void CLTM372View::ReportUnfinishedStore() {
-    const int memory = std::exchange(m_unfinishedToTell, 0);
+    const int memory = m_cut.TakeMemoryToTell();
     if (!IsMemory(memory)) return;
-    const QString name = m_unfinishedStores.Name(memory);
+    const QString name = m_cut.UnfinishedName(memory);
     const QString text =
         ChineseUi ? QStringLiteral("第%1组场景“%2”未完整保存! 请重新保存。").arg(memory).arg(name)
                   : QStringLiteral(
@@ -97,13 +88,14 @@ void CLTM372View::ReportUnfinishedStore() {
                         .arg(name);
     QPointer<CLTM372View> alive(this);
     ShowMessageBox(nullptr, text, QString(), MB_OK, 0, PromptingCode());
-    if (alive) NoteSettingsWrite(m_unfinishedStores.Saved());
+    // A settings file that could not take the mark is told of now, not while the link closed.
+    if (alive) NoteSettingsWrite(m_cut.MarksSaved());
 }
 
 // ---- read-backs -------------------------------------------------------------------------------
 
-void CLTM372View::SetImageIncomplete(bool incomplete) {
-    m_imageIncomplete = incomplete;
+void CLTM372View::ShowImageIncomplete() {
+    const bool incomplete = m_cut.ImageIncomplete();
     if (!m_incompleteLabel) {
         if (!incomplete) return;
         m_incompleteLabel = new QLabel(this);
@@ -122,7 +114,7 @@ void CLTM372View::SetImageIncomplete(bool incomplete) {
 }
 
 bool CLTM372View::ConfirmSaveOfIncompleteImage() {
-    if (!m_imageIncomplete) return true;
+    if (!m_cut.ImageIncomplete()) return true;
     const QString question = UiText(
         QStringLiteral("设备数据读取未完成，当前场景部分数据\n不是设备中的数据。是否仍然保存?"),
         QStringLiteral("The read-back from the device did not finish: part of this preset is "

@@ -113,8 +113,8 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     SetInputMode(CurrentInputMode(), 0);
     RefreshPresetName();
     // The whole preset is the processor's now.
-    m_readBackPending = false;
-    SetImageIncomplete(false);
+    m_cut.NoteReadBackDone();
+    ShowImageIncomplete();
     DeviceOnline = 1;
     TransferBusy = 0;
     // One line for whoever started the program from a terminal (and for the scripts that wait
@@ -533,7 +533,8 @@ void CLTM372View::SetPresetNameFromTitle(const QString& title) {
 
 void CLTM372View::OnPresetsLoaded() {
     // The file's preset has replaced the whole of what the window held.
-    SetImageIncomplete(false);
+    m_cut.NotePresetReplaced();
+    ShowImageIncomplete();
     if (AnyOutputLocked()) {
         QString code;
         {

@@ -258,7 +258,7 @@ void CLTM372View::ApplyLanguage() {
 
     // 7. A "Custom" preset name in the language, and the incomplete-preset line.
     RelabelCustomPresetName();
-    if (m_incompleteLabel) SetImageIncomplete(m_imageIncomplete);
+    if (m_incompleteLabel) ShowImageIncomplete();
 
     // 8-9, 12. The master strip, the route panels and the pages follow.
     ApplyPanelsLanguage();

@@ -94,13 +94,13 @@ void CLTM372View::QueueSystemReads(int mode) {
 
 void CLTM372View::ReadPresetFromDevice(int slot) {
     m_Bulk.ReadPresetFromDevice(slot);
-    if (m_bConnected) m_readBackPending = true;
+    if (m_bConnected) m_cut.NoteReadBackQueued();
 }
 
 // ---- link start -------------------------------------------------------------------------------
 
 void CLTM372View::StartUsbLinkSequence(bool quiet) {
-    m_linkStartMs = Clock::nowMs();
+    m_quiet.NoteLinkOpened();
     m_KTVCommand.ClearQueue();
     m_pKTVData->ClearAllChanges(0);
     m_Bulk.SetProgressCounter(0);
@@ -152,7 +152,7 @@ void CLTM372View::OnNetConnectDone() {
         return;
     }
     m_connectNetworkAgain = false;
-    m_linkStartMs = Clock::nowMs();
+    m_quiet.NoteLinkOpened();
     m_netRetryCount = 0;
     m_KTVCommand.SetOwner(ref());
     m_KTVCommand.ClearQueue();
@@ -167,8 +167,8 @@ void CLTM372View::OnNetConnectDone() {
     StartIoWorker();
     // A link the view brings back by itself shows as linked once the processor has answered
     // (OnLinkBackOnline), not while it may fail again.
-    if (m_linkLossReported)
-        ++m_quietReconnects;
+    if (m_quiet.Active())
+        m_quiet.NoteReconnect();
     else
         SetLinkLamp(1);
     postMessage(WM_NET_LINK_UP, 0, 0);
@@ -183,24 +183,17 @@ void CLTM372View::OnNetConnectFailed() {
     // The module answered its ping but took no connection (it may still be starting): it is
     // told once, and looked for again by itself until it does. A lost USB link stays the one
     // to bring back.
-    const bool report = !m_linkLossReported;
+    const bool report = !m_quiet.Active();
     if (report) {
-        m_quietLinkType = 2;
+        m_quiet.SetLinkType(2);
         qDebug() << "network connect failed:" << platform::errorText(m_NetSocket.LastError());
     }
-    ScheduleQuietReconnect();
+    m_quiet.Schedule();
     if (report) Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
 }
 
 void CLTM372View::OnDeviceReachable() {
     ConnectNetwork();
-}
-
-void CLTM372View::ForgetLinkLoss() {
-    m_linkLossReported = false;
-    m_quietReconnects = 0;
-    m_partWayFailures = 0;
-    if (m_quietReconnectTimer) m_quietReconnectTimer->stop();
 }
 
 void CLTM372View::OnNetLinkUp() {
@@ -290,7 +283,7 @@ void CLTM372View::ShowVersionWarning() {
 void CLTM372View::OnConnectButton() {
     HandshakePending = 0;
     // The user takes over: what happens now is reported again.
-    ForgetLinkLoss();
+    m_quiet.Forget();
     if (m_bConnected) {
         // Connected: the button disconnects without asking.
         StopIoWorker(1);
@@ -362,7 +355,7 @@ void CLTM372View::OnChooseUsbDevice(int command) {
 }
 
 void CLTM372View::OnMenuUsb() {
-    ForgetLinkLoss();
+    m_quiet.Forget();
     LinkType = 1;
     if (ConnectUsb()) {
         StartUsbLinkSequence();
@@ -373,7 +366,7 @@ void CLTM372View::OnMenuUsb() {
 }
 
 void CLTM372View::OnMenuNetwork() {
-    ForgetLinkLoss();
+    m_quiet.Forget();
     ConnectNetwork();
 }
 
@@ -387,7 +380,7 @@ void CLTM372View::OnLinkFailed() {
     FirmwareMode = 0;
     const int lostType = LinkType;
     // The processor answered and failed part way through its read-back.
-    const bool partWay = m_readBackPending;
+    const bool partWay = m_cut.ReadBackPending();
     CloseByLinkType();
     m_KTVCommand.ClearQueue();
 
@@ -397,26 +390,14 @@ void CLTM372View::OnLinkFailed() {
         // An update cut part way leaves the processor in its bootloader: the user is told once
         // what happened and what to do, and the update dialog, still open, does it. The link
         // stays closed meanwhile (a processor without its program would only ask for one).
-        ForgetLinkLoss();
+        m_quiet.Forget();
         ShowFirmwareCutMessage();
         return;
     }
     // One message per lost link: while the view brings a lost link back by itself, the failures
     // of its attempts are not reported again.
-    const bool report = !m_linkLossReported;
-    m_quietLinkType = lostType;
-    if (partWay) {
-        // A read-back holds the window: the window is the user's for four times as long as the
-        // failed one held it, and longer again after each such failure in a row.
-        ++m_partWayFailures;
-        double waitMs = std::max<double>(m_timing.quietReconnectMs, Clock::nowMs() - m_linkStartMs);
-        for (int i = 0; i < m_partWayFailures && waitMs < m_timing.quietBackOffMaxMs; ++i)
-            waitMs *= 4;
-        ScheduleQuietReconnect(
-            static_cast<int>(std::min<double>(waitMs, m_timing.quietBackOffMaxMs)));
-    } else {
-        ScheduleQuietReconnect();
-    }
+    const bool report = !m_quiet.Active();
+    m_quiet.OnLinkLost(lostType, partWay);
     QPointer<CLTM372View> alive(this);
     if (report) CBulkTransfer::ShowLinkLostMessage(lostType);
     if (!alive) return;
@@ -428,34 +409,22 @@ void CLTM372View::ShowFirmwareCutMessage() {
          kFirmwareFailed + QLatin1Char('\n') + kFirmwareRequired, CodeWarning);
 }
 
-void CLTM372View::ScheduleQuietReconnect(int waitMs) {
-    // A lost link is looked for again at a steady pace: a processor that returns is back within
-    // a few seconds, one that stays away (or keeps failing) costs an attempt now and then.
-    m_linkLossReported = true;
-    if (!m_quietReconnectTimer) {
-        m_quietReconnectTimer = new QTimer(this);
-        m_quietReconnectTimer->setSingleShot(true);
-        connect(m_quietReconnectTimer, &QTimer::timeout, this, [this] { QuietReconnect(); });
-    }
-    m_quietReconnectTimer->start(RealMs(waitMs >= 0 ? waitMs : m_timing.quietReconnectMs));
-}
-
 void CLTM372View::QuietReconnect() {
     // The user took over meanwhile, or a link is open (or being opened).
-    if (!m_linkLossReported || m_bConnected || LinkType != 0) return;
+    if (!m_quiet.Active() || m_bConnected || LinkType != 0) return;
     // The update dialog holds the link: looked at again later.
     if (FirmwareMode || UpgradeWaiting) {
-        ScheduleQuietReconnect();
+        m_quiet.Schedule();
         return;
     }
-    if (m_quietLinkType == 1) {
+    if (m_quiet.LinkType() == 1) {
         // A USB processor still on the bus is opened again; one that was unplugged comes back
         // by its arrival.
         if (ConnectUsb()) {
-            ++m_quietReconnects;
+            m_quiet.NoteReconnect();
             StartUsbLinkSequence(true);
         } else {
-            ScheduleQuietReconnect();
+            m_quiet.Schedule();
         }
         return;
     }
@@ -465,13 +434,13 @@ void CLTM372View::QuietReconnect() {
     if (m_NetSocket.GetReachable())
         ConnectNetwork();
     else
-        ScheduleQuietReconnect();
+        m_quiet.Schedule();
 }
 
 void CLTM372View::OnLinkBackOnline() {
     // A reply the worker handled just before its link was lost brings nothing back.
     if (!m_bConnected) return;
-    ForgetLinkLoss();
+    m_quiet.Forget();
     SetLinkLamp(1);
 }
 
@@ -480,8 +449,8 @@ void CLTM372View::OnFirmwareUpdated(LPARAM lParam) {
         // The processor restarts with its new program; the link comes back by itself once it
         // answers again (the watchdog gives a network module its time to settle; a USB
         // processor gets the same time before it is opened again).
-        m_quietLinkType = LinkType;
-        ScheduleQuietReconnect(LinkType == 1 ? m_timing.firmwareSettleMs : -1);
+        m_quiet.SetLinkType(LinkType);
+        m_quiet.Schedule(LinkType == 1 ? m_timing.firmwareSettleMs : -1);
     }
     m_Firmware.OnFirmwareUpdated(lParam);
 }

@@ -146,7 +146,7 @@ int CLTM372View::DeleteMemory(const QString&, int memory) {
         currentSlot = CurrentSlotByte;
     }
     // An empty memory is not an unfinished one.
-    NoteSettingsWrite(m_unfinishedStores.Clear(memory));
+    NoteSettingsWrite(m_cut.ClearMemory(memory));
     // The processor counts a memory without a name as empty; its data stays.
     if (memory == currentSlot)
         m_QueueOps.SendPresetNameAndSelect(memory);

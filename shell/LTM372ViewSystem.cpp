@@ -106,7 +106,7 @@ void CLTM372View::OnFactoryReset() {
     // The processor now holds its factory names, settings and preset: the window reads them back
     // as after connecting, so that it shows what the processor holds. Every memory is the
     // factory's again, none is left unfinished.
-    NoteSettingsWrite(m_unfinishedStores.ClearAll());
+    NoteSettingsWrite(m_cut.ClearAllMemories());
     std::lock_guard lock(QueueLock());
     m_Bulk.SetProgressCounter(0);
     QueueSystemReads(1);
