@@ -135,11 +135,11 @@ TEST_F(LinkRetry, ALostUsbLinkIsReopenedWhileTheNetworkModuleRefuses) {
 }
 
 TEST_F(LinkRetry, ConnectPressedBetweenTwoQuietAttemptsConnects) {
+    // A ping takes its time, as over a real network.
+    fake->duringPing = [] { QThread::msleep(300); };
     StartView(false, true);
     ASSERT_TRUE(WaitOnline());
     MessageBoxWatcher boxes;
-    // A ping takes its time, as over a real network.
-    fake->duringPing = [] { QThread::msleep(300); };
     StopServer();
     view->GetData()->GetOutput(0)->SetLevel(200);
     ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
