@@ -99,18 +99,56 @@ protected:
     }
 };
 
+// What an earlier case's view left behind in the process's link state goes.
+void ResetLinkState() {
+    LinkType = 0;
+    NetLinkUp = 0;
+    TransferBusy = 0;
+    DeviceOnline = 0;
+    FirmwareMode = 0;
+}
+
+// Points the program at 127.0.0.1:port for its lifetime.
+class LoopbackTarget {
+public:
+    explicit LoopbackTarget(std::uint16_t port)
+        : m_address(DeviceAddress.get()), m_port(DevicePort.load()) {
+        DeviceAddress = QStringLiteral("127.0.0.1");
+        DevicePort = port;
+    }
+    ~LoopbackTarget() {
+        DeviceAddress = m_address;
+        DevicePort = m_port;
+    }
+
+private:
+    QString m_address;
+    int m_port;
+};
+
+// A main view over its own document, without a USB processor, shown.
+struct ShownView {
+    ShownView() {
+        device.setPresent(false);
+        CLinkServices services;
+        services.hid = &device;
+        view = std::make_unique<CLTM372View>(document.get(), nullptr, services);
+        view->OnInitialUpdate();
+        view->show();
+    }
+    ~ShownView() { view.reset(); }
+    platform::FakeHidDevice device;
+    std::unique_ptr<CLTM372Doc> document = std::make_unique<CLTM372Doc>();
+    std::unique_ptr<CLTM372View> view;
+};
+
 void BM_BackOnlineAfterOutage(benchmark::State& state) {
     EnsureApplication();
     InitMessageBox();
     const double oldScale = platform::Clock::scale();
     platform::Clock::setScale(1.0);
     const int outageMs = static_cast<int>(state.range(0)) * 1000;
-    // What an earlier case's view left behind.
-    LinkType = 0;
-    NetLinkUp = 0;
-    TransferBusy = 0;
-    DeviceOnline = 0;
-    FirmwareMode = 0;
+    ResetLinkState();
 
     sim::Kq715Simulator simulator;
     sim::SimTcpServer server{simulator};
@@ -120,19 +158,9 @@ void BM_BackOnlineAfterOutage(benchmark::State& state) {
         return;
     }
     const std::uint16_t port = server.port();
-    const QString oldAddress = DeviceAddress.get();
-    const int oldPort = DevicePort.load();
-    DeviceAddress = QStringLiteral("127.0.0.1");
-    DevicePort = port;
-
-    platform::FakeHidDevice device;
-    device.setPresent(false);
-    CLinkServices services;
-    services.hid = &device;
-    auto document = std::make_unique<CLTM372Doc>();
-    auto view = std::make_unique<CLTM372View>(document.get(), nullptr, services);
-    view->OnInitialUpdate();
-    view->show();
+    LoopbackTarget target(port);
+    auto shown = std::make_unique<ShownView>();
+    CLTM372View* view = shown->view.get();
     auto online = [&] {
         return view->IsConnected() && DeviceOnline && TransferBusy == 0 && view->isEnabled();
     };
@@ -185,11 +213,8 @@ void BM_BackOnlineAfterOutage(benchmark::State& state) {
     state.counters["offline_cpu_%"] = cpuPct;
     state.counters["boxes"] = boxes;
 
-    view.reset();
-    document.reset();
+    shown.reset();
     server.stop();
-    DeviceAddress = oldAddress;
-    DevicePort = oldPort;
     platform::Clock::setScale(oldScale);
 }
 
@@ -200,11 +225,7 @@ void BM_UiGapWhileRetrying(benchmark::State& state) {
     InitMessageBox();
     const double oldScale = platform::Clock::scale();
     platform::Clock::setScale(1.0);
-    LinkType = 0;
-    NetLinkUp = 0;
-    TransferBusy = 0;
-    DeviceOnline = 0;
-    FirmwareMode = 0;
+    ResetLinkState();
 
     std::unique_ptr<FullAcceptQueue> busy;
     std::uint16_t port = 0;
@@ -227,22 +248,12 @@ void BM_UiGapWhileRetrying(benchmark::State& state) {
         port = probe.port();
         probe.stop();
     }
-    const QString oldAddress = DeviceAddress.get();
-    const int oldPort = DevicePort.load();
-    DeviceAddress = QStringLiteral("127.0.0.1");
-    DevicePort = port;
+    LoopbackTarget target(port);
 
     qint64 longest = 0;
     for (auto _ : state) {
         BoxCounter boxes;  // counted, so that the program's one message is answered by nobody
-        platform::FakeHidDevice device;
-        device.setPresent(false);
-        CLinkServices services;
-        services.hid = &device;
-        auto document = std::make_unique<CLTM372Doc>();
-        auto view = std::make_unique<CLTM372View>(document.get(), nullptr, services);
-        view->OnInitialUpdate();
-        view->show();
+        ShownView shown;
         // The window's first paint and first message box are the window's own work, not the
         // link's: the gaps are counted from a second after the start.
         UiGapMeter gaps;
@@ -255,14 +266,9 @@ void BM_UiGapWhileRetrying(benchmark::State& state) {
         run.exec();
         qInstallMessageHandler(previous);
         longest = gaps.longestMs();
-        view.reset();
-        document.reset();
     }
     state.counters["longest_gap_ms"] = static_cast<double>(longest);
     state.counters["log_lines_per_min"] = logLines * 2.0;
-
-    DeviceAddress = oldAddress;
-    DevicePort = oldPort;
     platform::Clock::setScale(oldScale);
 }
 

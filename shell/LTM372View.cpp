@@ -139,15 +139,19 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                         ResetTransferControls();
                         m_pKTVData->ClearAllChanges(0);
                     }}),
-      m_UpgradeOps(
-          m_KTVCommand, m_UpgradeProgress,
-          {[this] { return m_bConnected.load(); }, [this] { StopIoWorker(1); },
-           [this] { StartIoWorker(); }, [this] { CloseByLinkType(); },
-           [this](const QString& path) { return IsDevicePathFree(path); },
-           [this] { return OpenUsbDevice(); }, [this] { return ConnectUsb(); },
-           [this] { ForgetDevicePath(); }, [this] { return m_NetSocket.GetReachable(); },
-           [this] { return m_NetSocket.Connect(); }, [] { CBulkTransfer::ShowLinkLostMessage(); },
-           [this] { return m_SerialLink.OpenSerialLink(); }}),
+      m_UpgradeOps(m_KTVCommand, m_UpgradeProgress,
+                   {[this] { return m_bConnected.load(); }, [this] { StopIoWorker(1); },
+                    [this] { StartIoWorker(); }, [this] { CloseByLinkType(); },
+                    [this](const QString& path) { return IsDevicePathFree(path); },
+                    [this] { return OpenUsbDevice(); }, [this] { return ConnectUsb(); },
+                    [this] { ForgetDevicePath(); }, [this] { return m_NetSocket.GetReachable(); },
+                    [this] {
+                        // The update's own connect: one the view began is ended first.
+                        m_NetSocket.Close();
+                        return m_NetSocket.Connect();
+                    },
+                    [] { CBulkTransfer::ShowLinkLostMessage(); },
+                    [this] { return m_SerialLink.OpenSerialLink(); }}),
       m_FileCommands(m_pKTVData, m_Folders, ref(),
                      {[this] { RefreshLinkState(); },
                       [this](int keepLrLink) { CheckSpeakerTypes(keepLrLink); },

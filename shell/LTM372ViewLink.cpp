@@ -130,20 +130,22 @@ int CLTM372View::ConnectNetwork() {
         return 0;
     }
     if (LinkType != 0) return 0;
-    LinkType = 2;
     if (!m_NetSocket.CheckSubnet() || !m_NetSocket.BeginConnect()) {
         OnNetConnectFailed();
         return 0;
     }
     // The ping and the connect run off this thread: the window stays live however long the
-    // module takes. OnNetConnectDone carries on.
+    // module takes. OnNetConnectDone carries on; the link type is the network's once connected.
     return 1;
 }
 
 void CLTM372View::OnNetConnectDone() {
+    // A connect that was cut short (the socket was closed meanwhile) has nothing to say.
+    if (!m_NetSocket.IsConnecting()) return;
     const int connected = m_NetSocket.FinishConnect();
-    if (LinkType != 2 || m_bConnected) {
+    if (LinkType != 0 || m_bConnected) {
         // Another link was opened meanwhile: this one is not wanted.
+        m_connectNetworkAgain = false;
         if (connected) m_NetSocket.Close();
         return;
     }
@@ -152,6 +154,7 @@ void CLTM372View::OnNetConnectDone() {
         return;
     }
     m_connectNetworkAgain = false;
+    LinkType = 2;
     m_quiet.NoteLinkOpened();
     m_netRetryCount = 0;
     m_KTVCommand.SetOwner(ref());
@@ -175,7 +178,6 @@ void CLTM372View::OnNetConnectDone() {
 }
 
 void CLTM372View::OnNetConnectFailed() {
-    LinkType = 0;
     if (std::exchange(m_connectNetworkAgain, false)) {
         ConnectNetwork();
         return;
@@ -411,7 +413,7 @@ void CLTM372View::ShowFirmwareCutMessage() {
 
 void CLTM372View::QuietReconnect() {
     // The user took over meanwhile, or a link is open (or being opened).
-    if (!m_quiet.Active() || m_bConnected || LinkType != 0) return;
+    if (!m_quiet.Active() || m_bConnected || LinkType != 0 || m_NetSocket.IsConnecting()) return;
     // The update dialog holds the link: looked at again later.
     if (FirmwareMode || UpgradeWaiting) {
         m_quiet.Schedule();

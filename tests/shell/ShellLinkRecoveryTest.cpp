@@ -27,17 +27,6 @@ const QString kUpdateCut =
 
 class LinkRecovery : public SimViewFixture {
 protected:
-    // The simulator's network module goes away (the port stays the program's target) ...
-    void StopServer() {
-        port = server.port();
-        server.stop();
-    }
-    // ... and comes back on the same port.
-    void RestartServer() {
-        QString error;
-        ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), port, &error)) << error.toStdString();
-    }
-
     // A controller-only image of 60 data chunks, chosen as the update's file.
     void ChooseImage() {
         ASSERT_TRUE(dir.isValid());
@@ -74,7 +63,6 @@ protected:
         view->OnFirmwareUpdateCommand();
     }
 
-    std::uint16_t port = 0;
     QTemporaryDir dir;
 };
 

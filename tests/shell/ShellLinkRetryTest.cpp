@@ -21,19 +21,9 @@ constexpr int kBlockOutput = 4;
 
 class LinkRetry : public SimViewFixture {
 protected:
-    void StopServer() {
-        port = server.port();
-        server.stop();
-    }
-    void RestartServer() {
-        QString error;
-        ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), port, &error)) << error.toStdString();
-    }
     void ClickConnect() {
         QTest::mouseClick(view->child(CLTM372View::IDC_CONNECT), Qt::LeftButton, {}, QPoint(5, 5));
     }
-
-    std::uint16_t port = 0;
 };
 
 // Counts the program's "network connect failed" trace lines.
@@ -145,11 +135,11 @@ TEST_F(LinkRetry, ALostUsbLinkIsReopenedWhileTheNetworkModuleRefuses) {
 }
 
 TEST_F(LinkRetry, ConnectPressedBetweenTwoQuietAttemptsConnects) {
+    // A ping takes its time, as over a real network.
+    fake->duringPing = [] { QThread::msleep(300); };
     StartView(false, true);
     ASSERT_TRUE(WaitOnline());
     MessageBoxWatcher boxes;
-    // A ping takes its time, as over a real network.
-    fake->duringPing = [] { QThread::msleep(300); };
     StopServer();
     view->GetData()->GetOutput(0)->SetLevel(200);
     ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));

@@ -58,6 +58,17 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
+// Empty help files of both languages in folder, made the program's help files.
+bool PlaceHelpFiles(const QTemporaryDir& folder) {
+    for (const char* name : {"CH_Help.chm", "EN_Help.chm"}) {
+        QFile f(folder.filePath(name));
+        if (!f.open(QIODevice::WriteOnly)) return false;
+    }
+    HelpFileChinese = folder.filePath("CH_Help.chm");
+    HelpFileEnglish = folder.filePath("EN_Help.chm");
+    return true;
+}
+
 }  // namespace
 
 TEST_F(SettingsTest, FirstStartTakesTheSystemLanguageLaterStartsTheStoredOne) {
@@ -287,12 +298,7 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheProgramGoes
 TEST_F(SettingsTest, HelpOpensTheFileOfTheLanguageWithTheDesktopHandler) {
     StartView(false, false);
     QTemporaryDir folder;
-    for (const char* name : {"CH_Help.chm", "EN_Help.chm"}) {
-        QFile f(folder.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    HelpFileChinese = folder.filePath("CH_Help.chm");
-    HelpFileEnglish = folder.filePath("EN_Help.chm");
+    ASSERT_TRUE(PlaceHelpFiles(folder));
     DesktopOpener opener;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
     MessageBoxWatcher boxes;
@@ -370,12 +376,7 @@ TEST_F(SettingsTest, WithoutTheStartFoldersFileHelpOpensTheShippedHelp) {
 TEST_F(SettingsTest, HelpThatNothingCanOpenSaysWhereItLies) {
     StartView(false, false);
     QTemporaryDir folder;
-    for (const char* name : {"CH_Help.chm", "EN_Help.chm"}) {
-        QFile f(folder.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    HelpFileChinese = folder.filePath("CH_Help.chm");
-    HelpFileEnglish = folder.filePath("EN_Help.chm");
+    ASSERT_TRUE(PlaceHelpFiles(folder));
     QStringList tried;
     SetHelpLauncher([&](const QString& file) {
         tried << file;

@@ -290,6 +290,18 @@ protected:
         view->show();
     }
 
+    // The simulator's network module goes away (its port stays the program's target) ...
+    void StopServer() {
+        serverPort = server.port();
+        server.stop();
+    }
+    // ... and comes back on the same port.
+    void RestartServer() {
+        QString error;
+        ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), serverPort, &error))
+            << error.toStdString();
+    }
+
     // One more processor on the HID bus, plugged in, answering like the first.
     platform::FakeHidDevice& AddDevice(const QString& path) {
         extraDevices.push_back(std::make_unique<platform::FakeHidDevice>(path));
@@ -335,6 +347,7 @@ protected:
     std::vector<std::unique_ptr<platform::FakeHidDevice>> extraDevices;
     std::vector<std::unique_ptr<sim::SimHidLink>> extraLinks;
     sim::SimTcpServer server{simulator};
+    std::uint16_t serverPort = 0;  // while the server is stopped
     std::shared_ptr<nettest::FakeNet> fake = std::make_shared<nettest::FakeNet>();
     std::unique_ptr<nettest::DeviceTarget> target;
     std::unique_ptr<CLTM372Doc> document;
