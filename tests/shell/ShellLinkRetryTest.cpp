@@ -56,7 +56,10 @@ TEST_F(LinkRetry, TheWindowNeverWaitsForAModuleThatTakesNoConnection) {
     target = std::make_unique<nettest::DeviceTarget>(QStringLiteral("127.0.0.1"), module.port());
     MessageBoxWatcher boxes;
     StartView(false, true);
-    QTest::qWait(50);
+    // The first attempt fails and says so; the window's first paint and the box are the
+    // window's own work. From then on the view keeps trying, quietly.
+    ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
+    QTest::qWait(200);
     UiGapMeter gaps;
     const int pings = fake->pings;
     QTest::qWait(3500);
