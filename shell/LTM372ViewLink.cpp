@@ -28,7 +28,6 @@
 #include <QDebug>
 #include <QMenu>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 #include <mutex>

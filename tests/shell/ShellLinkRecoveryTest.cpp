@@ -115,9 +115,7 @@ TEST_F(LinkRecovery, AfterA45sOutageItIsBackWithin6sOfTheProcessorsReturn) {
     StartView(false, true);
     ASSERT_TRUE(WaitOnline());
     MessageBoxWatcher boxes;
-    StopServer();
-    view->GetData()->GetOutput(0)->SetLevel(200);  // something to send
-    ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
+    ASSERT_TRUE(LoseTheNetworkModule(boxes));
     // Through the outage the view keeps looking at its steady pace, one attempt every 2 s
     // (doubling waits would make some five attempts of 45 s) ...
     const int pings = fake->pings;

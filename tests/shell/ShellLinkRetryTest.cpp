@@ -143,9 +143,7 @@ TEST_F(LinkRetry, ConnectPressedBetweenTwoQuietAttemptsConnects) {
     StartView(false, true);
     ASSERT_TRUE(WaitOnline());
     MessageBoxWatcher boxes;
-    StopServer();
-    view->GetData()->GetOutput(0)->SetLevel(200);
-    ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
+    ASSERT_TRUE(LoseTheNetworkModule(boxes));
     QTest::qWait(RealMs(5000));
     ASSERT_TRUE(view->ReconnectingQuietly());
     // The module is back and answers its ping; the user presses Connect at once.
@@ -162,9 +160,7 @@ TEST_F(LinkRetry, TheProcessorIsLookedForAtASteadyPaceAndTracedOnce) {
     StartView(false, true);
     ASSERT_TRUE(WaitOnline());
     MessageBoxWatcher boxes;
-    StopServer();
-    view->GetData()->GetOutput(0)->SetLevel(200);
-    ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
+    ASSERT_TRUE(LoseTheNetworkModule(boxes));
 
     // Each attempt pings the module once; one every 2 s of the field's time.
     const int pings = fake->pings;

@@ -302,6 +302,15 @@ protected:
             << error.toStdString();
     }
 
+    // The network module goes away while the view is online and has something to send: true once
+    // the lost link has been reported ("Connection failure!").
+    bool LoseTheNetworkModule(const MessageBoxWatcher& boxes) {
+        StopServer();
+        view->GetData()->GetOutput(0)->SetLevel(200);
+        return waitUntil([&] { return boxes.count(QStringLiteral("Connection failure!")) == 1; },
+                         20000);
+    }
+
     // One more processor on the HID bus, plugged in, answering like the first.
     platform::FakeHidDevice& AddDevice(const QString& path) {
         extraDevices.push_back(std::make_unique<platform::FakeHidDevice>(path));
