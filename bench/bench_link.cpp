@@ -126,7 +126,9 @@ bool StartOnce(Transport transport, benchmark::State& state, Totals& totals) {
         netServices.adapters = [] {
             return std::vector<platform::Adapter>{{QStringLiteral("lo"), 0x7F000001u, 0xFF000000u}};
         };
-        netServices.ping = [](const QString&, int) { return platform::PingResult::Answered; };
+        netServices.ping = [](const QString&, int, const std::atomic<bool>*) {
+            return platform::PingResult::Answered;
+        };
         net = std::make_unique<CNet_Socket>(LinkTiming{}, std::move(netServices));
         net->SetReachable(1);
         if (!net->Connect()) {

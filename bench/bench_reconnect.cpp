@@ -20,17 +20,32 @@
 //   longest_gap_ms  the longest real time the user-interface thread did not run its event loop,
 //                   from a second after the start
 //   log_lines_per_min  lines the program wrote to its log (stderr) per minute meanwhile
+//
+// BM_UiGapUpdateOverNetwork: a firmware update over the network while the module answers its
+// ping and takes no connection (a listener whose accept queue is full): Update is clicked in the
+// update dialog, which waits its 20 attempts (some 10 s) for the module and gives up. Counter:
+//   longest_gap_ms  the longest real time the user-interface thread did not run its event loop,
+//                   from the click to the dialog's giving up
+//
+// BM_BackAfterOneLossDuringReadBack: the processor answers every request 300 ms late; it goes
+// away 4 s after its link came up (part way through the read-back) and comes back 8 s later.
+// Counters, in real ms from its return:
+//   reconnect_ms  until the link is open again
+//   back_ms       until online again (read-back done, the progress window gone)
 #include "link/LinkState.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/ParameterImage.h"
 #include "platform/Clock.h"
+#include "platform/DialogItem.h"
 #include "platform/FakeHidDevice.h"
 #include "platform/Net.h"
 #include "shell/LTM372Doc.h"
 #include "shell/LTM372View.h"
 #include "shell/MessageBox.h"
+#include "shell/UpgradeDlg.h"
+#include "tests/link/FirmwareTestSupport.h"
 #include "tests/support/FullAcceptQueue.h"
 #include "tests/support/UiGapMeter.h"
 #include "tools/sim/Kq715Simulator.h"
@@ -38,10 +53,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -271,6 +289,133 @@ void BM_UiGapWhileRetrying(benchmark::State& state) {
     state.counters["log_lines_per_min"] = logLines * 2.0;
     platform::Clock::setScale(oldScale);
 }
+
+// A controller-only image of 60 data chunks, written to dir and chosen as the update's file.
+bool ChooseFirmwareImage(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("kq715.bin"));
+    const std::vector<std::uint8_t> image =
+        firmwaretest::ControllerImage(firmwaretest::Bytes(4 + 48 * 60, 7));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
+    FirmwareFileName = path;
+    return true;
+}
+
+CUpgradeDlg* ShownUpdateDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CUpgradeDlg*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+void BM_UiGapUpdateOverNetwork(benchmark::State& state) {
+    EnsureApplication();
+    InitMessageBox();
+    const double oldScale = platform::Clock::scale();
+    platform::Clock::setScale(1.0);
+    ResetLinkState();
+    FullAcceptQueue busy;
+    QTemporaryDir dir;
+    if (!busy.isFull() || !dir.isValid() || !ChooseFirmwareImage(dir)) {
+        state.SkipWithError("no full listener or no image file");
+        return;
+    }
+    LoopbackTarget target(busy.port());
+
+    qint64 longest = 0;
+    for (auto _ : state) {
+        BoxCounter boxes;
+        ShownView shown;
+        // The program's first connect to the module has failed and been told.
+        RunUntil([&] { return boxes.count >= 1; }, 30000);
+        std::unique_ptr<UiGapMeter> gaps;
+        QTimer driver;
+        driver.setInterval(5);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            CUpgradeDlg* d = ShownUpdateDialog();
+            if (!d) return;
+            auto click = [d](int id) {
+                if (auto* b = qobject_cast<QAbstractButton*>(d->item(id)->widget())) b->click();
+            };
+            if (!gaps) {
+                gaps = std::make_unique<UiGapMeter>();
+                click(CUpgradeDlg::IDC_UPDATE);
+            } else if (!UpgradeWaiting && !FirmwareMode && longest == 0) {
+                longest = std::max<qint64>(1, gaps->longestMs());
+                click(CUpgradeDlg::IDC_QUIT);
+            }
+        });
+        driver.start();
+        shown.view->OnFirmwareUpdateCommand();
+    }
+    state.counters["longest_gap_ms"] = static_cast<double>(longest);
+    platform::Clock::setScale(oldScale);
+}
+
+void BM_BackAfterOneLossDuringReadBack(benchmark::State& state) {
+    EnsureApplication();
+    InitMessageBox();
+    const double oldScale = platform::Clock::scale();
+    platform::Clock::setScale(1.0);
+    ResetLinkState();
+
+    sim::Kq715Simulator simulator;
+    simulator.addFault({sim::SimFault::SlowReply, -1, 0, 300});
+    sim::SimTcpServer server{simulator};
+    QString error;
+    if (!server.start(QStringLiteral("127.0.0.1"), 0, &error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    const std::uint16_t port = server.port();
+    LoopbackTarget target(port);
+
+    double reconnectMs = 0;
+    double backMs = 0;
+    for (auto _ : state) {
+        BoxCounter boxes;
+        ShownView shown;
+        CLTM372View* view = shown.view.get();
+        if (!RunUntil([&] { return view->IsConnected(); }, 30000)) {
+            state.SkipWithError("no link at the start");
+            break;
+        }
+        RunUntil([] { return false; }, 4000);
+        server.stop();
+        RunUntil([&] { return !view->IsConnected(); }, 60000);
+        RunUntil([] { return false; }, 8000);
+        simulator.clearFaults();
+        if (!server.start(QStringLiteral("127.0.0.1"), port, &error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        QElapsedTimer back;
+        back.start();
+        if (!RunUntil([&] { return view->IsConnected(); }, 300000)) {
+            state.SkipWithError("not reconnected within 300 s");
+            break;
+        }
+        reconnectMs = static_cast<double>(back.elapsed());
+        RunUntil(
+            [&] {
+                return view->IsConnected() && DeviceOnline && TransferBusy == 0 &&
+                       view->isEnabled();
+            },
+            120000);
+        backMs = static_cast<double>(back.elapsed());
+    }
+    state.counters["reconnect_ms"] = reconnectMs;
+    state.counters["back_ms"] = backMs;
+    server.stop();
+    platform::Clock::setScale(oldScale);
+}
+
+BENCHMARK(BM_UiGapUpdateOverNetwork)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_BackAfterOneLossDuringReadBack)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_UiGapWhileRetrying)
     ->Arg(0)

@@ -68,6 +68,7 @@ int CIoWorker::Stop(int forget) {
     std::shared_ptr<Run> run = Current();
     bool ended = false;
     if (run) {
+        run->leaving = true;
         run->events[ExitEvent].set();
         if (run->awake.load() == 0) run->resume.set();
         if (s_threadRun == run.get()) {
@@ -99,6 +100,7 @@ int CIoWorker::Stop(int forget) {
 
 void CIoWorker::Create() {
     if (const auto old = Current()) {
+        old->leaving = true;
         old->events[ExitEvent].set();
         old->resume.set();
         const bool ended = WaitForEnd(*old);

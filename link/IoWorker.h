@@ -169,6 +169,8 @@ private:
         std::atomic<int> awake{1};
         // A lost link has been reported: no more transfers until the next Start.
         std::atomic<bool> failureReported{false};
+        // Set with the exit event: ends a connect of the worker's at once.
+        std::atomic<bool> leaving{false};
 
         // Transport calls hold ioMutex and check halted under it; a halt taken under the same
         // lock therefore ends all transport use of this run.

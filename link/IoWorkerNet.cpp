@@ -178,5 +178,6 @@ int CIoWorker::NetReconnect(Run& run) {
     if (Pause(run, m_timing.netReconnectWaitMs)) return 0;
     std::lock_guard io(run.ioMutex);
     if (run.halted) return 0;
-    return net->Connect();
+    // A stop ends the ping and the connect at once, rather than waiting seconds for them.
+    return net->Connect(&run.leaving);
 }

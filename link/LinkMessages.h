@@ -15,10 +15,11 @@ inline constexpr unsigned WM_DEVICE_VERSION = 0x4A1;        // 0, 0
 // ---- Link state -------------------------------------------------------------------------------
 // 0; lParam 0, 2 (network: no valid reply in time) or 3 (serial). The handler does not look.
 inline constexpr unsigned WM_LINK_FAILED = 0x49A;
-inline constexpr unsigned WM_USB_LINK_UP = 0x49C;        // 0, 0 (the view's start-up timer)
-inline constexpr unsigned WM_NET_LINK_UP = 0x49D;        // 0, 0 (after a network connect)
-inline constexpr unsigned WM_DEVICE_REACHABLE = 0x5F4;   // 0, 0 (network watchdog)
-// 0, 0: a connect begun with CNet_Socket::BeginConnect has ended (FinishConnect tells how).
+inline constexpr unsigned WM_USB_LINK_UP = 0x49C;       // 0, 0 (the view's start-up timer)
+inline constexpr unsigned WM_NET_LINK_UP = 0x49D;       // 0, 0 (after a network connect)
+inline constexpr unsigned WM_DEVICE_REACHABLE = 0x5F4;  // 0, 0 (network watchdog)
+// ticket, connected: a network connect of the connection manager has ended (its TakeCompletion
+// tells whether the ticket still counts).
 inline constexpr unsigned WM_NET_CONNECT_DONE = 0x5F6;
 inline constexpr unsigned WM_WIFI_RESET_RESULT = 0x52C;  // 0, 1 acknowledged or 0
 // Handled by the view, posted by nothing.
@@ -33,5 +34,5 @@ inline constexpr unsigned WM_FIRMWARE_FAILED = 0x49E;     // 0, 0
 inline constexpr unsigned WM_UPDATE_POLL_RESULT = 0x4C8;  // 0, 1 or 0 (to the update dialog)
 
 // ---- Presets and controls ---------------------------------------------------------------------
-inline constexpr unsigned WM_PRESETS_LOADED = 0x5F5;    // 0, 0 (after a preset file load)
+inline constexpr unsigned WM_PRESETS_LOADED = 0x5F5;  // 0, 0 (after a preset file load)
 // WM_BITBUTTON_RCLICK (0x4DD) is a control's message: controls/value/ControlMessages.h.

@@ -36,8 +36,8 @@ void pause(int ms, const platform::ManualResetEvent* halt) {
 CNet_Socket::Services CNet_Socket::Services::system() {
     Services s;
     s.adapters = [] { return platform::localAdapters(); };
-    s.ping = [](const QString& address, int realTimeoutMs) {
-        return platform::runPing(address, realTimeoutMs);
+    s.ping = [](const QString& address, int realTimeoutMs, const std::atomic<bool>* cancel) {
+        return platform::runPing(address, realTimeoutMs, QStringLiteral("ping"), cancel);
     };
     return s;
 }
@@ -57,29 +57,6 @@ CNet_Socket::~CNet_Socket() {
     Close();
 }
 
-bool CNet_Socket::BeginConnect() {
-    if (m_connector.joinable()) return false;
-    m_cancelConnect = false;
-    m_connectResult = 0;
-    m_connector = std::thread([this] {
-        m_connectResult = Connect();
-        PostToView(WM_NET_CONNECT_DONE, 0, 0);
-    });
-    return true;
-}
-
-int CNet_Socket::FinishConnect() {
-    if (!m_connector.joinable()) return 0;
-    m_connector.join();  // at most a moment: the thread's last step was the post
-    return m_connectResult.load();
-}
-
-void CNet_Socket::CancelConnect() {
-    if (!m_connector.joinable()) return;
-    m_cancelConnect = true;
-    m_connector.join();
-}
-
 void CNet_Socket::SetView(platform::WindowRef view) {
     std::lock_guard<std::mutex> lock(m_viewMutex);
     m_view = std::move(view);
@@ -96,9 +73,14 @@ void CNet_Socket::PostToView(unsigned msg, platform::WPARAM wParam, platform::LP
 
 // ---- connection -------------------------------------------------------------------------------
 
-int CNet_Socket::Connect() {
+int CNet_Socket::Connect(const std::atomic<bool>* cancel) {
     if (!m_reachable) return 0;
-    if (!PingDevice()) return 0;
+    if (!PingDevice(cancel)) {
+        // The module has stopped answering: the watchdog looks for it again, and it is no longer
+        // offered. A ping that was cut short says nothing about the module.
+        if (cancel == nullptr || !cancel->load()) m_reachable = 0;
+        return 0;
+    }
 
     // The smallest kernel buffers, so that a frame leaves at once and no stale reply lingers.
     m_client.setReceiveBufferSize(0);
@@ -107,12 +89,11 @@ int CNet_Socket::Connect() {
     m_client.setReceiveTimeout(RealMs(m_receiveTimeout));
 
     m_lastError = m_client.connect(DeviceAddress.get(), DevicePort.load(),
-                                   RealMs(m_timing.netConnectTimeoutMs), &m_cancelConnect);
+                                   RealMs(m_timing.netConnectTimeoutMs), cancel);
     return m_lastError == platform::NetError::Ok ? 1 : 0;
 }
 
 int CNet_Socket::Close() {
-    CancelConnect();
     m_client.close();
     return 1;
 }
@@ -198,7 +179,7 @@ int CNet_Socket::CheckSubnet() const {
     return 0;
 }
 
-int CNet_Socket::PingDevice() const {
+int CNet_Socket::PingDevice(const std::atomic<bool>* cancel) const {
     const QString address = DeviceAddress.get();
     if (address.isEmpty()) {
         qDebug("Target Is NULL\n");
@@ -213,14 +194,15 @@ int CNet_Socket::PingDevice() const {
     // The guard is checked here too, so that no ping function, however it is made, is ever
     // asked about an address outside the loopback range while the guard is on.
     if (!target || !platform::guardAllows(*target) || !m_services.ping) return 0;
-    return m_services.ping(address, RealMs(m_timing.pingTimeoutMs)) ==
+    return m_services.ping(address, RealMs(m_timing.pingTimeoutMs), cancel) ==
                    platform::PingResult::Answered
                ? 1
                : 0;
 }
 
 int CNet_Socket::CheckReachable(const std::atomic<bool>& running,
-                                const platform::ManualResetEvent* halt) {
+                                const platform::ManualResetEvent* halt,
+                                const std::atomic<bool>* stop) {
     if (!running) return 0;
     if (!CheckSubnet()) {
         m_reachable = 0;
@@ -230,7 +212,7 @@ int CNet_Socket::CheckReachable(const std::atomic<bool>& running,
     if (!running) return 0;
 
     if (!m_reachable) {
-        const int answered = PingDevice();
+        const int answered = PingDevice(stop);
         m_lastPing = answered;
         if (!running) return 0;
         if (answered) {

@@ -4,13 +4,14 @@
 // A watchdog thread (CPing_Net_Thread) runs those probes while no network link is open and tells
 // the view, with WM_DEVICE_REACHABLE, when the module answers; the view then connects.
 //
-// Threads: the view connects with BeginConnect, which runs Connect (a ping, then a connect that
-// may wait seconds for a module that takes no connection) on a thread of its own and posts
-// WM_NET_CONNECT_DONE when it has ended; the user-interface thread never waits for the network.
-// Connect itself runs on whichever thread calls it while the I/O worker is stopped; Send, Receive
+// Threads: Connect runs on whichever thread calls it while the I/O worker is stopped: the
+// connection manager's connect thread (CConnectionManager, which keeps every connect of the view
+// and of the firmware update off the user-interface thread), or the worker itself; Send, Receive
 // and Reconnect run on the worker. CheckSubnet, PingDevice and CheckReachable may run on the
 // watchdog thread at the same time as on another thread: they share no working state. The
-// watchdog never touches the TCP connection.
+// watchdog never touches the TCP connection. The reachable flag is written by the watchdog's
+// pings, by Connect's ping when the module no longer answers, and by the view after the module's
+// factory reset.
 //
 // Safety: every ping and connect passes the platform's loopback guard; with KQ715_LOOPBACK_ONLY=1
 // an address outside 127.0.0.0/8 is never pinged or connected, whatever ping function is in use.
@@ -27,7 +28,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class CPing_Net_Thread;
@@ -52,9 +52,11 @@ public:
     struct Services {
         // The PC's IPv4 adapters, each with its first address and that address's mask.
         std::function<std::vector<platform::Adapter>()> adapters;
-        // One ping of a dotted IPv4 address with a real-time limit in milliseconds. Only called
-        // for addresses the loopback guard allows.
-        std::function<platform::PingResult(const QString& address, int realTimeoutMs)> ping;
+        // One ping of a dotted IPv4 address with a real-time limit in milliseconds, ended at once
+        // when cancel (if given) is set. Only called for addresses the loopback guard allows.
+        std::function<platform::PingResult(const QString& address, int realTimeoutMs,
+                                           const std::atomic<bool>* cancel)>
+            ping;
 
         // The system's adapter list and ping program.
         static Services system();
@@ -71,17 +73,11 @@ public:
     void SetView(platform::WindowRef view);
 
     // 1 when connected to DeviceAddress:DevicePort. Refuses unless the module is known to be
-    // reachable and answers a fresh ping. Any open connection is closed first.
-    int Connect();
-    // Runs Connect on a thread of its own and posts WM_NET_CONNECT_DONE to the view when it has
-    // ended. False, and nothing started, while an earlier one has not been finished.
-    bool BeginConnect();
-    // After WM_NET_CONNECT_DONE: ends the connect begun with BeginConnect and returns its result
-    // (1 connected). 0 when none was begun.
-    int FinishConnect();
-    // True from BeginConnect until FinishConnect (or Close).
-    bool IsConnecting() const { return m_connector.joinable(); }
-    // Closes the connection, first ending a connect begun with BeginConnect; returns 1.
+    // reachable and answers a fresh ping; a module that no longer answers is no longer reachable
+    // (the watchdog looks for it again). Any open connection is closed first. Setting cancel ends
+    // the ping and the connect at once.
+    int Connect(const std::atomic<bool>* cancel = nullptr);
+    // Closes the connection; returns 1.
     int Close();
     // Close, wait netReconnectWaitMs, Connect: how the network cycle recovers a dropped link.
     int Reconnect();
@@ -109,16 +105,18 @@ public:
     // adapter's mask is 255 the adapter's address equals DeviceAddress, and the mask has at least
     // one such octet.
     int CheckSubnet() const;
-    // 1 when one ping of DeviceAddress was answered within the ping time-out.
-    int PingDevice() const;
+    // 1 when one ping of DeviceAddress was answered within the ping time-out. Setting cancel ends
+    // it at once (0).
+    int PingDevice(const std::atomic<bool>* cancel = nullptr) const;
 
     // One watchdog probe; returns the reachable flag. Off the subnet the flag drops to 0. While
     // it is 0 the module is pinged, and an answer sets it and posts WM_DEVICE_REACHABLE to the
     // view (after a pause when a firmware update has just finished). Once it is 1 no further
     // ping is made. Each step gives up, returning 0, once running is false; the probe's pauses
-    // end early when halt is set.
+    // end early when halt is set, and its ping when stop is set.
     int CheckReachable(const std::atomic<bool>& running,
-                       const platform::ManualResetEvent* halt = nullptr);
+                       const platform::ManualResetEvent* halt = nullptr,
+                       const std::atomic<bool>* stop = nullptr);
 
     // Turns the watchdog's timer on (watchPeriodMs).
     void StartWatch();
@@ -138,8 +136,6 @@ public:
 
 private:
     int ReceiveInto(int capacity, int* outCount);
-    // Stops a connect begun with BeginConnect and waits for its thread.
-    void CancelConnect();
     void PostToView(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
     const LinkTiming m_timing;
@@ -153,12 +149,6 @@ private:
 
     mutable std::mutex m_viewMutex;
     platform::WindowRef m_view;
-
-    // The thread of a connect begun with BeginConnect (user-interface thread only), its result
-    // and the flag that cuts its wait short.
-    std::thread m_connector;
-    std::atomic<int> m_connectResult{0};
-    std::atomic<bool> m_cancelConnect{false};
 
     std::unique_ptr<CPing_Net_Thread> m_watchdog;  // last: it refers to the members above
 };

@@ -24,6 +24,7 @@ int CPing_Net_Thread::StartTimer(int periodMs) {
         m_periodMs = std::max(1, periodMs);
         m_timerId = id;
         m_running = true;
+        m_stopPing = false;
         m_halt.reset();
     }
     m_changed.set();
@@ -34,6 +35,7 @@ void CPing_Net_Thread::StopTimer() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;
+        m_stopPing = true;
         m_timerId = 0;
         m_halt.set();
     }
@@ -56,7 +58,8 @@ void CPing_Net_Thread::OnTimer(int id) {
         m_busy = 1;
         m_idle.reset();
     }
-    if (CNet_Socket* socket = m_socket.load()) socket->CheckReachable(m_running, &m_halt);
+    if (CNet_Socket* socket = m_socket.load())
+        socket->CheckReachable(m_running, &m_halt, &m_stopPing);
     m_busy = 0;
     m_idle.set();
 }

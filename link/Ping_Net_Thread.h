@@ -5,8 +5,8 @@
 // one that fires as soon as the probe ends.
 //
 // The timer is a loop on the scaled clock, not a system timer, so turning it on and off works from
-// any thread. Stopping never hangs: the thread waits on an exit event, and a probe's pauses end as
-// soon as the timer is turned off (the ping itself runs to its time-out).
+// any thread. Stopping never hangs: the thread waits on an exit event, and a probe's pauses and
+// its ping end as soon as the timer is turned off.
 #include "link/LinkTiming.h"
 #include "platform/Sync.h"
 
@@ -55,6 +55,7 @@ private:
     // before StopTimer has turned the timer off (and StopTimer waits for it) or not at all.
     std::mutex m_mutex;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopPing{true};  // set while the timer is off: ends a probe's ping
     std::atomic<int> m_busy{0};
     std::atomic<int> m_timerId{0};
     int m_periodMs = 0;  // under m_mutex

@@ -51,7 +51,13 @@ int CUpgradeViewOps::OpenUsbForUpdate(const QString& path) {
 }
 
 int CUpgradeViewOps::OpenNetForUpdate() {
-    if (!Call(m_hooks.isNetReachable) || !Call(m_hooks.connectNet)) return 0;
+    if (Call(m_hooks.isNetReachable)) Call(m_hooks.beginNetConnect);
+    return 0;
+}
+
+int CUpgradeViewOps::OnNetConnectDone(int connected) {
+    // Still waited for: the update is over the network and no link has been opened meanwhile.
+    if (!connected || !UpgradeWaiting || LinkType != 2 || Call(m_hooks.isConnected)) return 0;
     ClearQueue();
     FirmwareMode = 1;
     NetLinkUp = 1;
@@ -91,17 +97,14 @@ int CUpgradeViewOps::ReopenUsb(int keepTrying) {
 }
 
 int CUpgradeViewOps::ReopenNetwork(int keepTrying) {
-    if (Call(m_hooks.isNetReachable) && Call(m_hooks.connectNet)) {
-        ClearQueue();
-        FirmwareMode = 1;
-        NetLinkUp = 1;
-        Call(m_hooks.startIoWorker);
-        return 1;
-    }
+    // Opened by the completion of the connect an earlier attempt began.
+    if (FirmwareMode && LinkType == 2 && Call(m_hooks.isConnected)) return 1;
     if (keepTrying) {
+        if (Call(m_hooks.isNetReachable)) Call(m_hooks.beginNetConnect);
         m_progress.SetTip(FirmwareText(TipConnectedNetwork));
         return 0;
     }
+    Call(m_hooks.cancelNetConnect);
     FirmwareMode = 0;
     ClearQueue();
     // The Chinese text in both languages, as the tip line has always shown it.

@@ -10,8 +10,10 @@
 // tip is written only while the dialog is attached to it.
 //
 // Threads: the operations run on the user-interface thread (the update dialog hands the poll
-// thread's attempts to it). Messages are shown through platform::AfxMessageBox, which the
-// program routes to its own message box.
+// thread's attempts to it) and never wait for the network: the module is connected on the
+// connection manager's thread (beginNetConnect), and the view hands its completion back to
+// OnNetConnectDone. Messages are shown through platform::AfxMessageBox, which the program routes
+// to its own message box.
 #include "link/KTVCommand.h"
 #include "link/UpgradeProgress.h"
 #include "platform/Window.h"
@@ -32,7 +34,10 @@ public:
         std::function<int()> connectUsb;     // ConnectUsb: a free matching device, opened
         std::function<void()> forgetDevicePath;
         std::function<int()> isNetReachable;  // the watchdog's reachable flag
-        std::function<int()> connectNet;      // CNet_Socket::Connect
+        // Begins the update's network connect off this thread, unless one is under way; 1 when
+        // one is under way now. Its end comes back through OnNetConnectDone.
+        std::function<int()> beginNetConnect;
+        std::function<void()> cancelNetConnect;  // ends the update's connect under way
         std::function<void()> showLinkLostMessage;
         std::function<int()> openSerialLink;  // OpenSerialLink on SerialPortName
     };
@@ -50,13 +55,20 @@ public:
     // Returns 1 then, else 0.
     int OpenUsbForUpdate(const QString& path);
 
-    // When the module is reachable and the socket connects: the queue is cleared,
-    // FirmwareMode := 1, NetLinkUp := 1 and the worker starts. Returns 1 then, else 0.
+    // When the module is reachable its connect is begun; returns 0 (not open yet): the update
+    // waits for it as for a processor that restarts, and starts once OnNetConnectDone has the
+    // connection.
     int OpenNetForUpdate();
+    // The update's network connect has ended. Connected while the update still waits for the
+    // module: the queue is cleared, FirmwareMode := 1, NetLinkUp := 1 and the worker starts;
+    // returns 1. Otherwise 0 (a connection that is not wanted any more is the caller's to close).
+    int OnNetConnectDone(int connected);
 
     // One reopen attempt for the current LinkType; 1 when the link is open again (the worker then
-    // runs the firmware cycle). keepTrying 0 is the last attempt: a failure then ends the update
-    // (FirmwareMode := 0, the queue cleared) and is reported.
+    // runs the firmware cycle). Over the network an attempt begins a connect, or finds the one
+    // under way, and says whether its completion has opened the link. keepTrying 0 is the last
+    // attempt: a failure then ends the update (FirmwareMode := 0, the queue cleared; a connect
+    // under way is ended) and is reported.
     int ReopenAfterDeviceReset(int keepTrying);
 
     // The user quit an update half done: the worker stops, the link closes, FirmwareMode := 0,

@@ -21,6 +21,9 @@ namespace platform {
 
 namespace {
 
+// How often a ping in progress looks at its cancel flag (real ms).
+constexpr int kPingCancelSliceMs = 10;
+
 NetError errorFromErrno(int err) {
     switch (err) {
         case 0:
@@ -307,36 +310,53 @@ std::vector<Adapter> localAdapters() {
 
 // ---- ping ----
 
-PingResult runPing(const QString& address, int timeoutMs, const QString& program) {
+PingResult runPing(const QString& address, int timeoutMs, const QString& program,
+                   const std::atomic<bool>* cancel) {
     const auto target = parseIpv4(address);
     if (!target) return PingResult::BadAddress;
     if (!guardAllows(*target)) return PingResult::Guarded;
 
     QElapsedTimer clock;
     clock.start();
-    const auto remaining = [&]() -> int {
-        if (timeoutMs <= 0) return -1;
-        return std::max(0, timeoutMs - static_cast<int>(clock.elapsed()));
+    const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+    // Waits for the child in short slices, so that a cancel ends it at once; false when the
+    // time-out passed or the wait was cancelled.
+    const auto await = [&](auto&& step) {
+        for (;;) {
+            if (cancelled()) return false;
+            int slice = kPingCancelSliceMs;
+            if (timeoutMs > 0) {
+                const int left = timeoutMs - static_cast<int>(clock.elapsed());
+                if (left <= 0) return false;
+                slice = std::min(slice, left);
+            }
+            if (step(slice)) return true;
+        }
     };
 
+    if (cancelled()) return PingResult::Cancelled;
     // A local QProcess per call: the watchdog and the link may ping at the same time, and each
     // keeps its own output.
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
                             QStringLiteral("1"), ipv4Text(*target)});
-    if (!process.waitForStarted(remaining())) {
-        if (process.state() == QProcess::NotRunning) return PingResult::NotStarted;
+    const auto killed = [&](PingResult timedOut) {
         process.kill();
         process.waitForFinished(-1);
-        return PingResult::TimedOut;
-    }
+        return cancelled() ? PingResult::Cancelled : timedOut;
+    };
+    if (!await([&](int slice) {
+            return process.waitForStarted(slice) || process.state() == QProcess::NotRunning;
+        }))
+        return killed(PingResult::TimedOut);
+    if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart)
+        return PingResult::NotStarted;
     process.closeWriteChannel();
-    if (!process.waitForFinished(remaining())) {
-        process.kill();
-        process.waitForFinished(-1);
-        return PingResult::TimedOut;
-    }
+    if (!await([&](int slice) {
+            return process.waitForFinished(slice) || process.state() == QProcess::NotRunning;
+        }))
+        return killed(PingResult::TimedOut);
     const QByteArray output = process.readAll().toLower();
     return output.contains("ttl=") ? PingResult::Answered : PingResult::NotAnswered;
 }

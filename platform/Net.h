@@ -119,12 +119,14 @@ enum class PingResult {
     NotStarted,   // the program could not be started
     BadAddress,   // not dotted IPv4 text
     Guarded,      // refused by the loopback guard; no process was started
+    Cancelled,    // cancel was set while the program ran; it was killed at once
 };
 
 // Runs `program -c 1 -W 1 ADDRESS` without a window, its output read through a pipe; the child is
-// killed when it has not ended within timeoutMs. program is the system's ping unless a caller
-// supplies a stand-in.
-PingResult runPing(const QString& address, int timeoutMs, const QString& program = "ping");
+// killed when it has not ended within timeoutMs, or as soon as cancel (when given) is set.
+// program is the system's ping unless a caller supplies a stand-in.
+PingResult runPing(const QString& address, int timeoutMs, const QString& program = "ping",
+                   const std::atomic<bool>* cancel = nullptr);
 
 // True when one ping of address was answered within timeoutMs.
 inline bool ping(const QString& address, int timeoutMs) {

@@ -82,9 +82,9 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
       m_devicePollMs(services.devicePollMs),
       m_ownHid(services.hid ? nullptr : std::make_unique<HidApiDevice>()),
       m_hid(services.hid ? services.hid : m_ownHid.get()),
-      m_quiet(services.timing, [this] { QuietReconnect(); }),
       m_NetSocket(services.timing,
                   services.net ? std::move(*services.net) : CNet_Socket::Services::system()),
+      m_link(m_NetSocket, services.timing, [this] { QuietReconnect(); }),
       m_QueueOps(m_KTVCommand.Queue(), m_bConnected,
                  {[this](int output) {
                       if (CKTV_OutData* out = m_pKTVData->GetOutput(output))
@@ -146,9 +146,15 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                     [this] { return OpenUsbDevice(); }, [this] { return ConnectUsb(); },
                     [this] { ForgetDevicePath(); }, [this] { return m_NetSocket.GetReachable(); },
                     [this] {
-                        // The update's own connect: one the view began is ended first.
-                        m_NetSocket.Close();
-                        return m_NetSocket.Connect();
+                        using Asker = CConnectionManager::Asker;
+                        // One connect under way for the update goes on; any other gives way.
+                        if (m_link.IsConnecting() && m_link.ConnectingFor() == Asker::Update)
+                            return 1;
+                        return m_link.BeginNetworkConnect(Asker::Update) != 0 ? 1 : 0;
+                    },
+                    [this] {
+                        if (m_link.ConnectingFor() == CConnectionManager::Asker::Update)
+                            m_link.CancelConnect();
                     },
                     [] { CBulkTransfer::ShowLinkLostMessage(); },
                     [this] { return m_SerialLink.OpenSerialLink(); }}),
@@ -271,6 +277,7 @@ void CLTM372View::OnInitialUpdate() {
     m_KTVCommand.SetOwner(ref());
     m_IoWorker.SetView(ref());
     m_NetSocket.SetView(ref());
+    m_link.SetView(ref());
     m_pKTVData->SetViewWindow(ref());
 
     // 3. Backgrounds and the data set.

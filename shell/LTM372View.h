@@ -31,6 +31,7 @@
 #include "dialogs/MixPageView.h"
 #include "dialogs/SettingsDialogView.h"
 #include "link/BulkTransfer.h"
+#include "link/ConnectionManager.h"
 #include "link/FirmwareTransfer.h"
 #include "link/IoWorker.h"
 #include "link/KTVCommand.h"
@@ -51,7 +52,6 @@
 #include "shell/CutTransfers.h"
 #include "shell/FileFolders.h"
 #include "shell/PresetFileCommands.h"
-#include "shell/QuietReconnect.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -186,10 +186,6 @@ public:
     // The registry key (below the program's own) of the device paths running copies have open.
     static inline const QString UsbPathKey = QStringLiteral("USB");
 
-    // The version prefix of the processors this program talks to: characters 0-6 must match,
-    // character 7 is the major version.
-    static inline const char DeviceVersionPrefix[] = "MDVQ-EV1.00";
-
     // The route-strip area and the route panels' places.
     static constexpr int RoutePanelCount = 8;
     static constexpr int VisibleRoutePanels = 6;
@@ -232,14 +228,16 @@ public:
     int SelectDevicePath();
     int OpenUsbDevice();
     int ConnectUsb();
-    int ConnectUsbPath(const QString& path);
+    // byUser: the user chose the device (else it arrived while nothing was open).
+    int ConnectUsbPath(const QString& path, bool byUser = true);
     int ReopenUsb();
     // Always returns true.
     bool OnDeviceChange(unsigned event, const QString& interfaceName);
 
     // Link start and stop.
     void OnUsbLinkUp();
-    int ConnectNetwork();
+    // Begins a network connect for asker (the end comes as WM_NET_CONNECT_DONE); 1 when begun.
+    int ConnectNetwork(CConnectionManager::Asker asker = CConnectionManager::Asker::User);
     int CloseUsbLink();
     int CloseNetworkLink();
     // Closes by LinkType (1 USB, 2 network; 3, the serial link, has nothing to close here).
@@ -260,8 +258,9 @@ public:
     void OnDeviceVersion();
     void ShowVersionWarning();
     void OnDeviceReachable();
-    // A connect begun by ConnectNetwork has ended.
-    void OnNetConnectDone();
+    // The connect of the ticket has ended (the connection manager tells how, or that it is
+    // stale): a network link starts, a failure is reported once, or the update takes it.
+    void OnNetConnectDone(platform::WPARAM ticket);
     void OnNetLinkUp();
     void OnLinkFailed();
     void OnFirmwareRequired();
@@ -274,10 +273,10 @@ public:
     void OnLinkBackOnline();
     // An update cut part way: what happened and what to do, in one message.
     void ShowFirmwareCutMessage();
-    // Reconnects the view made by itself since the last lost link was reported.
-    int QuietReconnects() const { return m_quiet.Reconnects(); }
-    // True while the view brings a lost link back by itself.
-    bool ReconnectingQuietly() const { return m_quiet.Active(); }
+    // Reconnects the program made by itself since the last lost link was reported.
+    int QuietReconnects() const { return m_link.Reconnects(); }
+    // True while the program brings a lost link back by itself.
+    bool ReconnectingQuietly() const { return m_link.Active(); }
 
     // The worker (delegated to CIoWorker).
     int StartIoWorker();
@@ -479,6 +478,7 @@ public:
     CMsgBox& MsgBox() { return m_MsgBox; }
     CIoWorker& IoWorker() { return m_IoWorker; }
     CNet_Socket& NetSocket() { return m_NetSocket; }
+    CConnectionManager& Connections() { return m_link; }
     CViewQueueOps& QueueOps() { return m_QueueOps; }
     CBulkTransfer& Bulk() { return m_Bulk; }
     CFirmwareTransfer& Firmware() { return m_Firmware; }
@@ -571,9 +571,13 @@ private:
     void CleanUpForExit();
 
     // ---- link (LTM372ViewLink.cpp)
-    // Steps 2-8 of the USB start: queue cleared, marks cleared, handshake and version queued,
-    // lamp on, worker started.
-    void StartUsbLinkSequence(bool quiet = false);
+    // The one start of a link just opened (1 USB, 2 network; LinkType is set): queue and marks
+    // cleared, handshake and version queued, lamp on (unless the program brings the link back by
+    // itself), worker started. byUser: the user opened it.
+    void StartLinkSequence(int linkType, bool byUser);
+    // The one close of a link of type 1 or 2.
+    int CloseLink(int linkType);
+    // The pace timer's attempt to bring a lost link back.
     void QuietReconnect();
     // A network connect failed: reported once per lost link, then tried again quietly.
     void OnNetConnectFailed();
@@ -614,12 +618,11 @@ private:
     platform::HidDevice* m_hid = nullptr;
     std::atomic<int> m_bConnected{0};
     std::atomic<int> m_netRetryCount{0};
-    // After a lost link: the view's own attempts to bring it back (QuietReconnect).
-    CQuietReconnect m_quiet;
-    // Connect was asked for while a network connect was under way.
-    bool m_connectNetworkAgain = false;
     CKTVCommand m_KTVCommand;
     CNet_Socket m_NetSocket;
+    // When connects are made, the slow ones made off this thread, and the way back to a lost
+    // processor (QuietReconnect). Ended first at exit.
+    CConnectionManager m_link;
     CViewQueueOps m_QueueOps;
     CBulkTransfer m_Bulk;
     // The firmware transfer's reply hook drives the progress window during bulk transfers too;

@@ -88,7 +88,7 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             OnDeviceReachable();
             return 0;
         case WM_NET_CONNECT_DONE:
-            OnNetConnectDone();
+            OnNetConnectDone(wParam);
             return 0;
         case WM_NET_LINK_UP:
             OnNetLinkUp();
@@ -383,8 +383,11 @@ void CLTM372View::OnDestroy() {
 }
 
 void CLTM372View::CleanUpForExit() {
-    // The worker and the watchdog stop first: they post to this view and the progress window,
-    // and the worker's replies move the progress bar, so nothing they reach may go before them.
+    // The connects first (a ping or connect under way ends at once, and none starts a worker
+    // afterwards), then the worker and the watchdog: they post to this view and the progress
+    // window, and the worker's replies move the progress bar, so nothing they reach may go
+    // before them.
+    m_link.Shutdown();
     m_IoWorker.Stop(0);
     ForgetDevicePath();
     m_NetSocket.StopWatch(0);

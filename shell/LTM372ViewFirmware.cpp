@@ -3,6 +3,7 @@
 // transfer.
 #include "shell/LTM372View.h"
 
+#include "link/LinkState.h"
 #include "shell/FirmwareFileChoice.h"
 #include "shell/UpgradeDlg.h"
 
@@ -34,5 +35,11 @@ void CLTM372View::OnFirmwareUpdateCommand() {
         return m_UpgradeOps.ReopenAfterDeviceReset(keepTrying);
     };
     calls.abortFirmwareUpdate = [this] { m_UpgradeOps.AbortFirmwareUpdate(); };
+    QPointer<CLTM372View> alive(this);
     CUpgradeDlg::RunModal(m_UpgradeProgress, std::move(calls));
+    if (!alive) return;
+    // A connect the update was still waiting for is not wanted any more, and an interface the
+    // update chose but never opened is no link: any may be opened again.
+    if (m_link.ConnectingFor() == CConnectionManager::Asker::Update) m_link.CancelConnect();
+    if (!m_bConnected) LinkType = 0;
 }

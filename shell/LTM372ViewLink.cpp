@@ -1,6 +1,8 @@
 // CLTM372View: the life cycle of the link to the processor. The USB start a moment after the
 // window is up, the network start when the watchdog finds the module, the version check and the
-// read-back it leads to, the connect button and its menus, lost links, and closing a link.
+// read-back it leads to, the connect button and its menus, lost links, and closing a link. When
+// a connect is made, and the network's off this thread, is the connection manager's (m_link);
+// the view opens a link with its one start sequence and closes it with its one close.
 #include "shell/LTM372View.h"
 
 #include "controls/skin/BitButton.h"
@@ -8,6 +10,8 @@
 #include "controls/skin/Show_Link.h"
 #include "controls/skin/XPButton.h"
 #include "dialogs/Adv_Seting.h"
+#include "link/ConnectChoice.h"
+#include "link/DeviceVersion.h"
 #include "link/LinkMessages.h"
 #include "link/LinkState.h"
 #include "link/LinkTiming.h"
@@ -22,6 +26,7 @@
 #include "platform/Clock.h"
 #include "platform/DialogItem.h"
 #include "platform/Net.h"
+#include "shell/ConnectMenus.h"
 #include "shell/MessageBox.h"
 
 #include <QAction>
@@ -98,103 +103,79 @@ void CLTM372View::ReadPresetFromDevice(int slot) {
 
 // ---- link start -------------------------------------------------------------------------------
 
-void CLTM372View::StartUsbLinkSequence(bool quiet) {
-    m_quiet.NoteLinkOpened();
+void CLTM372View::StartLinkSequence(int linkType, bool byUser) {
+    const bool quiet = m_link.Active() && !byUser;
+    m_link.NoteLinkOpened(byUser);
+    LinkType = linkType;
+    if (linkType == 2) {
+        m_netRetryCount = 0;
+        m_KTVCommand.SetOwner(ref());
+    }
     m_KTVCommand.ClearQueue();
     m_pKTVData->ClearAllChanges(0);
     m_Bulk.SetProgressCounter(0);
     m_bConnected = 1;
     {
         std::lock_guard lock(QueueLock());
+        if (linkType == 2) NetLinkUp = 1;
         QueueSystemReads(0);
     }
-    m_IoWorker.InputReport().fill(0);
-    // A link the view brings back by itself shows as linked once the processor has answered
+    if (linkType == 1) m_IoWorker.InputReport().fill(0);
+    // A link the program brings back by itself shows as linked once the processor has answered
     // (OnLinkBackOnline), not while it may fail again.
     if (!quiet) SetLinkLamp(1);
     StartIoWorker();
+    if (linkType == 2) postMessage(WM_NET_LINK_UP, 0, 0);
 }
 
 void CLTM372View::OnUsbLinkUp() {
-    if (ConnectUsb()) StartUsbLinkSequence();
+    if (ConnectUsb()) StartLinkSequence(1, false);
     // Whether or not a device was found, the network module is looked for from now on.
     m_NetSocket.StartWatch();
 }
 
-int CLTM372View::ConnectNetwork() {
-    if (m_NetSocket.IsConnecting()) {
-        // A connect is under way (the view's own, or one the watchdog started): when it fails,
-        // this one is tried afresh rather than lost.
-        m_connectNetworkAgain = true;
-        return 0;
-    }
-    if (LinkType != 0) return 0;
-    if (!m_NetSocket.CheckSubnet() || !m_NetSocket.BeginConnect()) {
+int CLTM372View::ConnectNetwork(CConnectionManager::Asker asker) {
+    if (LinkType != 0 || m_bConnected) return 0;
+    if (!m_NetSocket.CheckSubnet()) {
         OnNetConnectFailed();
         return 0;
     }
     // The ping and the connect run off this thread: the window stays live however long the
-    // module takes. OnNetConnectDone carries on; the link type is the network's once connected.
-    return 1;
+    // module takes. OnNetConnectDone carries on.
+    return m_link.BeginNetworkConnect(asker) != 0 ? 1 : 0;
 }
 
-void CLTM372View::OnNetConnectDone() {
-    // A connect that was cut short (the socket was closed meanwhile) has nothing to say.
-    if (!m_NetSocket.IsConnecting()) return;
-    const int connected = m_NetSocket.FinishConnect();
-    if (LinkType != 0 || m_bConnected) {
-        // Another link was opened meanwhile: this one is not wanted.
-        m_connectNetworkAgain = false;
-        if (connected) m_NetSocket.Close();
+void CLTM372View::OnNetConnectDone(WPARAM ticket) {
+    const auto done = m_link.TakeCompletion(ticket);
+    if (!done) return;  // cut short or replaced meanwhile: it has nothing to say
+    using Asker = CConnectionManager::Asker;
+    if (done->asker == Asker::Update) {
+        if (!m_UpgradeOps.OnNetConnectDone(done->connected) && done->connected) m_NetSocket.Close();
         return;
     }
-    if (!connected) {
+    if (LinkType != 0 || m_bConnected) {
+        // Another link was opened meanwhile: this one is not wanted.
+        if (done->connected) m_NetSocket.Close();
+        return;
+    }
+    if (!done->connected) {
         OnNetConnectFailed();
         return;
     }
-    m_connectNetworkAgain = false;
-    LinkType = 2;
-    m_quiet.NoteLinkOpened();
-    m_netRetryCount = 0;
-    m_KTVCommand.SetOwner(ref());
-    m_KTVCommand.ClearQueue();
-    m_pKTVData->ClearAllChanges(0);
-    m_Bulk.SetProgressCounter(0);
-    m_bConnected = 1;
-    {
-        std::lock_guard lock(QueueLock());
-        NetLinkUp = 1;
-        QueueSystemReads(0);
-    }
-    StartIoWorker();
-    // A link the view brings back by itself shows as linked once the processor has answered
-    // (OnLinkBackOnline), not while it may fail again.
-    if (m_quiet.Active())
-        m_quiet.NoteReconnect();
-    else
-        SetLinkLamp(1);
-    postMessage(WM_NET_LINK_UP, 0, 0);
+    StartLinkSequence(2, done->asker == Asker::User);
 }
 
 void CLTM372View::OnNetConnectFailed() {
-    if (std::exchange(m_connectNetworkAgain, false)) {
-        ConnectNetwork();
-        return;
-    }
-    // The module answered its ping but took no connection (it may still be starting): it is
-    // told once, and looked for again by itself until it does. A lost USB link stays the one
-    // to bring back.
-    const bool report = !m_quiet.Active();
-    if (report) {
-        m_quiet.SetLinkType(2);
-        qDebug() << "network connect failed:" << platform::errorText(m_NetSocket.LastError());
-    }
-    m_quiet.Schedule();
-    if (report) Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
+    // The module answered its ping but took no connection (it may still be starting), or no
+    // longer answers: it is told once, and looked for again at the pace until it is back. A lost
+    // USB link stays the one to bring back.
+    if (!m_link.OnNetworkConnectFailed()) return;
+    qDebug() << "network connect failed:" << platform::errorText(m_NetSocket.LastError());
+    Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
 }
 
 void CLTM372View::OnDeviceReachable() {
-    ConnectNetwork();
+    ConnectNetwork(CConnectionManager::Asker::Watchdog);
 }
 
 void CLTM372View::OnNetLinkUp() {
@@ -216,20 +197,12 @@ void CLTM372View::OnDeviceVersion() {
         for (std::size_t i = 0; i < version.size(); ++i)
             version[i] = static_cast<char>(DeviceVersionText[i]);
     }
-    // Another product: closed without a word.
-    for (int i = 0; i < 7; ++i) {
-        if (version[i] != DeviceVersionPrefix[i]) {
-            OnConnectButton();
-            m_KTVCommand.ClearQueue();
-            ClearVersionText();
-            return;
-        }
-    }
-    // Another major version: closed with the warning that says which side is older.
-    if (version[7] != DeviceVersionPrefix[7]) {
+    const VersionVerdict verdict = CheckDeviceVersion(version);
+    if (verdict != VersionVerdict::Accepted) {
+        // Another product is closed without a word, another major version with the warning.
         OnConnectButton();
         m_KTVCommand.ClearQueue();
-        ShowVersionWarning();
+        if (verdict == VersionVerdict::OtherMajor) ShowVersionWarning();
         ClearVersionText();
         return;
     }
@@ -247,36 +220,8 @@ void CLTM372View::ShowVersionWarning() {
         std::lock_guard lock(ModelMutex());
         deviceMajor = static_cast<char>(DeviceVersionText[7]);
     }
-    const QChar P = QLatin1Char(DeviceVersionPrefix[7]);
-    const QChar D = QLatin1Char(deviceMajor);
-    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : 0; };
-    const int p = digit(DeviceVersionPrefix[7]);
-    const int d = digit(deviceMajor);
-    QString text;
-    if (ChineseUi) {
-        if (p > d)
-            text = QStringLiteral("设备版本比PC软件版本号低，只有版本号为“MWBT-MV") + P +
-                   QStringLiteral(".01到MWBT-MV") + P +
-                   QStringLiteral(".99”之间的设备才能和该版本的PC软件连接。");
-        else if (p < d)
-            text = QStringLiteral("PC软件版本比设备版本号低，只有版本号为“PWBT-MV") + D +
-                   QStringLiteral(".01到PWBT-MV") + D +
-                   QStringLiteral(".99”之间的PC软件才能和该版本的设备连接。");
-    } else {
-        if (p > d)
-            text = QStringLiteral(
-                       " If device version is lower than the software version, only the device "
-                       "at version, MWBT-MV") +
-                   P + QStringLiteral(".01 to MWBT-MV") + P +
-                   QStringLiteral(".99, can be connected with this software.");
-        else if (p < d)
-            text = QStringLiteral(
-                       " If software version is lower than the device version, only the "
-                       "software at version, PWBT-MV") +
-                   D + QStringLiteral(".01 to PWBT-MV") + D +
-                   QStringLiteral(".99, can be connected with this device.");
-    }
-    ShowMessageBox(this, text, QString(), MB_OK, 0, ChineseUi ? CodeWarningCn : CodeWarningEn);
+    ShowMessageBox(this, VersionWarningText(deviceMajor, ChineseUi != 0), QString(), MB_OK, 0,
+                   ChineseUi ? CodeWarningCn : CodeWarningEn);
 }
 
 // ---- the connect button and its menus ---------------------------------------------------------
@@ -284,7 +229,7 @@ void CLTM372View::ShowVersionWarning() {
 void CLTM372View::OnConnectButton() {
     HandshakePending = 0;
     // The user takes over: what happens now is reported again.
-    m_quiet.Forget();
+    m_link.Forget();
     if (m_bConnected) {
         // Connected: the button disconnects without asking.
         StopIoWorker(1);
@@ -299,48 +244,34 @@ void CLTM372View::OnConnectButton() {
     for (const QString& path : HidPathList)
         if (IsDevicePathFree(path)) ConnectPathList << path;
     const int n = static_cast<int>(ConnectPathList.size());
-    const bool reachable = m_NetSocket.GetReachable() != 0;
 
-    auto usbItems = [&] {
-        std::vector<MenuItem> items;
-        for (int k = 0; k < n; ++k) {
-            MenuItem item;
-            item.id = ID_USB_DEVICE_FIRST + k;
-            item.text = LangText(QStringLiteral("USB%1").arg(k + 1));
-            items.push_back(item);
-        }
-        return items;
+    auto track = [&](const Menu& popup) {
+        if (const int command = TrackPopupMenu(popup, at)) RunCommand(command);
     };
-
-    if (n >= 1 && reachable) {
-        std::vector<MenuItem> items;
-        if (n == 1) {
+    switch (ChooseConnect(n, m_NetSocket.GetReachable() != 0)) {
+        case ConnectChoice::UsbOrNetworkMenu: {
             Menu link = m_LinkMenu.subMenu(0);
             link.setText(ID_LINK_NETWORK, LangText(NetworkMenuText));
-            items = link.items();
-        } else {
-            items = usbItems();
-            MenuItem network;
-            network.id = ID_LINK_NETWORK;
-            network.text = LangText(DeviceAddress.get());
-            items.push_back(network);
+            track(Menu(LinkMenuId, link.items()));
+            break;
         }
-        if (const int command = TrackPopupMenu(Menu(LinkMenuId, items), at)) RunCommand(command);
-        return;
-    }
-    if (n >= 1) {
-        if (n == 1) {
+        case ConnectChoice::DevicesAndNetworkMenu:
+            track(DevicesMenu(LinkMenuId, n, ID_USB_DEVICE_FIRST, ID_LINK_NETWORK));
+            break;
+        case ConnectChoice::OneUsb:
             if (!ConnectUsbPath(ConnectPathList.front()))
                 Show(this, ConnectFailUsbCn, ConnectFailUsb, CodePrompt);
-        } else if (const int command = TrackPopupMenu(Menu(LinkMenuId, usbItems()), at)) {
-            RunCommand(command);
-        }
-        return;
+            break;
+        case ConnectChoice::DevicesMenu:
+            track(DevicesMenu(LinkMenuId, n, ID_USB_DEVICE_FIRST, 0));
+            break;
+        case ConnectChoice::Network:
+            ConnectNetwork();
+            break;
+        case ConnectChoice::Nothing:
+            Show(this, kNothingToConnectCn, kNothingToConnect, CodePrompt);
+            break;
     }
-    if (reachable)
-        ConnectNetwork();
-    else
-        Show(this, kNothingToConnectCn, kNothingToConnect, CodePrompt);
 }
 
 bool CLTM372View::ToggleConnection() {
@@ -356,10 +287,10 @@ void CLTM372View::OnChooseUsbDevice(int command) {
 }
 
 void CLTM372View::OnMenuUsb() {
-    m_quiet.Forget();
+    m_link.Forget();
     LinkType = 1;
     if (ConnectUsb()) {
-        StartUsbLinkSequence();
+        StartLinkSequence(1, true);
     } else {
         Show(this, ConnectFailUsbCn, ConnectFailUsb, CodePrompt);
         LinkType = 0;
@@ -367,7 +298,7 @@ void CLTM372View::OnMenuUsb() {
 }
 
 void CLTM372View::OnMenuNetwork() {
-    m_quiet.Forget();
+    m_link.Forget();
     ConnectNetwork();
 }
 
@@ -391,14 +322,13 @@ void CLTM372View::OnLinkFailed() {
         // An update cut part way leaves the processor in its bootloader: the user is told once
         // what happened and what to do, and the update dialog, still open, does it. The link
         // stays closed meanwhile (a processor without its program would only ask for one).
-        m_quiet.Forget();
+        m_link.Forget();
         ShowFirmwareCutMessage();
         return;
     }
-    // One message per lost link: while the view brings a lost link back by itself, the failures
-    // of its attempts are not reported again.
-    const bool report = !m_quiet.Active();
-    m_quiet.OnLinkLost(lostType, partWay);
+    // One message per lost link: while the program brings a lost link back by itself, the
+    // failures of its attempts are not reported again.
+    const bool report = m_link.OnLinkLost(lostType, partWay);
     QPointer<CLTM372View> alive(this);
     if (report) CBulkTransfer::ShowLinkLostMessage(lostType);
     if (!alive) return;
@@ -411,48 +341,39 @@ void CLTM372View::ShowFirmwareCutMessage() {
 }
 
 void CLTM372View::QuietReconnect() {
-    // The user took over meanwhile, or a link is open (or being opened).
-    if (!m_quiet.Active() || m_bConnected || LinkType != 0 || m_NetSocket.IsConnecting()) return;
-    // The update dialog holds the link: looked at again later.
-    if (FirmwareMode || UpgradeWaiting) {
-        m_quiet.Schedule();
+    // The user took over meanwhile, or a link is open.
+    if (!m_link.Active() || m_bConnected) return;
+    // A connect is under way, or the update dialog holds the link: looked at again later.
+    if (LinkType != 0 || m_link.IsConnecting() || FirmwareMode || UpgradeWaiting) {
+        m_link.Schedule();
         return;
     }
-    if (m_quiet.LinkType() == 1) {
+    if (m_link.LostLinkType() == 1) {
         // A USB processor still on the bus is opened again; one that was unplugged comes back
         // by its arrival.
-        if (ConnectUsb()) {
-            m_quiet.NoteReconnect();
-            StartUsbLinkSequence(true);
-        } else {
-            m_quiet.Schedule();
-        }
+        if (ConnectUsb())
+            StartLinkSequence(1, false);
+        else
+            m_link.Schedule();
         return;
     }
-    // The network module is connected again off this thread (OnNetConnectDone schedules the
-    // next attempt when it fails). While it does not answer its ping the watchdog looks for it
-    // and says when it is back (OnDeviceReachable).
-    if (m_NetSocket.GetReachable())
-        ConnectNetwork();
-    else
-        m_quiet.Schedule();
+    // While the module does not answer its ping the watchdog looks for it and says when it is
+    // back (OnDeviceReachable).
+    if (!m_NetSocket.GetReachable() || !ConnectNetwork(CConnectionManager::Asker::Quiet))
+        m_link.Schedule();
 }
 
 void CLTM372View::OnLinkBackOnline() {
     // A reply the worker handled just before its link was lost brings nothing back.
     if (!m_bConnected) return;
-    m_quiet.Forget();
+    m_link.Forget();
     SetLinkLamp(1);
 }
 
 void CLTM372View::OnFirmwareUpdated(LPARAM lParam) {
-    if (lParam == CFirmwareFrames::HEXEnd && FirmwareMode) {
-        // The processor restarts with its new program; the link comes back by itself once it
-        // answers again (the watchdog gives a network module its time to settle; a USB
-        // processor gets the same time before it is opened again).
-        m_quiet.SetLinkType(LinkType);
-        m_quiet.Schedule(LinkType == 1 ? m_timing.firmwareSettleMs : -1);
-    }
+    // The processor restarts with its new program; the link comes back by itself once it has
+    // had its time to settle.
+    if (lParam == CFirmwareFrames::HEXEnd && FirmwareMode) m_link.NoteFirmwareUpdated(LinkType);
     m_Firmware.OnFirmwareUpdated(lParam);
 }
 
@@ -512,6 +433,7 @@ void CLTM372View::OnNetRetry() {
 }
 
 int CLTM372View::ReconnectNetwork() {
+    m_link.CancelConnect();
     m_NetSocket.Close();
     Clock::sleepMs(m_timing.viewReconnectWaitMs);
     if (!m_NetSocket.Connect()) return 0;
@@ -523,19 +445,13 @@ int CLTM372View::Reconnect() {
     switch (LinkType.load()) {
         case 1:
             if (ConnectUsb()) {
-                m_Bulk.SetProgressCounter(0);
-                m_bConnected = 1;
-                m_KTVCommand.SetOwner(ref());
-                QueueSystemReads(0);
-                m_IoWorker.InputReport().fill(0);
-                StartIoWorker();
+                StartLinkSequence(1, true);
                 return 1;
             }
             CBulkTransfer::ShowLinkLostMessage();
             return 0;
         case 2:
-            // ConnectNetwork starts the worker itself when it connects; on failure it has shown
-            // its message (and the view may be gone since), so nothing more is done.
+            // The link starts once the connect has ended; a failure is reported then.
             return ConnectNetwork();
         default:
             return 0;
@@ -572,40 +488,44 @@ void CLTM372View::ResetTransferControls() {
 }
 
 int CLTM372View::CloseUsbLink() {
+    return CloseLink(1);
+}
+
+int CLTM372View::CloseNetworkLink() {
+    return CloseLink(2);
+}
+
+int CLTM372View::CloseLink(int linkType) {
     NoteCutTransfers();
-    killTimer(LevelTimerId);
-    if (m_hid && m_hid->isOpen()) {
-        m_hid->close();
-        m_IoWorker.InputReport().fill(0);
-        m_IoWorker.OutputReport().fill(0);
+    if (linkType == 1) {
+        killTimer(LevelTimerId);
+        if (m_hid && m_hid->isOpen()) {
+            m_hid->close();
+            m_IoWorker.InputReport().fill(0);
+            m_IoWorker.OutputReport().fill(0);
+        }
+    } else {
+        m_NetSocket.Close();
     }
     m_bConnected = 0;
     TransferBusy = 0;
     DeviceOnline = 0;
     ResetTransferControls();
-    PendingSystemUnit5 = 0;
-    PendingSystemUnit2 = 0;
+    // The requests of system units 5 and 2 that a USB link left pending go with it.
+    if (linkType == 1) {
+        PendingSystemUnit5 = 0;
+        PendingSystemUnit2 = 0;
+    }
     m_pKTVData->ClearAllChanges(0);
     if (CTransferProgress* progress = ProgressWindow.load()) progress->HideProgress();
     SetLinkLamp(0);
-    ForgetDevicePath();
+    if (linkType == 1) {
+        ForgetDevicePath();
+        ResetLinkCountersA();
+    } else {
+        ResetLinkCountersB();
+    }
     LinkType = 0;
-    ResetLinkCountersA();
-    return 1;
-}
-
-int CLTM372View::CloseNetworkLink() {
-    NoteCutTransfers();
-    m_NetSocket.Close();
-    m_bConnected = 0;
-    TransferBusy = 0;
-    DeviceOnline = 0;
-    ResetTransferControls();
-    m_pKTVData->ClearAllChanges(0);
-    SetLinkLamp(0);
-    if (CTransferProgress* progress = ProgressWindow.load()) progress->HideProgress();
-    LinkType = 0;
-    ResetLinkCountersB();
     return 1;
 }
 

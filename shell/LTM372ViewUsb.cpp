@@ -98,12 +98,11 @@ int CLTM372View::ConnectUsb() {
     return 0;
 }
 
-int CLTM372View::ConnectUsbPath(const QString& path) {
+int CLTM372View::ConnectUsbPath(const QString& path, bool byUser) {
     if (!IsDevicePathFree(path)) return 0;
     DevicePath = path;
     if (!OpenUsbDevice()) return 0;
-    LinkType = 1;
-    StartUsbLinkSequence();
+    StartLinkSequence(1, byUser);
     return 1;
 }
 
@@ -143,9 +142,12 @@ void CLTM372View::PollHidDevices() {
 
 bool CLTM372View::OnDeviceChange(unsigned event, const QString& interfaceName) {
     if (event == DBT_DEVICEARRIVAL) {
-        // The arriving interface itself is tried (unless the update dialog waits for it); a
-        // failure is silent.
-        if (LinkType == 0 && !m_bConnected && !UpgradeWaiting) ConnectUsbPath(interfaceName);
+        // The arriving interface itself is tried (unless the update dialog waits for it, or a
+        // processor that has just taken new firmware is given its time: the way back opens it
+        // then); a failure is silent.
+        if (LinkType == 0 && !m_bConnected && !UpgradeWaiting && m_link.SettleLeftMs() == 0 &&
+            !m_bCleanedUp)
+            ConnectUsbPath(interfaceName, false);
         return true;
     }
     if (event != DBT_DEVICEREMOVECOMPLETE) return true;

@@ -4,11 +4,13 @@
 #include "controls/skin/GradientProgressCtrl.h"
 #include "controls/skin/SxGroupBox.h"
 #include "controls/skin/TransparentStatic.h"
+#include "link/ConnectChoice.h"
 #include "link/FirmwareTexts.h"
 #include "link/LinkMessages.h"
 #include "link/LinkState.h"
 #include "model/Globals.h"
 #include "platform/Theme.h"
+#include "shell/ConnectMenus.h"
 #include "shell/MessageBox.h"
 
 #include <QCloseEvent>
@@ -285,45 +287,31 @@ void CUpgradeDlg::OnUpdate() {
     const int n = static_cast<int>(ConnectPathList.size());
     const bool reachable = m_calls.isNetReachable && m_calls.isNetReachable();
 
-    auto usbItems = [n] {
-        std::vector<MenuItem> items;
-        for (int k = 0; k < n; ++k) {
-            MenuItem item;
-            item.id = ID_USB_DEVICE_FIRST + k;
-            item.text = LangText(QStringLiteral("USB%1").arg(k + 1));
-            items.push_back(item);
-        }
-        return items;
-    };
-
-    if (n >= 1 && reachable) {
-        Menu popup;
-        if (n == 1) {
-            m_deviceMenu.setText(ID_MENU_NETWORK, LangText(DeviceAddress.get()));
-            popup = m_deviceMenu.subMenu(0);
-        } else {
-            std::vector<MenuItem> items = usbItems();
-            MenuItem network;
-            network.id = ID_MENU_NETWORK;
-            network.text = LangText(DeviceAddress.get());
-            items.push_back(network);
-            popup = Menu(DeviceMenuId, items);
-        }
+    auto track = [&](const Menu& popup) {
         if (const int command = TrackDeviceMenu(popup, at)) RunMenuCommand(command);
-        return;
-    }
-    if (n >= 1) {
-        if (n == 1)
+    };
+    switch (ChooseConnect(n, reachable)) {
+        case ConnectChoice::UsbOrNetworkMenu:
+            m_deviceMenu.setText(ID_MENU_NETWORK, LangText(DeviceAddress.get()));
+            track(m_deviceMenu.subMenu(0));
+            break;
+        case ConnectChoice::DevicesAndNetworkMenu:
+            track(DevicesMenu(DeviceMenuId, n, ID_USB_DEVICE_FIRST, ID_MENU_NETWORK));
+            break;
+        case ConnectChoice::OneUsb:
             UpdateOverUsb(ConnectPathList.front());
-        else if (const int command = TrackDeviceMenu(Menu(DeviceMenuId, usbItems()), at))
-            RunMenuCommand(command);
-        return;
+            break;
+        case ConnectChoice::DevicesMenu:
+            track(DevicesMenu(DeviceMenuId, n, ID_USB_DEVICE_FIRST, 0));
+            break;
+        case ConnectChoice::Network:
+            UpdateOverNetwork();
+            break;
+        case ConnectChoice::Nothing:
+            ShowMessageBox(this, Text("没有连接可以打开", "No connection can be opened"), QString(),
+                           MB_OK, 0, kNoticeCode);
+            break;
     }
-    if (reachable)
-        UpdateOverNetwork();
-    else
-        ShowMessageBox(this, Text("没有连接可以打开", "No connection can be opened"), QString(),
-                       MB_OK, 0, kNoticeCode);
 }
 
 void CUpgradeDlg::OnChooseUsbDevice(int command) {

@@ -515,8 +515,13 @@ TEST_F(BulkTransferTest, FramesTheWorkerQueuesNeverLandInsideASequence) {
         while (!stop.load()) {
             auto poll = BuildUnitWriteFrame(StatusPollType, 0, 0);
             poll->SetProgressPos(-1);
-            queue.Enqueue(std::move(poll));
-            ++scanFrames;
+            {
+                // Counted with the frame under the queue's lock, so that a count seen after a
+                // sequence is never that of a frame queued before it.
+                std::lock_guard lock(QueueLock());
+                queue.Enqueue(std::move(poll));
+                ++scanFrames;
+            }
             std::this_thread::yield();
         }
     });

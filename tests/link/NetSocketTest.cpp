@@ -69,7 +69,9 @@ TEST_F(NetSocketTest, ConnectNeedsReachableModuleThatAnswersAFreshPing) {
     EXPECT_EQ(fake->pings, 1);
     EXPECT_FALSE(socket->IsOpen());
     EXPECT_EQ(server.accept(50), -1) << "no connection without a ping answer";
+    EXPECT_EQ(socket->GetReachable(), 0) << "a module that stopped answering is looked for again";
 
+    socket->SetReachable(1);
     fake->answer = platform::PingResult::Answered;
     ASSERT_EQ(socket->Connect(), 1);
     EXPECT_TRUE(socket->IsOpen());
@@ -91,40 +93,6 @@ TEST_F(NetSocketTest, ConnectFailsWhenNothingListens) {
     EXPECT_EQ(socket->Connect(), 0);
     EXPECT_EQ(socket->LastError(), platform::NetError::Refused);
     EXPECT_FALSE(socket->IsOpen());
-}
-
-// A connect begun in the background: its result reaches the window, and one that waits on a
-// module that takes no connection ends at once when the socket is closed.
-TEST_F(NetSocketTest, ABackgroundConnectPostsItsEndAndCloseCutsItShort) {
-    Recorder window;
-    auto socket = makeSocket();
-    socket->SetView(window.ref());
-    ASSERT_TRUE(socket->BeginConnect());
-    EXPECT_FALSE(socket->BeginConnect()) << "one at a time";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.count(WM_NET_CONNECT_DONE) == 1; }));
-    EXPECT_EQ(socket->FinishConnect(), 1);
-    EXPECT_FALSE(socket->IsConnecting());
-    EXPECT_TRUE(socket->IsOpen());
-    const int peer = server.accept();
-    EXPECT_GE(peer, 0);
-    ::close(peer);
-
-    // A module whose accept queue is full: the connect would wait 100 s of real time.
-    FullAcceptQueue busy;
-    ASSERT_TRUE(busy.isFull());
-    DevicePort = busy.port();
-    LinkTiming slow = relaxedTiming();
-    slow.netConnectTimeoutMs = 10000000;
-    auto waiting = makeSocket(slow);
-    ASSERT_TRUE(waiting->BeginConnect());
-    QTest::qWait(50);
-    EXPECT_TRUE(waiting->IsConnecting());
-    QElapsedTimer closing;
-    closing.start();
-    waiting->Close();
-    EXPECT_LT(closing.elapsed(), 5000);
-    EXPECT_FALSE(waiting->IsConnecting());
-    EXPECT_FALSE(waiting->IsOpen());
 }
 
 // ---- send and receive -------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "link/LinkState.h"
 #include "link/Net_Socket.h"
 #include "model/Globals.h"
+#include "platform/Clock.h"
 #include "platform/Net.h"
 #include "platform/Window.h"
 
@@ -17,10 +18,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace nettest {
@@ -98,6 +101,11 @@ struct FakeNet {
     std::atomic<int> pings{0};
     std::atomic<int> adapterQueries{0};
     std::function<void()> duringPing;  // runs inside each ping when set (set before use)
+    // While set, each ping waits this long (real ms) before it answers, as a module far away or
+    // a ping program that hangs would; a cancel ends the wait at once.
+    std::atomic<int> holdPingMs{0};
+    std::atomic<int> pingsCancelled{0};
+    std::vector<double> pingAtMs;  // the clock time each ping began, under mutex
 
     void setAdapters(std::vector<platform::Adapter> list) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -115,14 +123,25 @@ struct FakeNet {
             std::lock_guard<std::mutex> lock(self->mutex);
             return self->adapters;
         };
-        s.ping = [self](const QString& address, int realTimeoutMs) {
+        s.ping = [self](const QString& address, int realTimeoutMs,
+                        const std::atomic<bool>* cancel) {
             {
                 std::lock_guard<std::mutex> lock(self->mutex);
                 self->pinged.push_back(address);
                 self->pingTimeouts.push_back(realTimeoutMs);
+                self->pingAtMs.push_back(platform::Clock::nowMs());
             }
             if (self->duringPing) self->duringPing();
             ++self->pings;
+            const auto held = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(self->holdPingMs.load());
+            while (std::chrono::steady_clock::now() < held) {
+                if (cancel != nullptr && cancel->load()) {
+                    ++self->pingsCancelled;
+                    return platform::PingResult::Cancelled;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             return self->answer.load();
         };
         return s;

@@ -27,7 +27,6 @@ public:
     int connected = 0;
     QStringList pathsInUse;
     int reachable = 0;
-    int netConnects = 0;
     int serialOpens = 0;
     int queueAtStart = -1;  // the queue's length when the worker was started
 
@@ -61,10 +60,12 @@ public:
         };
         h.forgetDevicePath = [this] { log << "forget"; };
         h.isNetReachable = [this] { return reachable; };
-        h.connectNet = [this] {
+        // The connect itself runs elsewhere; its end is handed to OnNetConnectDone.
+        h.beginNetConnect = [this] {
             log << "connect net";
-            return netConnects-- > 0 ? 1 : 0;
+            return 1;
         };
+        h.cancelNetConnect = [this] { log << "cancel net"; };
         h.showLinkLostMessage = [this] { log << "link lost"; };
         h.openSerialLink = [this] {
             log << "open serial " + SerialPortName.get();
@@ -126,24 +127,41 @@ TEST_F(UpgradeViewOpsTest, OpenUsbForUpdate) {
     EXPECT_TRUE(view.device.isOpen());
 }
 
-TEST_F(UpgradeViewOpsTest, OpenNetForUpdate) {
-    view.netConnects = 1;
+TEST_F(UpgradeViewOpsTest, OpenNetForUpdateBeginsAConnectAndItsEndStartsTheUpdate) {
     EXPECT_EQ(ops->OpenNetForUpdate(), 0);  // the watchdog has not seen the module
     EXPECT_TRUE(view.log.isEmpty());
 
+    // Reachable: the connect is begun, and the update waits for it like for a restarting device.
     view.reachable = 1;
-    view.netConnects = 0;
     EXPECT_EQ(ops->OpenNetForUpdate(), 0);
+    EXPECT_EQ(view.log, QStringList{"connect net"});
     EXPECT_EQ(NetLinkUp, 0);
+    EXPECT_EQ(FirmwareMode, 0);
+    UpgradeWaiting = 1;
+    LinkType = 2;
+
+    // Ends that start nothing: a failed connect, one the update stopped waiting for, one that
+    // finds another link open.
+    view.log.clear();
+    EXPECT_EQ(ops->OnNetConnectDone(0), 0);
+    UpgradeWaiting = 0;
+    EXPECT_EQ(ops->OnNetConnectDone(1), 0);
+    UpgradeWaiting = 1;
+    view.connected = 1;
+    EXPECT_EQ(ops->OnNetConnectDone(1), 0);
+    view.connected = 0;
+    EXPECT_TRUE(view.log.isEmpty());
     EXPECT_EQ(engine.GetCount(), 1);
 
-    view.netConnects = 1;
-    view.log.clear();
-    EXPECT_EQ(ops->OpenNetForUpdate(), 1);
-    EXPECT_EQ(view.log, (QStringList{"connect net", "start 1"}));
+    // Connected while waited for: the update starts.
+    EXPECT_EQ(ops->OnNetConnectDone(1), 1);
+    EXPECT_EQ(view.log, QStringList{"start 1"});
     EXPECT_EQ(view.queueAtStart, 0);
     EXPECT_EQ(NetLinkUp, 1);
     EXPECT_EQ(FirmwareMode, 1);
+    // The poll thread's next attempt finds it open.
+    EXPECT_EQ(ops->ReopenAfterDeviceReset(1), 1);
+    UpgradeWaiting = 0;
 }
 
 TEST_F(UpgradeViewOpsTest, UsbReopenWhileTheProcessorRestarts) {
@@ -193,19 +211,22 @@ TEST_F(UpgradeViewOpsTest, UsbLastAttempt) {
 TEST_F(UpgradeViewOpsTest, NetworkAttempts) {
     LinkType = 2;
     view.reachable = 0;
-    view.netConnects = 5;
     EXPECT_EQ(ops->ReopenAfterDeviceReset(1), 0);
     EXPECT_EQ(progress.GetTip(), "Connected NetWork");
     EXPECT_TRUE(view.log.isEmpty());  // not reachable: no connect is tried
 
+    // Each attempt begins a connect, or leaves the one under way; none waits for it.
     view.reachable = 1;
-    view.netConnects = 0;
     EXPECT_EQ(ops->ReopenAfterDeviceReset(1), 0);
-    EXPECT_EQ(view.log, QStringList{"connect net"});
+    EXPECT_EQ(ops->ReopenAfterDeviceReset(1), 0);
+    EXPECT_EQ(view.log, (QStringList{"connect net", "connect net"}));
 
-    // The last attempt fails: the view hears of it, the tip shows the Chinese text in English.
+    // The last attempt fails: the connect under way ends, the view hears of it, the tip shows
+    // the Chinese text in English.
+    view.log.clear();
     FirmwareMode = 1;
     EXPECT_EQ(ops->ReopenAfterDeviceReset(0), 0);
+    EXPECT_EQ(view.log, QStringList{"cancel net"});
     EXPECT_EQ(FirmwareMode, 0);
     EXPECT_EQ(engine.GetCount(), 0);
     EXPECT_EQ(progress.GetTip(), QString::fromUtf8("固件更新失败"));
@@ -215,12 +236,11 @@ TEST_F(UpgradeViewOpsTest, NetworkAttempts) {
     EXPECT_FALSE(posted[0].sent);
     EXPECT_TRUE(Boxes().isEmpty());
 
-    view.netConnects = 1;
-    engine.Enqueue(enginetest::Request(3));
+    // A connect's end opened the link meanwhile: the attempt reports it open.
+    view.connected = 1;
+    FirmwareMode = 1;
     EXPECT_EQ(ops->ReopenAfterDeviceReset(1), 1);
-    EXPECT_EQ(NetLinkUp, 1);
-    EXPECT_EQ(FirmwareMode, 1);
-    EXPECT_EQ(view.queueAtStart, 0);
+    EXPECT_EQ(ops->ReopenAfterDeviceReset(0), 1);
 }
 
 TEST_F(UpgradeViewOpsTest, SerialAndOtherLinkTypes) {

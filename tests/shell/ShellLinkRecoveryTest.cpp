@@ -3,16 +3,11 @@
 // after a long outage the link comes back by itself, soon after the processor does; a USB
 // processor that asks for every request again ends in one message and a usable view; an update
 // cut part way says once what happened and what to do, and lets the user do it.
-#include "tests/link/FirmwareTestSupport.h"
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/UpdateViewFixture.h"
 
 #include "controls/skin/TransparentStatic.h"
 #include "link/TransferProgress.h"
 #include "platform/Clock.h"
-#include "shell/UpgradeDlg.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 using namespace shelltest;
 
@@ -25,46 +20,7 @@ const QString kUpdateDone = QStringLiteral("Update successfully");
 const QString kUpdateCut =
     QStringLiteral("The firmware update failed\nPlease Update the Firmware!");
 
-class LinkRecovery : public SimViewFixture {
-protected:
-    // A controller-only image of 60 data chunks, chosen as the update's file.
-    void ChooseImage() {
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("kq715.bin"));
-        const std::vector<std::uint8_t> image =
-            firmwaretest::ControllerImage(firmwaretest::Bytes(4 + 48 * 60, 7));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
-        f.close();
-        FirmwareFileName = path;
-    }
-
-    static CUpgradeDlg* UpdateDialog() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<CUpgradeDlg*>(w); d && d->isVisible()) return d;
-        return nullptr;
-    }
-
-    // A real click on the dialog's button.
-    static void Click(CUpgradeDlg* dialog, int id) {
-        QTest::mouseClick(dialog->item(id)->widget(), Qt::LeftButton, {}, QPoint(5, 5));
-    }
-
-    // Opens the update dialog from the view and runs `step` on it every few ms while it is up;
-    // returns once the dialog has closed.
-    void RunUpdateDialog(const std::function<void(CUpgradeDlg*)>& step) {
-        QTimer driver;
-        driver.setInterval(5);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            if (CUpgradeDlg* d = UpdateDialog()) step(d);
-        });
-        driver.start();
-        view->OnFirmwareUpdateCommand();
-    }
-
-    QTemporaryDir dir;
-};
+class LinkRecovery : public UpdateViewFixture {};
 
 }  // namespace
 
@@ -107,22 +63,26 @@ TEST_F(LinkRecovery, AfterAFirmwareUpdateTheLinkComesBackByItself) {
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
 }
 
-TEST_F(LinkRecovery, AfterA45sOutageItIsBackWithin6sOfTheProcessorsReturn) {
-    // Counted in the view's own attempts (each pings the module once), not in real time, so
-    // that a loaded machine cannot make the answer wrong. (The real time to online, read-back
-    // included, is measured by the reconnect benchmark.)
+TEST_F(LinkRecovery, AfterA45sOutageItIsBackWithinThreeAttemptsOfTheProcessorsReturn) {
+    // Counted in the view's own attempts (each pings the module once) on the program's clock,
+    // not in real time, so that a loaded machine cannot make the answer wrong. (The real time to
+    // online, read-back included, is measured by the reconnect benchmark.)
     platform::Clock::setScale(0.1);
     StartView(false, true);
     ASSERT_TRUE(WaitOnline());
     MessageBoxWatcher boxes;
     ASSERT_TRUE(LoseTheNetworkModule(boxes));
-    // Through the outage the view keeps looking at its steady pace, one attempt every 2 s
-    // (doubling waits would make some five attempts of 45 s) ...
-    const int pings = fake->pings;
+    // Through the outage the view keeps looking at its steady pace: no two attempts further
+    // apart than a few paces (doubling waits would leave 16 s and more between the last ones).
+    const std::size_t first = PingTimes().size();
     QTest::qWait(RealMs(45000));
     EXPECT_FALSE(view->IsConnected());
-    EXPECT_GE(fake->pings - pings, 12);
-    // ... so the module is found again within three attempts of its return: 6 s at that pace.
+    const std::vector<double> at = PingTimes();
+    ASSERT_GE(at.size(), first + 2);
+    const double pace = viewTiming().quietReconnectMs;
+    for (std::size_t i = first + 1; i < at.size(); ++i)
+        EXPECT_LE(at[i] - at[i - 1], pace * 3) << "attempt " << i - first;
+    // ... so the module is found again within three attempts of its return.
     RestartServer();
     const int atReturn = fake->pings;
     ASSERT_TRUE(waitUntil([&] { return view->IsConnected(); }, 20000));

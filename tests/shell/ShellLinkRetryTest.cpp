@@ -59,15 +59,15 @@ TEST_F(LinkRetry, TheWindowNeverWaitsForAModuleThatTakesNoConnection) {
     // The first attempt fails and says so; the window's first paint and the box are the
     // window's own work. From then on the view keeps trying, quietly.
     ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
-    QTest::qWait(200);
-    UiGapMeter gaps;
     const int pings = fake->pings;
-    QTest::qWait(3500);
-    // It kept trying all along ...
-    EXPECT_GE(fake->pings - pings, 2);
+    ASSERT_TRUE(waitUntil([&] { return fake->pings > pings; }, 20000));
+    UiGapMeter gaps;
+    // Three more attempts, each waiting its connect time-out on the connect thread ...
+    ASSERT_TRUE(waitUntil([&] { return fake->pings >= pings + 4; }, 30000));
     EXPECT_FALSE(view->IsConnected());
-    // ... and the window went on repainting and taking clicks meanwhile.
-    EXPECT_LT(gaps.longestMs(), testsupport::ScaledWaitMs(100));
+    // ... and the window went on repainting and taking clicks meanwhile: its longest pause is a
+    // small part of the connect time-out it would have waited out.
+    EXPECT_LT(gaps.longestMs(), RealMs(viewTiming().netConnectTimeoutMs) / 5);
     EXPECT_EQ(boxes.count(kConnectionFailure), 1) << boxes.texts().join(" | ").toStdString();
 }
 
@@ -125,11 +125,12 @@ TEST_F(LinkRetry, ALostUsbLinkIsReopenedWhileTheNetworkModuleRefuses) {
     simulator.addFault({sim::SimFault::Resend, -1});
     view->GetData()->GetOutput(0)->SetLevel(200);
     ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
-    // Now the network module answers its ping too, and refuses the view's connect.
+    // Now the network module answers its ping too (the watchdog's ping), and refuses the
+    // connect that follows (its ping, then the refusal, handled).
     const int pings = fake->pings;
     fake->answer = platform::PingResult::Answered;
-    ASSERT_TRUE(waitUntil([&] { return fake->pings > pings; }, 20000));
-    QTest::qWait(RealMs(10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return fake->pings >= pings + 2 && !view->Connections().IsConnecting(); }, 20000));
     // The USB processor is well again: it is the link that comes back.
     simulator.clearFaults();
     ASSERT_TRUE(WaitOnline(20000));
@@ -144,7 +145,9 @@ TEST_F(LinkRetry, ConnectPressedBetweenTwoQuietAttemptsConnects) {
     ASSERT_TRUE(WaitOnline());
     MessageBoxWatcher boxes;
     ASSERT_TRUE(LoseTheNetworkModule(boxes));
-    QTest::qWait(RealMs(5000));
+    // Two quiet attempts have come and gone.
+    const int pings = fake->pings;
+    ASSERT_TRUE(waitUntil([&] { return fake->pings >= pings + 2; }, 20000));
     ASSERT_TRUE(view->ReconnectingQuietly());
     // The module is back and answers its ping; the user presses Connect at once.
     RestartServer();
@@ -162,20 +165,26 @@ TEST_F(LinkRetry, TheProcessorIsLookedForAtASteadyPaceAndTracedOnce) {
     MessageBoxWatcher boxes;
     ASSERT_TRUE(LoseTheNetworkModule(boxes));
 
-    // Each attempt pings the module once; one every 2 s of the field's time.
-    const int pings = fake->pings;
-    QTest::qWait(RealMs(60000));
-    const int attempts = fake->pings - pings;
-    EXPECT_GE(attempts, 24);
-    EXPECT_LE(attempts, 31);
+    // Each attempt pings the module once, quietReconnectMs after the last one ended: on the
+    // program's clock the attempts are never closer than the pace (no flood), and never far
+    // apart (no waits that grow), however long each attempt takes on a busy machine.
+    const double pace = viewTiming().quietReconnectMs;
+    const std::size_t first = PingTimes().size();
+    ASSERT_TRUE(waitUntil([&] { return PingTimes().size() >= first + 12; }, 60000));
+    const std::vector<double> at = PingTimes();
+    for (std::size_t i = first + 1; i < at.size(); ++i) {
+        EXPECT_GE(at[i] - at[i - 1], pace * 0.95) << "attempt " << i - first;
+        EXPECT_LE(at[i] - at[i - 1], pace * 3) << "attempt " << i - first;
+    }
 
     // While the update dialog waits for the processor, the attempts pause, and go on after.
     UpgradeWaiting = 1;
-    QTest::qWait(RealMs(6000));
+    const int paused = fake->pings;
+    QTest::qWait(RealMs(static_cast<int>(pace * 3)));
+    EXPECT_LE(fake->pings - paused, 1) << "one may have been under way";
     UpgradeWaiting = 0;
     const int afterUpdate = fake->pings;
-    QTest::qWait(RealMs(10000));
-    EXPECT_GE(fake->pings - afterUpdate, 3);
+    ASSERT_TRUE(waitUntil([&] { return fake->pings >= afterUpdate + 3; }, 20000));
 
     RestartServer();
     ASSERT_TRUE(WaitOnline(20000));

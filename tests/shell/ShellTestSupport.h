@@ -338,6 +338,12 @@ protected:
         return online;
     }
 
+    // The clock times of the pings made since the test began.
+    std::vector<double> PingTimes() {
+        std::lock_guard lock(fake->mutex);
+        return fake->pingAtMs;
+    }
+
     // The read-back's last reply has been handled: the current image holds the processor's
     // outputs and inputs.
     bool outputsLoaded() {

@@ -100,7 +100,7 @@ public:
         };
         h.forgetDevicePath = [] {};
         h.isNetReachable = [] { return 0; };
-        h.connectNet = [] { return 0; };
+        h.beginNetConnect = [] { return 0; };
         h.showLinkLostMessage = [this] { ShowLinkLostMessage(); };
         ops = std::make_unique<CUpgradeViewOps>(engine, progress, h);
         ops->SetView(ref());

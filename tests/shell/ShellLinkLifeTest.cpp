@@ -1,0 +1,205 @@
+// The link's life between links, in the assembled view against the simulated processor: an
+// update over a network module that takes no connection leaves the window live; one loss during
+// a read-back is tried again at the pace; nothing connects by itself before a processor that took
+// new firmware has settled; the exit ends a connect that pings; the update's connect does not end
+// the way back; a module that stops answering is no longer offered, and is found when it is back.
+#include "tests/shell/UpdateViewFixture.h"
+#include "tests/support/FullAcceptQueue.h"
+#include "tests/support/UiGapMeter.h"
+
+#include "controls/skin/TransparentStatic.h"
+#include "link/LinkState.h"
+#include "link/LinkTiming.h"
+#include "platform/Clock.h"
+
+using namespace shelltest;
+
+namespace {
+
+const QString kConnectionFailure = QStringLiteral("Connection failure!");
+const QString kNothingToConnect = QStringLiteral("No connection can be opened");
+const QString kUpdateDone = QStringLiteral("Update successfully");
+
+class LinkLife : public UpdateViewFixture {
+protected:
+    void ClickConnect() {
+        QTest::mouseClick(view->child(CLTM372View::IDC_CONNECT), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+};
+
+}  // namespace
+
+TEST_F(LinkLife, AnUpdateOverAModuleThatTakesNoConnectionLeavesTheWindowLive) {
+    LinkTiming timing = viewTiming();
+    timing.netConnectTimeoutMs = 200000;  // 2 s of real time
+    const int connectRealMs = RealMs(timing.netConnectTimeoutMs);
+    StartView(false, true, timing);
+    ASSERT_TRUE(WaitOnline());
+    ChooseImage();
+    // From now on the module answers its ping, and a connect to it waits for its time-out and
+    // fails: its one client slot is held by another device.
+    FullAcceptQueue module;
+    ASSERT_TRUE(module.isFull());
+    DevicePort = module.port();
+
+    // Update over the network: the dialog waits its 20 attempts for the module, and gives up.
+    MessageBoxWatcher boxes;
+    std::unique_ptr<UiGapMeter> gaps;
+    bool clicked = false;
+    QString tip;
+    RunUpdateDialog([&](CUpgradeDlg* d) {
+        if (!clicked) {
+            clicked = true;
+            gaps = std::make_unique<UiGapMeter>();
+            Click(d, CUpgradeDlg::IDC_UPDATE);
+            return;
+        }
+        if (UpgradeWaiting || FirmwareMode || tip.size()) return;
+        tip = d->TipLine()->windowTitle();
+        Click(d, CUpgradeDlg::IDC_QUIT);
+    });
+    ASSERT_TRUE(gaps);
+    EXPECT_EQ(tip, QString::fromUtf8("固件更新失败"));
+    // The window never waited for a connect: its longest pause is a small part of one.
+    EXPECT_LT(gaps->longestMs(), connectRealMs / 5);
+    EXPECT_FALSE(view->IsConnected());
+}
+
+TEST_F(LinkLife, OneLossDuringAReadBackIsTriedAgainAtThePace) {
+    // The field's pace at a twentieth: each reply 30 ms late, so the read-back takes a while.
+    platform::Clock::setScale(0.05);
+    simulator.addFault({sim::SimFault::SlowReply, -1, 0, 30});
+    MessageBoxWatcher boxes;
+    StartView(false, true);
+    // The processor goes away part way through its read-back ...
+    ASSERT_TRUE(waitUntil([&] { return view->IsConnected() && DeviceOnline; }, 20000));
+    ASSERT_FALSE(outputsLoaded());
+    StopServer();
+    ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
+    // ... and is back 16 s later. The module answered its ping all along: each attempt pings it.
+    const int pingsAtLoss = fake->pings;
+    QTest::qWait(RealMs(16000));
+    EXPECT_FALSE(view->IsConnected());
+    EXPECT_GE(fake->pings - pingsAtLoss, 2) << "looked for at the pace through the outage";
+    simulator.clearFaults();
+    RestartServer();
+    const int pingsAtReturn = fake->pings;
+    ASSERT_TRUE(waitUntil([&] { return view->IsConnected(); }, 20000));
+    EXPECT_LE(fake->pings - pingsAtReturn, 2) << "found at the first attempts after its return";
+    ASSERT_TRUE(WaitOnline(20000));
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+}
+
+TEST_F(LinkLife, NothingConnectsByItselfBeforeAnUpdatedProcessorHasSettled) {
+    for (const bool usb : {false, true}) {
+        SCOPED_TRACE(usb ? "USB" : "network");
+        view.reset();
+        document.reset();
+        resetProcessState();
+        StartView(usb, !usb);
+        ASSERT_TRUE(WaitOnline());
+        ChooseImage();
+        MessageBoxWatcher boxes;
+        double updatingAt = 0;  // the last time the update was seen under way (clock ms)
+        RunUpdateDialog([&](CUpgradeDlg* d) {
+            if (updatingAt == 0 && !FirmwareMode) {
+                updatingAt = -1;
+                Click(d, CUpgradeDlg::IDC_UPDATE);
+            } else if (FirmwareMode) {
+                updatingAt = platform::Clock::nowMs();
+            } else if (boxes.count(kUpdateDone) == 1) {
+                Click(d, CUpgradeDlg::IDC_QUIT);
+            }
+        });
+        ASSERT_EQ(boxes.count(kUpdateDone), 1) << boxes.texts().join(" | ").toStdString();
+        ASSERT_GT(updatingAt, 0);
+        const double settledAt = updatingAt + viewTiming().firmwareSettleMs;
+        double connectedAt = 0;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (view->IsConnected() && connectedAt == 0) connectedAt = platform::Clock::nowMs();
+                return connectedAt != 0;
+            },
+            20000));
+        EXPECT_GE(connectedAt, settledAt);
+        // Over the network each connect pings the module first (over USB only the watchdog
+        // pings, which is no connect).
+        if (!usb)
+            for (const double at : PingTimes())
+                if (at > updatingAt) EXPECT_GE(at, settledAt) << "a connect pinged early";
+        ASSERT_TRUE(WaitOnline(20000));
+        EXPECT_EQ(LinkType.load(), usb ? 1 : 2);
+    }
+}
+
+TEST_F(LinkLife, TheExitEndsAConnectThatPingsAndNothingStartsAfterIt) {
+    StartView(false, false);
+    // The watchdog found the module (and rests); a ping now takes 3 s of real time to come back.
+    view->NetSocket().StopWatch(1);
+    const int pings = fake->pings;
+    fake->answer = platform::PingResult::Answered;
+    fake->holdPingMs = 3000;
+    view->NetSocket().SetReachable(1);
+    ClickConnect();
+    ASSERT_TRUE(waitUntil([&] { return fake->pings == pings + 1; }, 10000));
+    QElapsedTimer exit;
+    exit.start();
+    QTest::mouseClick(view->child(CLTM372View::IDC_EXIT), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_LT(exit.elapsed(), 1000);
+    EXPECT_TRUE(view->IsCleanedUp());
+    EXPECT_EQ(fake->pingsCancelled, 1);
+    // Long after the ping would have been answered, nothing was connected or started.
+    QTest::qWait(3500);
+    EXPECT_FALSE(view->IsConnected());
+    EXPECT_EQ(view->IoWorker().IsAlive(), 0);
+    EXPECT_EQ(simulator.requestCount(), 0);
+}
+
+TEST_F(LinkLife, TheUpdatesConnectDoesNotEndTheWayBack) {
+    StartView(false, true);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes;
+    ASSERT_TRUE(LoseTheNetworkModule(boxes));
+    ChooseImage();
+    // Each of the program's own connects pings for a while: the update comes while one is under
+    // way, and its own connect takes that one's place.
+    const int pings = fake->pings;
+    fake->holdPingMs = 300;
+    ASSERT_TRUE(waitUntil([&] { return fake->pings > pings; }, 10000));
+    bool clicked = false;
+    RunUpdateDialog([&](CUpgradeDlg* d) {
+        if (!clicked) {
+            clicked = true;
+            Click(d, CUpgradeDlg::IDC_UPDATE);
+        } else if (UpgradeWaiting) {
+            // The user gives up waiting.
+            Click(d, CUpgradeDlg::IDC_QUIT);
+        }
+    });
+    ASSERT_TRUE(clicked);
+    // The module is back: the program finds it by itself.
+    fake->holdPingMs = 0;
+    RestartServer();
+    ASSERT_TRUE(WaitOnline(20000));
+    EXPECT_EQ(LinkType.load(), 2);
+}
+
+TEST_F(LinkLife, AModuleThatStopsAnsweringIsNotOfferedAndIsFoundWhenBack) {
+    StartView(false, true);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes;
+    // The module is switched off: no connection, no answer to a ping.
+    fake->answer = platform::PingResult::NotAnswered;
+    ASSERT_TRUE(LoseTheNetworkModule(boxes));
+    // The next attempt finds it gone.
+    ASSERT_TRUE(waitUntil([&] { return view->NetSocket().GetReachable() == 0; }, 20000));
+    ClickConnect();
+    ASSERT_TRUE(waitUntil([&] { return boxes.count(kNothingToConnect) == 1; }, 10000))
+        << boxes.texts().join(" | ").toStdString();
+    // It is switched on again: the watchdog finds it, and the program connects by itself.
+    fake->answer = platform::PingResult::Answered;
+    RestartServer();
+    ASSERT_TRUE(WaitOnline(20000));
+    EXPECT_EQ(LinkType.load(), 2);
+    EXPECT_EQ(boxes.count(kConnectionFailure), 1) << boxes.texts().join(" | ").toStdString();
+}

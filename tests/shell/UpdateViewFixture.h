@@ -1,0 +1,56 @@
+#pragma once
+// The main view against the simulated processor with the firmware update dialog in reach: an
+// image file chosen as the update's, and the dialog opened from the view and driven while it is
+// up, by real clicks on its buttons.
+#include "tests/link/FirmwareTestSupport.h"
+#include "tests/shell/ShellTestSupport.h"
+
+#include "shell/UpgradeDlg.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace shelltest {
+
+class UpdateViewFixture : public SimViewFixture {
+protected:
+    // A controller-only image of 60 data chunks, chosen as the update's file.
+    void ChooseImage() {
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("kq715.bin"));
+        const std::vector<std::uint8_t> image =
+            firmwaretest::ControllerImage(firmwaretest::Bytes(4 + 48 * 60, 7));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
+        f.close();
+        FirmwareFileName = path;
+    }
+
+    static CUpgradeDlg* UpdateDialog() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<CUpgradeDlg*>(w); d && d->isVisible()) return d;
+        return nullptr;
+    }
+
+    // A real click on the dialog's button.
+    static void Click(CUpgradeDlg* dialog, int id) {
+        QTest::mouseClick(dialog->item(id)->widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+
+    // Opens the update dialog from the view and runs `step` on it every few ms while it is up;
+    // returns once the dialog has closed.
+    void RunUpdateDialog(const std::function<void(CUpgradeDlg*)>& step) {
+        QTimer driver;
+        driver.setInterval(5);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (CUpgradeDlg* d = UpdateDialog()) step(d);
+        });
+        driver.start();
+        view->OnFirmwareUpdateCommand();
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace shelltest
