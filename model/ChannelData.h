@@ -1,8 +1,10 @@
 #pragma once
-// What the channel data classes (the microphone, the music inputs and the effect block) share:
-// the fields that hold their values, their common base CChannelData (the equaliser with its
-// whole-equaliser operations, the curve for the response graph, the curve colour and the display
-// flag), the crossover unit, the name field and the input texts.
+// What the channel data classes (the outputs, the microphone, the music inputs and the effect
+// block) share: the fields that hold their values, their common base CChannelData (the equaliser
+// with its whole-equaliser operations, the curve for the response graph, the curve colour and the
+// display flag), the crossover unit and a record loaded from bytes; besides, the name field (the
+// inputs and the effect block) and the texts of the input values (the outputs show their polarity
+// and on switch with them too).
 //
 // Fields. A field holds one value of a channel and is reached only through its accessors, which
 // take ModelMutex() themselves (it is recursive, so they serve under a lock a caller holds too).

@@ -3,13 +3,24 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
 
-HelpLauncher& Launcher() {
-    static HelpLauncher launcher;
-    return launcher;
+// The desktop's own opener, found on PATH when it is asked for; empty where the desktop services
+// of the system report a file they cannot open themselves (Windows).
+QString DesktopOpener() {
+#if defined(Q_OS_MACOS)
+    return QStandardPaths::findExecutable(QStringLiteral("open"));
+#elif defined(Q_OS_UNIX)
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+#else
+    return QString();
+#endif
 }
 
 }  // namespace
@@ -30,11 +41,40 @@ QString FindHelpFile(bool chinese, const QString& startFolderFile, const QString
     return QString();
 }
 
-void SetHelpLauncher(HelpLauncher launcher) {
-    Launcher() = std::move(launcher);
-}
-
-bool LaunchHelpFile(const QString& file) {
-    if (Launcher()) return Launcher()(file);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+void LaunchHelpFile(const QString& file, QObject* context, std::function<void()> failed) {
+    const QPointer<QObject> alive(context);
+    auto report = [alive, failed = std::move(failed)] {
+        // From the event loop, never from inside the opener's signal: the message is modal.
+        if (alive) QMetaObject::invokeMethod(alive, failed, Qt::QueuedConnection);
+    };
+    const QString opener = DesktopOpener();
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) report();
+        return;
+    }
+    // The opener's verdict is its exit code (xdg-open: 3 when no program takes the file's type,
+    // 4 when the one it chose failed). It is not waited for: on a bare desktop it runs the viewer
+    // itself and lasts as long as that does.
+    auto* process = new QProcess(context);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, report](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0) report();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, report](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;  // finished follows
+                         report();
+                         process->deleteLater();
+                     });
+    // An opener still running when its window goes is ended then, quietly; a viewer it started
+    // is a process of its own and stays.
+    QObject::connect(context, &QObject::destroyed, process, [process] {
+        process->disconnect();
+        process->kill();
+        process->waitForFinished();
+    });
+    process->start(opener, {QFileInfo(file).absoluteFilePath()});
 }

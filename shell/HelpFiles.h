@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QObject;
+
 // The places looked at, in order. startFolderFile is HelpFileChinese or HelpFileEnglish;
 // programFolder the folder of the running program.
 QStringList HelpFileCandidates(bool chinese, const QString& startFolderFile,
@@ -17,9 +19,10 @@ QStringList HelpFileCandidates(bool chinese, const QString& startFolderFile,
 // The first of the candidates that is a file, or an empty text when there is none.
 QString FindHelpFile(bool chinese, const QString& startFolderFile, const QString& programFolder);
 
-// What shows a help file to the user: by default the desktop's handler for its type (through
-// xdg-open or the like, which a bare desktop may lack). True when the file was handed over.
-using HelpLauncher = std::function<bool(const QString& file)>;
-// Puts in another launcher (a test's); an empty one puts the desktop's back.
-void SetHelpLauncher(HelpLauncher launcher);
-bool LaunchHelpFile(const QString& file);
+// Shows the file with the desktop's program for its type, through the desktop's opener (xdg-open;
+// open on macOS) run as a process of its own, or the system's desktop services where there is no
+// such opener. Returns at once; `failed` is called later, from the event loop and only while
+// `context` lives, when nothing showed the file: the opener could not start or ended with a
+// failure (no program for the type), or the desktop services refused it.
+// User-interface thread.
+void LaunchHelpFile(const QString& file, QObject* context, std::function<void()> failed);

@@ -69,12 +69,15 @@ void CLTM372View::RunMemoryDialog(int mode) {
     dlg.m_pView = this;
     dlg.SetMode(mode);
     // Below the response graph, level with the Recall button: the curve and its handles stay in
-    // sight while a memory is chosen (centred over the window, the dialog would hide them).
+    // sight while a memory is chosen (centred over the window, the dialog would hide them). With
+    // the window partly off the screen, the dialog takes the place on it that hides least of
+    // the graph.
     const QWidget* recall = child(IDC_RECALL);
     const QWidget* graph = m_OutputDlg ? m_OutputDlg->m_pGraph : nullptr;
-    if (recall && graph)
-        dlg.SetPlace(QPoint(recall->mapToGlobal(QPoint(0, 0)).x(),
-                            graph->mapToGlobal(QPoint(0, graph->height())).y()));
+    if (recall && graph) {
+        const QRect shown(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+        dlg.SetPlace(QPoint(recall->mapToGlobal(QPoint(0, 0)).x(), shown.bottom() + 1), shown);
+    }
     dlg.doModal();
 }
 

@@ -79,21 +79,27 @@ void CLTM372View::OnLanguageMenu() {
 
 void CLTM372View::OnHelpMenu() {
     // The help file of the language (the start folder's, else the one shipped with the
-    // program), opened by the desktop's handler for its type.
+    // program), opened by the desktop's program for its type.
     const QString file = FindHelpFile(ChineseUi != 0, ChineseUi ? HelpFileChinese : HelpFileEnglish,
                                       QCoreApplication::applicationDirPath());
-    if (!file.isEmpty() && LaunchHelpFile(file)) return;
-    // A help file that is there but that nothing on this desktop can show: the user is told
-    // where it lies, to open it by hand, rather than sent looking for a missing file.
+    const auto tell = [](const QString& cn, const QString& en) {
+        CMessageBox box(UiText(cn, en), kQuitBox,
+                        UiText(QStringLiteral("帮助"), QStringLiteral("Help")), 0);
+        box.DoModal();
+    };
+    if (file.isEmpty()) {
+        tell(QStringLiteral("没有发现帮助文件!"), QStringLiteral("Not find help file!"));
+        return;
+    }
+    // A help file that is there but that nothing on this desktop can show (the opener found no
+    // program for its type, or there is no opener): the user is told where it lies, to open it
+    // by hand, rather than sent looking for a missing file. The opener answers later, so the
+    // message may come after other work.
     const QString where = QDir::toNativeSeparators(file);
-    const QString text =
-        file.isEmpty()
-            ? UiText(QStringLiteral("没有发现帮助文件!"), QStringLiteral("Not find help file!"))
-            : UiText(
-                  QStringLiteral("无法打开帮助文件。帮助文件位于:\n%1").arg(where),
-                  QStringLiteral("The help file could not be opened. It is here:\n%1").arg(where));
-    CMessageBox box(text, kQuitBox, UiText(QStringLiteral("帮助"), QStringLiteral("Help")), 0);
-    box.DoModal();
+    LaunchHelpFile(file, this, [tell, where] {
+        tell(QStringLiteral("无法打开帮助文件。帮助文件位于:\n%1").arg(where),
+             QStringLiteral("The help file could not be opened. It is here:\n%1").arg(where));
+    });
 }
 
 void CLTM372View::OnAboutMenu() {

@@ -73,7 +73,50 @@ std::size_t CharacterBoundary(const std::string& bytes, std::size_t from, std::s
     return i;
 }
 
+// The area two rectangles share, in square pixels.
+qint64 SharedArea(const QRect& a, const QRect& b) {
+    const QRect shared = a.intersected(b);
+    return shared.isEmpty() ? 0 : qint64{shared.width()} * shared.height();
+}
+
 }  // namespace
+
+QPoint CLoadSaveDlg::PlaceOnScreen(QPoint wanted, QSize size, const QRect& area,
+                                   const QRect& keepClear) {
+    if (area.contains(QRect(wanted, size))) return wanted;
+    // The top-left corners that keep the window on the screen (its top-left part, when it is
+    // larger than the screen).
+    const int lastX = std::max(area.left(), area.right() + 1 - size.width());
+    const int lastY = std::max(area.top(), area.bottom() + 1 - size.height());
+    const auto onX = [&](int x) { return std::clamp(x, area.left(), lastX); };
+    const auto onY = [&](int y) { return std::clamp(y, area.top(), lastY); };
+    // The shared area is the product of the overlaps across and down, each least either where
+    // the window just clears a side of the kept rectangle or at an end of the screen; so these
+    // places hold a least-covering one, and the wanted place pulled onto the screen is among
+    // them for when nothing can be cleared better.
+    const int xs[] = {onX(wanted.x()), onX(keepClear.left() - size.width()),
+                      onX(keepClear.right() + 1), area.left(), lastX};
+    const int ys[] = {onY(wanted.y()), onY(keepClear.top() - size.height()),
+                      onY(keepClear.bottom() + 1), area.top(), lastY};
+    QPoint best;
+    qint64 bestCover = -1;
+    qint64 bestDistance = 0;
+    for (const int x : xs) {
+        for (const int y : ys) {
+            const qint64 cover = SharedArea(QRect(QPoint(x, y), size), keepClear);
+            const qint64 dx = x - wanted.x();
+            const qint64 dy = y - wanted.y();
+            const qint64 distance = dx * dx + dy * dy;
+            if (bestCover < 0 || cover < bestCover ||
+                (cover == bestCover && distance < bestDistance)) {
+                best = QPoint(x, y);
+                bestCover = cover;
+                bestDistance = distance;
+            }
+        }
+    }
+    return best;
+}
 
 CLoadSaveDlg::CLoadSaveDlg(QWidget* parent)
     : Dialog(IDD, parent, platform::languageFor(ChineseUi != 0)) {
@@ -165,18 +208,10 @@ void CLoadSaveDlg::ShowMemoryCaption(int memory) {
 void CLoadSaveDlg::showEvent(QShowEvent* event) {
     Dialog::showEvent(event);
     if (!m_place) return;
-    QPoint at = *m_place;
-    const QScreen* on = QGuiApplication::screenAt(at);
+    const QScreen* on = QGuiApplication::screenAt(*m_place);
     if (!on) on = screen();
-    if (on) {
-        const QRect area = on->availableGeometry();
-        const QSize size = frameGeometry().size();
-        at.setX(std::clamp(at.x(), area.left(),
-                           std::max(area.left(), area.right() + 1 - size.width())));
-        at.setY(std::clamp(at.y(), area.top(),
-                           std::max(area.top(), area.bottom() + 1 - size.height())));
-    }
-    move(at);
+    move(on ? PlaceOnScreen(*m_place, frameGeometry().size(), on->availableGeometry(), m_keepClear)
+            : *m_place);
 }
 
 void CLoadSaveDlg::SetCaption(int memory, const QString& text) {

@@ -14,6 +14,8 @@
 
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -41,9 +43,18 @@ public:
     ~CLoadSaveDlg() override;
 
     void SetMode(int mode) { m_nMode = mode; }
-    // Where the dialog's top-left corner goes when it shows (screen pixels), kept on the screen;
-    // unset, it is centred over its owner.
-    void SetPlace(QPoint topLeft) { m_place = topLeft; }
+    // Where the dialog's top-left corner goes when it shows (screen pixels); unset, it is centred
+    // over its owner. A place that is not wholly on the screen gives way to the place on it that
+    // covers least of keepClear (screen pixels: what the user is to keep in sight).
+    void SetPlace(QPoint topLeft, const QRect& keepClear = QRect()) {
+        m_place = topLeft;
+        m_keepClear = keepClear;
+    }
+    // That choice: `wanted` when a window of `size` there lies wholly in `area`; otherwise, of
+    // the places that keep it in `area`, one that covers least of keepClear, the nearest to
+    // `wanted` of those.
+    static QPoint PlaceOnScreen(QPoint wanted, QSize size, const QRect& area,
+                                const QRect& keepClear);
     int GetMode() const { return m_nMode; }
     // The text the last memory operation returned (empty: nothing stored).
     const QString& LastName() const { return m_strLastName; }
@@ -85,4 +96,5 @@ private:
     QString m_strLastName;
     QPixmap m_bmpBackground;
     std::optional<QPoint> m_place;
+    QRect m_keepClear;
 };

@@ -6,6 +6,7 @@
 #include "platform/ScriptedAnswers.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QThread>
 #include <QVariant>
 
@@ -74,6 +75,11 @@ bool CMessageBox::onInitDialog() {
     if (m_stcText) {
         m_stcText->modifyStyle(SS_RIGHT, SS_CENTER | SS_NOPREFIX);
         m_stcText->setText(m_strText);
+        // The text can be selected and copied (a file's path, to open it by hand; a message
+        // to pass on); a click gives it the focus for the copy keys, Tab still skips it.
+        if (auto* label = m_stcText->widgetAs<QLabel>())
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
     }
     setWindowTitle(m_strCaption);
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <tuple>
 
 using namespace platform;
 
@@ -304,6 +306,43 @@ TEST_F(MessageBoxTest, TextIsCentredAndShownAsWritten) {
     EXPECT_EQ(s.text, ConnectFailUsbCn) << "both lines";
 }
 
+// A path in a message is there to be used: the user drags over the text and copies it, and the
+// box still ends by its keys afterwards.
+TEST_F(MessageBoxTest, TheTextCanBeSelectedAndCopied) {
+    const QString path = QStringLiteral("/opt/kq715/help/EN_Help.html");
+    for (const auto& [type, key, result] :
+         {std::tuple{6u, Qt::Key_Escape, IDCANCEL}, std::tuple{0u, Qt::Key_Return, IDOK}}) {
+        SCOPED_TRACE(type);
+        QApplication::clipboard()->clear();
+        QString selected;
+        whenBoxOpens([&](CMessageBox* box) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            auto* label = box->item(CMessageBox::TextControlId)->widgetAs<QLabel>();
+            // The text's one line, centred across the top of the label: dragged over from just
+            // left of its first character to just past its last.
+            const QFontMetrics metrics(label->font());
+            const int width = metrics.horizontalAdvance(path);
+            const int left = (label->width() - width) / 2;
+            const int y = metrics.height() / 2;
+            const QPoint from(std::max(0, left - 2), y);
+            const QPoint to(std::min(label->width() - 1, left + width + 2), y);
+            QTest::mousePress(label, Qt::LeftButton, {}, from);
+            QTest::mouseMove(label, (from + to) / 2);
+            QTest::mouseMove(label, to);
+            QTest::mouseRelease(label, Qt::LeftButton, {}, to);
+            selected = label->selectedText();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+            QTest::keyClick(QApplication::focusWidget(), key);
+            // A box the key left open fails the test instead of hanging it.
+            QTimer::singleShot(2000, box, [box] { box->endDialog(99); });
+        });
+        CMessageBox box(path, type, QStringLiteral("Help"), 0);
+        EXPECT_EQ(box.DoModal(), result);
+        EXPECT_EQ(selected, path);
+        EXPECT_EQ(QApplication::clipboard()->text(), path);
+    }
+}
+
 TEST_F(MessageBoxTest, ResultOfEveryEnding) {
     struct Case {
         unsigned type;
@@ -486,6 +525,15 @@ TEST_F(MessageBoxTest, ScreensInBothLanguages) {
          MB_OK, 2001},
         {"messagebox_update_cut_en.png", false,
          QStringLiteral("The firmware update failed\nPlease Update the Firmware!"), MB_OK, 2001},
+        // A help file that nothing on the desktop opens: where it lies, to be copied.
+        {"messagebox_help_unopened_cn.png", true,
+         QStringLiteral("无法打开帮助文件。帮助文件位于:\n/usr/local/share/kq715-tuner/help/"
+                        "CH_Help.html"),
+         6, 0},
+        {"messagebox_help_unopened_en.png", false,
+         QStringLiteral("The help file could not be opened. It is here:\n"
+                        "/home/someone/Downloads/kq715-tuner-1.0/build/release/help/EN_Help.html"),
+         6, 0},
     };
     for (const Shot& shot : shots) {
         ChineseUi = shot.chinese ? 1 : 0;

@@ -12,13 +12,11 @@
 #include "shell/LTM372App.h"
 #include "tests/support/ChildTest.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUrl>
 
 using namespace shelltest;
 
@@ -47,15 +45,54 @@ protected:
         FirmwareFileName = QString();
         StartView(false, false);
     }
+
+    // Help, chosen in the system menu, in the language; returns once the opener it ran has ended
+    // and what that reported has been shown.
+    void ChooseHelp(int chinese) {
+        ChineseUi = chinese;
+        {
+            PopupChooser chooser([](const auto&) { return CLTM372View::ID_HELP; });
+            QTest::mouseClick(view->child(CLTM372View::IDC_SYSTEM_MENU), Qt::LeftButton, {},
+                              QPoint(5, 5));
+        }
+        EXPECT_TRUE(waitUntil([&] { return view->findChildren<QProcess*>().isEmpty(); }));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
 };
 
-// Receives what the desktop would open.
-class DesktopOpener : public QObject {
-    Q_OBJECT
+// The desktop's opener (xdg-open), played by a script that is alone on PATH while this lives: it
+// notes the file it is given and ends with the exit code. A script whose interpreter is missing
+// cannot start; with no script, there is no opener at all.
+class FakeOpener {
 public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
+    enum Kind { Ends, CannotStart, Absent };
+
+    explicit FakeOpener(int exitCode, Kind kind = Ends) : m_path(qgetenv("PATH")) {
+        if (kind != Absent) {
+            QFile script(m_dir.filePath("xdg-open"));
+            EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(kind == CannotStart ? "#!/nonexistent/sh\n" : "#!/bin/sh\n");
+            script.write(QStringLiteral("printf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
+                             .arg(m_dir.filePath("opened"))
+                             .arg(exitCode)
+                             .toUtf8());
+            script.close();
+            EXPECT_TRUE(script.setPermissions(script.permissions() | QFile::ExeOwner));
+        }
+        qputenv("PATH", m_dir.path().toLocal8Bit());
+    }
+    ~FakeOpener() { qputenv("PATH", m_path); }
+
+    // The files it was given, in order.
+    QStringList opened() const {
+        QFile log(m_dir.filePath("opened"));
+        if (!log.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_path;
 };
 
 // Empty help files of both languages in folder, made the program's help files.
@@ -295,24 +332,17 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheProgramGoes
     EXPECT_TRUE(view->isVisible());
 }
 
-TEST_F(SettingsTest, HelpOpensTheFileOfTheLanguageWithTheDesktopHandler) {
+TEST_F(SettingsTest, HelpOpensTheFileOfTheLanguageWithTheDesktopsOpener) {
     StartView(false, false);
     QTemporaryDir folder;
     ASSERT_TRUE(PlaceHelpFiles(folder));
-    DesktopOpener opener;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    FakeOpener opener(0);
     MessageBoxWatcher boxes;
-    for (int chinese : {0, 1}) {
-        ChineseUi = chinese;
-        PopupChooser chooser([](const auto&) { return CLTM372View::ID_HELP; });
-        QTest::mouseClick(view->child(CLTM372View::IDC_SYSTEM_MENU), Qt::LeftButton, {},
-                          QPoint(5, 5));
-    }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ChooseHelp(0);
+    ChooseHelp(1);
     ChineseUi = 0;
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
-    EXPECT_EQ(opener.opened, (QList<QUrl>{QUrl::fromLocalFile(HelpFileEnglish),
-                                          QUrl::fromLocalFile(HelpFileChinese)}));
+    EXPECT_EQ(opener.opened(), (QStringList{HelpFileEnglish, HelpFileChinese}));
 }
 
 // Without a help file in the start folder (a program started from the desktop, anywhere), Help
@@ -346,23 +376,16 @@ TEST_F(SettingsTest, WithoutTheStartFoldersFileHelpOpensTheShippedHelp) {
             QFile f(expected);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
-        DesktopOpener opener;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+        FakeOpener opener(0);
         MessageBoxWatcher boxes;
-        ChineseUi = row.chinese;
-        {
-            PopupChooser chooser([](const auto&) { return CLTM372View::ID_HELP; });
-            QTest::mouseClick(view->child(CLTM372View::IDC_SYSTEM_MENU), Qt::LeftButton, {},
-                              QPoint(5, 5));
-        }
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        ChooseHelp(row.chinese);
         QDir(beside).removeRecursively();
         QDir(shareRoot).removeRecursively();
         if (row.folder) {
-            EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(expected)});
+            EXPECT_EQ(opener.opened(), QStringList{expected});
             EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
         } else {
-            EXPECT_TRUE(opener.opened.isEmpty());
+            EXPECT_TRUE(opener.opened().isEmpty());
             ASSERT_EQ(boxes.boxes.size(), 1u);
             EXPECT_EQ(boxes.boxes[0].text,
                       row.chinese ? QStringLiteral("没有发现帮助文件!") : "Not find help file!");
@@ -371,34 +394,39 @@ TEST_F(SettingsTest, WithoutTheStartFoldersFileHelpOpensTheShippedHelp) {
     ChineseUi = 0;
 }
 
-// A help file that is there, on a desktop where nothing can show it (no xdg-open, no browser):
-// the message says so and where the file lies, not that it is missing.
+// A help file that is there, on a desktop where nothing shows it: the opener finds no program for
+// its type (and ends with 3, as xdg-open does), cannot start, or is missing while the desktop
+// services refuse the file. The message says so and where the file lies, not that it is missing.
 TEST_F(SettingsTest, HelpThatNothingCanOpenSaysWhereItLies) {
     StartView(false, false);
     QTemporaryDir folder;
     ASSERT_TRUE(PlaceHelpFiles(folder));
-    QStringList tried;
-    SetHelpLauncher([&](const QString& file) {
-        tried << file;
-        return false;
-    });
-    MessageBoxWatcher boxes;
-    for (int chinese : {0, 1}) {
-        ChineseUi = chinese;
-        PopupChooser chooser([](const auto&) { return CLTM372View::ID_HELP; });
-        QTest::mouseClick(view->child(CLTM372View::IDC_SYSTEM_MENU), Qt::LeftButton, {},
-                          QPoint(5, 5));
+    struct Row {
+        const char* what;
+        FakeOpener::Kind kind;
+        int exitCode;
+        bool reached;  // the opener got the file
+    };
+    const Row rows[] = {{"no program for the type", FakeOpener::Ends, 3, true},
+                        {"opener cannot start", FakeOpener::CannotStart, 0, false},
+                        {"no opener", FakeOpener::Absent, 0, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeOpener opener(row.exitCode, row.kind);
+        MessageBoxWatcher boxes;
+        ChooseHelp(0);
+        ChooseHelp(1);
+        ChineseUi = 0;
+        const QStringList reached{HelpFileEnglish, HelpFileChinese};
+        EXPECT_EQ(opener.opened(), row.reached ? reached : QStringList());
+        ASSERT_EQ(boxes.boxes.size(), 2u);
+        EXPECT_EQ(boxes.boxes[0].text, "The help file could not be opened. It is here:\n" +
+                                           QDir::toNativeSeparators(HelpFileEnglish));
+        EXPECT_EQ(boxes.boxes[0].caption, "Help");
+        EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("无法打开帮助文件。帮助文件位于:\n") +
+                                           QDir::toNativeSeparators(HelpFileChinese));
+        EXPECT_EQ(boxes.boxes[1].caption, QStringLiteral("帮助"));
     }
-    SetHelpLauncher({});
-    ChineseUi = 0;
-    EXPECT_EQ(tried, (QStringList{HelpFileEnglish, HelpFileChinese}));
-    ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].text, "The help file could not be opened. It is here:\n" +
-                                       QDir::toNativeSeparators(HelpFileEnglish));
-    EXPECT_EQ(boxes.boxes[0].caption, "Help");
-    EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("无法打开帮助文件。帮助文件位于:\n") +
-                                       QDir::toNativeSeparators(HelpFileChinese));
-    EXPECT_EQ(boxes.boxes[1].caption, QStringLiteral("帮助"));
 }
 
 TEST_F(SettingsTest, CustomPresetNameFollowsTheLanguageOnlyWhileOnlineWithoutAMemory) {
@@ -447,5 +475,3 @@ TEST_F(SettingsTest, ClosingTheProgressWindowForTheDialogsLeavesNoWayToIt) {
     EXPECT_TRUE(waitUntil([&] { return simulator.state().factoryResets == 1; }));
     EXPECT_TRUE(view->isEnabled());
 }
-
-#include "ShellSettingsTest.moc"

@@ -3,7 +3,8 @@
 // crossover corner typed into its field and then dragged on the graph moves at the first grab and
 // reaches the processor; a decimal comma reads as a point; the pages sit still while nothing
 // changes; the widest memory names show whole on their buttons; the name prompt stops taking
-// characters at the 13 bytes a name holds; the memory dialog leaves the response graph in sight.
+// characters at the 13 bytes a name holds; the memory dialog leaves the response graph in sight,
+// also with the window partly off the screen.
 #include "tests/shell/SimAppFixture.h"
 #include "tests/support/PaintCounter.h"
 
@@ -24,6 +25,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
 
 #include <functional>
 
@@ -47,6 +50,27 @@ protected:
         std::lock_guard lock(ModelMutex());
         const platform::CPoint c = Corner(high)->GetHandleRect().CenterPoint();
         return {c.x, c.y};
+    }
+    // The whole main window as it stands against the screen, with the dialog over it: the part
+    // off the screen dimmed, the screen's edge drawn.
+    QImage WholeWindowOnTheScreen(const QRect& screen, QWidget* dialog) const {
+        QWidget* main = app->MainFrame();
+        const QRect all = screen.united(main->frameGeometry());
+        QImage image(all.size(), QImage::Format_RGB32);
+        image.fill(QColor(0x60, 0x60, 0x60));
+        QPainter p(&image);
+        p.translate(-all.topLeft());
+        p.drawPixmap(main->frameGeometry().topLeft(), main->grab());
+        p.drawPixmap(dialog->frameGeometry().topLeft(), dialog->grab());
+        QPainterPath off;
+        off.setFillRule(Qt::OddEvenFill);
+        off.addRect(all);
+        off.addRect(screen);
+        p.fillPath(off, QColor(0, 0, 0, 150));
+        p.setPen(QPen(Qt::red, 2));
+        p.drawRect(screen.adjusted(1, 1, -1, -1));
+        p.end();
+        return image;
     }
     int Sent(bool high) const {
         const HpfLpfPair& x = simulator.state().current.outputs[0].crossover;
@@ -98,6 +122,74 @@ TEST_F(WindowHand, TheGraphKeepsItsCurveInSightUnderTheMemoryDialog) {
             EXPECT_TRUE(seen.copy(graph) == before.copy(graph))
                 << "the graph is covered or changed";
             EXPECT_EQ(curvePixels(seen), curvePixels(before));
+        }
+    }
+}
+
+// With the main window partly off the screen, the memory dialog still opens wholly on it: below
+// the graph, level with Recall, while that place is on the screen; otherwise where it hides least
+// of the graph of all the places on the screen (measured here over every one of them).
+TEST_F(WindowHand, TheMemoryDialogHidesLeastOfTheGraphWhenTheWindowIsPartlyOffTheScreen) {
+    ASSERT_TRUE(WaitOnline());
+    QWidget* main = app->MainFrame();
+    const QRect screen = main->screen()->availableGeometry();
+    auto covered = [](const QRect& a, const QRect& b) {
+        const QRect shared = a.intersected(b);
+        return shared.isEmpty() ? 0 : shared.width() * shared.height();
+    };
+    auto where = [](const QRect& r) {
+        return testing::Message() << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    };
+    auto leastCover = [&](QSize size, const QRect& graph) {
+        int least = covered(QRect(screen.topLeft(), size), graph);
+        for (int y = screen.top(); y + size.height() - 1 <= screen.bottom(); ++y)
+            for (int x = screen.left(); x + size.width() - 1 <= screen.right(); ++x)
+                least = std::min(least, covered(QRect(QPoint(x, y), size), graph));
+        return least;
+    };
+    struct Row {
+        const char* what;
+        QPoint shift;  // of the main window from where it opened
+    };
+    const Row rows[] = {
+        {"where it opened", {0, 0}},
+        {"down: the place below the graph falls off the bottom", {0, 220}},
+        {"further down: the foot of the graph is off the screen", {0, 370}},
+        {"right: Recall near the right edge", {740, 0}},
+        {"up: the head of the graph is off the top", {0, -180}},
+    };
+    const QPoint opened = main->pos();
+    for (const int chinese : {0, 1}) {
+        if (ChineseUi != chinese) view->ToggleLanguage(1);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << chinese << " " << row.what);
+            main->move(opened + row.shift);
+            pump();
+            ASSERT_FALSE(screen.contains(main->frameGeometry())) << "the window fits the screen";
+            const QRect graph(Graph()->mapToGlobal(QPoint(0, 0)), Graph()->size());
+            const QPoint wanted(view->child(CLTM372View::IDC_RECALL)->mapToGlobal(QPoint(0, 0)).x(),
+                                graph.bottom() + 1);
+            QRect dialog;
+            QImage seen;
+            OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+                pump();
+                dialog = dlg->frameGeometry();
+                seen = WholeWindowOnTheScreen(screen, dlg);
+                QTest::mouseClick(dlg->CloseButton(), Qt::LeftButton, {}, QPoint(5, 5));
+            });
+            Click(view->child(CLTM372View::IDC_STORE));
+            ASSERT_TRUE(waitUntil([&] { return !dialog.isNull(); }));
+            EXPECT_TRUE(screen.contains(dialog)) << where(dialog);
+            if (screen.contains(QRect(wanted, dialog.size()))) {
+                EXPECT_EQ(dialog.topLeft(), wanted);
+            } else {
+                EXPECT_EQ(covered(dialog, graph), leastCover(dialog.size(), graph))
+                    << where(dialog);
+            }
+            if (row.shift == QPoint(0, 220))
+                seen.save(screensFolder() +
+                          QStringLiteral("/mainview_memory_dialog_off_screen_%1.png")
+                              .arg(chinese ? "cn" : "en"));
         }
     }
 }
