@@ -40,6 +40,7 @@
 #include "link/SerialLink.h"
 #include "link/UpgradeProgress.h"
 #include "link/UpgradeViewOps.h"
+#include "link/UsbPathList.h"
 #include "link/ViewQueueOps.h"
 #include "panels/InPutDlg.h"
 #include "panels/LinkBookkeeping.h"
@@ -184,7 +185,7 @@ public:
     static constexpr std::uint16_t UsbProductId = 0x5750;
     static constexpr std::uint16_t UsbReleaseNumber = 0x0200;
     // The registry key (below the program's own) of the device paths running copies have open.
-    static inline const QString UsbPathKey = QStringLiteral("USB");
+    static inline const QString UsbPathKey = UsbPathList::KeyName;
 
     // The route-strip area and the route panels' places.
     static constexpr int RoutePanelCount = 8;

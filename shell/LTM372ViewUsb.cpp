@@ -4,43 +4,32 @@
 #include "shell/LTM372View.h"
 
 #include "link/LinkState.h"
+#include "link/UsbPathList.h"
 #include "model/Globals.h"
-#include "platform/RegKey.h"
 
 using namespace platform;
 
 // ---- the registry list ------------------------------------------------------------------------
 
 void CLTM372View::CreateUsbPathKey() {
-    RegKey key;
-    key.create(UsbPathKey);
+    UsbPathList::Create();
 }
 
 void CLTM372View::ResetUsbPathKey() {
-    RegKey::deleteKey(UsbPathKey);
-    RegKey key;
-    key.create(UsbPathKey);
+    UsbPathList::Reset();
 }
 
 int CLTM372View::IsDevicePathFree(const QString& path) const {
-    RegKey key;
-    if (!key.open(UsbPathKey)) {
-        key.create(UsbPathKey);
-        return 1;
-    }
-    // Only the value's existence counts; a path that cannot be asked about counts as free.
-    return key.hasValue(path) ? 0 : 1;
+    return UsbPathList::IsFree(path) ? 1 : 0;
 }
 
 int CLTM372View::RememberDevicePath() {
-    RegKey key;
-    if (key.open(UsbPathKey)) key.setStringValue(DevicePath.get(), QStringLiteral("0"));
+    UsbPathList::Remember(DevicePath.get());
     return 1;
 }
 
 int CLTM372View::ForgetDevicePath() {
-    RegKey key;
-    if (key.open(UsbPathKey)) key.deleteValue(DevicePath.get());
+    UsbPathList::Forget(DevicePath.get());
     return 1;
 }
 
