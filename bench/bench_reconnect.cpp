@@ -126,6 +126,22 @@ void ResetLinkState() {
     FirmwareMode = 0;
 }
 
+// A case's setting: the application and its message box, the clock at the field's pace (put
+// back afterwards), no link state left by an earlier case.
+class FieldPace {
+public:
+    FieldPace() : m_scale(platform::Clock::scale()) {
+        EnsureApplication();
+        InitMessageBox();
+        platform::Clock::setScale(1.0);
+        ResetLinkState();
+    }
+    ~FieldPace() { platform::Clock::setScale(m_scale); }
+
+private:
+    double m_scale;
+};
+
 // Points the program at 127.0.0.1:port for its lifetime.
 class LoopbackTarget {
 public:
@@ -142,6 +158,26 @@ public:
 private:
     QString m_address;
     int m_port;
+};
+
+// The simulated processor's network module on a loopback port the program is pointed at from
+// its first start; it goes away (Stop) and comes back on the same port (Start).
+struct SimulatedModule {
+    sim::Kq715Simulator simulator;
+    sim::SimTcpServer server{simulator};
+    std::uint16_t port = 0;
+    std::unique_ptr<LoopbackTarget> target;
+    QString error;
+
+    bool Start() {
+        if (!server.start(QStringLiteral("127.0.0.1"), port, &error)) return false;
+        if (!target) {
+            port = server.port();
+            target = std::make_unique<LoopbackTarget>(port);
+        }
+        return true;
+    }
+    void Stop() { server.stop(); }
 };
 
 // A main view over its own document, without a USB processor, shown.
@@ -161,22 +197,14 @@ struct ShownView {
 };
 
 void BM_BackOnlineAfterOutage(benchmark::State& state) {
-    EnsureApplication();
-    InitMessageBox();
-    const double oldScale = platform::Clock::scale();
-    platform::Clock::setScale(1.0);
+    FieldPace pace;
     const int outageMs = static_cast<int>(state.range(0)) * 1000;
-    ResetLinkState();
 
-    sim::Kq715Simulator simulator;
-    sim::SimTcpServer server{simulator};
-    QString error;
-    if (!server.start(QStringLiteral("127.0.0.1"), 0, &error)) {
-        state.SkipWithError(qPrintable(error));
+    SimulatedModule module;
+    if (!module.Start()) {
+        state.SkipWithError(qPrintable(module.error));
         return;
     }
-    const std::uint16_t port = server.port();
-    LoopbackTarget target(port);
     auto shown = std::make_unique<ShownView>();
     CLTM372View* view = shown->view.get();
     auto online = [&] {
@@ -192,7 +220,7 @@ void BM_BackOnlineAfterOutage(benchmark::State& state) {
             break;
         }
         BoxCounter counter;
-        server.stop();
+        module.Stop();
         QElapsedTimer outage;
         outage.start();
         view->GetData()->GetOutput(0)->SetLevel(100 + static_cast<int>(state.iterations()));
@@ -213,8 +241,8 @@ void BM_BackOnlineAfterOutage(benchmark::State& state) {
         }
         const double cpuMs = ProcessCpuMs() - cpuStart;
         const qint64 offlineMs = offline.elapsed();
-        if (!server.start(QStringLiteral("127.0.0.1"), port, &error)) {
-            state.SkipWithError(qPrintable(error));
+        if (!module.Start()) {
+            state.SkipWithError(qPrintable(module.error));
             break;
         }
         QElapsedTimer back;
@@ -232,18 +260,13 @@ void BM_BackOnlineAfterOutage(benchmark::State& state) {
     state.counters["boxes"] = boxes;
 
     shown.reset();
-    server.stop();
-    platform::Clock::setScale(oldScale);
+    module.Stop();
 }
 
 std::atomic<int> logLines{0};
 
 void BM_UiGapWhileRetrying(benchmark::State& state) {
-    EnsureApplication();
-    InitMessageBox();
-    const double oldScale = platform::Clock::scale();
-    platform::Clock::setScale(1.0);
-    ResetLinkState();
+    FieldPace pace;
 
     std::unique_ptr<FullAcceptQueue> busy;
     std::uint16_t port = 0;
@@ -287,7 +310,6 @@ void BM_UiGapWhileRetrying(benchmark::State& state) {
     }
     state.counters["longest_gap_ms"] = static_cast<double>(longest);
     state.counters["log_lines_per_min"] = logLines * 2.0;
-    platform::Clock::setScale(oldScale);
 }
 
 // A controller-only image of 60 data chunks, written to dir and chosen as the update's file.
@@ -309,11 +331,7 @@ CUpgradeDlg* ShownUpdateDialog() {
 }
 
 void BM_UiGapUpdateOverNetwork(benchmark::State& state) {
-    EnsureApplication();
-    InitMessageBox();
-    const double oldScale = platform::Clock::scale();
-    platform::Clock::setScale(1.0);
-    ResetLinkState();
+    FieldPace pace;
     FullAcceptQueue busy;
     QTemporaryDir dir;
     if (!busy.isFull() || !dir.isValid() || !ChooseFirmwareImage(dir)) {
@@ -349,26 +367,17 @@ void BM_UiGapUpdateOverNetwork(benchmark::State& state) {
         shown.view->OnFirmwareUpdateCommand();
     }
     state.counters["longest_gap_ms"] = static_cast<double>(longest);
-    platform::Clock::setScale(oldScale);
 }
 
 void BM_BackAfterOneLossDuringReadBack(benchmark::State& state) {
-    EnsureApplication();
-    InitMessageBox();
-    const double oldScale = platform::Clock::scale();
-    platform::Clock::setScale(1.0);
-    ResetLinkState();
+    FieldPace pace;
 
-    sim::Kq715Simulator simulator;
-    simulator.addFault({sim::SimFault::SlowReply, -1, 0, 300});
-    sim::SimTcpServer server{simulator};
-    QString error;
-    if (!server.start(QStringLiteral("127.0.0.1"), 0, &error)) {
-        state.SkipWithError(qPrintable(error));
+    SimulatedModule module;
+    module.simulator.addFault({sim::SimFault::SlowReply, -1, 0, 300});
+    if (!module.Start()) {
+        state.SkipWithError(qPrintable(module.error));
         return;
     }
-    const std::uint16_t port = server.port();
-    LoopbackTarget target(port);
 
     double reconnectMs = 0;
     double backMs = 0;
@@ -381,12 +390,12 @@ void BM_BackAfterOneLossDuringReadBack(benchmark::State& state) {
             break;
         }
         RunUntil([] { return false; }, 4000);
-        server.stop();
+        module.Stop();
         RunUntil([&] { return !view->IsConnected(); }, 60000);
         RunUntil([] { return false; }, 8000);
-        simulator.clearFaults();
-        if (!server.start(QStringLiteral("127.0.0.1"), port, &error)) {
-            state.SkipWithError(qPrintable(error));
+        module.simulator.clearFaults();
+        if (!module.Start()) {
+            state.SkipWithError(qPrintable(module.error));
             break;
         }
         QElapsedTimer back;
@@ -406,8 +415,7 @@ void BM_BackAfterOneLossDuringReadBack(benchmark::State& state) {
     }
     state.counters["reconnect_ms"] = reconnectMs;
     state.counters["back_ms"] = backMs;
-    server.stop();
-    platform::Clock::setScale(oldScale);
+    module.Stop();
 }
 
 BENCHMARK(BM_UiGapUpdateOverNetwork)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
