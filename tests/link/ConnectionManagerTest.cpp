@@ -155,23 +155,24 @@ TEST_F(ConnectionManagerTest, ACancelOrTheExitEndsAConnectAtOnce) {
 }
 
 TEST_F(ConnectionManagerTest, TheUpdatesConnectReplacesAQuietOneAndTheWayBackGoesOn) {
+    std::vector<double> attemptAtMs;
+    CConnectionManager m(socket, timing, [&] { attemptAtMs.push_back(platform::Clock::nowMs()); });
+    m.SetView(window.ref());
     fake->holdPingMs = 60000;
-    manager.Schedule();
-    const double pace = timing.quietReconnectMs;
-    ASSERT_NE(manager.BeginNetworkConnect(Asker::Quiet), 0u);
+    m.Schedule(1000000);  // the way back is on; its attempt has fired and made this connect
+    ASSERT_NE(m.BeginNetworkConnect(Asker::Quiet), 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake->pings == 1; }));
     fake->holdPingMs = 0;
     const double replacedAt = platform::Clock::nowMs();
-    ASSERT_NE(manager.BeginNetworkConnect(Asker::Update), 0u);
-    const auto done = NextCompletion();
+    ASSERT_NE(m.BeginNetworkConnect(Asker::Update), 0u);
+    EXPECT_EQ(fake->pingsCancelled, 1);
+    // The quiet attempt that was cut is followed by the next one at the pace.
+    EXPECT_TRUE(m.Active());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !attemptAtMs.empty(); }, 10000));
+    EXPECT_GE(attemptAtMs[0] - replacedAt, timing.quietReconnectMs * 0.9);
+    const auto done = NextCompletion(m);
     ASSERT_TRUE(done.has_value());
     EXPECT_EQ(done->asker, Asker::Update);
-    // The quiet attempt that was cut is followed by the next at the pace.
-    EXPECT_TRUE(manager.Active());
-    EXPECT_GE(manager.NextAttemptAtMs(), replacedAt - 1);
-    const int before = attempts;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts > before; }, 10000));
-    EXPECT_GE(platform::Clock::nowMs() - replacedAt, pace * 0.9);
     const int peer = server.accept();
     if (peer >= 0) ::close(peer);
 }
