@@ -112,7 +112,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && qobject_cast<CMessageBox*>(watched)) ++count;
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<CMessageBox*>(watched)) {
+                ++count;
+                if (platform::DialogItem* text = box->item(CMessageBox::TextControlId))
+                    fprintf(stderr, "box: %s\n", qPrintable(text->text()));
+            }
         return false;
     }
 };
@@ -334,7 +339,7 @@ void BM_UiGapUpdateOverNetwork(benchmark::State& state) {
     FieldPace pace;
     FullAcceptQueue busy;
     QTemporaryDir dir;
-    if (!busy.isFull() || !dir.isValid() || !ChooseFirmwareImage(dir)) {
+    if (!busy.isFull() || !dir.isValid()) {
         state.SkipWithError("no full listener or no image file");
         return;
     }
@@ -344,6 +349,11 @@ void BM_UiGapUpdateOverNetwork(benchmark::State& state) {
     for (auto _ : state) {
         BoxCounter boxes;
         ShownView shown;
+        // After the view's start, which takes in the image file remembered in the settings.
+        if (!ChooseFirmwareImage(dir)) {
+            state.SkipWithError("no image file");
+            break;
+        }
         // The program's first connect to the module has failed and been told.
         RunUntil([&] { return boxes.count >= 1; }, 30000);
         std::unique_ptr<UiGapMeter> gaps;

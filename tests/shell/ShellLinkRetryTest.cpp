@@ -125,12 +125,18 @@ TEST_F(LinkRetry, ALostUsbLinkIsReopenedWhileTheNetworkModuleRefuses) {
     simulator.addFault({sim::SimFault::Resend, -1});
     view->GetData()->GetOutput(0)->SetLevel(200);
     ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
-    // Now the network module answers its ping too (the watchdog's ping), and refuses the
-    // connect that follows (its ping, then the refusal, handled).
+    // Now the network module answers its ping too, and refuses the program's connects. After
+    // the watchdog has found it, the program goes on reopening the USB processor (which keeps
+    // failing) twice more.
     const int pings = fake->pings;
     fake->answer = platform::PingResult::Answered;
+    ASSERT_TRUE(waitUntil([&] { return fake->pings > pings; }, 20000));
+    const int reopened = view->QuietReconnects();
     ASSERT_TRUE(waitUntil(
-        [&] { return fake->pings >= pings + 2 && !view->Connections().IsConnecting(); }, 20000));
+        [&] {
+            return view->QuietReconnects() >= reopened + 2 && !view->Connections().IsConnecting();
+        },
+        20000));
     // The USB processor is well again: it is the link that comes back.
     simulator.clearFaults();
     ASSERT_TRUE(WaitOnline(20000));
