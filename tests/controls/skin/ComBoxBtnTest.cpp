@@ -452,6 +452,22 @@ TEST_F(SelectorTest, SavePicture) {
     p.drawImage(QPoint(10, 10 + selector->height() - 1), drop()->grab().toImage());
     selector->SetHover(true);
     p.drawImage(QPoint(120, 10), selector->grab().toImage());
+    drop()->HidePopup();
+    // A Chinese list beside it: rows as high as the CJK face's line.
+    auto* chinese = new CComBoxBtn(&parent);
+    chinese->move(210, 10);
+    chinese->SetBitmap(701, 702);
+    ASSERT_TRUE(chinese->CreateDropList(&parent, NotifyId + 1));
+    for (const char* t : {"宁克-锐", "巴特沃斯", "贝塞尔"})
+        chinese->AddString(QString::fromUtf8(t));
+    chinese->SetCurSel(2);
+    chinese->show();
+    systemClick(chinese, QPoint(5, 5));
+    pumpPosted();
+    ASSERT_TRUE(chinese->GetDropWnd()->isVisible());
+    p.drawImage(QPoint(210, 10), chinese->grab().toImage());
+    p.drawImage(QPoint(210, 10 + chinese->height() - 1), chinese->GetDropWnd()->grab().toImage());
+    chinese->GetDropWnd()->HidePopup();
     p.end();
     EXPECT_TRUE(saveScreen(sheet, "droplist.png"));
 }
