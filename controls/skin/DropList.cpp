@@ -74,7 +74,7 @@ void CDropList::insertAt(int index, const DropListItem& item, const QString& tex
     m_texts.insert(m_texts.begin() + index, text);
     m_nCurrentItem = index;
     if (m_nCurSel >= index) ++m_nCurSel;
-    fitItemHeight();
+    m_nItemHeight = std::max(m_nItemHeight, lineHeight(text));
     updateScrollBar();
     update();
 }
@@ -177,14 +177,16 @@ void CDropList::SetItemHeight(int height) {
     update();
 }
 
-void CDropList::fitItemHeight() {
-    int height = m_nSetItemHeight;
+int CDropList::lineHeight(const QString& text) const {
     const QFontMetrics fm(m_pItemFont ? *m_pItemFont : font());
     // Latin text keeps the cell it was drawn for; only a taller face's line grows the rows.
-    for (const QString& text : m_texts) {
-        const int line = fm.boundingRect(text).height();
-        if (line > fm.height()) height = std::max(height, line);
-    }
+    const int line = fm.boundingRect(text).height();
+    return line > fm.height() ? line : 0;
+}
+
+void CDropList::fitItemHeight() {
+    int height = m_nSetItemHeight;
+    for (const QString& text : m_texts) height = std::max(height, lineHeight(text));
     m_nItemHeight = height;
 }
 

@@ -133,6 +133,9 @@ private:
     void ensureVisible(int index);
     // The row height again from the height set and the lines the entries' texts need.
     void fitItemHeight();
+    // The row height a text needs beyond the cell: its line when it is drawn in a face taller
+    // than the item font's own, else 0.
+    int lineHeight(const QString& text) const;
     void updateScrollBar();
     int clientWidth() const;
 
