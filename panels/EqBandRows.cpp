@@ -21,6 +21,15 @@
 
 #include <mutex>
 
+namespace {
+
+// Pixels each band value keeps free on either side of its field. The fields of a row stand about
+// a pixel apart, so neighbouring values are at least twice this (plus that pixel) apart: a row of
+// five-digit frequencies or of Q values then reads as separate numbers, not as one long one.
+constexpr int kBandValueMargin = 3;
+
+}  // namespace
+
 void BindBandRows(platform::Dialog& page, const EqBandIds& ids, std::span<EqBandControls> rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int b = static_cast<int>(i);
@@ -34,6 +43,8 @@ void BindBandRows(platform::Dialog& page, const EqBandIds& ids, std::span<EqBand
         c.gainSpin = page.bind<CNumSpin>(ids.gainSpin + b);
         c.slider = page.bind<CBitmapSlider>(ids.slider + b);
         c.off = page.bind<CXPButton>(ids.off + b);
+        for (CNumEdit* value : {c.freq, c.q, c.gain})
+            if (value) value->SetFitMargin(kBandValueMargin);
     }
 }
 

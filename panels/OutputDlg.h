@@ -328,6 +328,8 @@ private:
     void FillDelayUnitList(bool chinese);
     void ApplyLanguageBitmaps(bool chinese);
     void RelabelCaptions();
+    // Each caption as high as its whole line needs, at least as high as the layout draws it.
+    void FitCaptionHeights();
 
     // ---- helpers shared by the handlers
     // The current output again from the data set (null before BindDataSet).

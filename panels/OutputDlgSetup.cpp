@@ -15,6 +15,11 @@
 #include "model/Globals.h"
 #include "platform/DialogItem.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+
+#include <algorithm>
+
 using platform::RGB;
 
 namespace {
@@ -298,6 +303,7 @@ void COutputDlg::SetupLabels() {
             }
         }
     }
+    FitCaptionHeights();
     if (platform::DialogItem* caption = item(IDC_CAPTION)) {
         if (QWidget* w = caption->widget())
             w->setStyleSheet(
@@ -310,4 +316,24 @@ void COutputDlg::RelabelCaptions() {
     for (int id = IDC_LABEL_FIRST; id <= IDC_LABEL_LAST; ++id)
         if (const platform::DialogControl* c = controlTemplate(id))
             setItemText(id, c->text.get(lang));
+    FitCaptionHeights();
+}
+
+void COutputDlg::FitCaptionHeights() {
+    // The caption boxes are drawn for Arial: a Chinese caption falls back to a face whose line
+    // reaches a pixel or two lower, and a font that renders a pixel deeper than the layout's
+    // measure would cut an English caption's descenders. A caption keeps its place and grows
+    // downwards to hold its whole line; below the row captions there is free panel ground.
+    for (int id = IDC_LABEL_FIRST; id <= IDC_LABEL_LAST; ++id) {
+        platform::DialogItem* caption = item(id);
+        auto* label = caption ? caption->widgetAs<QLabel>() : nullptr;
+        if (!label) continue;
+        const QRect home = controlRect(id);
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect lines =
+            QFontMetrics(label->font())
+                .boundingRect(QRect(QPoint(0, 0), home.size()), flags, label->text());
+        caption->setGeometry(home.x(), home.y(), home.width(),
+                             std::max(home.height(), lines.bottom() + 1));
+    }
 }

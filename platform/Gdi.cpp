@@ -15,6 +15,7 @@ namespace platform {
 namespace {
 
 constexpr const char* kSans = "Liberation Sans";
+constexpr const char* kSansNarrow = "Liberation Sans Narrow";
 constexpr const char* kSerif = "Liberation Serif";
 constexpr const char* kMono = "Liberation Mono";
 constexpr const char* kCjkSans = "Noto Sans CJK SC";
@@ -33,6 +34,7 @@ struct FaceMapping {
 constexpr FaceMapping kFaces[] = {
     {"Arial", kSans, kCjkSans, QFont::SansSerif},
     {"Helvetica", kSans, kCjkSans, QFont::SansSerif},
+    {"Arial Narrow", kSansNarrow, kCjkSans, QFont::SansSerif},
     {"Times New Roman", kSerif, kCjkSerif, QFont::Serif},
     {"Times", kSerif, kCjkSerif, QFont::Serif},
     {"Courier New", kMono, kCjkMono, QFont::Monospace},
@@ -154,6 +156,17 @@ QFont makeFont(const QString& face, int pixelHeight, int weight) {
     const int w = weight <= 0 ? 400 : std::min(weight, 900);
     font.setWeight(static_cast<QFont::Weight>(w));
     return font;
+}
+
+QFont narrowFont(const QFont& font) {
+    const QString face = font.families().value(0, font.family());
+    const FaceMapping* m = findFace(face);
+    const bool sans = face.compare(QLatin1String(kSans), Qt::CaseInsensitive) == 0 ||
+                      (m != nullptr && QLatin1String(m->family) == QLatin1String(kSans));
+    if (!sans) return font;
+    QFont narrow(font);
+    narrow.setFamilies({QString::fromUtf8(kSansNarrow), QString::fromUtf8(kCjkSans)});
+    return narrow;
 }
 
 void setupFonts() {

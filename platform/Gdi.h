@@ -113,6 +113,12 @@ void drawText(QPainter& painter, const CRect& rect, const QString& text, unsigne
 // to Liberation Sans, as a Swiss font would on Windows. Kerning is off, as in GDI text output.
 QFont makeFont(const QString& face, int pixelHeight, int weight = 400);
 
+// The narrow cut of a font's face, at the same size and weight, for a text that must take less
+// room without getting smaller: Arial (Liberation Sans) has Arial Narrow (Liberation Sans Narrow,
+// also what makeFont gives for "Arial Narrow"). A font whose face has no narrow cut comes back as
+// it is.
+QFont narrowFont(const QFont& font);
+
 // Registers the font substitutions (Arial -> Liberation Sans, and so on, each with the Chinese
 // face behind it) for every font the program makes, including those not made by makeFont.
 // Call once, right after the QApplication is created. Calling it again does no harm.

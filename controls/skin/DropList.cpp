@@ -74,6 +74,7 @@ void CDropList::insertAt(int index, const DropListItem& item, const QString& tex
     m_texts.insert(m_texts.begin() + index, text);
     m_nCurrentItem = index;
     if (m_nCurSel >= index) ++m_nCurSel;
+    m_nItemHeight = std::max(m_nItemHeight, lineHeight(text));
     updateScrollBar();
     update();
 }
@@ -98,6 +99,7 @@ void CDropList::removeRange(int first, int last) {
     else if (m_nCurSel >= first)
         m_nCurSel = -1;
     m_nCurrentItem = std::min(first, GetCount() - 1);
+    fitItemHeight();
     updateScrollBar();
     update();
 }
@@ -110,6 +112,7 @@ void CDropList::ResetContent() {
     m_nCurSel = -1;
     m_nCurrentItem = -1;
     m_nTopIndex = 0;
+    fitItemHeight();
     updateScrollBar();
     update();
 }
@@ -168,9 +171,23 @@ void CDropList::SetFont(const QFont* font, int cellHeight) {
 }
 
 void CDropList::SetItemHeight(int height) {
-    m_nItemHeight = std::max(1, height);
+    m_nSetItemHeight = std::max(1, height);
+    fitItemHeight();
     updateScrollBar();
     update();
+}
+
+int CDropList::lineHeight(const QString& text) const {
+    const QFontMetrics fm(m_pItemFont ? *m_pItemFont : font());
+    // Latin text keeps the cell it was drawn for; only a taller face's line grows the rows.
+    const int line = fm.boundingRect(text).height();
+    return line > fm.height() ? line : 0;
+}
+
+void CDropList::fitItemHeight() {
+    int height = m_nSetItemHeight;
+    for (const QString& text : m_texts) height = std::max(height, lineHeight(text));
+    m_nItemHeight = height;
 }
 
 void CDropList::SetItemColor(COLORREF color) {

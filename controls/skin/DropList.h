@@ -88,6 +88,10 @@ public:
     // height Qt measures.
     void SetFont(const QFont* font, int cellHeight = 0);
     const QFont* ItemFont() const { return m_pItemFont; }
+    // The height of every row: the height set (or the font's cell), or more while an entry's text
+    // is drawn in a face whose line is taller than the item font's own. Chinese text falls back
+    // to the CJK face, whose characters reach above and below Arial's cell: its rows take that
+    // face's whole line, so that no character is cut at a row's edges.
     int GetItemHeight() const { return m_nItemHeight; }
     void SetItemHeight(int height);
     // Background and border colour of the entries; colour of the highlight.
@@ -127,6 +131,11 @@ private:
     // A change of selection made by the user: select, then LBN_SELCHANGE to the parent.
     void userSelect(int index, std::optional<QPoint> pointer);
     void ensureVisible(int index);
+    // The row height again from the height set and the lines the entries' texts need.
+    void fitItemHeight();
+    // The row height a text needs beyond the cell: its line when it is drawn in a face taller
+    // than the item font's own, else 0.
+    int lineHeight(const QString& text) const;
     void updateScrollBar();
     int clientWidth() const;
 
@@ -138,6 +147,7 @@ private:
     int m_nCurSel = -1;
     int m_nTopIndex = 0;
     int m_nItemHeight = DefaultItemHeight;
+    int m_nSetItemHeight = DefaultItemHeight;  // as set; the rows may need more
     const QFont* m_pItemFont = nullptr;
     QFont m_headingFont;
     bool m_bFontSet = false;

@@ -4,6 +4,7 @@
 #include "controls/value/EditPasteFilter.h"
 #include "controls/value/NumSpin.h"
 #include "model/Globals.h"
+#include "platform/Gdi.h"
 #include "platform/Resources.h"
 
 #include <QEvent>
@@ -75,20 +76,47 @@ private:
 // The smallest size a value is written in to make it fit its field.
 constexpr int kFitFloorPixels = 8;
 
-// The inner control writes in the edit's font, or smaller when the value is wider than the
-// field: a frequency of five digits or a signed level with its unit then reads whole instead of
-// losing its first characters. A field not laid out yet takes the font as it is.
-void FitTextFont(QLineEdit* control, QFont font) {
+// The inner control writes in the edit's font, or narrower or smaller when the value is wider
+// than the field less `margin` on each side: a frequency of five digits or a signed level with
+// its unit then reads whole instead of losing its first characters, and a field in a row of
+// fields keeps a gap to its neighbours. The narrow cut of the face comes first at each size, so a
+// value keeps the height of the row's other values as long as it can. A field not laid out yet
+// takes the font as it is.
+void FitTextFont(QLineEdit* control, QFont font, int margin) {
     if (!control) return;
-    int px = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-    font.setPixelSize(std::max(1, px));
+    const int px =
+        std::max(1, font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize());
+    font.setPixelSize(px);
+    QFont narrow = platform::narrowFont(font);
+    const bool hasNarrow = !(narrow == font);
     const QString text = control->text();
-    const int room = control->width();  // the text margins give the text the whole width
-    const int floor = std::min(px, kFitFloorPixels);
-    while (room > 0 && px > floor && QFontMetrics(font).horizontalAdvance(text) > room)
-        font.setPixelSize(--px);
-    if (!(font == control->font()) || !control->testAttribute(Qt::WA_SetFont))
-        control->setFont(font);
+    // The text margins give the text the whole width.
+    const int room = control->width() > 0 ? std::max(1, control->width() - 2 * margin) : 0;
+    const auto fits = [&](const QFont& f) {
+        return QFontMetrics(f).horizontalAdvance(text) <= room;
+    };
+    QFont shown = font;
+    if (room > 0 && !fits(font)) {
+        const int floor = std::min(px, kFitFloorPixels);
+        for (int size = px;; --size) {
+            font.setPixelSize(size);
+            narrow.setPixelSize(size);
+            if (fits(font)) {
+                shown = font;
+                break;
+            }
+            if (hasNarrow && fits(narrow)) {
+                shown = narrow;
+                break;
+            }
+            if (size <= floor) {
+                shown = hasNarrow ? narrow : font;
+                break;
+            }
+        }
+    }
+    if (!(shown == control->font()) || !control->testAttribute(Qt::WA_SetFont))
+        control->setFont(shown);
 }
 
 QString Css(platform::COLORREF c) {
@@ -398,7 +426,7 @@ void CNumEdit::SetWindowText(const QString& text) {
     // A value set by the program shows from its first character, as the system's edit shows it;
     // a line edit would scroll to the caret at the end and hide the sign or the first digit.
     if (!m_edit->hasFocus()) {
-        FitTextFont(m_edit, font());
+        FitTextFont(m_edit, font(), m_fitMargin);
         m_edit->setCursorPosition(0);
     }
 }
@@ -413,6 +441,11 @@ void CNumEdit::SetLimitText(int chars) {
 
 void CNumEdit::SetTextAlignment(Qt::Alignment alignment) {
     m_edit->setAlignment(alignment);
+}
+
+void CNumEdit::SetFitMargin(int pixels) {
+    m_fitMargin = std::max(0, pixels);
+    if (!m_edit->hasFocus()) FitTextFont(m_edit, font(), m_fitMargin);
 }
 
 // ---- commits -------------------------------------------------------------------------------
@@ -533,12 +566,12 @@ bool CNumEdit::event(QEvent* e) {
     // The text lives in the inner control, which keeps the font its style sheet resolved when it
     // was made (the font of whatever window held the edit then): the edit's own font must reach
     // it, or the same field writes larger in one window than in another and cuts its value.
-    if (e->type() == QEvent::FontChange && m_edit) FitTextFont(m_edit, font());
+    if (e->type() == QEvent::FontChange && m_edit) FitTextFont(m_edit, font(), m_fitMargin);
     return Window::event(e);
 }
 
 void CNumEdit::resizeEvent(QResizeEvent* e) {
     m_edit->setGeometry(rect());
-    FitTextFont(m_edit, font());
+    FitTextFont(m_edit, font(), m_fitMargin);
     Window::resizeEvent(e);
 }

@@ -115,6 +115,11 @@ public:
     void SetWindowText(const QString& text);
     void SetLimitText(int chars);
     void SetTextAlignment(Qt::Alignment alignment);
+    // Pixels a shown value keeps free on each side: a value that would come closer to the
+    // field's edges is written smaller. Fields that stand side by side in a row take a margin
+    // so that their values read as separate numbers. 0 (the default) lets a value fill the field.
+    void SetFitMargin(int pixels);
+    int GetFitMargin() const { return m_fitMargin; }
     QLineEdit* editControl() const { return m_edit; }
 
     // The colours the edit draws with (the reflected control colour of the system's edit):
@@ -172,4 +177,5 @@ private:
     bool m_shown = true;
     bool m_active = true;
     bool m_destroying = false;
+    int m_fitMargin = 0;
 };

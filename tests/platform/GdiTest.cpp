@@ -125,6 +125,23 @@ TEST(Gdi, MakeFontMapsWindowsFaces) {
               QStringList({"liberation sans", "noto sans cjk sc"}));
 }
 
+TEST(Gdi, TheNarrowCutOfArialIsLiberationSansNarrowAtTheSameSize) {
+    const QFont arial = makeFont("Arial", 12, 700);
+    const QFont narrow = narrowFont(arial);
+    EXPECT_EQ(QFontInfo(narrow).family(), "Liberation Sans Narrow");
+    EXPECT_EQ(narrow.pixelSize(), arial.pixelSize());
+    EXPECT_EQ(narrow.weight(), arial.weight());
+    EXPECT_LT(QFontMetrics(narrow).horizontalAdvance("20000"),
+              QFontMetrics(arial).horizontalAdvance("20000"));
+    // Chinese text keeps its face behind the narrow one.
+    EXPECT_EQ(familiesDrawing(narrow, QStringLiteral("KQ木吉他")),
+              QStringList({"liberation sans narrow", "noto sans cjk sc"}));
+    EXPECT_EQ(QFontInfo(makeFont("Arial Narrow", 12)).family(), "Liberation Sans Narrow");
+    // Faces without a narrow cut come back as they are.
+    for (const char* face : {"Times New Roman", "Courier New", "SimSun"})
+        EXPECT_EQ(narrowFont(makeFont(face, 12)), makeFont(face, 12)) << face;
+}
+
 TEST(Gdi, MakeFontHeightIsTheCellAsInWin32) {
     // Arial's cell is 2288/2048 of its em: a 16-pixel cell holds a 14-pixel em.
     const QFont f16 = makeFont("Arial", 16);

@@ -125,6 +125,12 @@ protected:
         EXPECT_TRUE(main->grab().save(screensFolder() + "/layout_" + name + ".png"));
         const QStringList cut = layoutcheck::cutTexts(main);
         EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ":\n" << cut.join('\n').toStdString();
+        const QStringList crowded = layoutcheck::crowdedValues(main);
+        EXPECT_TRUE(crowded.isEmpty()) << name.toStdString() << ":\n"
+                                       << crowded.join('\n').toStdString();
+        const QStringList lists = layoutcheck::cutDropLists(main);
+        EXPECT_TRUE(lists.isEmpty()) << name.toStdString() << ":\n"
+                                     << lists.join('\n').toStdString();
         const QStringList outside = layoutcheck::outsidePage(page);
         EXPECT_TRUE(outside.isEmpty()) << name.toStdString() << ":\n"
                                        << outside.join('\n').toStdString();

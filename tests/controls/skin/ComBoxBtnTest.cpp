@@ -7,6 +7,7 @@
 #include "controls/skin/ControlMessages.h"
 #include "controls/skin/DropList.h"
 #include "controls/skin/DropWnd.h"
+#include "tests/support/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,44 @@ TEST_F(SelectorTest, ThePopupOpensUnderTheButtonAsHighAsItsEntries) {
         EXPECT_EQ(list()->geometry(), QRect(0, 0, 84, c.height));
         EXPECT_EQ(list()->IsScrollBarVisible(), c.scrollBar);
         drop()->HidePopup();
+    }
+}
+
+// Latin entries keep rows of the font's 14-pixel cell; Chinese entries fall back to the CJK face,
+// whose line is taller: the rows take that line, so no character is cut at a row's edge, and the
+// popup grows with them up to its 130-pixel maximum, past which the list scrolls.
+TEST_F(SelectorTest, ChineseEntriesGetRowsAsHighAsTheirFacesLine) {
+    const QFont font = *list()->ItemFont();
+    const int cjkLine = QFontMetrics(font).boundingRect(QStringLiteral("贝塞尔")).height();
+    ASSERT_GT(cjkLine, CComBoxBtn::CaptionFontHeight);
+    struct Case {
+        QStringList texts;
+        int rowHeight;
+        int popupHeight;
+        bool scrollBar;
+    };
+    const QStringList slopes = {"12dB/Oct", "18dB/Oct", "24dB/Oct", "30dB/Oct",
+                                "36dB/Oct", "42dB/Oct", "48dB/Oct"};
+    const Case cases[] = {
+        {{"Link-Ril", "Butter-W", "Bessel"}, 14, 3 * 14 + 1, false},
+        {{"宁克-锐", "巴特沃斯", "贝塞尔"}, cjkLine, 3 * cjkLine + 1, false},
+        {slopes + QStringList{"关闭"}, cjkLine, CComBoxBtn::MaxListHeight + 1, true},
+        {slopes + QStringList{"OFF"}, 14, 8 * 14 + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.join(' ').toStdString());
+        selector->ResetContent();
+        for (const QString& t : c.texts) selector->AddString(t);
+        EXPECT_EQ(list()->GetItemHeight(), c.rowHeight);
+        open();
+        ASSERT_TRUE(drop()->isVisible());
+        EXPECT_EQ(drop()->height(), c.popupHeight);
+        EXPECT_EQ(list()->IsScrollBarVisible(), c.scrollBar);
+        drop()->HidePopup();
+        pumpPosted();
+        // Opened again by the layout check: every entry in sight shows its glyphs whole.
+        const QStringList cut = layoutcheck::cutDropList(selector);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
     }
 }
 
@@ -413,6 +452,22 @@ TEST_F(SelectorTest, SavePicture) {
     p.drawImage(QPoint(10, 10 + selector->height() - 1), drop()->grab().toImage());
     selector->SetHover(true);
     p.drawImage(QPoint(120, 10), selector->grab().toImage());
+    drop()->HidePopup();
+    // A Chinese list beside it: rows as high as the CJK face's line.
+    auto* chinese = new CComBoxBtn(&parent);
+    chinese->move(210, 10);
+    chinese->SetBitmap(701, 702);
+    ASSERT_TRUE(chinese->CreateDropList(&parent, NotifyId + 1));
+    for (const char* t : {"宁克-锐", "巴特沃斯", "贝塞尔"})
+        chinese->AddString(QString::fromUtf8(t));
+    chinese->SetCurSel(2);
+    chinese->show();
+    systemClick(chinese, QPoint(5, 5));
+    pumpPosted();
+    ASSERT_TRUE(chinese->GetDropWnd()->isVisible());
+    p.drawImage(QPoint(210, 10), chinese->grab().toImage());
+    p.drawImage(QPoint(210, 10 + chinese->height() - 1), chinese->GetDropWnd()->grab().toImage());
+    chinese->GetDropWnd()->HidePopup();
     p.end();
     EXPECT_TRUE(saveScreen(sheet, "droplist.png"));
 }

@@ -539,7 +539,8 @@ TEST_F(EditFixture, TheTextLimitHoldsBackTypingButNeverCutsTheProgramsText) {
 // ---- the font the value is written in ----------------------------------------------------------
 
 // An edit made inside a window of a large font and then given a small one writes in the small
-// one; a value wider than its field is written smaller, from its first character, never cut.
+// one; a value wider than its field is written narrower or smaller, from its first character,
+// never cut.
 TEST(NumEditFont, TheEditsFontReachesItsTextAndAWideValueShrinksToFit) {
     platform::Window window;
     window.setFont(platform::makeFont(QStringLiteral("Arial"), -20, 400));
@@ -564,8 +565,46 @@ TEST(NumEditFont, TheEditsFontReachesItsTextAndAWideValueShrinksToFit) {
         EXPECT_EQ(text, QString::number(c.value));
         const QFont shown = control->font();
         EXPECT_LE(shown.pixelSize(), small.pixelSize()) << c.value;
-        EXPECT_EQ(shown.pixelSize() == small.pixelSize(), c.fitsAsIs) << c.value;
+        EXPECT_EQ(shown == small, c.fitsAsIs) << c.value;
         EXPECT_LE(QFontMetrics(shown).horizontalAdvance(text), edit->width()) << c.value;
         EXPECT_EQ(control->cursorPosition(), 0) << c.value;  // the first character in sight
+    }
+}
+
+// Fields that stand side by side keep a margin: a value that would come closer to the field's
+// edges is written in the narrow cut of the face at the row's size first, and smaller only when
+// even that is too wide. A value with room to spare keeps the edit's font.
+TEST(NumEditFont, AFitMarginKeepsAValueClearOfTheFieldsEdges) {
+    platform::Window window;
+    auto* edit = new CNumEdit(&window);
+    edit->SetRange(20, 20000);
+    edit->SetScale(1.0);
+    edit->SetType(NUM_FREQ_INT, QString());
+    edit->setGeometry(0, 0, 31, 17);
+    const QFont font = platform::makeFont(QStringLiteral("Arial"), 12, 400);
+    edit->setFont(font);
+    window.resize(100, 40);
+    window.show();
+
+    struct Case {
+        int margin;
+        int value;
+        bool narrow;
+        int pixels;
+    };
+    const int px = font.pixelSize();
+    const QString regular = font.families().value(0);
+    const QString narrow = platform::narrowFont(font).families().value(0);
+    ASSERT_NE(regular, narrow);
+    for (const Case c : {Case{0, 20000, false, px}, Case{3, 20000, true, px},
+                         Case{3, 1250, false, px}, Case{5, 20000, true, px - 2}}) {
+        SCOPED_TRACE(testing::Message() << c.margin << " " << c.value);
+        edit->SetFitMargin(c.margin);
+        edit->SetValue(c.value);
+        const QFont shown = edit->editControl()->font();
+        EXPECT_EQ(shown.families().value(0), c.narrow ? narrow : regular);
+        EXPECT_EQ(shown.pixelSize(), c.pixels);
+        EXPECT_LE(QFontMetrics(shown).horizontalAdvance(QString::number(c.value)),
+                  edit->width() - 2 * c.margin);
     }
 }
