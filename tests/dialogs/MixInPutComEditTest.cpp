@@ -11,6 +11,7 @@
 #include "model/KTV_OutData.h"
 #include "model/ParameterImage.h"
 #include "tests/dialogs/MixerTestSupport.h"
+#include "tests/support/WaitScale.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -263,9 +264,13 @@ TEST_F(MixerEditTest, SliderDragCommitsAndTheScanSendsTheUnit) {
         return grip + QPoint(slider->Pos2Pixel(level) - slider->Pos2Pixel(10), 0);
     };
     QTest::mousePress(slider, Qt::LeftButton, {}, grip);
+    // Each position is committed by the next tracking tick, whenever it comes.
     for (int level = 20; level <= 90; level += 10) {
         QTest::mouseMove(slider, at(level));
-        pumpFor(2 * CBitmapSlider::TrackingPeriodMs);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !Changes().empty() && Changes().back().lParam == slider->GetPos(); },
+            testsupport::ScaledWaitMs(10000)))
+            << level;
     }
     QTest::mouseRelease(slider, Qt::LeftButton, {}, at(90));
     pump();

@@ -72,9 +72,14 @@ TEST_F(ClientSocketTest, RepliesReachTheEngineOnlyWhileTheNetworkLinkIsUp) {
 
 TEST_F(ClientSocketTest, ABlockingCallIsCancelledAfterMoreThanOneWholeSecond) {
     EXPECT_TRUE(socket.OnMessagePending(true));  // not timing
+    // Just started, on a clock at real speed: at the test scale a second lasts 10 ms, which a busy
+    // machine can let pass between two lines.
+    const double testScale = platform::Clock::scale();
+    ASSERT_TRUE(platform::Clock::setScale(1.0));
     EXPECT_EQ(socket.StartTiming(), CClientSocket::TimingTimerId);
     EXPECT_TRUE(socket.IsTiming());
-    EXPECT_TRUE(socket.OnMessagePending(true));  // just started
+    EXPECT_TRUE(socket.OnMessagePending(true));
+    ASSERT_TRUE(platform::Clock::setScale(testScale));
     platform::Clock::sleepMs(2100);
     EXPECT_TRUE(socket.OnMessagePending(false));  // no timer message waiting
     EXPECT_FALSE(socket.OnMessagePending(true));

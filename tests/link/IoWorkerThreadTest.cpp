@@ -100,26 +100,39 @@ TEST_F(WorkerThread, InFirmwareModeTheFirmwareCycleRunsUntilTheTransferIsDone) {
 }
 
 TEST_F(WorkerThread, PauseFlagsHoldEveryTransferUntilTheyClear) {
+    // The flag is raised from inside a request, so the cycle under way is the one that sent it,
+    // however far the worker has got: nothing may be written after it. (Declared before the
+    // bench, whose worker uses them until it is joined.)
+    std::atomic<bool> raise{false};
+    std::atomic<std::size_t> held{0};
     UsbBench bench;
     bench.AnswerEverything();
+    const auto answer = bench.onRequest;
+    bench.onRequest = [&, answer](const std::vector<std::uint8_t>& frame,
+                                  platform::FakeHidDevice& d) {
+        answer(frame, d);
+        if (!raise.exchange(false)) return;
+        held = d.writtenReports().size();
+        FirmwareRequired = 1;
+    };
     FirmwareRequired = 1;
     bench.worker->Start();
     EXPECT_EQ(FirmwareRequired.load(), 0) << "a start clears the firmware request";
     ASSERT_TRUE(WaitFor([&] { return bench.RequestCount() >= 1; }));
 
-    FirmwareRequired = 1;
-    Settle(20);  // a cycle under way finishes
-    const auto held = bench.device.writtenReports().size();
+    raise = true;
+    ASSERT_TRUE(WaitFor([&] { return held.load() != 0; }));
     Settle(40);
-    EXPECT_EQ(bench.device.writtenReports().size(), held);
+    EXPECT_EQ(bench.device.writtenReports().size(), held.load());
 
-    FirmwareRequired = 0;
+    // The other flag holds as well (raised first, so that no moment is left without either).
     UpdatePaused = 1;
+    FirmwareRequired = 0;
     Settle(40);
-    EXPECT_EQ(bench.device.writtenReports().size(), held);
+    EXPECT_EQ(bench.device.writtenReports().size(), held.load());
 
     UpdatePaused = 0;
-    EXPECT_TRUE(WaitFor([&] { return bench.device.writtenReports().size() > held; }));
+    EXPECT_TRUE(WaitFor([&] { return bench.device.writtenReports().size() > held.load(); }));
     bench.worker->Stop(1);
 }
 

@@ -8,6 +8,7 @@
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
 #include "model/ParameterImage.h"
+#include "tests/support/WaitScale.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,8 @@ TEST(EngineHandOff, SettingsReadIsHandledOnTheUiThreadWhileItWaitsForTheWorker) 
 
     // Let the worker get going, then wait for it the way the view stops it: servicing sends.
     QTest::qWait(5);
-    const bool done = platform::waitServicingSends([&] { return finished.load(); }, 100000);
+    const bool done = platform::waitServicingSends([&] { return finished.load(); },
+                                                   testsupport::ScaledWaitClockMs(30000));
     if (!done) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, 10000));
     }
@@ -115,7 +117,8 @@ TEST(EngineHandOff, AStopRequestedWhileASendIsPendingStillCompletes) {
     // its send: the send is already pending when the wait begins.
     while (!sending.load()) std::this_thread::yield();
     QThread::msleep(20);
-    const bool done = platform::waitServicingSends([&] { return finished.load(); }, 100000);
+    const bool done = platform::waitServicingSends([&] { return finished.load(); },
+                                                   testsupport::ScaledWaitClockMs(30000));
     if (!done) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, 10000));
     }

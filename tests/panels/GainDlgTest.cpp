@@ -15,6 +15,7 @@
 #include "panels/RoutePanelMessages.h"
 #include "platform/Dialog.h"
 #include "platform/ScriptedAnswers.h"
+#include "tests/support/WaitScale.h"
 
 #include <gtest/gtest.h>
 
@@ -154,10 +155,15 @@ TEST_F(GainStripTest, ShowsTheMasterVolumeAsDecibelsAndOffAtZero) {
 TEST_F(GainStripTest, DraggingTheSliderPostsEachValueAndTheReleaseFocusesTheField) {
     CBitmapSlider* slider = strip->Slider();
     QTest::mousePress(slider, Qt::LeftButton, {}, slider->GetThumbRect().center());
+    // Each value is posted by the next 50 ms tracking tick, whenever it comes.
+    const auto postedLast = [&](int value) {
+        return QTest::qWaitFor([&] { return !Posted().empty() && Posted().back() == value; },
+                               testsupport::ScaledWaitMs(10000));
+    };
     QTest::mouseMove(slider, SliderPoint(40));
-    pumpFor(120);  // the 50 ms tracking tick
+    ASSERT_TRUE(postedLast(40));
     QTest::mouseMove(slider, SliderPoint(20));
-    pumpFor(120);
+    ASSERT_TRUE(postedLast(20));
     QTest::mouseRelease(slider, Qt::LeftButton, {}, SliderPoint(20));
     pump();
 

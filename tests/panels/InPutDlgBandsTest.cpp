@@ -5,6 +5,7 @@
 
 #include "controls/skin/FontStatic.h"
 #include "controls/value/CFStatic.h"
+#include "tests/support/WaitScale.h"
 
 using namespace inputtest;
 
@@ -56,7 +57,12 @@ TEST_F(InputPageTest, ArrowKeysStepTheQAndTheGain) {
     const int q = p.QSpin(2)->GetPos();
     p.QEdit(2)->editControl()->setFocus();
     QTest::keyClick(p.QEdit(2)->editControl(), Qt::Key_Up);
-    paneltest::pumpFor(CNumSpin::kCommitPeriodMs + 200);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard lock(ModelMutex());
+            return BandOf(1, 2).GetQCode() == p.QSpin(2)->GetPos() && FlagsRaised(In(1)) != 0;
+        },
+        testsupport::ScaledWaitMs(10000)));
     {
         std::lock_guard lock(ModelMutex());
         EXPECT_EQ(BandOf(1, 2).GetQCode(), p.QSpin(2)->GetPos());
@@ -149,7 +155,15 @@ TEST_F(InputPageTest, DraggingABandOnTheGraphMovesItsColumn) {
     QTest::mousePress(graph, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 8; ++i) QTest::mouseMove(graph, from + (to - from) * i / 8);
     QTest::mouseRelease(graph, Qt::LeftButton, {}, to);
-    paneltest::pumpFor(600);
+    // The graph reports the drag on its own timer; the page then shows the band's new values.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard lock(ModelMutex());
+            const int g = BandOf(1, 6).GetGainCode();
+            return g > 200 && p.GainSpin(6)->GetPos() == g && p.Slider(6)->GetValue() == g &&
+                   p.FreqSpin(6)->GetPos() == BandOf(1, 6).GetFreqB();
+        },
+        testsupport::ScaledWaitMs(10000)));
     int freq = 0, gain = 0;
     {
         std::lock_guard lock(ModelMutex());

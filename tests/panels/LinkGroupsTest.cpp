@@ -13,6 +13,7 @@
 #include "model/ParameterImage.h"
 #include "model/SendData.h"
 #include "panels/LinkBookkeeping.h"
+#include "tests/support/TimerTicks.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,12 @@ protected:
         }
         return b;
     }
-    // A left press held past the press report's delay.
+    // A left press held past the press report's delay: the report's timer has ticked.
     void Press(int i) {
-        QTest::mouseClick(Link(i), Qt::LeftButton, {}, QPoint(5, 5));
-        pumpFor(320);
+        CBitButton* b = Link(i);
+        testsupport::TimerTicks ticks(b);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(ticks.waitFor(1));
         pump();
     }
     void DoubleClick(int i) {

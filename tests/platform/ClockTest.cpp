@@ -64,17 +64,22 @@ TEST(Clock, RefusesScalesThatAreNotPositiveAndFinite) {
 }
 
 TEST(Clock, PerfCounterAgreesWithNowAndSleep) {
-    const auto c0 = Clock::perfCounter();
+    // Each counter reading is taken between two readings of nowMs, so that however long the
+    // machine holds the test between the reads, the counter's interval lies within their bounds.
     const double n0 = Clock::nowMs();
+    const auto c0 = Clock::perfCounter();
+    const double n0After = Clock::nowMs();
     Clock::sleepMs(3000);
-    const auto c1 = Clock::perfCounter();
     const double n1 = Clock::nowMs();
+    const auto c1 = Clock::perfCounter();
+    const double n1After = Clock::nowMs();
 
-    const double counterSeconds =
-        static_cast<double>(c1 - c0) / static_cast<double>(Clock::perfFrequency());
-    EXPECT_GE(counterSeconds, 3.0 - 1e-6);
-    // Both read the same scaled time; they differ only by the moments the reads were taken.
-    EXPECT_NEAR(counterSeconds * 1000.0, n1 - n0, 0.5 * (n1 - n0));
+    const double counterMs =
+        static_cast<double>(c1 - c0) * 1000.0 / static_cast<double>(Clock::perfFrequency());
+    EXPECT_GE(counterMs, 3000.0 - 1e-3);
+    // Both read the same scaled time (a microsecond for the rounding of either).
+    EXPECT_GE(counterMs, n1 - n0After - 1e-3);
+    EXPECT_LE(counterMs, n1After - n0 + 1e-3);
 }
 
 TEST(Clock, RealDurationFollowsTheScaleAndStaysBounded) {

@@ -2,6 +2,7 @@
 // sent ones return the handler's result, and a user-interface wait that services sends cannot
 // deadlock with a worker that sends.
 #include "platform/Window.h"
+#include "tests/support/WaitScale.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ protected:
 // loop releases it so that the test fails instead of hanging.
 template <typename Done>
 bool servicedWait(Done done) {
-    const bool served = waitServicingSends(done, 500000);
+    const bool served = waitServicingSends(done, testsupport::ScaledWaitClockMs(30000));
     if (!served) {
         EXPECT_TRUE(QTest::qWaitFor(done, 10000)) << "the worker stayed blocked";
     }

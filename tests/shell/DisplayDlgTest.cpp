@@ -15,6 +15,7 @@
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/ParameterImage.h"
+#include "tests/support/WaitScale.h"
 
 #include <gtest/gtest.h>
 
@@ -120,9 +121,11 @@ TEST_F(DisplayDlgTest, TheBlinkRunsOnItsOwnTimer) {
     TransferBusy = 1;
     dlg->ShowProgress(0);
     const COLORREF first = LabelColor();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return LabelColor() != first; }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return LabelColor() != first; }, testsupport::ScaledWaitMs(10000)));
     TransferBusy = 0;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !dlg->isVisible(); }, testsupport::ScaledWaitMs(10000)));
 }
 
 TEST_F(DisplayDlgTest, ChineseTexts) {
@@ -234,7 +237,8 @@ TEST_F(DisplayDlgTest, RequestsFromAnotherThreadAreCarriedOutInOrder) {
         dlg->ShowProgress(0);
         done = true;
     });
-    ASSERT_TRUE(waitServicingSends([&] { return done.load(); }, 5000));
+    ASSERT_TRUE(
+        waitServicingSends([&] { return done.load(); }, testsupport::ScaledWaitClockMs(10000)));
     worker.join();
     QCoreApplication::processEvents();
     EXPECT_EQ(Bar().GetUpper(), 50);

@@ -43,6 +43,7 @@ protected:
         SimViewFixture::SetUp();
         CurrentOutputIndex = 0;
         simulator.setLogger([this](const sim::SimExchange& e) {
+            NoteStatusPoll(e);
             if (e.request.command != kWrite || !e.request.intact) return;
             std::lock_guard lock(m_mutex);
             m_writes.push_back(
@@ -63,12 +64,8 @@ protected:
         Settle();
         Forget();
     }
-    // Everything queued and every marked unit has gone out (the link has polled a while).
-    void Settle() {
-        waitUntil([&] { return view->Engine().GetCount() == 0; });
-        QTest::qWait(150);
-        waitUntil([&] { return view->Engine().GetCount() == 0; });
-    }
+    // Everything queued and every marked unit has gone out.
+    void Settle() { SettleLink(); }
     void Forget() {
         std::lock_guard lock(m_mutex);
         m_writes.clear();

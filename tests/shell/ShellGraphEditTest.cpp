@@ -145,7 +145,7 @@ TEST_F(ViewGraphEdit, APresetWithManyBadValuesAsksOncePerLoad) {
     ASSERT_TRUE(QFileInfo::exists(path));
     platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindOpenFile, path);
     choose(CLTM372View::ID_FILE_LOAD);
-    EXPECT_TRUE(waitUntil([&] { return Questions(boxes) >= 1; }));
-    QTest::qWait(50);
+    EXPECT_TRUE(waitUntil([&] { return Questions(boxes) >= 2; }));
+    QCoreApplication::processEvents();  // whatever the load left queued asks nothing more
     EXPECT_EQ(Questions(boxes), 2) << boxes.texts().join(" | ").toStdString();
 }

@@ -139,6 +139,7 @@ protected:
             }
         });
         simulator.setLogger([this](const sim::SimExchange& e) {
+            NoteStatusPoll(e);
             if (e.request.command != 0xA1 || !e.request.intact) return;
             std::lock_guard lock(m_writesMutex);
             m_writes.push_back(
@@ -166,11 +167,7 @@ protected:
         ForgetWrites();
     }
     // The worker has sent everything there was to send.
-    void Settle() {
-        waitUntil([&] { return view->Engine().GetCount() == 0; });
-        QTest::qWait(60);
-        waitUntil([&] { return view->Engine().GetCount() == 0; });
-    }
+    void Settle() { SettleLink(); }
     void ForgetWrites() {
         std::lock_guard lock(m_writesMutex);
         m_writes.clear();

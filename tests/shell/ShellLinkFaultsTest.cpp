@@ -95,7 +95,10 @@ TEST_F(ViewLinkFaults, AViewClosedWhileAFailureMessageIsUpIsNotUsedAgain) {
 }
 
 TEST_F(ViewLinkFaults, AProcessorThatStaysFaultyIsReportedOnceAndReconnectedQuietly) {
-    StartNetworkView(10000);
+    // The pace, 50 s of the field's clock (half a second here), is long against what an attempt
+    // itself takes on a busy machine, which the gaps below include.
+    constexpr int kPaceMs = 50000;
+    StartNetworkView(kPaceMs);
     ASSERT_TRUE(WaitOnline());
     ASSERT_EQ(LinkType.load(), 2);
     MessageBoxWatcher boxes;
@@ -103,7 +106,7 @@ TEST_F(ViewLinkFaults, AProcessorThatStaysFaultyIsReportedOnceAndReconnectedQuie
     simulator.addFault({sim::SimFault::DropConnection, -1});
     view->GetData()->GetOutput(0)->SetLevel(200);  // something to send
 
-    // Four quiet reconnects, 10 s of the field's clock apart.
+    // Four quiet reconnects, a pace apart.
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> reconnects;  // real ms of each quiet reconnect
@@ -125,7 +128,7 @@ TEST_F(ViewLinkFaults, AProcessorThatStaysFaultyIsReportedOnceAndReconnectedQuie
     ASSERT_GE(reconnects.size(), 4u);
     const qint64 firstGap = reconnects[1] - reconnects[0];
     const qint64 lastGap = reconnects[3] - reconnects[2];
-    EXPECT_LT(lastGap, 2 * firstGap + RealMs(10000)) << firstGap << " then " << lastGap;
+    EXPECT_LT(lastGap, 2 * firstGap + RealMs(kPaceMs)) << firstGap << " then " << lastGap;
     EXPECT_TRUE(view->ReconnectingQuietly());
     // The button never showed the program linked meanwhile.
     EXPECT_EQ(onlineFaces, 0);

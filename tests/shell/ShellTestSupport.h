@@ -8,6 +8,8 @@
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
 #include "model/ChangeScanFlags.h"
+#include "model/DataDefine.h"
+#include "model/DeviceFrame.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
@@ -36,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -311,6 +314,30 @@ protected:
                          20000);
     }
 
+    // Counts the status polls the simulated processor answers: a fixture that logs the
+    // simulator's exchanges passes each one here.
+    void NoteStatusPoll(const sim::SimExchange& e) {
+        const sim::SimRequest& r = e.request;
+        if (r.intact && r.command == FrameCommandRead && r.blockType == BlockSystem &&
+            r.channel == StatusPollCommand)
+            ++m_statusPolls;
+    }
+    // Everything queued and every unit marked so far has reached the processor (for a fixture
+    // that calls NoteStatusPoll). The change scan sends the status poll only when nothing is
+    // marked, so of the polls answered once the queue is empty, the second was built after all
+    // that was marked before the wait had gone, however slowly the link ran. Twice, with the
+    // view's messages handled in between: the view shows what the scan posts it, and what it
+    // marks in answer goes out too.
+    void SettleLink() {
+        for (int round = 0; round < 2; ++round) {
+            QCoreApplication::processEvents();
+            waitUntil([&] { return view->Engine().GetCount() == 0; });
+            const int polls = m_statusPolls.load();
+            if (!waitUntil([&] { return m_statusPolls.load() >= polls + 2; }))
+                ADD_FAILURE() << "the change scan never came back to the status poll";
+        }
+    }
+
     // One more processor on the HID bus, plugged in, answering like the first.
     platform::FakeHidDevice& AddDevice(const QString& path) {
         extraDevices.push_back(std::make_unique<platform::FakeHidDevice>(path));
@@ -369,6 +396,9 @@ protected:
     std::unique_ptr<CLTM372View> view;
     // No box a test did not expect may hang it: any box is answered "NO" (or closed) at once.
     MessageBoxWatcher safetyNet{platform::IDNO};
+
+private:
+    std::atomic<int> m_statusPolls{0};
 };
 
 }  // namespace shelltest

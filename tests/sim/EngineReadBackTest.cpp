@@ -16,6 +16,7 @@
 #include "model/ParameterImage.h"
 #include "platform/FakeHidDevice.h"
 #include "platform/Net.h"
+#include "tests/support/WaitScale.h"
 #include "tools/sim/Kq715Simulator.h"
 #include "tools/sim/SimHidLink.h"
 #include "tools/sim/SimTcpServer.h"
@@ -188,7 +189,8 @@ TEST(EngineReadBack, OverUsbTheImageEndsEqualToTheProcessors) {
     const bool finished = QTest::qWaitFor([&] { return outputsRead.load(); }, 20000);
     stop = true;
     // The worker may be inside the settings message: keep servicing while it winds down.
-    platform::waitServicingSends([&] { return exited.load(); }, 10000);
+    platform::waitServicingSends([&] { return exited.load(); },
+                                 testsupport::ScaledWaitClockMs(30000));
     worker.join();
 
     ASSERT_TRUE(finished) << "the eighth output's reply was announced";

@@ -8,6 +8,7 @@
 #include "tests/link/EngineTestSupport.h"
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/link/NetTestSupport.h"
+#include "tests/support/WaitScale.h"
 
 #include "link/FirmwareTransfer.h"
 #include "link/IoWorker.h"
@@ -117,8 +118,12 @@ protected:
         EXPECT_EQ(progress.GetPos(), progress.GetUpper());
         EXPECT_EQ(progress.GetTip(), "Update successfully");
         EXPECT_EQ(engine.GetCount(), 0);
-        // Over the network nothing waits for HEXEnd's answer: give the processor a moment.
-        for (int i = 0; i < 500 && simulator.state().firmware.updatesCompleted == 0; ++i)
+        // Over the network nothing waits for HEXEnd's answer: the processor takes it when its
+        // server thread comes to it.
+        const auto giveUp = std::chrono::steady_clock::now() +
+                            std::chrono::milliseconds(testsupport::ScaledWaitMs(10000));
+        while (simulator.state().firmware.updatesCompleted == 0 &&
+               std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const sim::SimFirmwareState fw = simulator.state().firmware;
         EXPECT_EQ(fw.updatesCompleted, 1);

@@ -3,6 +3,10 @@
 // runs the program several times slower; a wait sized for the ordinary build would give up
 // before the event it waits for. Only the limits grow: a wait still ends as soon as its event
 // has happened.
+#include "platform/Clock.h"
+
+#include <cstdint>
+
 namespace testsupport {
 
 #if defined(__SANITIZE_THREAD__)
@@ -19,6 +23,13 @@ inline constexpr int WaitScale = 1;
 
 inline int ScaledWaitMs(int ms) {
     return ms * WaitScale;
+}
+
+// The same limit for a wait that counts the program's clock (waitServicingSends, event waits):
+// at the test clock scale a clock second passes in 10 real ms, far too short a limit for an
+// event on a busy machine.
+inline std::int64_t ScaledWaitClockMs(int realMs) {
+    return static_cast<std::int64_t>(ScaledWaitMs(realMs) / platform::Clock::scale());
 }
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include "ButtonTestSupport.h"
 #include "controls/skin/ControlMessages.h"
 #include "platform/Dialog.h"
+#include "tests/support/TimerTicks.h"
 
 #include <gtest/gtest.h>
 
@@ -360,10 +361,14 @@ TEST_F(BitButtonTest, Button2830ReportsPressesDoubleClicksAndRightPresses) {
     CBitButton* b = make(CBitButton::MousePanelButtonId, QRect(100, 60, 40, 20));
     b->SetBitmaps(1, 2, 3);
 
+    testsupport::TimerTicks ticks(b);
     click(b, QPoint(5, 5));
     pump();
-    EXPECT_EQ(parent->count(WM_BITBUTTON_MOUSE), 0);  // not before the 200 ms have passed
-    pumpFor(400);
+    QCoreApplication::sendPostedEvents();  // what a tick posted; no tick comes here
+    // Not before the 200 ms have passed: the report comes from the timer's one tick.
+    EXPECT_EQ(parent->count(WM_BITBUTTON_MOUSE), ticks.count());
+    ASSERT_TRUE(ticks.waitFor(1));
+    pump();
     auto reports = parent->of(WM_BITBUTTON_MOUSE);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].wParam, WM_LBUTTONDOWN);

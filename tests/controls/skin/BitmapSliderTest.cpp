@@ -9,10 +9,10 @@
 #include "model/FilterSliderSink.h"
 #include "model/Tables.h"
 #include "platform/Resources.h"
+#include "tests/support/TimerTicks.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -223,9 +223,10 @@ TEST_F(SliderTest, GetFrequencyReadsTheGridAndStaysInsideIt) {
 TEST_F(SliderTest, PressOnTheThumbAndReleaseWithoutMovingReportsOneChange) {
     slider->SetPos(120);
     focusSlider();
+    testsupport::TimerTicks ticks(slider);
     QTest::mousePress(slider, Qt::LeftButton, {}, thumbCentre() + QPoint(0, 3));
     EXPECT_TRUE(slider->IsDragging());
-    QTest::qWait(3 * CBitmapSlider::TrackingPeriodMs);
+    ASSERT_TRUE(ticks.waitFor(3));
     QTest::mouseRelease(slider, Qt::LeftButton, {}, thumbCentre() + QPoint(0, 3));
     pumpPosted();
     EXPECT_EQ(slider->GetPos(), 120);
@@ -239,13 +240,15 @@ TEST_F(SliderTest, PressOnTheThumbAndReleaseWithoutMovingReportsOneChange) {
 TEST_F(SliderTest, PressBesideTheThumbStepsOnceTowardThePointer) {
     slider->SetPos(120);
     focusSlider();
+    testsupport::TimerTicks ticks(slider);
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(13, 100));  // below the thumb
     EXPECT_EQ(slider->GetPos(), 121);
     EXPECT_FALSE(slider->IsDragging());
-    QTest::qWait(3 * CBitmapSlider::TrackingPeriodMs);
+    ASSERT_TRUE(ticks.waitFor(3));
     // Holding or moving the pointer steps no further.
     QTest::mouseMove(slider, QPoint(13, 130));
-    QTest::qWait(2 * CBitmapSlider::TrackingPeriodMs);
+    ASSERT_TRUE(ticks.waitFor(5));
+    pumpPosted();
     EXPECT_EQ(slider->GetPos(), 121);
     ASSERT_EQ(parent.count(WM_SLIDER_TRACKING), 1);
     EXPECT_EQ(parent.of(WM_SLIDER_TRACKING)[0],
@@ -279,23 +282,25 @@ TEST_F(SliderTest, DraggingStopsAtTheEndsOfTheTravel) {
     EXPECT_EQ(parent.of(WM_SLIDER_CHANGED).back().lParam, 240);
 }
 
+// Counted against the ticks the tracking timer really delivered, however late they come.
 TEST_F(SliderTest, TrackingIsReportedAtMostOncePerTimerTick) {
     slider->SetPos(120);
     focusSlider();
-    QElapsedTimer clock;
-    clock.start();
+    testsupport::TimerTicks ticks(slider);
     QTest::mousePress(slider, Qt::LeftButton, {}, thumbCentre());
     for (int y = 70; y < 110; y += 2) QTest::mouseMove(slider, QPoint(13, y));
     pumpPosted();
-    const qint64 ticks = clock.elapsed() / CBitmapSlider::TrackingPeriodMs + 1;
-    EXPECT_LE(parent.count(WM_SLIDER_TRACKING), ticks) << "a report per move";
+    EXPECT_LE(parent.count(WM_SLIDER_TRACKING), ticks.count()) << "a report per move";
+    EXPECT_TRUE(testsupport::RunsTimerOf(slider, CBitmapSlider::TrackingPeriodMs));
 
     // The next tick reports the position reached; later ticks without movement report nothing.
-    QTest::qWait(2 * CBitmapSlider::TrackingPeriodMs + 20);
+    ASSERT_TRUE(ticks.waitFor(ticks.count() + 1));
+    pumpPosted();
     const int reports = parent.count(WM_SLIDER_TRACKING);
     ASSERT_GE(reports, 1);
     EXPECT_EQ(parent.of(WM_SLIDER_TRACKING).back().lParam, slider->GetPos());
-    QTest::qWait(3 * CBitmapSlider::TrackingPeriodMs);
+    ASSERT_TRUE(ticks.waitFor(ticks.count() + 3));
+    pumpPosted();
     EXPECT_EQ(parent.count(WM_SLIDER_TRACKING), reports);
 
     // A move after the release reports nothing: the timer is gone.

@@ -6,6 +6,7 @@
 #include "controls/skin/StaticText.h"
 #include "model/Globals.h"
 #include "platform/AfxMessageBox.h"
+#include "tests/support/WaitScale.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,8 @@ TEST_F(FontStaticTest, BlinkAlternatesRedAndNearWhiteOnItsTimer) {
     EXPECT_EQ(label->CurrentTextColor(), RGB(255, 0, 0));
 
     // The timer's first tick, a second later, turns the text near-white.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label->GetBlinkPhase(); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return label->GetBlinkPhase(); }, testsupport::ScaledWaitMs(10000)));
     EXPECT_EQ(label->CurrentTextColor(), RGB(250, 250, 250));
 
     PaintCounter labelPaints(label);

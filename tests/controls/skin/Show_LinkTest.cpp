@@ -4,6 +4,7 @@
 
 #include "SkinTestSupport.h"
 #include "platform/Resources.h"
+#include "tests/support/WaitScale.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,8 @@ TEST_F(ShowLinkTest, TheRealTimerTicksAboutOnceASecond) {
     QElapsedTimer clock;
     clock.start();
     link->StartBlink();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link->GetBlinkPhase(); }, 4000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return link->GetBlinkPhase(); }, testsupport::ScaledWaitMs(10000)));
     EXPECT_GE(clock.elapsed(), 900) << "the first tick comes after the period, not at once";
     EXPECT_EQ(link->CurrentTextColor(), Red);
     link->StopBlink();

@@ -7,6 +7,7 @@
 #include "controls/value/NumSpin.h"
 #include "tests/controls/skin/ButtonTestSupport.h"
 #include "tests/controls/value/MessageRecorder.h"
+#include "tests/support/TimerTicks.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,25 @@ const QPoint kUpArrow(85, 9);
 const QPoint kDownArrow(8, 9);
 const QPoint kMiddle(46, 9);
 
+// Counts the ticks its repeat timer really delivered.
+class CountingSpinBtn : public CSpinBtn {
+public:
+    int repeatTicks = 0;
+
+protected:
+    void onTimer(unsigned id) override {
+        if (id == kRepeatTimerId) ++repeatTicks;
+        CSpinBtn::onTimer(id);
+    }
+};
+
 // The output panel's centimetre delay edit with its step button, bound to the delay spin.
 struct StepButtonFixture : ::testing::Test {
     MessageRecorder panel;
     CNumEdit* edit = new CNumEdit(&panel);
     CNumSpin* spin = new CNumSpin(&panel);
     QLineEdit* other = new QLineEdit(&panel);
-    CSpinBtn* button = nullptr;
+    CountingSpinBtn* button = nullptr;
 
     void SetUp() override {
         skintest::parkPointer();  // the pointer stays where the test before left it
@@ -53,8 +66,8 @@ struct StepButtonFixture : ::testing::Test {
         spin->SetBuddy(edit);
         spin->SetRange32(0, 960);
         spin->SetSpinType(2);
-        ASSERT_TRUE(edit->CreateOverlay(kButtonId, std::make_unique<CSpinBtn>()));
-        button = dynamic_cast<CSpinBtn*>(edit->Overlay());
+        ASSERT_TRUE(edit->CreateOverlay(kButtonId, std::make_unique<CountingSpinBtn>()));
+        button = dynamic_cast<CountingSpinBtn*>(edit->Overlay());
         ASSERT_NE(button, nullptr);
         button->SetBitmaps(804, 805, 806, 807);
         edit->SetStepSpin(kButtonId, spin);
@@ -77,9 +90,20 @@ struct StepButtonFixture : ::testing::Test {
     int Value() { return edit->GetValue(); }
     std::vector<platform::LPARAM> Deltas() {
         pump();
+        return Delivered();
+    }
+    // The reports posted so far, without running the event loop (so no tick comes meanwhile).
+    std::vector<platform::LPARAM> Delivered() {
+        QCoreApplication::sendPostedEvents();
         std::vector<platform::LPARAM> out;
         for (const auto& m : panel.all(WM_NUMSPIN_DELTA)) out.push_back(m.lParam);
         return out;
+    }
+    // Runs the event loop until the repeat timer has ticked n more times.
+    bool RepeatTicks(int n) {
+        const int until = button->repeatTicks + n;
+        return QTest::qWaitFor([&] { return button->repeatTicks >= until; },
+                               testsupport::ScaledWaitMs(10000));
     }
 };
 
@@ -136,27 +160,31 @@ TEST_F(StepButtonFixture, HoldingAnArrowStepsTheSpinEvery100Milliseconds) {
     EXPECT_EQ(panel.commits(kEditId), 1);
     EXPECT_TRUE(Deltas().empty());
 
-    // Moving a little lights the arrow; the repeat starts as the mouse rests there.
+    // Moving a little lights the arrow; the repeat starts as the mouse rests there. Each tick of
+    // the 100 ms repeat timer steps once: the commit at once, the delay report through the queue.
+    // The steps are counted against the ticks the timer really delivered.
     QTest::mouseMove(button, kUpArrow + QPoint(1, 0));
     EXPECT_EQ(button->GetFaceState(), CSpinBtn::FaceUpLit);
-    pumpFor(560);
-    const auto held = Deltas();
-    EXPECT_GE(held.size(), 3u);
-    EXPECT_LE(held.size(), 6u);
+    const int unlit = button->repeatTicks;  // ticks before, on the unlit face, step nothing
+    ASSERT_TRUE(RepeatTicks(3));
+    EXPECT_TRUE(testsupport::RunsTimerOf(button, CSpinBtn::kRepeatPeriodMs));
+    const int lit = button->repeatTicks - unlit;
+    EXPECT_EQ(panel.commits(kSpinId), lit);
+    const auto held = Delivered();
+    EXPECT_EQ(held.size(), static_cast<std::size_t>(lit));
     for (auto d : held) EXPECT_EQ(d, 1);
-    EXPECT_EQ(panel.commits(kSpinId), static_cast<int>(held.size()));
     EXPECT_GT(Value(), 480);
 
     // On the middle the ticks go on but step nothing; back on the arrow they step again.
     QTest::mouseMove(button, kMiddle);
     EXPECT_EQ(button->GetFaceState(), CSpinBtn::FaceActive);
     const size_t before = Deltas().size();
-    pumpFor(350);
+    ASSERT_TRUE(RepeatTicks(3));
     EXPECT_EQ(Deltas().size(), before);
     EXPECT_TRUE(button->hasTimer(CSpinBtn::kRepeatTimerId));
     QTest::mouseMove(button, kUpArrow);
-    pumpFor(350);
-    EXPECT_GT(Deltas().size(), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Deltas().size() > before; },
+                                testsupport::ScaledWaitMs(10000)));
 
     QTest::mouseRelease(button, Qt::LeftButton, {}, kUpArrow);
     EXPECT_FALSE(button->IsHeld());
@@ -174,9 +202,9 @@ TEST_F(StepButtonFixture, TheDownArrowStepsDownAndLeavingStopsTheRepeat) {
     pump();
     QTest::mouseMove(button, kDownArrow + QPoint(1, 0));
     EXPECT_EQ(button->GetFaceState(), CSpinBtn::FaceDownLit);
-    pumpFor(350);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !Deltas().empty(); }, testsupport::ScaledWaitMs(10000)));
     const auto steps = Deltas();
-    ASSERT_FALSE(steps.empty());
     for (auto d : steps) EXPECT_EQ(d, -1);
     EXPECT_LT(Value(), 480);
 

@@ -1,6 +1,7 @@
 // The splash window: refused while splashes are off or one is up, closed by its time, and closed
 // by the first click anywhere, which goes no further.
 #include "controls/skin/SplashWnd.h"
+#include "tests/support/WaitScale.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,8 @@ TEST_F(SplashFixture, ItsTimeOrTheFirstClickClosesItAndTheClickGoesNoFurther) {
     CSplashWnd::SetEnabled(true);
 
     ASSERT_TRUE(CSplashWnd::ShowSplash(50, picture, &main));
-    EXPECT_TRUE(QTest::qWaitFor([] { return CSplashWnd::Current() == nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return CSplashWnd::Current() == nullptr; },
+                                testsupport::ScaledWaitMs(10000)));
 
     ASSERT_TRUE(CSplashWnd::ShowSplash(60000, picture, &main));
     QTest::mouseClick(&main, Qt::LeftButton, {}, QPoint(10, 10));

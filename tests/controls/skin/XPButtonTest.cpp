@@ -5,6 +5,7 @@
 
 #include "ButtonTestSupport.h"
 #include "controls/skin/ControlMessages.h"
+#include "tests/support/TimerTicks.h"
 
 #include <gtest/gtest.h>
 
@@ -156,30 +157,39 @@ TEST_F(XPButtonTest, MouseOverIsReportedOncePerEntry) {
     EXPECT_EQ(parent->count(WM_CONTROL_MOUSEOVER), 2);
 }
 
+// Each tick of the repeat timer posts the next count; the counts are checked against the ticks
+// the timer really delivered, however late a busy machine lets them come.
 TEST_F(XPButtonTest, AutoRepeatCountsFromOneEveryEightyMillisecondsWhileHeld) {
     button->EnableAutoRepeat(true);
+    testsupport::TimerTicks ticks(button);
     QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     pump();
-    EXPECT_EQ(parent->count(WM_XPBUTTON_REPEAT), 0);  // none before the first 80 ms
-    QTest::mouseMove(button, QPoint(200, 100));       // the timer runs wherever the mouse is
-    pumpFor(330);
+    QCoreApplication::sendPostedEvents();  // what the last tick posted; no tick comes here
+    // None before the first tick: the press itself posts nothing.
+    EXPECT_EQ(parent->count(WM_XPBUTTON_REPEAT), ticks.count());
+    QTest::mouseMove(button, QPoint(200, 100));  // the timer runs wherever the mouse is
+    ASSERT_TRUE(ticks.waitFor(3));
+    EXPECT_EQ(button->GetRepeatCount(), ticks.count());
+    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+    EXPECT_EQ(button->GetRepeatCount(), 0);
+    pump();
     auto repeats = parent->of(WM_XPBUTTON_REPEAT);
-    ASSERT_GE(repeats.size(), 2u);
+    ASSERT_EQ(repeats.size(), static_cast<std::size_t>(ticks.count()));
     for (std::size_t i = 0; i < repeats.size(); ++i) {
         EXPECT_EQ(repeats[i].wParam, 1413u);
         EXPECT_EQ(repeats[i].lParam, static_cast<LPARAM>(i + 1));
     }
-    EXPECT_EQ(button->GetRepeatCount(), static_cast<int>(repeats.size()));
-    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
-    EXPECT_EQ(button->GetRepeatCount(), 0);
     const int after = parent->count(WM_XPBUTTON_REPEAT);
     pumpFor(200);
     EXPECT_EQ(parent->count(WM_XPBUTTON_REPEAT), after);
 
+    // A new press counts from one again.
     parent->messages.clear();
+    const int before = ticks.count();
     QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    pumpFor(130);
+    ASSERT_TRUE(ticks.waitFor(before + 1));
     QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    pump();
     repeats = parent->of(WM_XPBUTTON_REPEAT);
     ASSERT_GE(repeats.size(), 1u);
     EXPECT_EQ(repeats[0].lParam, 1);

@@ -5,6 +5,7 @@
 
 #include "ButtonTestSupport.h"
 #include "controls/skin/ControlMessages.h"
+#include "tests/support/TimerTicks.h"
 
 #include <gtest/gtest.h>
 
@@ -259,14 +260,19 @@ TEST_F(SkinButtonTest, RepeatPostsItsValueWhileHeld) {
     QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(parent->count(WM_SKINBUTTON_REPEAT), 0);  // repeat is off at first
 
+    // One repeat per tick of the repeat timer, none from the press itself: counted against the
+    // ticks the timer really delivered.
     b->EnableRepeat(42);
+    testsupport::TimerTicks ticks(b);
     QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     pump();
-    EXPECT_EQ(parent->count(WM_SKINBUTTON_REPEAT), 0);
-    pumpFor(450);
+    QCoreApplication::sendPostedEvents();  // what the last tick posted; no tick comes here
+    EXPECT_EQ(parent->count(WM_SKINBUTTON_REPEAT), ticks.count());
+    ASSERT_TRUE(ticks.waitFor(2));
     QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    pump();
     const auto repeats = parent->of(WM_SKINBUTTON_REPEAT);
-    ASSERT_GE(repeats.size(), 1u);
+    ASSERT_EQ(repeats.size(), static_cast<std::size_t>(ticks.count()));
     for (const Message& m : repeats) {
         EXPECT_EQ(m.wParam, 1837u);
         EXPECT_EQ(m.lParam, 42);

@@ -3,6 +3,7 @@
 // notify window throttled by the 200 ms timer.
 #include "model/ChangeScanFlags.h"
 #include "tests/controls/value/ResponseGraphFixture.h"
+#include "tests/support/WaitScale.h"
 
 #include <QLineEdit>
 
@@ -119,7 +120,8 @@ TEST_F(ResponseGraphMouseTest, TheTimerReportsOnItsOwn) {
     graph->SelectOutputChannel(2);
     SetBand(Band(17, 2), 1000, 6.0, 1.0);
     Drag({379, 70}, {{419, 100}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Changes().empty(); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !Changes().empty(); }, testsupport::ScaledWaitMs(10000)));
     EXPECT_EQ(Changes()[0].wParam, 17u);
     EXPECT_EQ(Changes()[0].lParam, 0x302);
 }

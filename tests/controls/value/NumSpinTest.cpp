@@ -9,23 +9,42 @@
 #include "platform/AfxMessageBox.h"
 #include "platform/ScriptedAnswers.h"
 #include "tests/controls/value/MessageRecorder.h"
+#include "tests/support/TimerTicks.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
 constexpr int kEditId = 5200;
 constexpr int kSpinId = 5240;
 
-// Opens the timer handler, so that a test can let a held arrow repeat without waiting for it.
+// Opens the timer handler, so that a test can let a held arrow repeat or its commit timer tick
+// without waiting for it, and shows the ticks the real timers deliver.
 class TestSpin : public CNumSpin {
 public:
     using CNumSpin::CNumSpin;
     void Repeat() { onTimer(kArrowRepeatTimerId); }
+    void CommitTick() { onTimer(COMMIT_TIMER_ID); }
+    // The timer whose tick is being handled; 0 outside a tick.
+    unsigned InTick() const { return m_inTick; }
+    // Runs as each tick begins.
+    std::function<void(unsigned id)> beforeTick;
+
+protected:
+    void onTimer(unsigned id) override {
+        if (beforeTick) beforeTick(id);
+        m_inTick = id;
+        CNumSpin::onTimer(id);
+        m_inTick = 0;
+    }
+
+private:
+    unsigned m_inTick = 0;
 };
 
 struct SpinFixture : ::testing::Test {
@@ -204,34 +223,72 @@ TEST_F(SpinFixture, AClickOnTheArrowIsHeldSoItStepsSinglyAndCommitsOnRelease) {
     EXPECT_EQ(panel.commits(kSpinId), 2);
 }
 
+// The commits of a held arrow are counted against the ticks its timers really delivered, so the
+// test holds however late a busy machine lets the event loop run them.
 TEST_F(SpinFixture, AHeldArrowCommitsAtASteadyPaceOnlyWhileTheValueMoves) {
     Setup(NUM_INT_PLAIN, QString(), 0, 1000, 0);
-    QElapsedTimer clock;
-    std::vector<qint64> at;
-    panel.onReceive = [&](const RecordedMessage& m) {
-        if (m.msg == platform::WM_COMMAND) at.push_back(clock.elapsed());
+    struct Commit {
+        unsigned tick;      // the timer whose tick sent it; 0 for none
+        size_t commitTick;  // the commit ticks begun by then
+        int value;
     };
-    clock.start();
+    std::vector<Commit> commits;
+    // At each commit tick: whether the value had moved from the one last committed.
+    std::vector<bool> movedAtTick;
+    panel.onReceive = [&](const RecordedMessage& m) {
+        if (m.msg == platform::WM_COMMAND)
+            commits.push_back({spin->InTick(), movedAtTick.size(), edit->GetValue()});
+    };
+    spin->beforeTick = [&](unsigned id) {
+        if (id == CNumSpin::COMMIT_TIMER_ID)
+            movedAtTick.push_back(edit->GetValue() != (commits.empty() ? 0 : commits.back().value));
+    };
     QTest::mousePress(spin, Qt::LeftButton, {}, UpArrow());
-    QTest::qWait(1300);
-    const qint64 held = clock.elapsed();
-    const int moved = edit->GetValue();
-    EXPECT_GE(moved, 2);  // the arrow repeats by itself
-    // At most one commit per 400 ms tick. The gaps between single commits are not checked: on a
-    // loaded machine a late tick can land right before the next one.
-    const auto ticks = static_cast<int>(held / CNumSpin::kCommitPeriodMs);
-    EXPECT_GE(static_cast<int>(at.size()), 1);
-    EXPECT_LE(static_cast<int>(at.size()), ticks);
-    const size_t timed = at.size();
+    EXPECT_EQ(edit->GetValue(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return movedAtTick.size() >= 3 && edit->GetValue() >= 3; },
+                                testsupport::ScaledWaitMs(30000)))
+        << "the arrow repeats by itself and the commit timer ticks";
+    EXPECT_TRUE(testsupport::RunsTimerOf(spin, CNumSpin::kCommitPeriodMs));
+    // Every commit while held comes from a commit tick, and a tick commits exactly when the value
+    // moved since the last commit. The press stepped, so the first tick always commits.
+    EXPECT_TRUE(movedAtTick.front());
+    std::vector<size_t> committingTicks, movingTicks;
+    for (const Commit& c : commits) {
+        EXPECT_EQ(c.tick, CNumSpin::COMMIT_TIMER_ID) << "a commit between the ticks";
+        committingTicks.push_back(c.commitTick);
+    }
+    for (size_t i = 0; i < movedAtTick.size(); ++i)
+        if (movedAtTick[i]) movingTicks.push_back(i + 1);
+    EXPECT_EQ(committingTicks, movingTicks);
+
+    // A step after the last tick is committed by the release.
+    spin->Repeat();
+    const size_t timed = commits.size();
     QTest::mouseRelease(spin, Qt::LeftButton, {}, UpArrow());
-    EXPECT_EQ(at.size(), timed + 1);  // the value moved since the last tick
+    ASSERT_EQ(commits.size(), timed + 1);
+    EXPECT_EQ(commits.back().tick, 0u);
+    EXPECT_EQ(commits.back().value, edit->GetValue());
     EXPECT_FALSE(spin->hasTimer(CNumSpin::COMMIT_TIMER_ID));
 
-    // Held against the bound nothing moves, so nothing is committed.
+    // A tick that took the last step leaves the release nothing to commit.
+    QTest::mousePress(spin, Qt::LeftButton, {}, UpArrow());
+    spin->CommitTick();
+    ASSERT_EQ(commits.size(), timed + 2);
+    QTest::mouseRelease(spin, Qt::LeftButton, {}, UpArrow());
+    EXPECT_EQ(commits.size(), timed + 2);
+
+    // Held against the bound nothing moves, so nothing is committed, tick or release.
     spin->SetPos(1000);
     panel.clear();
+    int repeats = 0;
+    movedAtTick.clear();
+    spin->beforeTick = [&](unsigned id) {
+        if (id == CNumSpin::COMMIT_TIMER_ID) movedAtTick.push_back(true);
+        if (id == CNumSpin::kArrowRepeatTimerId) ++repeats;
+    };
     QTest::mousePress(spin, Qt::LeftButton, {}, UpArrow());
-    QTest::qWait(900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return movedAtTick.size() >= 2 && repeats >= 2; },
+                                testsupport::ScaledWaitMs(30000)));
     QTest::mouseRelease(spin, Qt::LeftButton, {}, UpArrow());
     EXPECT_EQ(edit->GetValue(), 1000);
     EXPECT_EQ(panel.commits(kSpinId), 0);
