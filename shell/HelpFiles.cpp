@@ -76,5 +76,5 @@ void LaunchHelpFile(const QString& file, QObject* context, std::function<void()>
         process->kill();
         process->waitForFinished();
     });
-    process->start(opener, {QFileInfo(file).absoluteFilePath()});
+    process->start(opener, {QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString()});
 }

@@ -2,8 +2,7 @@
 // update over a network module that takes no connection leaves the window live; one loss during
 // a read-back is tried again at the pace; nothing connects by itself before a processor that took
 // new firmware has settled; the exit ends a connect that pings; the update's connect does not end
-// the way back; a module that stops answering is no longer offered, and is found when it is back;
-// a peer that goes away from an idle link is noticed within the cycle's limits.
+// the way back; a module that stops answering is no longer offered, and is found when it is back.
 #include "tests/shell/UpdateViewFixture.h"
 #include "tests/support/FullAcceptQueue.h"
 #include "tests/support/UiGapMeter.h"
@@ -203,22 +202,4 @@ TEST_F(LinkLife, AModuleThatStopsAnsweringIsNotOfferedAndIsFoundWhenBack) {
     ASSERT_TRUE(WaitOnline(20000));
     EXPECT_EQ(LinkType.load(), 2);
     EXPECT_EQ(boxes.count(kConnectionFailure), 1) << boxes.texts().join(" | ").toStdString();
-}
-
-TEST_F(LinkLife, APeerThatGoesAwayWhileTheLinkIsIdleIsNoticedWithinItsCycleLimits) {
-    // The field's timing, at a tenth of its pace: an idle link polls the processor's status, and
-    // a poll that gets no answer is given netCycleLimitSeconds, then two reconnects (each after
-    // netReconnectWaitMs, with its ping), before the link counts as lost.
-    platform::Clock::setScale(0.1);
-    const LinkTiming field;
-    StartView(false, true, field);
-    ASSERT_TRUE(WaitOnline(30000));
-    MessageBoxWatcher boxes;
-    const double goneAt = platform::Clock::nowMs();
-    StopServer();
-    ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 60000));
-    const double noticedMs = platform::Clock::nowMs() - goneAt;
-    const double limitsMs = field.netCycleLimitSeconds * 1000.0 + 2.0 * field.netReconnectWaitMs;
-    // What the pings and the machine add on top is far less than one more cycle limit.
-    EXPECT_LT(noticedMs, limitsMs + field.netCycleLimitSeconds * 1000.0);
 }

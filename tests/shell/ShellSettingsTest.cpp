@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 using namespace shelltest;
 
@@ -83,11 +84,17 @@ public:
     }
     ~FakeOpener() { qputenv("PATH", m_path); }
 
-    // The files it was given, in order.
+    // The files it was given (as file URLs, which every opener takes), in order.
     QStringList opened() const {
         QFile log(m_dir.filePath("opened"));
         if (!log.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+        QStringList files;
+        for (const QString& url :
+             QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(url.startsWith("file://")) << url.toStdString();
+            files << QUrl(url).toLocalFile();
+        }
+        return files;
     }
 
 private:
