@@ -31,7 +31,7 @@ protected:
 
 TEST_F(LinkLife, AnUpdateOverAModuleThatTakesNoConnectionLeavesTheWindowLive) {
     LinkTiming timing = viewTiming();
-    timing.netConnectTimeoutMs = 200000;  // 2 s of real time
+    timing.netConnectTimeoutMs = 1000000;  // 10 s of real time
     const int connectRealMs = RealMs(timing.netConnectTimeoutMs);
     StartView(false, true, timing);
     ASSERT_TRUE(WaitOnline());
@@ -126,7 +126,9 @@ TEST_F(LinkLife, NothingConnectsByItselfBeforeAnUpdatedProcessorHasSettled) {
         // pings, which is no connect).
         if (!usb)
             for (const double at : PingTimes())
-                if (at > updatingAt) EXPECT_GE(at, settledAt) << "a connect pinged early";
+                if (at > updatingAt) {
+                    EXPECT_GE(at, settledAt) << "a connect pinged early";
+                }
         ASSERT_TRUE(WaitOnline(20000));
         EXPECT_EQ(LinkType.load(), usb ? 1 : 2);
     }

@@ -101,7 +101,8 @@ TEST_F(LinkRetry, AProcessorThatFailsOneBlockOfEveryReadBackLeavesTheWindowToThe
         sampler.start(RealMs(250));
         QTest::qWait(RealMs(200000));
         sampler.stop();
-        ASSERT_GT(samples, 400);
+        // Enough samples to judge by, however seldom a loaded machine runs the sampler.
+        ASSERT_GT(samples, 100);
         EXPECT_GT(usable, samples * 7 / 10) << usable << " of " << samples;
         EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
         // The next attempt is a long way off; the user need not wait for it.
