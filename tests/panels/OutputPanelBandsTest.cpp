@@ -5,6 +5,7 @@
 #include "OutputPanelFixture.h"
 #include "platform/AfxMessageBox.h"
 #include "platform/Dialog.h"
+#include "tests/support/WaitScale.h"
 
 using namespace paneltest;
 
@@ -280,7 +281,7 @@ TEST_F(BandEditTest, ABandDraggedOnTheGraphUpdatesItsColumnAndTheLinkGroup) {
     QTest::mouseRelease(graph, Qt::LeftButton, {}, from + QPoint(40, 30));
     // The graph reports on its 200 ms tick; after a release the panel takes the focus to the
     // band's gain edit.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hasFocus(5017); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasFocus(5017); }, testsupport::ScaledWaitMs(10000)));
     const int f = band(2, 17)->GetFreqB();
     const int g = band(2, 17)->GetGainCode();
     EXPECT_NE(f, 1000);

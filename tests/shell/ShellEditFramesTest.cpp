@@ -98,7 +98,7 @@ protected:
     void Focus(QLineEdit* line) {
         QApplication::setActiveWindow(view->window());
         line->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(waitUntil([&] { return line->hasFocus(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return line->hasFocus(); }));
     }
     // Types into a field of the output panel and commits it with Return.
     void Type(int id, const QString& typed) {

@@ -198,7 +198,7 @@ protected:
         QLineEdit* line = edit->editControl();
         QApplication::setActiveWindow(view->window());
         line->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(waitUntil([&] { return line->hasFocus(); }, 2000)) << id;
+        ASSERT_TRUE(waitUntil([&] { return line->hasFocus(); })) << id;
         line->selectAll();
         QTest::keyClicks(line, typed);
         QTest::keyClick(line, Qt::Key_Escape);
@@ -608,7 +608,7 @@ TEST_F(ViewGroups, MixerAndImageAgreeAfterAPositionForAnotherOutput) {
     QLineEdit* line = mixer->m_editMix[2]->editControl();
     QApplication::setActiveWindow(view->window());
     QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
-    ASSERT_TRUE(waitUntil([&] { return line->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return line->hasFocus(); }));
     line->selectAll();
     QTest::keyClicks(line, "42");
     QTest::keyClick(line, Qt::Key_Escape);

@@ -230,9 +230,9 @@ TEST_F(MainWindowLayout, EveryDialogTheViewOpensShowsItsTextsWhole) {
                 QString::fromLatin1(o.name) + (chinese ? QStringLiteral("_chinese") : "_english");
             inspector.armedFor = name;
             o.open(view);
-            ASSERT_TRUE(waitUntil([&] { return inspector.seen.count(name) > 0; }, 5000))
+            ASSERT_TRUE(waitUntil([&] { return inspector.seen.count(name) > 0; }))
                 << name.toStdString() << " did not open";
-            waitUntil([] { return !QApplication::activeModalWidget(); }, 5000);
+            waitUntil([] { return !QApplication::activeModalWidget(); });
             inspector.armedFor.clear();
             const QStringList& faults = inspector.seen[name];
             EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n"

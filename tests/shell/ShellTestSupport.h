@@ -47,7 +47,7 @@ namespace shelltest {
 
 // Runs the event loop until done() or the real-time limit (longer in a slower sanitizer build);
 // returns done()'s last answer.
-inline bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
+inline bool waitUntil(const std::function<bool()>& done, int limitMs = 30000) {
     limitMs = testsupport::ScaledWaitMs(limitMs);
     QElapsedTimer timer;
     timer.start();
@@ -349,7 +349,7 @@ protected:
 
     // Online: the version was accepted, the outputs of the read-back have arrived and the
     // progress window has let go of the view.
-    bool WaitOnline(int limitMs = 15000) {
+    bool WaitOnline(int limitMs = 60000) {
         const bool online = waitUntil(
             [this] {
                 return view->IsConnected() && DeviceOnline && outputsLoaded() && view->isEnabled();

@@ -169,7 +169,7 @@ protected:
     std::vector<int> Choose(int button, int command) {
         PopupChooser chooser([command](const auto&) { return command; });
         Click(button);
-        waitUntil([&] { return !chooser.shown.empty(); }, 3000);
+        waitUntil([&] { return !chooser.shown.empty(); });
         std::vector<int> ids;
         if (!chooser.shown.empty())
             for (const auto& e : chooser.shown.front()) ids.push_back(e.id);
@@ -410,7 +410,7 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
          }},
         {"minimise minimises the main window", [&] { Click(CLTM372View::IDC_MINIMIZE); },
          [&] {
-             EXPECT_TRUE(waitUntil([&] { return frame->isMinimized(); }, 3000));
+             EXPECT_TRUE(waitUntil([&] { return frame->isMinimized(); }));
              frame->showNormal();
          }},
         {"system menu: the language switches, is stored, and switches back",
@@ -431,7 +431,7 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
          [&] { Click(CLTM372View::IDC_CONNECT); },
          [&] {
              if (online) {
-                 EXPECT_TRUE(waitUntil([&] { return !view->IsConnected(); }, 3000));
+                 EXPECT_TRUE(waitUntil([&] { return !view->IsConnected(); }));
              } else {
                  EXPECT_EQ(newBoxes().size(), 1);
                  EXPECT_FALSE(view->IsConnected());

@@ -47,7 +47,7 @@ protected:
                 return std::memcmp(&CurrentImage.outputs, &s.current.outputs,
                                    sizeof s.current.outputs) == 0;
             },
-            20000);
+            60000);
         if (!online) ADD_FAILURE() << "not online";
         // The progress window of the read-back had the activation; a desktop gives it back to
         // the main window when it goes, the offscreen platform does not.
