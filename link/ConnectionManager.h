@@ -91,7 +91,6 @@ public:
     bool Active() const { return m_active; }
     // The link type to bring back: 1 USB, 2 network.
     int LostLinkType() const { return m_lostType; }
-    void SetLostLinkType(int type) { m_lostType = type; }
     // Links the program opened by itself since the loss was reported.
     int Reconnects() const { return m_reconnects; }
     // A link has been opened, by the user or by the program itself; its read-back starts now.
