@@ -34,8 +34,9 @@
 //   back_ms       until online again (read-back done, the progress window gone)
 //
 // BM_ExitDuringTransferReconnect: a firmware update over the network, online to the simulated
-// module; part way through the transfer the module goes and its port is taken by a listener whose
-// accept queue is full, so the transfer's own reconnect waits for its connect time-out (3 s).
+// module; part way through the transfer the module leaves a data frame unanswered and its port is
+// taken by a listener whose accept queue is full, so the transfer's own reconnect waits for its
+// connect time-out (3 s).
 // While it waits, the program is closed as the main window's close does it: every modal loop
 // ended, then the view destroyed. Counter:
 //   exit_ms  real ms from the close to the view's end (its worker and connects stopped)
@@ -456,26 +457,34 @@ void BM_ExitDuringTransferReconnect(benchmark::State& state) {
             state.SkipWithError("not online at the start, or no image file");
             break;
         }
-        QElapsedTimer sinceTransfer;
-        QElapsedTimer sinceGone;
+        // The eleventh data frame is not answered: the transfer reconnects once its 2 s reply
+        // time has passed, and from then on the module's port takes no connection.
+        std::atomic<bool> lost{false};
+        module.simulator.addFault({sim::SimFault::NoReply, 1, 10, 0, -1, 0x38});
+        module.simulator.setLogger([&](const sim::SimExchange& e) {
+            if (!e.faults.empty() && !lost) {
+                DevicePort = busy.port();
+                lost = true;
+            }
+        });
+        QElapsedTimer sinceLost;
         QElapsedTimer closing;
+        bool clicked = false;
         QTimer driver;
         driver.setInterval(5);
         QObject::connect(&driver, &QTimer::timeout, [&] {
             CUpgradeDlg* d = ShownUpdateDialog();
             if (!d) return;
-            if (!sinceTransfer.isValid()) {
+            if (!clicked) {
+                clicked = true;
                 if (auto* b =
                         qobject_cast<QAbstractButton*>(d->item(CUpgradeDlg::IDC_UPDATE)->widget()))
                     b->click();
-                if (FirmwareMode) sinceTransfer.start();
-            } else if (!sinceGone.isValid() && sinceTransfer.elapsed() > 1500) {
-                // The module goes; whatever takes its port takes no connection.
-                DevicePort = busy.port();
-                module.Stop();
-                sinceGone.start();
-            } else if (sinceGone.isValid() && !closing.isValid() && sinceGone.elapsed() > 2500) {
-                // The transfer has lost its connection and waits for its reconnect.
+            } else if (lost && !sinceLost.isValid()) {
+                sinceLost.start();
+            } else if (sinceLost.isValid() && !closing.isValid() && sinceLost.elapsed() > 2600 &&
+                       FirmwareMode) {
+                // The reply time is over: the transfer waits for its reconnect (3 s).
                 closing.start();
                 platform::ModalLoops::endAll(platform::IDCANCEL);
             }
@@ -489,12 +498,9 @@ void BM_ExitDuringTransferReconnect(benchmark::State& state) {
         }
         shown.reset();
         exitMs = static_cast<double>(closing.elapsed());
+        module.simulator.setLogger({});
         platform::ModalLoops::allow();
         DevicePort = module.port;
-        if (!module.Start()) {
-            state.SkipWithError(qPrintable(module.error));
-            break;
-        }
     }
     state.counters["exit_ms"] = exitMs;
     module.Stop();

@@ -213,80 +213,87 @@ TEST_F(LinkLife, AModuleThatStopsAnsweringIsNotOfferedAndIsFoundWhenBack) {
 // The firmware transfer loses its module part way and reconnects on the I/O worker, to a module
 // that takes no connection (its one client slot held): each way out ends at once, not after the
 // connect's time-out, and the window never waits for it.
-TEST_F(LinkLife, EveryWayOutDuringTheTransfersReconnectEndsAtOnce) {
-    enum class Out { ProgramClose, DialogCloseBox, Quit };
-    for (const Out out : {Out::ProgramClose, Out::DialogCloseBox, Out::Quit}) {
-        SCOPED_TRACE(out == Out::ProgramClose     ? "the program's close"
-                     : out == Out::DialogCloseBox ? "the update dialog's close box"
-                                                  : "the update dialog's Quit");
-        view.reset();
-        document.reset();
-        resetProcessState();
-        simulator.clearFaults();
-        simulator.setLogger({});
-        DevicePort = server.port();
-        LinkTiming timing = viewTiming();
-        timing.netConnectTimeoutMs = 1000000;  // 10 s of real time
-        const int connectRealMs = RealMs(timing.netConnectTimeoutMs);
-        StartView(false, true, timing);
-        ASSERT_TRUE(WaitOnline());
-        ChooseImage();
-        // Part way through the image the module drops the link, and from then on its port is
-        // held by a listener that takes no connection.
-        FullAcceptQueue module;
-        ASSERT_TRUE(module.isFull());
-        std::atomic<int> pingsAtDrop{-1};
-        simulator.addFault({sim::SimFault::DropConnection, 1, 10, 0, -1, 0x38});
-        simulator.setLogger([&](const sim::SimExchange& e) {
-            for (const sim::SimFault f : e.faults)
-                if (f == sim::SimFault::DropConnection && pingsAtDrop < 0) {
-                    DevicePort = module.port();
-                    pingsAtDrop = fake->pings.load();
-                }
-        });
+enum class WayOut { ProgramClose, DialogCloseBox, Quit };
 
-        std::unique_ptr<UiGapMeter> gaps;
-        QElapsedTimer ending;
-        bool clicked = false;
-        RunUpdateDialog([&](CUpgradeDlg* d) {
-            if (!clicked) {
-                clicked = true;
-                Click(d, CUpgradeDlg::IDC_UPDATE);
-                return;
+class LinkLifeWayOut : public LinkLife, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(LinkLifeWayOut, DuringTheTransfersReconnectEndsAtOnce) {
+    const WayOut out = GetParam();
+    LinkTiming timing = viewTiming();
+    timing.netConnectTimeoutMs = 1000000;  // 10 s of real time
+    const int connectRealMs = RealMs(timing.netConnectTimeoutMs);
+    StartView(false, true, timing);
+    ASSERT_TRUE(WaitOnline());
+    ChooseImage();
+    // Part way through the image the module stops answering: the transfer reconnects, and from
+    // then on the module's port is held by a listener that takes no connection.
+    FullAcceptQueue module;
+    ASSERT_TRUE(module.isFull());
+    std::atomic<int> pingsAtLoss{-1};
+    simulator.addFault({sim::SimFault::NoReply, 1, 10, 0, -1, 0x38});
+    simulator.setLogger([&](const sim::SimExchange& e) {
+        for (const sim::SimFault f : e.faults)
+            if (f == sim::SimFault::NoReply && pingsAtLoss < 0) {
+                DevicePort = module.port();
+                pingsAtLoss = fake->pings.load();
             }
-            // The transfer's reconnect has pinged the module and waits for its connect.
-            if (ending.isValid() || pingsAtDrop < 0 || fake->pings <= pingsAtDrop) return;
-            QTest::qWait(50);
-            ASSERT_TRUE(FirmwareMode) << "the update ended before its reconnect";
-            gaps = std::make_unique<UiGapMeter>();
-            ending.start();
-            switch (out) {
-                case Out::ProgramClose:
-                    platform::ModalLoops::endAll(platform::IDCANCEL);
-                    break;
-                case Out::DialogCloseBox:
-                    platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindMessageBox,
-                                                    platform::IDYES);
-                    d->close();
-                    break;
-                case Out::Quit:
-                    platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindMessageBox,
-                                                    platform::IDYES);
-                    Click(d, CUpgradeDlg::IDC_QUIT);
-                    break;
-            }
-        });
-        // The program's close takes the view with it.
-        if (out == Out::ProgramClose) view.reset();
-        ASSERT_TRUE(ending.isValid());
-        const qint64 endedMs = ending.elapsed();
-        EXPECT_LT(endedMs, connectRealMs / 5);
-        EXPECT_LT(gaps->longestMs(), connectRealMs / 5);
-        if (view) {
-            EXPECT_EQ(FirmwareMode.load(), 0) << "the update was cut";
-            EXPECT_EQ(view->IoWorker().IsAlive(), 0);
+    });
+
+    std::unique_ptr<UiGapMeter> gaps;
+    QElapsedTimer ending;
+    bool clicked = false;
+    RunUpdateDialog([&](CUpgradeDlg* d) {
+        if (!clicked) {
+            clicked = true;
+            Click(d, CUpgradeDlg::IDC_UPDATE);
+            return;
         }
-        simulator.setLogger({});
-        platform::ModalLoops::allow();
+        // The transfer's reconnect has pinged the module and waits for its connect.
+        if (ending.isValid() || pingsAtLoss < 0 || fake->pings <= pingsAtLoss) return;
+        QTest::qWait(50);
+        ASSERT_TRUE(FirmwareMode) << "the update ended before its reconnect";
+        gaps = std::make_unique<UiGapMeter>();
+        ending.start();
+        switch (out) {
+            case WayOut::ProgramClose:
+                platform::ModalLoops::endAll(platform::IDCANCEL);
+                break;
+            case WayOut::DialogCloseBox:
+                platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindMessageBox,
+                                                platform::IDYES);
+                d->close();
+                break;
+            case WayOut::Quit:
+                platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindMessageBox,
+                                                platform::IDYES);
+                Click(d, CUpgradeDlg::IDC_QUIT);
+                break;
+        }
+    });
+    // The program's close takes the view with it.
+    if (out == WayOut::ProgramClose) view.reset();
+    simulator.setLogger({});
+    platform::ModalLoops::allow();
+    ASSERT_TRUE(ending.isValid());
+    EXPECT_LT(ending.elapsed(), connectRealMs / 5);
+    EXPECT_LT(gaps->longestMs(), connectRealMs / 5);
+    if (view) {
+        EXPECT_EQ(FirmwareMode.load(), 0) << "the update was cut";
+        EXPECT_EQ(view->IoWorker().IsAlive(), 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, LinkLifeWayOut,
+                         ::testing::Values(WayOut::ProgramClose, WayOut::DialogCloseBox,
+                                           WayOut::Quit),
+                         [](const ::testing::TestParamInfo<WayOut>& info) {
+                             switch (info.param) {
+                                 case WayOut::ProgramClose:
+                                     return "TheProgramsClose";
+                                 case WayOut::DialogCloseBox:
+                                     return "TheUpdateDialogsCloseBox";
+                                 case WayOut::Quit:
+                                     break;
+                             }
+                             return "TheUpdateDialogsQuit";
+                         });
