@@ -317,7 +317,13 @@ void CConnectionManager::Attempt() {
     }
     // While the module does not answer its ping the watchdog looks for it and says when it is
     // back (a watchdog connect).
-    if (!m_net.GetReachable() || ConnectNetwork(Asker::Quiet) == 0) Schedule();
+    if (!m_net.GetReachable()) {
+        Schedule();
+        return;
+    }
+    // A connect that cannot begin (the PC is off the module's subnet) is a failure, scheduled
+    // again and told (last: the program may be closed while its message is up).
+    ConnectNetwork(Asker::Quiet);
 }
 
 bool CConnectionManager::Recovering() const {
