@@ -1,7 +1,8 @@
 // CLTM372View: the processor's six preset memories. The Recall and Store buttons open the memory
-// dialog; its buttons recall a memory into the editor, store the current settings into one under
-// a name, or (right click) delete one. The preset grid dialog of the machine-preset commands
-// reaches the same memories. The sound-field buttons choose an entry of the system settings.
+// dialog, or turn the open one to their mode; its buttons recall a memory into the editor, store
+// the current settings into one under a name, or (right click) delete one. The preset grid dialog
+// of the machine-preset commands reaches the same memories. The sound-field buttons choose an entry
+// of the system settings.
 #include "shell/LTM372View.h"
 
 #include "controls/skin/XPButton.h"
@@ -65,9 +66,17 @@ void CLTM372View::OnStoreButton() {
 }
 
 void CLTM372View::RunMemoryDialog(int mode) {
+    // The dialog stays open after a store or a recall, below the graph, in sight of both buttons:
+    // a press on either while it runs turns it to that button's mode, so that Recall never ends
+    // in a store nor Store in a recall.
+    if (OpenMemoryDialog) {
+        OpenMemoryDialog->SetMode(mode);
+        return;
+    }
     CLoadSaveDlg dlg;
     dlg.m_pView = this;
     dlg.SetMode(mode);
+    dlg.LetThrough({child(IDC_RECALL), child(IDC_STORE)});
     // Below the response graph, level with the Recall button: the curve and its handles stay in
     // sight while a memory is chosen (centred over the window, the dialog would hide them). With
     // the window partly off the screen, the dialog takes the place on it that hides least of
