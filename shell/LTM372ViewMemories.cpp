@@ -1,8 +1,7 @@
 // CLTM372View: the processor's six preset memories. The Recall and Store buttons open the memory
-// dialog, or turn the open one to their mode; its buttons recall a memory into the editor, store
-// the current settings into one under a name, or (right click) delete one. The preset grid dialog
-// of the machine-preset commands reaches the same memories. The sound-field buttons choose an entry
-// of the system settings.
+// dialog (or turn the open one to their mode); it recalls a memory into the editor, stores the
+// current settings into one under a name, or (right click) deletes one. The preset grid dialog of
+// the machine-preset commands reaches the same memories. Sound-field buttons: a settings entry.
 #include "shell/LTM372View.h"
 
 #include "controls/skin/XPButton.h"
@@ -66,9 +65,7 @@ void CLTM372View::OnStoreButton() {
 }
 
 void CLTM372View::RunMemoryDialog(int mode) {
-    // The dialog stays open after a store or a recall, below the graph, in sight of both buttons:
-    // a press on either while it runs turns it to that button's mode, so that Recall never ends
-    // in a store nor Store in a recall.
+    // Pressed while the dialog is open, Recall and Store turn it to their own mode.
     if (OpenMemoryDialog) {
         OpenMemoryDialog->SetMode(mode);
         return;

@@ -255,8 +255,8 @@ void CLoadSaveDlg::LetThrough(std::initializer_list<QWidget*> widgets) {
 void CLoadSaveDlg::setVisible(bool visible) {
     if (visible && !isVisible() && !m_letThrough.empty() &&
         windowModality() == Qt::ApplicationModal) {
-        // Modal to no window of its own, Qt blocks none: the windows behind are held back here
-        // instead, so that the buttons let through still take their clicks.
+        // Window-modal without a parent window, the dialog makes Qt block no window (Qt would drop
+        // every click on the buttons let through): the filter below holds the others back.
         setWindowModality(Qt::WindowModal);
         qApp->installEventFilter(this);
         m_holding = true;
