@@ -1,7 +1,7 @@
 // CLTM372View: the processor's six preset memories. The Recall and Store buttons open the memory
-// dialog; its buttons recall a memory into the editor, store the current settings into one under
-// a name, or (right click) delete one. The preset grid dialog of the machine-preset commands
-// reaches the same memories. The sound-field buttons choose an entry of the system settings.
+// dialog (or turn the open one to their mode); it recalls a memory into the editor, stores the
+// current settings into one under a name, or (right click) deletes one. The preset grid dialog of
+// the machine-preset commands reaches the same memories. Sound-field buttons: a settings entry.
 #include "shell/LTM372View.h"
 
 #include "controls/skin/XPButton.h"
@@ -65,9 +65,15 @@ void CLTM372View::OnStoreButton() {
 }
 
 void CLTM372View::RunMemoryDialog(int mode) {
+    // Pressed while the dialog is open, Recall and Store turn it to their own mode.
+    if (OpenMemoryDialog) {
+        OpenMemoryDialog->SetMode(mode);
+        return;
+    }
     CLoadSaveDlg dlg;
     dlg.m_pView = this;
     dlg.SetMode(mode);
+    dlg.LetThrough({child(IDC_RECALL), child(IDC_STORE)});
     // Below the response graph, level with the Recall button: the curve and its handles stay in
     // sight while a memory is chosen (centred over the window, the dialog would hide them). With
     // the window partly off the screen, the dialog takes the place on it that hides least of

@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "shell/LTM372View.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -40,6 +41,38 @@ constexpr int kStoreCn = 1272;
 constexpr int kStoreEn = 1270;
 constexpr int kRecallCn = 1271;
 constexpr int kRecallEn = 1269;
+
+int BackgroundId(int mode, bool cn) {
+    return mode == CLoadSaveDlg::ModeStore ? (cn ? kStoreCn : kStoreEn)
+                                           : (cn ? kRecallCn : kRecallEn);
+}
+
+// The user's input: what a window held back must not receive.
+bool IsInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
 
 // Where the buttons sit on the background, in pixels: the close button at the top right, the
 // memories in two rows of three below the title band.
@@ -183,12 +216,81 @@ bool CLoadSaveDlg::onInitDialog() {
         ShowMemoryCaption(m);
     }
 
-    const int background =
-        m_nMode == ModeStore ? (cn ? kStoreCn : kStoreEn) : (cn ? kRecallCn : kRecallEn);
-    m_bmpBackground = platform::Resources::global().bitmap(background, platform::languageFor(cn));
-    setFixedSize(m_bmpBackground.size());
+    ShowMode();
     setKeyFilter(true);
     OpenMemoryDialog = this;
+    return true;
+}
+
+void CLoadSaveDlg::SetMode(int mode) {
+    m_nMode = mode == ModeStore ? ModeStore : ModeRecall;
+    if (!isCreated()) return;
+    ShowMode();
+    if (!isVisible()) return;
+    raise();
+    activateWindow();
+}
+
+QString CLoadSaveDlg::ModeTitle(int mode) {
+    if (mode == ModeStore)
+        return ChineseUi ? QStringLiteral("保存场景") : QStringLiteral("Store Memory");
+    return ChineseUi ? QStringLiteral("调用场景") : QStringLiteral("Recall Memory");
+}
+
+void CLoadSaveDlg::ShowMode() {
+    const bool cn = ChineseUi != 0;
+    m_bmpBackground =
+        platform::Resources::global().bitmap(BackgroundId(m_nMode, cn), platform::languageFor(cn));
+    if (!m_bmpBackground.isNull()) setFixedSize(m_bmpBackground.size());
+    setWindowTitle(ModeTitle(m_nMode));
+    update();
+}
+
+void CLoadSaveDlg::LetThrough(std::initializer_list<QWidget*> widgets) {
+    m_letThrough.clear();
+    for (QWidget* w : widgets)
+        if (w) m_letThrough.emplace_back(w);
+}
+
+void CLoadSaveDlg::setVisible(bool visible) {
+    if (visible && !isVisible() && !m_letThrough.empty() &&
+        windowModality() == Qt::ApplicationModal) {
+        // Window-modal without a parent window, the dialog makes Qt block no window (Qt would drop
+        // every click on the buttons let through): the filter below holds the others back.
+        setWindowModality(Qt::WindowModal);
+        qApp->installEventFilter(this);
+        m_holding = true;
+    }
+    Dialog::setVisible(visible);
+    if (!visible && m_holding) {
+        qApp->removeEventFilter(this);
+        m_holding = false;
+    }
+}
+
+bool CLoadSaveDlg::IsHeldInput(QObject* watched, const QEvent* event) const {
+    if (!m_holding || !IsInput(event->type()) || !watched->isWidgetType()) return false;
+    const auto* widget = static_cast<const QWidget*>(watched);
+    const QWidget* top = widget->window();
+    // The dialog's own controls, and the boxes it opens (modal windows of their own), keep their
+    // input; so do pop-ups and tips, which no held window can open.
+    if (top == this || top->windowModality() != Qt::NonModal) return false;
+    if (top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip) return false;
+    for (const QPointer<QWidget>& w : m_letThrough)
+        if (w && (w == widget || w->isAncestorOf(widget))) return false;
+    return true;
+}
+
+bool CLoadSaveDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (!IsHeldInput(watched, event)) return Dialog::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Taken as overridden: no shortcut of a held window fires either.
+        event->accept();
+    } else if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+        // A click on a held window brings the dialog forward, which keeps the keyboard.
+        raise();
+        activateWindow();
+    }
     return true;
 }
 

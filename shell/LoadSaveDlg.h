@@ -6,6 +6,11 @@
 // memory button offers to delete that memory in either mode. The close button at the top right
 // ends the dialog; Enter and Escape do not.
 //
+// The dialog waits in a modal loop of its own, and the windows open behind it take no input while
+// it runs, as under any modal dialog, except the widgets let through (the view's Recall and Store
+// buttons): pressed while it is open, they turn it to their own mode, face, title and all, so that
+// a click on a memory always does what the last pressed button says.
+//
 // MemoryDialogOpen is 1 from construction until the dialog closes: only then do the memory
 // buttons report right clicks.
 //
@@ -14,12 +19,15 @@
 
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <array>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 class CBitButton;
 class CLTM372View;
@@ -42,7 +50,13 @@ public:
     explicit CLoadSaveDlg(QWidget* parent = nullptr);
     ~CLoadSaveDlg() override;
 
-    void SetMode(int mode) { m_nMode = mode; }
+    // On an open dialog, the face and the title follow the mode at once and the dialog comes to
+    // the front: the next memory click stores or recalls as the mode now says.
+    void SetMode(int mode);
+    // Widgets of other windows that keep their input while the dialog runs (set before the run).
+    void LetThrough(std::initializer_list<QWidget*> widgets);
+    // "保存场景" / "Store Memory", "调用场景" / "Recall Memory": the window title of the mode.
+    static QString ModeTitle(int mode);
     // Where the dialog's top-left corner goes when it shows (screen pixels); unset, it is centred
     // over its owner. A place that is not wholly on the screen gives way to the place on it that
     // covers least of keepClear (screen pixels: what the user is to keep in sight).
@@ -83,8 +97,13 @@ protected:
     bool preTranslateKey(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowMode();
+    // Whether the event is input to a window the dialog holds back (not one let through).
+    bool IsHeldInput(QObject* watched, const QEvent* event) const;
     void OnMemoryButton(int memory);
     void OnMemoryRightClick(int controlId);
     void SetCaption(int memory, const QString& text);
@@ -97,4 +116,6 @@ private:
     QPixmap m_bmpBackground;
     std::optional<QPoint> m_place;
     QRect m_keepClear;
+    std::vector<QPointer<QWidget>> m_letThrough;
+    bool m_holding = false;
 };
