@@ -3,6 +3,7 @@
 
 #include "link/LinkMessages.h"
 #include "link/LinkState.h"
+#include "link/QueueLock.h"
 #include "platform/Clock.h"
 
 #include <chrono>
@@ -393,6 +394,13 @@ void CIoWorker::PostToView(Run& run, unsigned msg, platform::WPARAM wParam,
 void CIoWorker::QueueChangeScanFrame(Run& run) {
     if (!m_services.changeScan) return;
     OutsideCall call(run);
+    // The frame is built and queued under one hold of the queue lock, and only into a queue that
+    // is still empty. A read-back the view queues meanwhile so lies wholly after the frame (the
+    // change reaches the processor before it is read) or wholly before the scan (which then waits
+    // for the queue to run empty again). Built first and queued behind a read-back, the frame
+    // would set the processor after the read had put the old value in the image.
+    std::lock_guard queue(QueueLock());
+    if (m_engine.GetHead() != nullptr) return;
     if (std::unique_ptr<CSendData> frame = m_services.changeScan())
         m_engine.Enqueue(std::move(frame));
 }

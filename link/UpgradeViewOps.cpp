@@ -107,8 +107,7 @@ int CUpgradeViewOps::ReopenNetwork(int keepTrying) {
     Call(m_hooks.cancelNetConnect);
     FirmwareMode = 0;
     ClearQueue();
-    // The Chinese text in both languages, as the tip line has always shown it.
-    m_progress.SetTip(QString::fromUtf8(UpdateFailed.chinese));
+    m_progress.SetTip(FirmwareText(UpdateFailed));
     m_view.postMessage(WM_FIRMWARE_FAILED, 0, 0);
     return 0;
 }

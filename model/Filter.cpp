@@ -124,11 +124,11 @@ void CFilter::SetFamily(int family, int mark) {
     if (mark == 1) Mark();
 }
 
-void CFilter::SetKind(int kind) {
+void CFilter::SetKind(int kind, int mark) {
     m_kind = kind;
     if (kind == kLowPass) m_deviceFreq = 20000;
     UpdateResponse();
-    Mark();
+    if (mark == 1) Mark();
 }
 
 void CFilter::SetGainCode(int code) {

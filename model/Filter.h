@@ -70,11 +70,13 @@ public:
     CFilterSliderSink* GetNotifyWnd() const { return m_notify; }
 
     // --- setters. mark 1 is the edit form (the user changed the value: the change flag takes
-    // DeviceOnline), mark 0 the load form (from the image or a default: nothing is marked).
+    // DeviceOnline), mark 0 the load form (from the image or a default: nothing is marked, and
+    // SetFreq sets the device frequency to the target). The setters without a mark always take
+    // the edit form.
     void SetFreq(int frequency, int mark);
     void SetSlope(int slope, int mark);
     void SetFamily(int family, int mark);
-    void SetKind(int kind);
+    void SetKind(int kind, int mark = 1);
     void SetGainCode(int code);
     void SetBandwidthCode(int code);
     void SetOff(int state);

@@ -49,6 +49,9 @@ int CKTVEQ::GetUnitIndexByte(int n) const {
 }
 
 // --- builders
+// A default is not an edit: every builder uses the load form of the setters, so a data set built
+// while a link is up (DeviceOnline set) starts with target and device frequency equal and nothing
+// marked for sending, as one built at start-up does.
 
 // The microphone's and the music inputs' crossovers: Bessel, two slopes, 12 dB/oct.
 void CKTVEQ::AppendCrossovers(int crossoverUnit, int lowPassFreq) {
@@ -56,11 +59,11 @@ void CKTVEQ::AppendCrossovers(int crossoverUnit, int lowPassFreq) {
     const int freqs[2] = {20, lowPassFreq};
     for (int k = 0; k < 2; ++k) {
         CFilter* x = Append();
-        x->SetKind(kinds[k]);
-        x->SetSlope(0, 1);
-        x->SetFamily(CFilter::kBessel, 1);
+        x->SetKind(kinds[k], 0);
+        x->SetSlope(0, 0);
+        x->SetFamily(CFilter::kBessel, 0);
         x->SetBandFlag(0);
-        x->SetFreq(freqs[k], 1);
+        x->SetFreq(freqs[k], 0);
         x->SetUnitIndex(crossoverUnit);
         x->SetTwoSlope(1);
     }
@@ -69,14 +72,14 @@ void CKTVEQ::AppendCrossovers(int crossoverUnit, int lowPassFreq) {
 void CKTVEQ::BuildMicBands(int count, int crossoverUnit, int lowPassFreq) {
     for (int i = 0; i <= count; ++i) {
         CFilter* band = Append();
-        band->SetFreq(TableEntry(Band15Frequencies, i), 1);
+        band->SetFreq(TableEntry(Band15Frequencies, i), 0);
         if (i == 0) {
-            band->SetSlope(0, 1);
-            band->SetKind(CFilter::kLowShelf);
+            band->SetSlope(0, 0);
+            band->SetKind(CFilter::kLowShelf, 0);
         }
         if (i == count) {
-            band->SetSlope(0, 1);
-            band->SetKind(CFilter::kHighShelf);
+            band->SetSlope(0, 0);
+            band->SetKind(CFilter::kHighShelf, 0);
         }
         band->SetUnitIndex(i);
     }
@@ -88,7 +91,7 @@ void CKTVEQ::BuildInputBands(int count, int crossoverUnit, int lowPassFreq) {
         CFilter* band = Append();
         // bands 0-14 on the 15-band table, from 15 on again along the ISO table
         band->SetFreq(
-            i <= 14 ? TableEntry(Band15Frequencies, i) : TableEntry(IsoBandFrequencies, i), 1);
+            i <= 14 ? TableEntry(Band15Frequencies, i) : TableEntry(IsoBandFrequencies, i), 0);
         band->SetUnitIndex(i);
     }
     AppendCrossovers(crossoverUnit, lowPassFreq);
@@ -97,17 +100,17 @@ void CKTVEQ::BuildInputBands(int count, int crossoverUnit, int lowPassFreq) {
 void CKTVEQ::BuildEffectBands(int count, int crossoverUnit, int lowPassFreq) {
     for (int i = 0; i <= count; ++i) {
         CFilter* band = Append();
-        band->SetFreq(TableEntry(EffectBandFrequencies, i), 1);
+        band->SetFreq(TableEntry(EffectBandFrequencies, i), 0);
         band->SetUnitIndex(i);
     }
     const int kinds[2] = {CFilter::kHighPass, CFilter::kLowPass};
     const int freqs[2] = {20, lowPassFreq};
     for (int k = 0; k < 2; ++k) {
         CFilter* x = Append();
-        x->SetKind(kinds[k]);
+        x->SetKind(kinds[k], 0);
         x->SetBandFlag(0);
-        x->SetFamily(CFilter::kBessel, 1);
-        x->SetFreq(freqs[k], 1);
+        x->SetFamily(CFilter::kBessel, 0);
+        x->SetFreq(freqs[k], 0);
         x->SetUnitIndex(crossoverUnit);
         x->SetTwoSlope(1);  // the slope stays 2: computed as 24 dB/oct, without a text
         x->SetDragMode(8);
@@ -118,17 +121,17 @@ void CKTVEQ::BuildOutputBands(int count, int crossoverUnit, int highPassDragMode
                               int lowPassFreq) {
     for (int i = 0; i <= count; ++i) {
         CFilter* band = Append();
-        band->SetFreq(TableEntry(IsoBandFrequencies, i), 1);
+        band->SetFreq(TableEntry(IsoBandFrequencies, i), 0);
         band->SetUnitIndex(i);
     }
     CFilter* hpf = Append();  // Linkwitz-Riley 24 dB/oct: the defaults
-    hpf->SetKind(CFilter::kHighPass);
+    hpf->SetKind(CFilter::kHighPass, 0);
     hpf->SetBandFlag(0);
     hpf->SetFreq(highPassFreq, 0);
     hpf->SetUnitIndex(crossoverUnit);
     hpf->SetDragMode(highPassDragMode);
     CFilter* lpf = Append();
-    lpf->SetKind(CFilter::kLowPass);
+    lpf->SetKind(CFilter::kLowPass, 0);
     lpf->SetBandFlag(0);
     lpf->SetFreq(lowPassFreq, 0);
     lpf->SetUnitIndex(crossoverUnit);
@@ -213,7 +216,7 @@ bool CKTVEQ::UnpackBand(const BandRecord& unit, int n) {
     f->SetGainCode(unit.gain.getSigned() - 400);
     f->SetBandwidthCode(unit.qCode.getSigned());
     f->SetSlope(unit.slope, 1);
-    f->SetKind(unit.kind);
+    f->SetKind(unit.kind, 1);
     f->SetFreq(unit.frequency.getSigned(), 0);  // the load form: device := target
     f->StepDeviceFreq(0);  // clears the flag that the setters above may have set
     f->ReleaseResponse();

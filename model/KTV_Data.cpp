@@ -23,6 +23,11 @@ SharedText LastCustomName;
 
 CKTV_Data::CKTV_Data() {
     InitLinkGroups();
+    // What the routes set up is the start, not an edit: built while DeviceOnline is set (a view
+    // made again in a process that was online), their setters would have marked it for sending.
+    Guard lock(ModelMutex());
+    ClearChannelMarks();
+    for (int j = 0; j < m_outRoute.GetSize(); ++j) m_outRoute.GetAt(j)->SetNameChanged(0);
 }
 
 CKTV_Data::~CKTV_Data() {
@@ -79,12 +84,35 @@ void CKTV_Data::WriteAllToImage() {
 
 void CKTV_Data::ClearAllChanges(int value) {
     Guard lock(ModelMutex());
+    ClearChannelMarks();
+    PendingSystemUnit5 = value;
+    PendingSystemUnit2 = 0;
+}
+
+namespace {
+
+// A channel's ClearChanges takes one step of a run; the rest are taken here at once. Each step
+// moves the device frequency an octave toward the target or onto it: a run across the audio
+// band ends within a dozen, and 64 cover any frequency an int holds.
+void EndFrequencyRuns(const CKTVEQ& eq) {
+    for (int i = 0; i < eq.GetSize(); ++i) {
+        CFilter* f = eq.GetAt(i);
+        for (int step = 0; step < 64 && f->IsChanged() != 0; ++step) f->StepDeviceFreq(0);
+    }
+}
+
+}  // namespace
+
+void CKTV_Data::ClearChannelMarks() {
     m_effect.ClearChanges(0);
     m_micRoute.ClearChanges(0);
     m_musicRoute.ClearChanges(0);
     m_outRoute.ClearChanges(0);
-    PendingSystemUnit5 = value;
-    PendingSystemUnit2 = 0;
+    EndFrequencyRuns(m_effect.GetEQ());
+    for (int i = 0; i < m_micRoute.GetSize(); ++i) EndFrequencyRuns(m_micRoute.GetAt(i)->GetEq());
+    for (int i = 0; i < m_musicRoute.GetSize(); ++i)
+        EndFrequencyRuns(m_musicRoute.GetAt(i)->GetEq());
+    for (int j = 0; j < m_outRoute.GetSize(); ++j) EndFrequencyRuns(m_outRoute.GetAt(j)->GetEq());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,6 +73,10 @@ public:
     // Every channel into CurrentImage through its own whole-channel writer; builds no frame.
     void WriteAllToImage();
     // ClearChanges(0) on every channel, PendingSystemUnit5 := value, PendingSystemUnit2 := 0.
+    // The view calls it when a link opens or closes, so a frequency run still under way is ended
+    // too (its device frequency takes the target, unmarked): its remaining frames would otherwise
+    // go out after the next link's read-back and leave the processor at the target while the
+    // image holds the step that was read back.
     void ClearAllChanges(int value);
 
     // --- response graph
@@ -100,6 +104,8 @@ private:
     std::unique_ptr<CSendData> PresetNameStep(bool& postCustom);
     std::unique_ptr<CSendData> OutputStep(CKTV_OutData& output);
     std::unique_ptr<CSendData> OutputCrossoverAndMix(CKTV_OutData& output);
+    // ClearChanges(0) on every channel, then every frequency run ended (see ClearAllChanges).
+    void ClearChannelMarks();
 
     CEffect_Data m_effect;
     CKTV_MicRoute m_micRoute;

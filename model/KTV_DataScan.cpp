@@ -6,7 +6,8 @@
 //      view);
 //   4. the first marked unit: music inputs 0-3 (main, threshold, bands), then outputs 0-7 (name,
 //      main, limiter, crossover and mix units in the order MixUnitsFirst selects, bands);
-//   5. the status poll (also while ChangeScanHeld is set, in place of steps 3 and 4).
+//   5. the status poll (also while ChangeScanHeld is set, in place of steps 3 and 4, and while
+//      DeviceOnline is clear, in place of step 4).
 // A unit frame sets PresetEdited. A marked band or crossover filter is stepped before it is packed:
 // a frequency move reaches the processor as a run of frames, each device frequency at most double
 // or half the one before, the last carrying the target and clearing the mark.
@@ -17,6 +18,7 @@
 
 #include "model/ChangeScanFlags.h"
 #include "model/DeviceFrame.h"
+#include "model/DeviceOnline.h"
 #include "model/ModelMessages.h"
 #include "model/ParameterImage.h"
 #include "model/TextFields.h"
@@ -78,6 +80,10 @@ std::unique_ptr<CSendData> CKTV_Data::NextChangeLocked(bool& postCustom) {
     if (PresetEdited.load() != 0) {
         if (auto frame = PresetNameStep(postCustom)) return frame;
     }
+    // No processor data is loaded (offline, or a read-back is replacing the preset): a unit
+    // marked before would cross the read-back, set on the processor after the read put the
+    // processor's value in the image. Once the data set is loaded, what is marked still goes.
+    if (DeviceOnline.load() == 0) return BuildUnitWriteFrame(StatusPollType, 0, 0);
 
     for (int i = 0; i < m_musicRoute.GetSize(); ++i) {
         if (auto frame = m_musicRoute.GetAt(i)->TakeChangeFrame()) return Edited(std::move(frame));

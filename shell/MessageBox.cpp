@@ -75,11 +75,11 @@ bool CMessageBox::onInitDialog() {
     if (m_stcText) {
         m_stcText->modifyStyle(SS_RIGHT, SS_CENTER | SS_NOPREFIX);
         m_stcText->setText(m_strText);
-        // The text can be selected and copied (a file's path, to open it by hand; a message
-        // to pass on); a click gives it the focus for the copy keys, Tab still skips it.
+        // The text can be selected with the mouse and copied (a file's path, to open it by
+        // hand; a message to pass on); a click gives it the focus for the copy keys, Tab still
+        // skips it. It is no field: no text cursor shows in it, the keys do not move through it.
         if (auto* label = m_stcText->widgetAs<QLabel>())
-            label->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                           Qt::TextSelectableByKeyboard);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     setWindowTitle(m_strCaption);
 

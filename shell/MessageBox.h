@@ -2,7 +2,8 @@
 // The program's own message box: every message, question and warning of the program (and of the
 // lower layers, through platform::AfxMessageBox) is shown by CMessageBox on dialog template 115,
 // with button texts in the interface language, a caption chosen by a code and an optional
-// self-closing timer. Its text can be selected and copied (mouse, or the copy keys once clicked).
+// self-closing timer. Its text can be selected with the mouse and copied (the copy keys once
+// clicked); it shows no text cursor and takes no typing.
 //
 // Codes: 0 (and any value not listed) keep the caption given; 2000 and 2001 give "提示"/"Prompting"
 // and "警告"/"Warning" by ChineseUi; -2 "提示", -3 "Prompting", -4 "警告", -5 "Warning" whatever

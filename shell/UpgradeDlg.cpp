@@ -365,8 +365,7 @@ void CUpgradeDlg::OnPollResult(int result) {
         if (m_pollThread) m_pollThread->StopTimer();
     }
     UpgradeWaiting = 0;
-    // The Chinese text in both languages, as the tip line has always shown it.
-    if (result == 0) m_progress.SetTip(QString::fromUtf8(UpdateFailed.chinese));
+    if (result == 0) m_progress.SetTip(FirmwareText(UpdateFailed));
 }
 
 void CUpgradeDlg::Leave() {

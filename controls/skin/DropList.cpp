@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QWheelEvent>
 
@@ -74,7 +75,11 @@ void CDropList::insertAt(int index, const DropListItem& item, const QString& tex
     m_texts.insert(m_texts.begin() + index, text);
     m_nCurrentItem = index;
     if (m_nCurSel >= index) ++m_nCurSel;
-    m_nItemHeight = std::max(m_nItemHeight, lineHeight(text));
+    // A list on screen measures the new entry at once; a hidden one when its rows are needed.
+    if (!isVisible())
+        m_bHeightStale = true;
+    else if (!m_bHeightStale)
+        m_nItemHeight = std::max(m_nItemHeight, lineHeight(text));
     updateScrollBar();
     update();
 }
@@ -172,6 +177,7 @@ void CDropList::SetFont(const QFont* font, int cellHeight) {
 
 void CDropList::SetItemHeight(int height) {
     m_nSetItemHeight = std::max(1, height);
+    m_nItemHeight = m_nSetItemHeight;
     fitItemHeight();
     updateScrollBar();
     update();
@@ -185,9 +191,20 @@ int CDropList::lineHeight(const QString& text) const {
 }
 
 void CDropList::fitItemHeight() {
-    int height = m_nSetItemHeight;
-    for (const QString& text : m_texts) height = std::max(height, lineHeight(text));
-    m_nItemHeight = height;
+    // Hidden, the entries are measured only when the rows are needed: the list of a selector
+    // often holds entries of the other language for a moment, and measuring one draws its face in.
+    m_bHeightStale = true;
+    if (isVisible()) rowHeight();
+}
+
+int CDropList::rowHeight() const {
+    if (m_bHeightStale) {
+        int height = m_nSetItemHeight;
+        for (const QString& text : m_texts) height = std::max(height, lineHeight(text));
+        m_nItemHeight = height;
+        m_bHeightStale = false;
+    }
+    return m_nItemHeight;
 }
 
 void CDropList::SetItemColor(COLORREF color) {
@@ -203,11 +220,11 @@ void CDropList::SetHighlightColor(COLORREF color) {
 // ---- geometry and scrolling ---------------------------------------------------------------------
 
 int CDropList::VisibleRows() const {
-    return std::max(1, height() / m_nItemHeight);
+    return std::max(1, height() / rowHeight());
 }
 
 bool CDropList::IsScrollBarVisible() const {
-    return GetCount() * m_nItemHeight > height();
+    return GetCount() * rowHeight() > height();
 }
 
 int CDropList::clientWidth() const {
@@ -216,13 +233,14 @@ int CDropList::clientWidth() const {
 
 CRect CDropList::GetItemRect(int index) const {
     if (index < 0 || index >= GetCount()) return {};
-    const int top = (index - m_nTopIndex) * m_nItemHeight;
-    return {0, top, clientWidth(), top + m_nItemHeight};
+    const int row = rowHeight();
+    const int top = (index - m_nTopIndex) * row;
+    return {0, top, clientWidth(), top + row};
 }
 
 int CDropList::ItemFromPoint(QPoint point) const {
     if (point.x() < 0 || point.x() >= clientWidth() || point.y() < 0) return -1;
-    const int index = m_nTopIndex + point.y() / m_nItemHeight;
+    const int index = m_nTopIndex + point.y() / rowHeight();
     return index < GetCount() ? index : -1;
 }
 
@@ -234,6 +252,11 @@ void CDropList::SetTopIndex(int index) {
 }
 
 void CDropList::ensureVisible(int index) {
+    // Hidden, the selection is brought into view when the list shows.
+    if (!isVisible()) {
+        m_bEnsureSelectionVisible = true;
+        return;
+    }
     if (index < m_nTopIndex)
         SetTopIndex(index);
     else if (index >= m_nTopIndex + VisibleRows())
@@ -241,6 +264,8 @@ void CDropList::ensureVisible(int index) {
 }
 
 void CDropList::updateScrollBar() {
+    // Hidden, the bar is set when the list shows.
+    if (!isVisible()) return;
     const bool show = IsScrollBarVisible();
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     m_pScrollBar->setGeometry(width() - extent, 0, extent, height());
@@ -315,6 +340,15 @@ void CDropList::DrawItem(QPainter& painter, int index, bool highlighted) {
 void CDropList::resizeEvent(QResizeEvent* event) {
     Window::resizeEvent(event);
     updateScrollBar();
+}
+
+void CDropList::showEvent(QShowEvent* event) {
+    Window::showEvent(event);
+    updateScrollBar();
+    if (m_bEnsureSelectionVisible) {
+        m_bEnsureSelectionVisible = false;
+        if (m_nCurSel >= 0 && m_nCurSel < GetCount()) ensureVisible(m_nCurSel);
+    }
 }
 
 void CDropList::mouseMoveEvent(QMouseEvent* event) {

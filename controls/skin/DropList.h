@@ -92,7 +92,9 @@ public:
     // is drawn in a face whose line is taller than the item font's own. Chinese text falls back
     // to the CJK face, whose characters reach above and below Arial's cell: its rows take that
     // face's whole line, so that no character is cut at a row's edges.
-    int GetItemHeight() const { return m_nItemHeight; }
+    // A hidden list measures its entries only when the height is asked for (here, or by the
+    // geometry below): entries replaced before that never draw their face in.
+    int GetItemHeight() const { return rowHeight(); }
     void SetItemHeight(int height);
     // Background and border colour of the entries; colour of the highlight.
     void SetItemColor(platform::COLORREF color);
@@ -116,6 +118,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -131,8 +134,10 @@ private:
     // A change of selection made by the user: select, then LBN_SELCHANGE to the parent.
     void userSelect(int index, std::optional<QPoint> pointer);
     void ensureVisible(int index);
-    // The row height again from the height set and the lines the entries' texts need.
+    // The row height is to be found again from the height set and the lines the entries' texts
+    // need: at once while the list is on screen, else when rowHeight is next asked.
     void fitItemHeight();
+    int rowHeight() const;
     // The row height a text needs beyond the cell: its line when it is drawn in a face taller
     // than the item font's own, else 0.
     int lineHeight(const QString& text) const;
@@ -146,7 +151,11 @@ private:
     int m_nCurrentItem = -1;  // the entry whose record is the current item record
     int m_nCurSel = -1;
     int m_nTopIndex = 0;
-    int m_nItemHeight = DefaultItemHeight;
+    mutable int m_nItemHeight = DefaultItemHeight;
+    // The entries have not all been measured since the last change that needs it.
+    mutable bool m_bHeightStale = false;
+    // A selection made while hidden is brought into view when the list shows.
+    bool m_bEnsureSelectionVisible = false;
     int m_nSetItemHeight = DefaultItemHeight;  // as set; the rows may need more
     const QFont* m_pItemFont = nullptr;
     QFont m_headingFont;

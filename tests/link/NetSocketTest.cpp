@@ -22,8 +22,18 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 
 class NetSocketTest : public ::testing::Test {
 protected:
+    // Socket time-outs the test's own peer thread always beats, however busy the machine: they
+    // only end a test whose peer never answers (the kernel counts them in real time, 10 s here).
+    // A test of the time-outs themselves passes its own.
+    static LinkTiming patientTiming() {
+        LinkTiming t = relaxedTiming();
+        t.netReceiveTimeoutMs = 1000000;
+        t.netSendTimeoutMs = 1000000;
+        return t;
+    }
+
     // A socket aimed at the loopback server, with the module known to be reachable.
-    std::unique_ptr<CNet_Socket> makeSocket(const LinkTiming& timing = relaxedTiming()) {
+    std::unique_ptr<CNet_Socket> makeSocket(const LinkTiming& timing = patientTiming()) {
         auto socket = std::make_unique<CNet_Socket>(timing, fake->services(fake));
         socket->SetReachable(1);
         return socket;

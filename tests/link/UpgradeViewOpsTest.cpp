@@ -221,17 +221,23 @@ TEST_F(UpgradeViewOpsTest, NetworkAttempts) {
     EXPECT_EQ(ops->ReopenAfterDeviceReset(1), 0);
     EXPECT_EQ(view.log, (QStringList{"connect net", "connect net"}));
 
-    // The last attempt fails: the connect under way ends, the view hears of it, the tip shows
-    // the Chinese text in English.
+    // The last attempt fails: the connect under way ends, the view hears of it, the tip says so
+    // in the interface's language.
     view.log.clear();
     FirmwareMode = 1;
     EXPECT_EQ(ops->ReopenAfterDeviceReset(0), 0);
     EXPECT_EQ(view.log, QStringList{"cancel net"});
     EXPECT_EQ(FirmwareMode, 0);
     EXPECT_EQ(engine.GetCount(), 0);
+    EXPECT_EQ(progress.GetTip(), "The firmware update failed");
+    ChineseUi = 1;
+    FirmwareMode = 1;
+    EXPECT_EQ(ops->ReopenAfterDeviceReset(0), 0);
     EXPECT_EQ(progress.GetTip(), QString::fromUtf8("固件更新失败"));
+    ChineseUi = 0;
+    view.log.clear();
     const std::vector<Message> posted = recorder.Take();
-    ASSERT_EQ(posted.size(), 1u);
+    ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[0].msg, WM_FIRMWARE_FAILED);
     EXPECT_FALSE(posted[0].sent);
     EXPECT_TRUE(Boxes().isEmpty());

@@ -363,6 +363,27 @@ TEST_F(ScanTest, ClearAllChangesDropsMarksAndPendingSystemWrites) {
     EXPECT_TRUE(Next().IsStatusPoll());
 }
 
+// A read-back clears DeviceOnline while it replaces the preset: a unit marked before it waits,
+// rather than reaching the processor after the read has put the processor's value in the image;
+// pending system writes still go. Once the data set holds what was read, the mark goes out.
+TEST_F(ScanTest, AMarkMadeBeforeAReadBackWaitsUntilTheDataSetIsLoaded) {
+    DeviceOnline = 1;
+    data->GetOutput(2)->SetLevel(555);
+    {
+        std::lock_guard lock(ModelMutex());
+        data->GetMusicIn(1)->GetBand(3)->SetGainCode(260);
+    }
+    DeviceOnline = 0;
+    PendingSystemUnit2 = 1;
+    EXPECT_TRUE(Next().IsSystemWrite(2));
+    EXPECT_TRUE(Next().IsStatusPoll());
+    EXPECT_EQ(data->GetOutput(2)->IsMainChanged(), 1);
+    DeviceOnline = 1;
+    EXPECT_TRUE(Next().IsUnitWrite(BlockMusicInput, 1, 3));
+    EXPECT_TRUE(Next().IsUnitWrite(BlockOutput, 2, OutputMainUnit));
+    EXPECT_TRUE(Next().IsStatusPoll());
+}
+
 // A marked band whose unit index addresses nothing is dropped without stalling the scan.
 TEST_F(ScanTest, ABandWithAnImpossibleUnitIndexDoesNotStallTheScan) {
     DeviceOnline = 1;

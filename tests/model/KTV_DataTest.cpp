@@ -11,6 +11,8 @@
 #include <QDataStream>
 
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +92,89 @@ TEST_F(DataSetTest, OutputsStartWithTheCrossoverOfTheirSpeakerPosition) {
         EXPECT_EQ(out->GetLpf()->GetFreq(), expect[j].lpf);
         EXPECT_EQ(out->GetHpf()->GetDragMode(), expect[j].handle);
     }
+}
+
+// Every mark of the data set: unit flags and filters, and filters whose device frequency is not
+// the target (a frequency run the scan would go on sending).
+std::vector<std::string> MarksOf(CKTV_Data& d) {
+    std::vector<std::string> marks;
+    auto filters = [&](const std::string& channel, const CKTVEQ& eq) {
+        for (int i = 0; i < eq.GetSize(); ++i) {
+            const CFilter* f = eq.GetAt(i);
+            if (f->IsChanged() != 0 || f->GetDeviceFreq() != f->GetFreq())
+                marks.push_back(channel + " filter " + std::to_string(i) + " at " +
+                                std::to_string(f->GetDeviceFreq()) + " for " +
+                                std::to_string(f->GetFreq()));
+        }
+    };
+    auto flags = [&](const std::string& channel, std::initializer_list<int> values) {
+        int k = 0;
+        for (int v : values) {
+            if (v != 0) marks.push_back(channel + " flag " + std::to_string(k));
+            ++k;
+        }
+    };
+    std::lock_guard lock(ModelMutex());
+    CEffect_Data* fx = d.GetEffectData();
+    flags("effect", {fx->GetNameChanged(), fx->GetGroup1Changed(), fx->GetGroup2Changed()});
+    filters("effect", fx->GetEQ());
+    CMIC_InData* mic = d.GetMicIn(0);
+    flags("mic", {mic->GetMainChanged(), mic->GetNameChanged(), mic->GetThresholdChanged(),
+                  mic->GetLimiterChanged()});
+    filters("mic", mic->GetEq());
+    for (int i = 0; i < InputSlotCount; ++i) {
+        CMusic_InData* in = d.GetMusicIn(i);
+        const std::string name = "music " + std::to_string(i);
+        flags(name, {in->GetMainChanged(), in->GetNameChanged(), in->GetThresholdChanged(),
+                     in->GetLimiterChanged()});
+        filters(name, in->GetEq());
+    }
+    for (int j = 0; j < OutputBlockCount; ++j) {
+        CKTV_OutData* out = d.GetOutput(j);
+        const std::string name = "output " + std::to_string(j);
+        flags(name, {out->IsNameChanged(), out->IsMainChanged(), out->IsLimiterChanged(),
+                     out->IsMix1Changed(), out->IsMix2Changed(), out->IsSystemPageChanged()});
+        filters(name, out->GetEq());
+    }
+    return marks;
+}
+
+// A default is not an edit: a data set built while a link is up (as a test that starts the program
+// again in the same process does) starts as one built at start-up, with nothing for the scan to
+// send, whatever the speaker positions give the crossovers.
+TEST_F(DataSetTest, ADataSetBuiltWhileOnlineMarksNothing) {
+    const SpeakerTypeRecord saved = SpeakerTypeTable;
+    const int types[8] = {1, 7, 22, 3, 19, 0, 5, 13};
+    for (int j = 0; j < 8; ++j) SetChannelSpeakerType(j, types[j]);
+    data.reset();
+    DeviceOnline = 1;
+    data = std::make_unique<CKTV_Data>();
+    SpeakerTypeTable = saved;
+    EXPECT_EQ(MarksOf(*data), std::vector<std::string>{});
+    EXPECT_EQ(Drain().size(), 0u);
+    EXPECT_EQ(PresetEdited.load(), 0);
+}
+
+// A link that closes while a frequency run is under way leaves nothing of it to send: the
+// reconnect's read-back would otherwise cross the rest of the run (the processor would end at
+// the target, the image read back at the step the run had reached).
+TEST_F(DataSetTest, ClearingEveryChangeEndsAFrequencyRunUnderWay) {
+    DeviceOnline = 1;
+    {
+        std::lock_guard lock(ModelMutex());
+        data->GetOutput(2)->GetBand(4)->SetFreq(20, 1);
+        data->GetOutput(2)->GetBand(4)->SetFreq(16000, 1);  // ten doublings from 20 Hz
+        data->GetMusicIn(1)->GetHpf()->SetFreq(2000, 1);
+    }
+    ASSERT_EQ(Drain(3).size(), 3u);  // the run is under way
+    ASSERT_FALSE(MarksOf(*data).empty());
+    DeviceOnline = 0;
+    data->ClearAllChanges(0);
+    EXPECT_EQ(MarksOf(*data), std::vector<std::string>{});
+    EXPECT_EQ(Drain().size(), 0u);
+    std::lock_guard lock(ModelMutex());
+    EXPECT_EQ(data->GetOutput(2)->GetBand(4)->GetDeviceFreq(), 16000);
+    EXPECT_EQ(data->GetMusicIn(1)->GetHpf()->GetDeviceFreq(), 2000);
 }
 
 TEST_F(DataSetTest, LinkGroupsPointAtTheOutputsUntilTheDataSetIsGone) {

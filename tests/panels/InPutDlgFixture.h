@@ -23,6 +23,7 @@
 #include "platform/ScriptedAnswers.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -81,6 +82,11 @@ class InputPageTest : public paneltest::ModelFixture {
 protected:
     void SetUp() override {
         ModelFixture::SetUp();
+        // The pointer away from every page, as it is when a page opens: a pointer a test left
+        // resting on a graph handle would be under it already, and the graph would never see it
+        // come over the handle before the next test presses there.
+        QCursor::setPos(QPoint(-1000, -1000));
+        QCoreApplication::processEvents();
         inputpage::Source() = 1;
         inputpage::Mode() = 0;
         inputpage::SetUnit2(inputpage::kUnit2Source, 1);

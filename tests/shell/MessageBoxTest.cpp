@@ -343,6 +343,37 @@ TEST_F(MessageBoxTest, TheTextCanBeSelectedAndCopied) {
     }
 }
 
+// The text is read and copied, never typed in: a click on it gives it the focus for the copy
+// keys but draws no text cursor there, and the keys that move or extend a cursor select nothing.
+TEST_F(MessageBoxTest, AClickOnTheTextShowsNoTextCursor) {
+    const QString text = QStringLiteral("Connection failure!");
+    bool checked = false;
+    whenBoxOpens([&](CMessageBox* box) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        auto* label = box->item(CMessageBox::TextControlId)->widgetAs<QLabel>();
+        EXPECT_EQ(label->textInteractionFlags(), Qt::TextSelectableByMouse);
+        const QImage before = label->grab().toImage();
+        // A click in the middle of the text's line, without a drag.
+        const QPoint at(label->width() / 2, QFontMetrics(label->font()).height() / 2);
+        QTest::mouseClick(label, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(label->hasFocus()) << "the copy keys reach it";
+        // A drawn cursor would be the only change on the label right after the click.
+        EXPECT_EQ(label->grab().toImage(), before);
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_End, Qt::ShiftModifier}, std::pair{Qt::Key_Home, Qt::ShiftModifier},
+              std::pair{Qt::Key_Right, Qt::ShiftModifier}}) {
+            QTest::keyClick(label, key, modifiers);
+            EXPECT_TRUE(label->selectedText().isEmpty()) << key;
+        }
+        EXPECT_EQ(label->text(), text);
+        checked = true;
+        box->item(IDOK)->click();
+    });
+    CMessageBox box(text, MB_OK, QStringLiteral("Warning"), 0);
+    EXPECT_EQ(box.DoModal(), IDOK);
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(MessageBoxTest, ResultOfEveryEnding) {
     struct Case {
         unsigned type;

@@ -180,10 +180,7 @@ TEST_F(ViewEvents, RoutePanelsKeepTheLevelsAndALaidOutViewTheLink) {
     for (int o = 0; o < 8; ++o)
         EXPECT_EQ(view->RoutePanel(o)->m_nLevel, o == 3 ? 0 : 100 + 50 * o) << o;
 
-    view.reset();
-    document.reset();
-    LrLinkMode = 1;
-    StartView(false, false);
+    RestartView(false, false, [] { LrLinkMode = 1; });
     for (int id : {CLTM372View::IDC_LR_LINK, CLTM372View::IDC_SPARE_4700})
         EXPECT_EQ(view->BitButton(id)->GetCheck(), 1) << id;
     LrLinkMode = 0;

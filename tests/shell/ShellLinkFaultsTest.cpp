@@ -6,8 +6,7 @@
 
 #include "controls/skin/XPButton.h"
 #include "link/LinkTiming.h"
-
-#include <QElapsedTimer>
+#include "platform/Clock.h"
 
 using namespace shelltest;
 
@@ -106,15 +105,13 @@ TEST_F(ViewLinkFaults, AProcessorThatStaysFaultyIsReportedOnceAndReconnectedQuie
     simulator.addFault({sim::SimFault::DropConnection, -1});
     view->GetData()->GetOutput(0)->SetLevel(200);  // something to send
 
-    // Four quiet reconnects, a pace apart.
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<qint64> reconnects;  // real ms of each quiet reconnect
+    // Four quiet reconnects, a pace apart, on the program's clock (which its pace follows).
+    std::vector<double> reconnects;  // clock ms of each quiet reconnect
     int onlineFaces = 0;
     waitUntil(
         [&] {
             if (view->QuietReconnects() > static_cast<int>(reconnects.size()))
-                reconnects.push_back(clock.elapsed());
+                reconnects.push_back(platform::Clock::nowMs());
             if (boxes.count("Connection failure!") > 0 &&
                 view->ConnectButton()->ChooseBitmap() == OnlineBitmap)
                 ++onlineFaces;
@@ -126,9 +123,9 @@ TEST_F(ViewLinkFaults, AProcessorThatStaysFaultyIsReportedOnceAndReconnectedQuie
     // It kept trying at a steady pace: the wait does not grow (doubling waits would make the
     // last gap eight times the first), so the processor is found soon whenever it recovers.
     ASSERT_GE(reconnects.size(), 4u);
-    const qint64 firstGap = reconnects[1] - reconnects[0];
-    const qint64 lastGap = reconnects[3] - reconnects[2];
-    EXPECT_LT(lastGap, 2 * firstGap + RealMs(kPaceMs)) << firstGap << " then " << lastGap;
+    const double firstGap = reconnects[1] - reconnects[0];
+    const double lastGap = reconnects[3] - reconnects[2];
+    EXPECT_LT(lastGap, 2 * firstGap + kPaceMs) << firstGap << " then " << lastGap;
     EXPECT_TRUE(view->ReconnectingQuietly());
     // The button never showed the program linked meanwhile.
     EXPECT_EQ(onlineFaces, 0);

@@ -63,7 +63,12 @@ TEST_F(LinkLife, AnUpdateOverAModuleThatTakesNoConnectionLeavesTheWindowLive) {
         Click(d, CUpgradeDlg::IDC_QUIT);
     });
     ASSERT_TRUE(gaps);
-    EXPECT_EQ(tip, QString::fromUtf8("固件更新失败"));
+    // The English interface speaks English to the end: the boxes and the tip line after them.
+    EXPECT_EQ(tip, QStringLiteral("The firmware update failed"));
+    EXPECT_EQ(boxes.texts(), (QStringList{kConnectionFailure, "The firmware update failed"}));
+    QStringList captions;
+    for (const auto& box : boxes.boxes) captions << box.caption;
+    EXPECT_EQ(captions, (QStringList{"Prompting", "Warning"}));
     // The window never waited for a connect: its longest pause is a small part of one.
     EXPECT_LT(gaps->longestMs(), connectRealMs / 5);
     EXPECT_FALSE(view->IsConnected());

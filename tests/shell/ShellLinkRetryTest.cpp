@@ -4,13 +4,16 @@
 // is between two attempts of its own.
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/FullAcceptQueue.h"
-#include "tests/support/UiGapMeter.h"
 
 #include "link/LinkState.h"
 #include "link/LinkTiming.h"
 #include "platform/Clock.h"
 
 #include <QThread>
+
+#include <algorithm>
+#include <set>
+#include <vector>
 
 using namespace shelltest;
 
@@ -24,6 +27,15 @@ protected:
     void ClickConnect() {
         QTest::mouseClick(view->child(CLTM372View::IDC_CONNECT), Qt::LeftButton, {}, QPoint(5, 5));
     }
+    // The program's attempts, as the processor sees them: each one greets it first.
+    void CountHandshakes() {
+        simulator.setLogger([this](const sim::SimExchange& e) {
+            if (e.request.intact && e.request.blockType == BlockSystem &&
+                e.request.channel == CKTVCommand::HandshakeCommand)
+                ++handshakes;
+        });
+    }
+    std::atomic<int> handshakes{0};
 };
 
 // Counts the program's "network connect failed" trace lines.
@@ -45,6 +57,50 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
 };
 
+// The times at which a widget was enabled and disabled, on the program's clock, from its own
+// change events.
+class EnabledTime : public QObject {
+public:
+    explicit EnabledTime(QWidget* widget) : m_widget(widget) {
+        m_changes.push_back({platform::Clock::nowMs(), widget->isEnabled()});
+        widget->installEventFilter(this);
+    }
+    ~EnabledTime() override {
+        if (m_widget) m_widget->removeEventFilter(this);
+    }
+
+    // The clock ms it was enabled in [from, until).
+    double enabledBetween(double from, double until) const {
+        double ms = 0;
+        for (std::size_t i = 0; i < m_changes.size(); ++i) {
+            if (!m_changes[i].enabled) continue;
+            const double start = std::max(from, m_changes[i].atMs);
+            const double end =
+                std::min(until, i + 1 < m_changes.size() ? m_changes[i + 1].atMs : until);
+            if (end > start) ms += end - start;
+        }
+        return ms;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_widget && e->type() == QEvent::EnabledChange) {
+            const bool now = m_widget->isEnabled();
+            if (now != m_changes.back().enabled)
+                m_changes.push_back({platform::Clock::nowMs(), now});
+        }
+        return false;
+    }
+
+private:
+    struct Change {
+        double atMs;
+        bool enabled;
+    };
+    QPointer<QWidget> m_widget;
+    std::vector<Change> m_changes;
+};
+
 }  // namespace
 
 TEST_F(LinkRetry, TheWindowNeverWaitsForAModuleThatTakesNoConnection) {
@@ -61,13 +117,21 @@ TEST_F(LinkRetry, TheWindowNeverWaitsForAModuleThatTakesNoConnection) {
     ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
     const int pings = fake->pings;
     ASSERT_TRUE(waitUntil([&] { return fake->pings > pings; }, 20000));
-    UiGapMeter gaps;
-    // Three more attempts, each waiting its connect time-out on the connect thread ...
+    // Three more attempts, each waiting its connect time-out on the connect thread, and the
+    // window went on running its event loop (repainting, taking clicks) while each one waited:
+    // a window that waited on the connect itself would see no tick of its own timer while an
+    // attempt is under way, however fast or slow the machine.
+    std::set<int> attemptsSeenConnecting;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (view->Connections().IsConnecting()) attemptsSeenConnecting.insert(fake->pings.load());
+    });
+    ticks.start();
     ASSERT_TRUE(waitUntil([&] { return fake->pings >= pings + 4; }, 30000));
+    ticks.stop();
     EXPECT_FALSE(view->IsConnected());
-    // ... and the window went on repainting and taking clicks meanwhile: its longest pause is a
-    // small part of the connect time-out it would have waited out.
-    EXPECT_LT(gaps.longestMs(), RealMs(viewTiming().netConnectTimeoutMs) / 5);
+    EXPECT_GE(attemptsSeenConnecting.size(), 3u);
     EXPECT_EQ(boxes.count(kConnectionFailure), 1) << boxes.texts().join(" | ").toStdString();
 }
 
@@ -86,24 +150,32 @@ TEST_F(LinkRetry, AProcessorThatFailsOneBlockOfEveryReadBackLeavesTheWindowToThe
         simulator.clearFaults();
         // Every request for one output block goes unanswered, in every read-back.
         simulator.addFault({sim::SimFault::NoReply, -1, 0, 500, kBlockOutput, 3});
+        CountHandshakes();
         MessageBoxWatcher boxes;
         StartView(usb, !usb, timing);
         ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 30000));
 
-        // For 200 s of the field's time from the loss, is the window the user's?
-        int samples = 0;
-        int usable = 0;
-        QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout, [&] {
-            ++samples;
-            usable += view->isEnabled() ? 1 : 0;
-        });
-        sampler.start(RealMs(250));
-        QTest::qWait(RealMs(200000));
-        sampler.stop();
-        // Enough samples to judge by, however seldom a loaded machine runs the sampler.
-        ASSERT_GT(samples, 100);
-        EXPECT_GT(usable, samples * 7 / 10) << usable << " of " << samples;
+        // From the loss on, is the window the user's? Counted on the program's clock from the
+        // window's own changes, over whole rounds of the program's attempts: each read-back
+        // that fails holds the window (the progress window is up), the wait the program then
+        // gives the processor leaves it to the user. A busy machine makes each read-back longer,
+        // and the program's waits with it; the share stays the program's to keep. The rounds
+        // end where the processor is greeted a second time after the loss.
+        EnabledTime enabled(view.get());
+        const double from = platform::Clock::nowMs();
+        const int greeted = handshakes.load();
+        double until = 0;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (handshakes.load() < greeted + 2) return false;
+                until = platform::Clock::nowMs();
+                return true;
+            },
+            120000))
+            << handshakes.load() - greeted << " attempts";
+        const double enabledMs = enabled.enabledBetween(from, until);
+        EXPECT_GT(enabledMs, (until - from) * 0.7)
+            << enabledMs << " of " << until - from << " clock ms";
         EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
         // The next attempt is a long way off; the user need not wait for it.
         ASSERT_TRUE(waitUntil([&] { return view->isEnabled() && !view->IsConnected(); }, 30000));

@@ -798,10 +798,7 @@ TEST_F(ViewMemories, AStoreTheLinkCutsIsToldAndMarkedUntilItIsStoredAgain) {
 TEST_F(ViewMemories, AnUnfinishedMarkOutlivesTheProgramUntilAFullStore) {
     // The program started again over the same settings and the same processor.
     auto restart = [&] {
-        view.reset();
-        document.reset();
-        InitParameterModel();
-        StartView(true, false);
+        RestartView(true, false);
         ASSERT_TRUE(WaitOnline());
     };
     auto caption = [&](int memory) {

@@ -204,3 +204,34 @@ TEST_F(ViewReadBack, AFactoryResetOnlineIsReadBackSoTheWindowShowsTheFactoryValu
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join(" | ").toStdString();
     view->grab().save(screensFolder() + "/mainview_after_factory_reset.png");
 }
+
+// A band's frequency run still under way when the link drops: none of its remaining frames goes
+// out across the reconnect's read-back, so the processor and the image agree once the link is
+// back, and the window shows what was read.
+TEST_F(ViewReadBack, AFrequencyRunCutByALostLinkDoesNotCrossTheReconnectsReadBack) {
+    simulator.setLogger([this](const sim::SimExchange& e) { NoteStatusPoll(e); });
+    StartView(false, true);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes;
+    // From the third frame of the run on, the module drops the connection instead of answering
+    // output 1, until the link is lost; then it is well again and the program finds it by itself.
+    simulator.addFault({sim::SimFault::DropConnection, -1, 2, 0, BlockOutput, 0});
+    CFilter* band = view->GetData()->GetOutput(0)->GetBand(4);
+    {
+        std::lock_guard lock(ModelMutex());
+        band->SetFreq(20, 1);
+        band->SetFreq(16000, 1);  // ten doublings and more from wherever the processor is
+    }
+    ASSERT_TRUE(waitUntil([&] { return boxes.count(QStringLiteral("Connection failure!")) == 1; }));
+    simulator.clearFaults();
+    ASSERT_TRUE(WaitOnline());
+    SettleLink();
+
+    const sim::SimDeviceState s = simulator.state();
+    std::lock_guard lock(ModelMutex());
+    EXPECT_EQ(std::memcmp(&CurrentImage.outputs[0], &s.current.outputs[0], sizeof(OutputBlock)), 0)
+        << "the image and the processor differ";
+    EXPECT_EQ(band->GetFreq(), CurrentImage.outputs[0].bands[4].frequency.get());
+    EXPECT_EQ(band->GetDeviceFreq(), band->GetFreq());
+    EXPECT_EQ(band->IsChanged(), 0);
+}

@@ -39,13 +39,7 @@ void Store(const QString& key, const QString& value, const QString& text) {
 class SettingsTest : public SimViewFixture {
 protected:
     // A fresh view over the same settings (the program started again).
-    void Restart() {
-        view.reset();
-        document.reset();
-        LanguageSetting = QString();
-        FirmwareFileName = QString();
-        StartView(false, false);
-    }
+    void Restart() { RestartView(false, false); }
 
     // Help, chosen in the system menu, in the language; returns once the opener it ran has ended
     // and what that reported has been shown.
@@ -298,13 +292,13 @@ TEST_F(SettingsTest, LineSettingIsReadAsANumberAndWrittenWhenItChanges) {
     };
     for (const Row& row : {Row{"3", 3}, Row{"0", 0}, Row{"abc", 0}, Row{nullptr, 0}}) {
         SCOPED_TRACE(row.stored ? row.stored : "(no value)");
-        view.reset();
-        platform::RegKey::deleteKey("Line_Set");
-        if (row.stored)
-            Store("Line_Set", "Line_Set", row.stored);
-        else
-            ASSERT_TRUE(platform::RegKey().create("Line_Set"));
-        StartView(false, false);
+        RestartView(false, false, [&] {
+            platform::RegKey::deleteKey("Line_Set");
+            if (row.stored)
+                Store("Line_Set", "Line_Set", row.stored);
+            else
+                ASSERT_TRUE(platform::RegKey().create("Line_Set"));
+        });
         EXPECT_EQ(LineSetting, row.read);
         EXPECT_EQ(view->GetLineSetting(), row.read);
     }

@@ -5,13 +5,17 @@
 #include "tests/link/NetTestSupport.h"
 #include "tests/support/WaitScale.h"
 
+#include "link/ClientSocket.h"
+#include "link/FirmwareTransfer.h"
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
 #include "model/ChangeScanFlags.h"
 #include "model/DataDefine.h"
+#include "model/DataLock.h"
 #include "model/DeviceFrame.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
+#include "model/KTV_Data.h"
 #include "model/ParameterImage.h"
 #include "platform/FakeHidDevice.h"
 #include "platform/QtTranslations.h"
@@ -214,32 +218,39 @@ inline LinkTiming viewTiming() {
     return t;
 }
 
-// Resets what a view and a link leave behind in the process: the link flags, the registry list
-// of device paths, the model's start-up state.
-inline void resetProcessState() {
+// What a new process of the program starts with in memory, which a view and a link change as
+// they run: every process-wide link flag (the connection's, the transfer's, the firmware's, the
+// change scan's and DeviceOnline), the data lock, the model's start-up image, the lists of
+// device paths, and the values a start reads from the settings (language, firmware file, graph
+// line). The settings themselves are left as they are. A test that starts the program again in
+// the same process calls it between the two runs (SimViewFixture::RestartView), so the second
+// run starts as a new process would, not from where the first left off: a data set built while
+// DeviceOnline is still set, for one, would not be the program's start-up state.
+inline void resetProcessMemory() {
     InitParameterModel();
-    LinkType = 0;
-    TransferEnabled = 0;
-    NetLinkUp = 0;
-    TransferBusy = 0;
-    HandshakePending = 0;
-    FirmwareRequired = 0;
-    FirmwareMode = 0;
-    FirmwareDone = 0;
-    UpdatePaused = 0;
-    FirmwareCommand = 0;
-    DeviceOnline = 0;
-    PendingSystemUnit5 = 0;
-    PendingSystemUnit2 = 0;
+    for (std::atomic<int>* flag :
+         {&LinkType,           &TransferEnabled,  &NetLinkUp,        &TransferBusy,
+          &HandshakePending,   &FirmwareRequired, &FirmwareMode,     &FirmwareDone,
+          &UpdatePaused,       &UpgradeWaiting,   &FirmwareCommand,  &ClientSocketReplied,
+          &DeviceOnline,       &PresetEdited,     &NameWritePending, &PendingSystemUnit5,
+          &PendingSystemUnit2, &MixUnitsFirst,    &ChangeScanHeld,   &DataLocked,
+          &DataUnlocked})
+        flag->store(0);
+    LastCustomName = QString();
     DevicePath = QString();
     HidPathList.clear();
     ConnectPathList.clear();
     ChineseUi = 0;
     platform::useQtTranslations(false);
-    // The language, firmware file and graph line setting a view stored or read.
     LanguageSetting = QString();
     FirmwareFileName = QString();
     LineSetting = 1;
+}
+
+// A clean machine: a new process (resetProcessMemory) over no settings of the program and no
+// scripted answers.
+inline void resetProcessState() {
+    resetProcessMemory();
     platform::RegKey::deleteKey(QStringLiteral("DspMcu"));
     platform::RegKey::deleteKey(QStringLiteral("Line_Set"));
     platform::RegKey::deleteKey(CLTM372View::UsbPathKey);
@@ -291,6 +302,18 @@ protected:
         view = std::make_unique<CLTM372View>(document.get(), nullptr, std::move(services));
         view->OnInitialUpdate();
         view->show();
+    }
+
+    // The program closed and started again over the same settings, with the same processor:
+    // the view and its document go, the process's memory starts as a new process's does, then
+    // `meanwhile` (what changes between the two runs, e.g. a setting stored) and StartView.
+    void RestartView(bool usb, bool pingAnswered, const std::function<void()>& meanwhile = {},
+                     const LinkTiming& timing = viewTiming()) {
+        view.reset();
+        document.reset();
+        resetProcessMemory();
+        if (meanwhile) meanwhile();
+        StartView(usb, pingAnswered, timing);
     }
 
     // The simulator's network module goes away (its port stays the program's target) ...

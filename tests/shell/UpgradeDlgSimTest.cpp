@@ -282,18 +282,41 @@ TEST_F(UpgradeDlgSimTest, TheDeviceIsReopenedOnceItIsBack) {
 }
 
 TEST_F(UpgradeDlgSimTest, ADeviceThatNeverComesBack) {
-    view->onEnumerate = [this] { view->device.setPresent(false); };
-    OpenWith(firmwaretest::ControllerImage(firmwaretest::Bytes(4 + 20, 0x11)));
-    Click(CUpgradeDlg::IDC_UPDATE);
-    ASSERT_TRUE(BoxShown("The firmware update failed!"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return UpgradeWaiting == 0; }, 5000));
-    EXPECT_EQ(view->connectAttempts, CUpData_Thread::MaxTicks + 1);
-    // The link-lost message first, then the failure.
-    EXPECT_EQ(boxes.Texts(), (QStringList{"Connection failure!", "The firmware update failed!"}));
-    EXPECT_EQ(FirmwareMode, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Tip() == QString::fromUtf8("固件更新失败"); }, 5000));
-    EXPECT_EQ(view->simulator.requestCount(), 0);
-    SaveScreen(dialog.get(), "upgrade_failed_en");
+    // The boxes and the tip line that follows them speak the interface's language.
+    const struct {
+        int chinese;
+        QStringList boxes;
+        QString tip;
+        const char* screen;
+    } cases[] = {
+        {0,
+         {"Connection failure!", "The firmware update failed!"},
+         "The firmware update failed",
+         "upgrade_failed_en"},
+        {1,
+         {QString::fromUtf8("连接失败"), QString::fromUtf8("固件更新失败!")},
+         QString::fromUtf8("固件更新失败"),
+         "upgrade_failed_cn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chinese);
+        ChineseUi = c.chinese;
+        dialog.reset();
+        view = std::make_unique<UpdateView>();
+        const std::size_t before = boxes.Boxes().size();
+        view->onEnumerate = [this] { view->device.setPresent(false); };
+        OpenWith(firmwaretest::ControllerImage(firmwaretest::Bytes(4 + 20, 0x11)));
+        Click(CUpgradeDlg::IDC_UPDATE);
+        ASSERT_TRUE(BoxShown(c.boxes.back()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return UpgradeWaiting == 0; }, 5000));
+        EXPECT_EQ(view->connectAttempts, CUpData_Thread::MaxTicks + 1);
+        // The link-lost message first, then the failure.
+        EXPECT_EQ(boxes.Texts().mid(static_cast<int>(before)), c.boxes);
+        EXPECT_EQ(FirmwareMode, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Tip() == c.tip; }, 5000)) << Tip().toStdString();
+        EXPECT_EQ(view->simulator.requestCount(), 0);
+        SaveScreen(dialog.get(), c.screen);
+    }
 }
 
 TEST_F(UpgradeDlgSimTest, ATransferThatFailsHalfWay) {

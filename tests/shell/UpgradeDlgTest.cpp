@@ -499,21 +499,32 @@ TEST_F(UpgradeDlgTest, WaitsForTheDeviceToOpen) {
 }
 
 TEST_F(UpgradeDlgTest, GivesUpAfterTheLastAttempt) {
-    view.devices = {"hid:1"};
-    view.usbOpens = 0;
-    Open();
-    Click(CUpgradeDlg::IDC_UPDATE);
-    ASSERT_TRUE(WaitFor([&] { return UpgradeWaiting == 0; }));
-    std::vector<int> expected(CUpData_Thread::MaxTicks, 1);
-    expected.push_back(0);
-    EXPECT_EQ(view.ReopenCalls(), expected);
-    Settle();
-    // The Chinese text, also in English.
-    EXPECT_EQ(dialog->TipLine()->windowTitle(), QString::fromUtf8("固件更新失败"));
-    // A new try is possible.
-    view.log.clear();
-    Click(CUpgradeDlg::IDC_UPDATE);
-    EXPECT_FALSE(view.log.isEmpty());
+    // The tip line says so in the interface's language.
+    for (const auto& [chinese, tip] :
+         {std::pair{0, "The firmware update failed"}, std::pair{1, "固件更新失败"}}) {
+        SCOPED_TRACE(chinese);
+        ChineseUi = chinese;
+        {
+            std::lock_guard lock(view.mutex);
+            view.reopenCalls.clear();
+        }
+        view.devices = {"hid:1"};
+        view.usbOpens = 0;
+        Open();
+        Click(CUpgradeDlg::IDC_UPDATE);
+        ASSERT_TRUE(WaitFor([&] { return UpgradeWaiting == 0; }));
+        std::vector<int> expected(CUpData_Thread::MaxTicks, 1);
+        expected.push_back(0);
+        EXPECT_EQ(view.ReopenCalls(), expected);
+        Settle();
+        EXPECT_EQ(dialog->TipLine()->windowTitle(), QString::fromUtf8(tip));
+        // A new try is possible.
+        view.log.clear();
+        Click(CUpgradeDlg::IDC_UPDATE);
+        EXPECT_FALSE(view.log.isEmpty());
+        dialog.reset();
+        UpgradeWaiting = 0;
+    }
 }
 
 TEST_F(UpgradeDlgTest, QuittingATransferAsksFirst) {

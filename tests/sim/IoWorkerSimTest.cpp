@@ -9,6 +9,7 @@
 #include "tests/link/WorkerTestSupport.h"
 
 #include "link/Net_Socket.h"
+#include "model/KTVEQ.h"
 #include "model/KTV_Data.h"
 #include "model/ParameterImage.h"
 #include "tools/sim/Kq715Simulator.h"
@@ -17,8 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 
 using namespace workertest;
 
@@ -76,7 +81,11 @@ public:
         GiveTheProcessorDataOfItsOwn(simulator);
 
         CIoWorker::Services s;
-        s.changeScan = [this] { return data->SendNextChange(); };
+        s.changeScan = [this] {
+            std::unique_ptr<CSendData> frame = data->SendNextChange();
+            if (afterScan) afterScan(*frame);
+            return frame;
+        };
         if (transport == Transport::Usb) {
             hidLink = std::make_unique<sim::SimHidLink>(simulator, device);
             s.hid = &device;
@@ -189,6 +198,8 @@ public:
     CKTVCommand engine;
     std::atomic<int> connected{0};
     std::unique_ptr<CKTV_Data> data;
+    // Runs on the worker after each scan, with the frame it built (set before Connect).
+    std::function<void(const CSendData&)> afterScan;
 
     std::atomic<bool> outputsRead{false};
     std::atomic<bool> versionRefused{false};
@@ -302,6 +313,71 @@ INSTANTIATE_TEST_SUITE_P(Transports, WorkerAgainstSimulator,
                          [](const ::testing::TestParamInfo<Transport>& info) {
                              return std::string(NameOf(info.param));
                          });
+
+// A read-back the view queues while the worker's scan is building the frame of a change cannot
+// come between the frame and the queue: the change goes out first and the read brings it back,
+// so the image and the processor agree afterwards. (Queued behind the read, the change would set
+// the processor after the read had put the old value in the image.)
+TEST(ChangeScanAgainstReadBack, AReadBackQueuedDuringTheScanNeverOvertakesItsFrame) {
+    LinkFlags flags;
+    SimLink link(Transport::Usb);
+    std::atomic<bool> armed{false};
+    std::thread viewThread;
+    std::atomic<bool> readBackQueued{false};
+    link.afterScan = [&](const CSendData& frame) {
+        const auto bytes = frame.Frame();
+        const bool change = bytes.size() > 8 && bytes[4] == FrameCommandWrite &&
+                            bytes[7] == BlockMusicInput && bytes[8] == 1;
+        if (!change || !armed.exchange(false)) return;
+        // The view queues the read-back of the music inputs now, between the scan's build and
+        // its queueing of the frame.
+        viewThread = std::thread([&] {
+            std::lock_guard lock(QueueLock());
+            for (int c = 0; c < InputSlotCount; ++c)
+                link.engine.Enqueue(BuildBlockReadFrame(0, BlockMusicInput, c, false, true));
+            readBackQueued = true;
+        });
+        // Long enough for the view's thread to queue it whenever the lock lets it.
+        QElapsedTimer waited;
+        waited.start();
+        while (!readBackQueued && waited.elapsed() < 300) std::this_thread::yield();
+    };
+    link.Connect();
+    ASSERT_TRUE(WaitFor([&] { return link.outputsRead.load(); })) << "the read-back arrived";
+    {
+        PresetImage image;
+        {
+            std::lock_guard lock(ModelMutex());
+            image = CurrentImage;
+        }
+        link.data->LoadFromImage(image, 0);
+    }
+    DeviceOnline = 1;
+    armed = true;
+    {
+        std::lock_guard lock(ModelMutex());
+        CFilter* band = link.data->GetMusicIn(1)->GetBand(3);
+        band->SetGainCode(band->GetGainCode() == 260 ? 140 : 260);
+    }
+    ASSERT_TRUE(WaitFor([&] { return readBackQueued.load(); })) << "the view queued the read";
+    viewThread.join();
+    // Everything queued has gone out.
+    ASSERT_TRUE(WaitFor([&] { return link.engine.GetCount() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return link.StatusPolls() >= 2; }));
+    EXPECT_EQ(link.worker->Stop(1), 1);
+
+    const sim::SimDeviceState s = link.simulator.state();
+    std::lock_guard lock(ModelMutex());
+    EXPECT_EQ(std::memcmp(&CurrentImage.inputs[1], &s.current.inputs[1], sizeof(InputSlot)), 0)
+        << "the image and the processor differ";
+    EXPECT_EQ(link.data->GetMusicIn(1)->GetBand(3)->IsChanged(), 0);
+    // The processor has the change (it was not read back over).
+    BandRecord sent = s.current.inputs[1].bands[3];
+    CKTVEQ check;
+    check.BuildInputBands(30, 32, 20000);
+    check.UnpackBand(sent, 3);
+    EXPECT_EQ(check.GetAt(3)->GetGainCode(), link.data->GetMusicIn(1)->GetBand(3)->GetGainCode());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Faults

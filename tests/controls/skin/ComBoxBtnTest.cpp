@@ -8,6 +8,7 @@
 #include "controls/skin/DropList.h"
 #include "controls/skin/DropWnd.h"
 #include "tests/support/LayoutCheck.h"
+#include "tests/support/MappedFaces.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace platform;
 
@@ -440,6 +444,54 @@ TEST_F(SelectorTest, TheSourceSelectorPaintsItsCaptionRedWhileTheSourceMatchesTh
     const QImage normal = selector->grab().toImage();
     selector->SetHover(true);
     EXPECT_NE(selector->grab().toImage(), normal);
+}
+
+// The panels create their selectors with the Chinese names and put the interface's names in when
+// the language is applied: Chinese names that are gone before the list is opened are never
+// measured, so the English interface does not draw the CJK face in. A list that holds Chinese
+// names when it opens takes their face's line. Each in a process of its own, whose map shows the
+// faces drawn in.
+TEST_F(SelectorTest, ChineseNamesReplacedBeforeTheListOpensNeverDrawTheCjkFaceIn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto selectorNamedLater = [this](const QStringList& names) {
+        auto* families = new CComBoxBtn(&parent);
+        families->move(150, 10);
+        families->SetBitmap(701, 702);
+        if (!families->CreateDropList(&parent, NotifyId + 1)) std::_Exit(10);
+        for (const char* t : {"宁克-锐", "巴特沃斯", "贝塞尔"})
+            families->AddString(QString::fromUtf8(t));
+        families->SetCurSel(0);
+        families->ResetContent();
+        for (const QString& name : names) families->AddString(name);
+        families->SetCurSel(2);
+        families->show();
+        systemClick(families, QPoint(5, 5));
+        pumpPosted();
+        if (!families->GetDropWnd()->isVisible()) std::_Exit(11);
+        families->GetDropWnd()->grab();  // painted
+        return families->GetDropList()->GetItemHeight();
+    };
+    EXPECT_EXIT(
+        {
+            const int row = selectorNamedLater({"Link-Ril", "Butter-W", "Bessel"});
+            const bool mapped = mappedfaces::CjkFaceMapped();
+            std::fprintf(stderr, "rows %d px, CJK face %s\n", row,
+                         mapped ? "mapped" : "not mapped");
+            std::_Exit(row == CComBoxBtn::CaptionFontHeight && !mapped ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            const int row = selectorNamedLater(
+                {QString::fromUtf8("宁克-锐"), QString::fromUtf8("巴特沃斯"), "Bessel"});
+            const bool mapped = mappedfaces::CjkFaceMapped();
+            const int cjkLine =
+                QFontMetrics(*list()->ItemFont()).boundingRect(QStringLiteral("贝塞尔")).height();
+            std::fprintf(stderr, "rows %d px of the face's %d, CJK face %s\n", row, cjkLine,
+                         mapped ? "mapped" : "not mapped");
+            std::_Exit(row == cjkLine && mapped ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SelectorTest, SavePicture) {
