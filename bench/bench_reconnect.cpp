@@ -32,6 +32,14 @@
 // Counters, in real ms from its return:
 //   reconnect_ms  until the link is open again
 //   back_ms       until online again (read-back done, the progress window gone)
+//
+// BM_ExitDuringTransferReconnect: a firmware update over the network, online to the simulated
+// module; part way through the transfer the module leaves a data frame unanswered and its port is
+// taken by a listener whose accept queue is full, so the transfer's own reconnect waits for its
+// connect time-out (3 s).
+// While it waits, the program is closed as the main window's close does it: every modal loop
+// ended, then the view destroyed. Counter:
+//   exit_ms  real ms from the close to the view's end (its worker and connects stopped)
 #include "link/LinkState.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
@@ -40,6 +48,7 @@
 #include "platform/Clock.h"
 #include "platform/DialogItem.h"
 #include "platform/FakeHidDevice.h"
+#include "platform/ModalLoops.h"
 #include "platform/Net.h"
 #include "shell/LTM372Doc.h"
 #include "shell/LTM372View.h"
@@ -427,6 +436,80 @@ void BM_BackAfterOneLossDuringReadBack(benchmark::State& state) {
     state.counters["back_ms"] = backMs;
     module.Stop();
 }
+
+void BM_ExitDuringTransferReconnect(benchmark::State& state) {
+    FieldPace pace;
+    SimulatedModule module;
+    FullAcceptQueue busy;
+    QTemporaryDir dir;
+    if (!module.Start() || !busy.isFull() || !dir.isValid()) {
+        state.SkipWithError("no module, no full listener or no image file");
+        return;
+    }
+
+    double exitMs = 0;
+    for (auto _ : state) {
+        auto shown = std::make_unique<ShownView>();
+        CLTM372View* view = shown->view.get();
+        if (!RunUntil([&] { return view->IsConnected() && DeviceOnline && TransferBusy == 0; },
+                      60000) ||
+            !ChooseFirmwareImage(dir)) {
+            state.SkipWithError("not online at the start, or no image file");
+            break;
+        }
+        // The eleventh data frame is not answered: the transfer reconnects once its 2 s reply
+        // time has passed, and from then on the module's port takes no connection.
+        std::atomic<bool> lost{false};
+        module.simulator.addFault({sim::SimFault::NoReply, 1, 10, 0, -1, 0x38});
+        module.simulator.setLogger([&](const sim::SimExchange& e) {
+            if (!e.faults.empty() && !lost) {
+                DevicePort = busy.port();
+                lost = true;
+            }
+        });
+        QElapsedTimer sinceLost;
+        QElapsedTimer closing;
+        bool clicked = false;
+        QTimer driver;
+        driver.setInterval(5);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            CUpgradeDlg* d = ShownUpdateDialog();
+            if (!d) return;
+            if (!clicked) {
+                clicked = true;
+                if (auto* b =
+                        qobject_cast<QAbstractButton*>(d->item(CUpgradeDlg::IDC_UPDATE)->widget()))
+                    b->click();
+            } else if (lost && !sinceLost.isValid()) {
+                sinceLost.start();
+            } else if (sinceLost.isValid() && !closing.isValid() && sinceLost.elapsed() > 2600 &&
+                       FirmwareMode) {
+                // The reply time is over: the transfer waits for its reconnect (3 s).
+                closing.start();
+                platform::ModalLoops::endAll(platform::IDCANCEL);
+            }
+        });
+        driver.start();
+        view->OnFirmwareUpdateCommand();
+        driver.stop();
+        if (!closing.isValid()) {
+            state.SkipWithError("the update ended before the close");
+            break;
+        }
+        shown.reset();
+        exitMs = static_cast<double>(closing.elapsed());
+        module.simulator.setLogger({});
+        platform::ModalLoops::allow();
+        DevicePort = module.port;
+    }
+    state.counters["exit_ms"] = exitMs;
+    module.Stop();
+}
+
+BENCHMARK(BM_ExitDuringTransferReconnect)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_UiGapUpdateOverNetwork)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,23 +1,37 @@
 #include "link/ConnectionManager.h"
 
 #include "link/LinkMessages.h"
-#include "link/LinkState.h"
 #include "link/Net_Socket.h"
 #include "platform/Clock.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 using platform::Clock;
 
-CConnectionManager::CConnectionManager(CNet_Socket& net, const LinkTiming& timing,
-                                       std::function<void()> attempt)
-    : m_net(net), m_timing(timing) {
+namespace {
+
+// Every public member belongs to the user-interface thread: the manager's members are not
+// guarded, and its timer lives there.
+void AssertUiThread() {
+#ifndef NDEBUG
+    const QCoreApplication* app = QCoreApplication::instance();
+    assert(app == nullptr || QThread::currentThread() == app->thread());
+#endif
+}
+
+}  // namespace
+
+CConnectionManager::CConnectionManager(CNet_Socket& net, const LinkTiming& timing, Host& host)
+    : m_net(net), m_timing(timing), m_host(host) {
     m_timer.setSingleShot(true);
-    QObject::connect(&m_timer, &QTimer::timeout, [this, attempt = std::move(attempt)] {
-        m_nextAttemptAtMs = -1;
-        if (attempt) attempt();
-    });
+    // Qt's default timer may fire up to 5 % early; an attempt must never come before its time.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Attempt(); });
 }
 
 CConnectionManager::~CConnectionManager() {
@@ -25,31 +39,89 @@ CConnectionManager::~CConnectionManager() {
 }
 
 void CConnectionManager::SetView(platform::WindowRef view) {
+    AssertUiThread();
     m_view = std::move(view);
+}
+
+CConnectionManager::State CConnectionManager::GetState() const {
+    AssertUiThread();
+    return m_state;
+}
+
+const char* CConnectionManager::StateName(State state) {
+    switch (state) {
+        case State::Idle:
+            return "idle";
+        case State::Connecting:
+            return "connecting";
+        case State::Open:
+            return "open";
+        case State::Waiting:
+            return "waiting";
+        case State::Settling:
+            return "settling";
+        case State::ShutDown:
+            return "shut down";
+    }
+    return "?";
+}
+
+void CConnectionManager::SetState(State state) {
+    if (m_state != State::ShutDown) m_state = state;
 }
 
 // ---- network connects -------------------------------------------------------------------------
 
-unsigned CConnectionManager::BeginNetworkConnect(Asker asker) {
-    if (m_shutDown) return 0;
+unsigned CConnectionManager::ConnectNetwork(Asker asker) {
+    AssertUiThread();
+    if (m_state == State::ShutDown) return 0;
+    if (asker == Asker::Update) {
+        // One connect under way for the update goes on; any other gives way.
+        if (IsConnecting() && m_asker == Asker::Update) return m_ticket;
+        return BeginConnect(asker);
+    }
+    if (m_host.LinkInUse()) return 0;
+    if (!m_net.CheckSubnet()) {
+        ConnectFailed();
+        return 0;
+    }
+    return BeginConnect(asker);
+}
+
+unsigned CConnectionManager::BeginConnect(Asker asker) {
     if (IsConnecting()) {
         if (asker != Asker::User && asker != Asker::Update) return 0;
         CancelConnect();  // replaced: its completion is stale
     }
-    const int settleMs = asker == Asker::User ? 0 : SettleLeftMs();
+    const double settleUntilMs = asker == Asker::User ? 0 : m_settleUntilMs;
     const unsigned ticket = ++m_ticket;
     m_asker = asker;
     m_result = 0;
     m_cancel = false;
     m_cancelEvent.reset();
-    m_connector = std::thread([this, ticket, settleMs] {
+    m_connector = std::thread([this, ticket, settleUntilMs] {
+        // The settle time is waited out whole: a wait that wakes a little early waits the rest.
+        bool cancelled = false;
+        for (double left = settleUntilMs - Clock::nowMs(); left > 0 && !cancelled;
+             left = settleUntilMs - Clock::nowMs())
+            cancelled = Clock::sleepMs(static_cast<std::int64_t>(std::ceil(left)), m_cancelEvent);
         int connected = 0;
-        if (settleMs <= 0 || !Clock::sleepMs(settleMs, m_cancelEvent))
-            connected = m_cancel ? 0 : m_net.Connect(&m_cancel);
+        if (!cancelled && !m_cancel) connected = m_net.Connect(&m_cancel);
         m_result = connected;
         m_view.postMessage(WM_NET_CONNECT_DONE, ticket, connected);
     });
+    SetState(State::Connecting);
     return ticket;
+}
+
+bool CConnectionManager::IsConnecting() const {
+    AssertUiThread();
+    return m_connector.joinable();
+}
+
+CConnectionManager::Asker CConnectionManager::ConnectingFor() const {
+    AssertUiThread();
+    return m_asker;
 }
 
 void CConnectionManager::Join() {
@@ -58,54 +130,91 @@ void CConnectionManager::Join() {
     m_cancelEvent.set();
     m_connector.join();
     ++m_ticket;  // whatever it posted is stale now
-}
-
-std::optional<CConnectionManager::Completion> CConnectionManager::TakeCompletion(
-    platform::WPARAM ticket) {
-    if (m_shutDown || ticket != m_ticket || !m_connector.joinable()) return std::nullopt;
-    m_connector.join();  // at most a moment: its last step was the post
-    return Completion{m_asker, m_result.load()};
+    // It may have connected before the cancel came: nobody takes that connection.
+    if (m_result.exchange(0) == 1) m_net.Close();
 }
 
 void CConnectionManager::CancelConnect() {
     if (!IsConnecting()) return;
     const bool quiet = m_asker == Asker::Quiet;
     Join();
-    if (quiet && m_active && !m_shutDown) Schedule();
+    if (m_state == State::ShutDown) return;
+    if (quiet && m_recovering) {
+        Schedule();
+    } else {
+        SetState(m_timer.isActive() ? (SettleLeftMs() > 0 ? State::Settling : State::Waiting)
+                                    : State::Idle);
+    }
 }
 
-// ---- settle time ------------------------------------------------------------------------------
+void CConnectionManager::CancelUpdateConnect() {
+    AssertUiThread();
+    if (IsConnecting() && m_asker == Asker::Update) CancelConnect();
+}
 
-void CConnectionManager::NoteFirmwareUpdated(int linkType) {
-    m_settleUntilMs = Clock::nowMs() + m_timing.firmwareSettleMs;
-    m_lostType = linkType;
+std::optional<CConnectionManager::Completion> CConnectionManager::OnConnectDone(
+    platform::WPARAM ticket) {
+    AssertUiThread();
+    if (m_state == State::ShutDown || ticket != m_ticket || !m_connector.joinable())
+        return std::nullopt;
+    m_connector.join();  // at most a moment: its last step was the post
+    const Completion done{m_asker, m_result.exchange(0)};
+    SetState(m_timer.isActive() ? (SettleLeftMs() > 0 ? State::Settling : State::Waiting)
+                                : State::Idle);
+    if (done.asker == Asker::Update) {
+        if (!m_host.UpdateConnectDone(done.connected != 0) && done.connected) m_net.Close();
+        return done;
+    }
+    if (m_host.LinkInUse()) {
+        // Another link was opened meanwhile: this one is not wanted.
+        if (done.connected) m_net.Close();
+        return done;
+    }
+    if (!done.connected) {
+        ConnectFailed();
+        return done;
+    }
+    m_host.StartLink(LinkKind::Network, done.asker == Asker::User);
+    return done;
+}
+
+void CConnectionManager::ConnectFailed() {
+    // The module answered its ping but took no connection (it may still be starting), or no
+    // longer answers: it is told once, and looked for again at the pace until it is back. A lost
+    // USB link stays the one to bring back.
+    const bool first = !m_recovering;
+    if (first) m_lost = LinkKind::Network;
     Schedule();
+    if (first) m_host.ReportConnectFailed();
 }
 
-int CConnectionManager::SettleLeftMs() const {
-    return static_cast<int>(std::max(0.0, std::ceil(m_settleUntilMs - Clock::nowMs())));
-}
+// ---- what the view reports --------------------------------------------------------------------
 
-// ---- the way back -----------------------------------------------------------------------------
-
-void CConnectionManager::NoteLinkOpened(bool byUser) {
+void CConnectionManager::NoteLinkOpened(LinkKind kind, bool byUser) {
+    AssertUiThread();
+    (void)kind;
     m_linkOpenedMs = Clock::nowMs();
     m_openedByUser = byUser;
-    if (m_active && !byUser) ++m_reconnects;
-    // Whatever settle time an update asked for has been given.
-    FirmwareDone = 0;
+    if (byUser) {
+        m_recovering = false;
+        m_reconnects = 0;
+        m_partWayFailures = 0;
+    } else if (m_recovering) {
+        ++m_reconnects;
+    }
+    StopPace();
+    SetState(State::Open);
 }
 
-bool CConnectionManager::OnNetworkConnectFailed() {
-    const bool first = !m_active;
-    if (first) m_lostType = 2;
-    Schedule();
-    return first;
+void CConnectionManager::NoteLinkClosed() {
+    AssertUiThread();
+    if (m_state == State::Open) SetState(State::Idle);
 }
 
-bool CConnectionManager::OnLinkLost(int lostType, bool partWay) {
-    const bool first = !m_active;
-    m_lostType = lostType;
+bool CConnectionManager::LinkLost(LinkKind kind, bool partWay) {
+    AssertUiThread();
+    const bool first = !m_recovering;
+    m_lost = kind;
     if (!partWay || m_openedByUser) {
         // Once is no pattern: a processor that restarted or a module that dropped the link is
         // looked for at the pace.
@@ -125,31 +234,128 @@ bool CConnectionManager::OnLinkLost(int lostType, bool partWay) {
     return first;
 }
 
+void CConnectionManager::LinkBackOnline() {
+    AssertUiThread();
+    m_recovering = false;
+    m_reconnects = 0;
+    m_partWayFailures = 0;
+    StopPace();
+}
+
+void CConnectionManager::UserTakesOver() {
+    AssertUiThread();
+    m_recovering = false;
+    m_reconnects = 0;
+    m_partWayFailures = 0;
+    StopPace();
+    if (m_state == State::Waiting || m_state == State::Settling) SetState(State::Idle);
+}
+
+void CConnectionManager::FirmwareCut() {
+    UserTakesOver();
+}
+
+void CConnectionManager::FirmwareUpdated(LinkKind kind) {
+    AssertUiThread();
+    m_settleUntilMs = Clock::nowMs() + m_timing.firmwareSettleMs;
+    m_lost = kind;
+    Schedule();
+}
+
+bool CConnectionManager::MayConnectByItself() const {
+    AssertUiThread();
+    return m_state != State::ShutDown && SettleLeftMs() == 0;
+}
+
+int CConnectionManager::SettleLeftMs() const {
+    return static_cast<int>(std::max(0.0, std::ceil(m_settleUntilMs - Clock::nowMs())));
+}
+
+// ---- the way back -----------------------------------------------------------------------------
+
 void CConnectionManager::Schedule(int waitMs) {
-    if (m_shutDown) return;
-    m_active = true;
+    if (m_state == State::ShutDown) return;
+    m_recovering = true;
     const int ms = std::max(waitMs >= 0 ? waitMs : m_timing.quietReconnectMs, SettleLeftMs());
     m_nextAttemptAtMs = Clock::nowMs() + ms;
     m_timer.start(RealMs(ms));
+    if (!IsConnecting()) SetState(SettleLeftMs() > 0 ? State::Settling : State::Waiting);
 }
 
-void CConnectionManager::Forget() {
-    m_active = false;
-    m_reconnects = 0;
-    m_partWayFailures = 0;
+void CConnectionManager::StopPace() {
     m_timer.stop();
     m_nextAttemptAtMs = -1;
 }
 
+void CConnectionManager::Attempt() {
+    if (m_state == State::ShutDown || !m_recovering) return;
+    // A timer that came early all the same: the rest is waited out.
+    const double leftMs = m_nextAttemptAtMs - Clock::nowMs();
+    if (leftMs > 0) {
+        m_timer.start(RealMs(static_cast<int>(std::ceil(leftMs))));
+        return;
+    }
+    m_nextAttemptAtMs = -1;
+    if (SettleLeftMs() > 0) {
+        Schedule(0);
+        return;
+    }
+    // A link is open or opening, a connect is under way, or the update dialog holds the link:
+    // looked at again later.
+    if (m_host.LinkInUse() || IsConnecting() || m_host.UpdateHoldsLink()) {
+        Schedule();
+        return;
+    }
+    if (m_lost == LinkKind::Usb) {
+        // A USB processor still on the bus is opened again; one that was unplugged comes back
+        // by its arrival.
+        if (m_host.OpenUsbAgain())
+            m_host.StartLink(LinkKind::Usb, false);
+        else
+            Schedule();
+        return;
+    }
+    // While the module does not answer its ping the watchdog looks for it and says when it is
+    // back (a watchdog connect).
+    if (!m_net.GetReachable()) {
+        Schedule();
+        return;
+    }
+    // A connect that cannot begin (the PC is off the module's subnet) is a failure, scheduled
+    // again and told (last: the program may be closed while its message is up).
+    ConnectNetwork(Asker::Quiet);
+}
+
+bool CConnectionManager::Recovering() const {
+    AssertUiThread();
+    return m_recovering;
+}
+
+LinkKind CConnectionManager::LostLink() const {
+    AssertUiThread();
+    return m_lost;
+}
+
+int CConnectionManager::Reconnects() const {
+    AssertUiThread();
+    return m_reconnects;
+}
+
 double CConnectionManager::NextAttemptAtMs() const {
+    AssertUiThread();
     return m_nextAttemptAtMs;
 }
 
 // ---- exit -------------------------------------------------------------------------------------
 
 void CConnectionManager::Shutdown() {
-    m_shutDown = true;
-    m_timer.stop();
-    m_nextAttemptAtMs = -1;
+    AssertUiThread();
+    m_state = State::ShutDown;
+    StopPace();
     Join();
+}
+
+bool CConnectionManager::IsShutDown() const {
+    AssertUiThread();
+    return m_state == State::ShutDown;
 }

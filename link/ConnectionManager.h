@@ -1,36 +1,65 @@
 #pragma once
-// The life of the link to the processor between its links: who may connect and when, and how
-// the program finds a lost processor again. The main view opens and closes links and shows what
-// happened; this class decides when a connect is made and makes the slow ones.
+// The life of the link to the processor between its links: who may connect and when, what a
+// connect's end means, and how the program finds a lost processor again. The main view opens and
+// closes links and shows what happened; this class decides when a connect is made, makes the
+// slow ones, and tells the view (its Host) what to open and what to report.
 //
 // - Network connects (a fresh ping of the module, then a TCP connect that may wait seconds for a
 //   module that takes no connection) run on the connect thread, one at a time, never on the
-//   user-interface thread. Each is begun for an asker (the view's quiet reconnect, the watchdog,
-//   the user, the firmware update) and ends with WM_NET_CONNECT_DONE (ticket, connected) posted
-//   to the view, which hands the ticket back to TakeCompletion: a completion whose connect was
-//   cancelled or replaced meanwhile is stale and answers nothing. Cancelling kills a ping's
-//   child and cuts a connect's wait at once.
+//   user-interface thread. Each is begun for an asker (the quiet reconnect, the watchdog, the
+//   user, the firmware update) and ends with WM_NET_CONNECT_DONE (ticket, connected) posted to
+//   the view, which hands the ticket to OnConnectDone: a completion whose connect was cancelled
+//   or replaced meanwhile is stale and answers nothing. Cancelling kills a ping's child and cuts
+//   a connect's wait at once; a connect cancelled or replaced after it had connected closes its
+//   socket (the module's one client slot is not held by a connection nobody uses).
 // - After a lost link the processor is looked for again at a steady pace (quietReconnectMs after
-//   the last attempt ended), quietly, until a link is back or the user takes over: the pace
-//   timer calls the view's attempt. A link lost once (the processor restarted, the module
-//   dropped) is tried again at that pace; only repeated losses part way through the read-back of
-//   links the program opened by itself back off: from the second in a row the next attempt waits
-//   four times as long as that read-back held the window, four times longer again after each
-//   further one, up to quietBackOffMaxMs.
-// - After a firmware update the processor restarts: no attempt the program makes by itself, USB
-//   or network, comes sooner than firmwareSettleMs after the update ended. The user's own
-//   connect is not held back.
+//   the last attempt ended), quietly, until a link is back or the user takes over. A link lost
+//   once (the processor restarted, the module dropped) is tried again at that pace; only repeated
+//   losses part way through the read-back of links the program opened by itself back off: from
+//   the second in a row the next attempt waits four times as long as that read-back held the
+//   window, four times longer again after each further one, up to quietBackOffMaxMs.
+// - After a firmware update the processor restarts: no connect the program makes by itself, USB
+//   or network, the pace's or the watchdog's, comes before firmwareSettleMs after the update
+//   ended (one deadline, held here). The user's own connect is not held back. The pace timer is
+//   precise, and an attempt that comes early all the same waits out the rest.
 // - A connect whose fresh ping goes unanswered clears the socket's reachable flag (in
 //   CNet_Socket::Connect), so that the watchdog pings the module again and the Connect button no
 //   longer offers a module that has gone.
 // - Shutdown, at the program's exit before the view goes, ends a connect under way at once and
 //   refuses every later one; nothing it began reaches the view afterwards.
 //
-// Threads: every member is called on the user-interface thread only. The connect thread uses the
-// socket alone while it runs: whoever else touches the socket on that thread (closing it,
-// connecting it for the firmware update) ends the connect first (CancelConnect, or a new
-// BeginNetworkConnect). The I/O worker uses the socket only while a link is open, when no connect
-// of this class runs.
+// States and transitions (State):
+//
+//   from                 event                                          to
+//   Idle                 ConnectNetwork (user, watchdog, update)        Connecting
+//   Idle, Waiting,       NoteLinkOpened (a link was opened: the user's,  Open
+//     Settling,            the arrival's, or the pace's USB reopen)
+//     Connecting
+//   Connecting           completion: connected, nothing else open       Open (Host::StartLink)
+//   Connecting           completion: connected, the update's            Idle
+//   (Host::UpdateConnectDone) Connecting           completion: failed Waiting (reported once)
+//   Connecting           cancelled or replaced                          Waiting if recovering,
+//                                                                         else Idle
+//   Open                 NoteLinkClosed                                 Idle
+//   Open, Idle           LinkLost (reported once per outage)            Waiting
+//   Open                 LinkBackOnline                                 Open, recovering ends
+//   any but ShutDown     FirmwareUpdated                                Settling
+//   Settling             the deadline has passed (pace timer)           Waiting, attempt at once
+//   Waiting              pace timer: USB reopened                       Open
+//   Waiting              pace timer: network connect begun              Connecting
+//   Waiting              pace timer: held (update, link, connect)       Waiting
+//   Waiting, Settling    UserTakesOver, FirmwareCut                     Idle
+//   any                  Shutdown                                       ShutDown (final)
+//
+// "Recovering" (Recovering()) qualifies Connecting and Open: the program is bringing a lost link
+// back by itself, from the first loss until the processor has answered again (LinkBackOnline) or
+// the user takes over.
+//
+// Threads: every public member runs on the user-interface thread (checked in debug builds). The
+// connect thread uses the socket alone while it runs: whoever else touches the socket on that
+// thread (closing it, connecting it for the firmware update) ends the connect first (a new
+// ConnectNetwork, CancelUpdateConnect, Shutdown). The I/O worker uses the socket only while a
+// link is open, when no connect of this class runs.
 #include "link/LinkTiming.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
@@ -38,14 +67,18 @@
 #include <QTimer>
 
 #include <atomic>
-#include <functional>
 #include <optional>
 #include <thread>
 
 class CNet_Socket;
 
+// The links the program knows. Serial is opened only by the update dialog.
+enum class LinkKind { None = 0, Usb = 1, Network = 2, Serial = 3 };
+
 class CConnectionManager {
 public:
+    enum class State { Idle, Connecting, Open, Waiting, Settling, ShutDown };
+
     // Who asked for a connect. The user and the firmware update replace a connect under way;
     // the quiet reconnect and the watchdog leave it be.
     enum class Asker { Quiet, Watchdog, User, Update };
@@ -54,8 +87,27 @@ public:
         int connected;  // 1 when the socket is connected
     };
 
-    // attempt: the view's quiet attempt, called by the pace timer.
-    CConnectionManager(CNet_Socket& net, const LinkTiming& timing, std::function<void()> attempt);
+    // What the manager asks of the view. Called on the user-interface thread only, never from
+    // within Shutdown.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // Opens a USB processor still on the bus again; true when one is open (not started yet).
+        virtual bool OpenUsbAgain() = 0;
+        // Starts the link just opened (the one start sequence); byUser: the user asked for it.
+        virtual void StartLink(LinkKind kind, bool byUser) = 0;
+        // True while a link is open or being opened by the view.
+        virtual bool LinkInUse() const = 0;
+        // True while the update dialog holds the link (its transfer, or its wait for the
+        // processor): nothing else connects meanwhile.
+        virtual bool UpdateHoldsLink() const = 0;
+        // The update's own connect has ended; true when the update took the connection.
+        virtual bool UpdateConnectDone(bool connected) = 0;
+        // A network connect failed: told once per outage.
+        virtual void ReportConnectFailed() = 0;
+    };
+
+    CConnectionManager(CNet_Socket& net, const LinkTiming& timing, Host& host);
     // Shuts down.
     ~CConnectionManager();
     CConnectionManager(const CConnectionManager&) = delete;
@@ -64,61 +116,84 @@ public:
     // The window WM_NET_CONNECT_DONE goes to.
     void SetView(platform::WindowRef view);
 
-    // ---- network connects ----
-    // Begins a ping and connect on the connect thread (after the settle time, unless the user
-    // asks) and returns its ticket; 0 when none was begun: shut down, or a connect is under way
-    // and the asker does not replace it.
-    unsigned BeginNetworkConnect(Asker asker);
-    bool IsConnecting() const { return m_connector.joinable(); }
-    // The asker of the connect under way (meaningful while IsConnecting).
-    Asker ConnectingFor() const { return m_asker; }
-    // On WM_NET_CONNECT_DONE: ends the connect the ticket names and tells how it went; nothing for
-    // a stale ticket.
-    std::optional<Completion> TakeCompletion(platform::WPARAM ticket);
-    // Ends a connect under way at once; its completion is stale. A quiet attempt cut so is
-    // followed by the next one at the pace.
-    void CancelConnect();
+    State GetState() const;
+    static const char* StateName(State state);
 
-    // ---- the firmware update's settle time ----
-    // The update over link type linkType has ended and the processor restarts: that link is the
-    // one to bring back, by itself, once firmwareSettleMs have passed.
-    void NoteFirmwareUpdated(int linkType);
+    // ---- network connects ----
+    // Begins a ping and connect on the connect thread and returns its ticket; 0 when none was
+    // begun: shut down; a link is in use (unless the update asks); the PC is not on the module's
+    // subnet (a failure, reported once); or a connect is under way and the asker does not
+    // replace it. The update's own connect under way goes on (its ticket again). A connect the
+    // program makes by itself waits for the settle time first; the user's does not.
+    unsigned ConnectNetwork(Asker asker);
+    bool IsConnecting() const;
+    Asker ConnectingFor() const;
+    // On WM_NET_CONNECT_DONE: ends the connect the ticket names and acts on it (the link starts,
+    // the update takes it, a failure is reported once and tried again, or an unwanted connection
+    // is closed). Returns how it went; nothing for a stale ticket.
+    std::optional<Completion> OnConnectDone(platform::WPARAM ticket);
+    // The update dialog no longer waits for its connect: one under way ends at once.
+    void CancelUpdateConnect();
+
+    // ---- what the view reports ----
+    // A link of kind was opened, by the user or by the program itself; its read-back starts.
+    void NoteLinkOpened(LinkKind kind, bool byUser);
+    // The link was closed (by the user, a removal, a failure).
+    void NoteLinkClosed();
+    // The link of kind was lost, partWay when its read-back was under way: the next attempt is
+    // scheduled. True when this loss is the one to report (the first of an outage).
+    bool LinkLost(LinkKind kind, bool partWay);
+    // The processor answered on a link the program brought back: the outage is over.
+    void LinkBackOnline();
+    // The user takes over (the connect button, the link menu): nothing is pending any more.
+    void UserTakesOver();
+    // An update was cut part way: the processor waits in its bootloader for the update dialog;
+    // nothing is brought back by itself.
+    void FirmwareCut();
+    // The update over kind has ended and the processor restarts: that link is brought back by
+    // itself once firmwareSettleMs have passed.
+    void FirmwareUpdated(LinkKind kind);
+    // True when the program may open a link by itself now (a USB device that arrived): not
+    // within the settle time of an update, not shut down.
+    bool MayConnectByItself() const;
     // Clock ms left before the program may connect by itself again; 0 when it may.
     int SettleLeftMs() const;
 
-    // ---- the way back after a loss ----
-    // True from a reported loss until a link is back online or the user takes over.
-    bool Active() const { return m_active; }
-    // The link type to bring back: 1 USB, 2 network.
-    int LostLinkType() const { return m_lostType; }
+    // ---- what the view and the tests read ----
+    // True from a reported loss until the processor answered again or the user takes over.
+    bool Recovering() const;
+    // The link to bring back.
+    LinkKind LostLink() const;
     // Links the program opened by itself since the loss was reported.
-    int Reconnects() const { return m_reconnects; }
-    // A link has been opened, by the user or by the program itself; its read-back starts now.
-    void NoteLinkOpened(bool byUser);
-    // The link of type lostType was lost, partWay when its read-back was under way: the next
-    // attempt is scheduled. True when this loss is the one to report (the first of an outage).
-    bool OnLinkLost(int lostType, bool partWay);
-    // A network connect failed: the next attempt is scheduled. True when this failure is the one
-    // to report (none was before it; the network is then the link to bring back).
-    bool OnNetworkConnectFailed();
-    // The next attempt after waitMs clock ms (quietReconnectMs when -1), never within the settle
-    // time; from now on the program brings the link back by itself.
-    void Schedule(int waitMs = -1);
-    // The link is back online, or the user takes over: nothing is pending any more.
-    void Forget();
-    // When the pace timer fires next (clock ms), -1 when it is off. For tests.
+    int Reconnects() const;
+    // When the pace timer fires next (clock ms), -1 when it is off.
     double NextAttemptAtMs() const;
 
     // ---- exit ----
     void Shutdown();
-    bool IsShutDown() const { return m_shutDown; }
+    bool IsShutDown() const;
 
 private:
+    // The pace timer's attempt to bring the lost link back.
+    void Attempt();
+    // The next attempt after waitMs clock ms (quietReconnectMs when -1), never within the settle
+    // time; from now on the program brings the link back by itself.
+    void Schedule(int waitMs = -1);
+    void StopPace();
+    unsigned BeginConnect(Asker asker);
+    // Ends a connect under way: its completion is stale, and a connection it made is closed. A
+    // quiet attempt cut so is followed by the next one at the pace.
+    void CancelConnect();
     void Join();
+    // A network connect failed: the next attempt is scheduled; reported when it is the first.
+    void ConnectFailed();
+    void SetState(State state);
 
     CNet_Socket& m_net;
     const LinkTiming m_timing;
+    Host& m_host;
     platform::WindowRef m_view;
+    State m_state = State::Idle;
 
     // The connect under way and its ticket; m_cancel and m_cancelEvent end it.
     std::thread m_connector;
@@ -132,11 +207,10 @@ private:
 
     QTimer m_timer;
     double m_nextAttemptAtMs = -1;
-    bool m_active = false;
-    int m_lostType = 0;
+    bool m_recovering = false;
+    LinkKind m_lost = LinkKind::None;
     int m_reconnects = 0;
     bool m_openedByUser = false;
     int m_partWayFailures = 0;  // losses in a row part way through a read-back, by itself
     double m_linkOpenedMs = 0;  // clock ms
-    bool m_shutDown = false;
 };

@@ -196,6 +196,11 @@ bool CFirmwareTransfer::Leaving() const {
     return m_services.leaving && m_services.leaving();
 }
 
+const std::atomic<bool>* CFirmwareTransfer::StopFlag() const {
+    if (m_worker != nullptr) return m_worker->StopFlag();
+    return m_services.stop;
+}
+
 double CFirmwareTransfer::Now() const {
     return m_services.clockMs ? m_services.clockMs() : platform::Clock::nowMs();
 }

@@ -69,6 +69,8 @@ public:
         std::function<bool(int ms)> pause;     // true when the worker was told to leave
         std::function<bool()> leaving;
         std::function<double()> clockMs;  // the clock cycle times are measured with, in ms
+        // Set when the worker is told to leave: ends a reconnect's ping and connect at once.
+        const std::atomic<bool>* stop = nullptr;
     };
 
     // What the view does for the handlers and the image.
@@ -166,6 +168,8 @@ private:
     void Tip(const FirmwareTextPair& text);
     bool Pause(int ms);
     bool Leaving() const;
+    // The worker's stop flag, handed to every reconnect of the network cycle.
+    const std::atomic<bool>* StopFlag() const;
     double Now() const;
     double SinceCycleStartMs() const { return Now() - m_cycleStart; }
 

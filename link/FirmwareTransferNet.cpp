@@ -52,7 +52,8 @@ int CFirmwareTransfer::NetSendFirmwareRequest() {
             if (Pause(m_timing.firmwareNetResendWaitMs)) return 0;
             // The whole frame goes out again on a new connection; that is another attempt, so
             // a module that keeps dropping the link ends the update instead of holding it.
-            if (!NetReachable() || net.Connect() != 1) {
+            if (!NetReachable() || net.Connect(StopFlag()) != 1 || Leaving()) {
+                if (Leaving()) return 0;
                 ReportLinkFailed(false);
                 return 0;
             }
@@ -78,7 +79,9 @@ int CFirmwareTransfer::NetHandshake(const HeadCopy& head) {
         if (!NetSendBlock(block.data(), kBlockSize)) {
             net.Close();
             if (Pause(m_timing.firmwareNetReconnectWaitMs)) return 0;
-            net.Connect();
+            // A stop ends the ping and the connect at once, rather than waiting seconds for them.
+            net.Connect(StopFlag());
+            if (Leaving()) return 0;
         }
         Tip(TipConnectedNetwork);
         if (SinceCycleStartMs() > m_timing.firmwareNetHandshakeSeconds * 1000.0) {
@@ -104,7 +107,8 @@ int CFirmwareTransfer::NetReceiveFirmwareReply() {
     const auto reconnectOrFail = [&] {
         if (NetReachable()) {
             net.Close();
-            net.Connect();
+            net.Connect(StopFlag());
+            if (Leaving()) return 0;
         } else {
             ReportLinkFailed(false);
         }

@@ -354,6 +354,10 @@ bool CIoWorker::Leaving() const {
     return Leaving(Context());
 }
 
+const std::atomic<bool>* CIoWorker::StopFlag() const {
+    return &Context().leaving;
+}
+
 bool CIoWorker::Pause(Run& run, int ms) {
     return platform::Clock::sleepMs(ms, run.events[ExitEvent]);
 }

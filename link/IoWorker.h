@@ -155,6 +155,10 @@ public:
     bool Pause(int ms);
     // True once the worker has been told to exit or has been halted.
     bool Leaving() const;
+    // The flag a stop sets at once, for the calling worker thread's run: every connect the worker
+    // makes (the network cycle's and the firmware transfer's reconnects) is handed it, so that a
+    // stop ends the ping and the connect instead of waiting for them.
+    const std::atomic<bool>* StopFlag() const;
 
     const LinkTiming& Timing() const { return m_timing; }
 

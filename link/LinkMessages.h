@@ -18,12 +18,11 @@ inline constexpr unsigned WM_LINK_FAILED = 0x49A;
 inline constexpr unsigned WM_USB_LINK_UP = 0x49C;       // 0, 0 (the view's start-up timer)
 inline constexpr unsigned WM_NET_LINK_UP = 0x49D;       // 0, 0 (after a network connect)
 inline constexpr unsigned WM_DEVICE_REACHABLE = 0x5F4;  // 0, 0 (network watchdog)
-// ticket, connected: a network connect of the connection manager has ended (its TakeCompletion
-// tells whether the ticket still counts).
+// ticket, connected: a network connect of the connection manager has ended (its OnConnectDone
+// tells whether the ticket still counts, and acts on it).
 inline constexpr unsigned WM_NET_CONNECT_DONE = 0x5F6;
 inline constexpr unsigned WM_WIFI_RESET_RESULT = 0x52C;  // 0, 1 acknowledged or 0
 // Handled by the view, posted by nothing.
-inline constexpr unsigned WM_NET_RETRY = 0x499;
 inline constexpr unsigned WM_USB_REOPEN = 0x49B;
 inline constexpr unsigned WM_NET_DATA = 0x658;  // 0, received byte count
 

@@ -52,7 +52,6 @@ struct LinkTiming {
     int firmwareSettleMs = 5000;  // before announcing a module that returned after an update
 
     // ---- Connection handling of the view ----
-    int viewReconnectWaitMs = 500;  // between closing and reconnecting the network link
     // After a lost link (or a connect the processor did not take) the view looks for the
     // processor again by itself, every quietReconnectMs: soon enough that it is back within a
     // few seconds of the processor's return, seldom enough that a processor that stays away

@@ -98,12 +98,6 @@ int CNet_Socket::Close() {
     return 1;
 }
 
-int CNet_Socket::Reconnect() {
-    Close();
-    platform::Clock::sleepMs(m_timing.netReconnectWaitMs);
-    return Connect();
-}
-
 int CNet_Socket::Send(const void* bytes, int length, int /*flags*/) {
     if (length < 0 || (length > 0 && bytes == nullptr)) return 0;
     m_lastError = m_client.send(bytes, static_cast<std::size_t>(length));
@@ -216,12 +210,6 @@ int CNet_Socket::CheckReachable(const std::atomic<bool>& running,
         m_lastPing = answered;
         if (!running) return 0;
         if (answered) {
-            // A module that has just taken new firmware answers before it is ready for a link.
-            if (FirmwareDone) {
-                pause(m_timing.firmwareSettleMs, halt);
-                if (!running) return 0;
-            }
-            FirmwareDone = 0;
             // Set before the view hears of it: its handler's Connect asks for the flag.
             m_reachable = 1;
             PostToView(WM_DEVICE_REACHABLE, 0, 0);

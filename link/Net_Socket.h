@@ -7,7 +7,7 @@
 // Threads: Connect runs on whichever thread calls it while the I/O worker is stopped: the
 // connection manager's connect thread (CConnectionManager, which keeps every connect of the view
 // and of the firmware update off the user-interface thread), or the worker itself; Send, Receive
-// and Reconnect run on the worker. CheckSubnet, PingDevice and CheckReachable may run on the
+// run on the worker. CheckSubnet, PingDevice and CheckReachable may run on the
 // watchdog thread at the same time as on another thread: they share no working state. The
 // watchdog never touches the TCP connection. The reachable flag is written by the watchdog's
 // pings, by Connect's ping when the module no longer answers, and by the view after the module's
@@ -79,8 +79,6 @@ public:
     int Connect(const std::atomic<bool>* cancel = nullptr);
     // Closes the connection; returns 1.
     int Close();
-    // Close, wait netReconnectWaitMs, Connect: how the network cycle recovers a dropped link.
-    int Reconnect();
     bool IsOpen() const { return m_client.isOpen(); }
 
     // Sends the whole frame; 1 on success. flags is accepted for the callers' sake and unused
@@ -111,7 +109,8 @@ public:
 
     // One watchdog probe; returns the reachable flag. Off the subnet the flag drops to 0. While
     // it is 0 the module is pinged, and an answer sets it and posts WM_DEVICE_REACHABLE to the
-    // view (after a pause when a firmware update has just finished). Once it is 1 no further
+    // view at once (the connection manager holds its connect for the settle time of an update,
+    // as every connect the program makes by itself). Once it is 1 no further
     // ping is made. Each step gives up, returning 0, once running is false; the probe's pauses
     // end early when halt is set, and its ping when stop is set.
     int CheckReachable(const std::atomic<bool>& running,

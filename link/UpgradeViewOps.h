@@ -28,7 +28,7 @@ public:
         std::function<int()> isConnected;       // CLTM372View::m_bConnected
         std::function<void()> stopIoWorker;     // StopIoWorker (1)
         std::function<void()> startIoWorker;    // StartIoWorker (1)
-        std::function<void()> closeByLinkType;  // CloseUsbLink / CloseNetworkLink / ...
+        std::function<void()> closeByLinkType;  // the view's CloseByLinkType
         std::function<int(const QString& path)> isDevicePathFree;
         std::function<int()> openUsbDevice;  // opens DevicePath (OpenUsbDevice)
         std::function<int()> connectUsb;     // ConnectUsb: a free matching device, opened

@@ -84,7 +84,7 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
       m_hid(services.hid ? services.hid : m_ownHid.get()),
       m_NetSocket(services.timing,
                   services.net ? std::move(*services.net) : CNet_Socket::Services::system()),
-      m_link(m_NetSocket, services.timing, [this] { QuietReconnect(); }),
+      m_link(m_NetSocket, services.timing, *this),
       m_QueueOps(m_KTVCommand.Queue(), m_bConnected,
                  {[this](int output) {
                       if (CKTV_OutData* out = m_pKTVData->GetOutput(output))
@@ -139,25 +139,16 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                         ResetTransferControls();
                         m_pKTVData->ClearAllChanges(0);
                     }}),
-      m_UpgradeOps(m_KTVCommand, m_UpgradeProgress,
-                   {[this] { return m_bConnected.load(); }, [this] { StopIoWorker(1); },
-                    [this] { StartIoWorker(); }, [this] { CloseByLinkType(); },
-                    [this](const QString& path) { return IsDevicePathFree(path); },
-                    [this] { return OpenUsbDevice(); }, [this] { return ConnectUsb(); },
-                    [this] { ForgetDevicePath(); }, [this] { return m_NetSocket.GetReachable(); },
-                    [this] {
-                        using Asker = CConnectionManager::Asker;
-                        // One connect under way for the update goes on; any other gives way.
-                        if (m_link.IsConnecting() && m_link.ConnectingFor() == Asker::Update)
-                            return 1;
-                        return m_link.BeginNetworkConnect(Asker::Update) != 0 ? 1 : 0;
-                    },
-                    [this] {
-                        if (m_link.ConnectingFor() == CConnectionManager::Asker::Update)
-                            m_link.CancelConnect();
-                    },
-                    [] { CBulkTransfer::ShowLinkLostMessage(); },
-                    [this] { return m_SerialLink.OpenSerialLink(); }}),
+      m_UpgradeOps(
+          m_KTVCommand, m_UpgradeProgress,
+          {[this] { return m_bConnected.load(); }, [this] { StopIoWorker(1); },
+           [this] { StartIoWorker(); }, [this] { CloseByLinkType(); },
+           [this](const QString& path) { return IsDevicePathFree(path); },
+           [this] { return OpenUsbDevice(); }, [this] { return ConnectUsb(); },
+           [this] { ForgetDevicePath(); }, [this] { return m_NetSocket.GetReachable(); },
+           [this] { return m_link.ConnectNetwork(CConnectionManager::Asker::Update) != 0; },
+           [this] { m_link.CancelUpdateConnect(); }, [] { CBulkTransfer::ShowLinkLostMessage(); },
+           [this] { return m_SerialLink.OpenSerialLink(); }}),
       m_FileCommands(m_pKTVData, m_Folders, ref(),
                      {[this] { RefreshLinkState(); },
                       [this](int keepLrLink) { CheckSpeakerTypes(keepLrLink); },

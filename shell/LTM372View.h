@@ -35,6 +35,7 @@
 #include "link/FirmwareTransfer.h"
 #include "link/IoWorker.h"
 #include "link/KTVCommand.h"
+#include "link/LinkState.h"
 #include "link/LinkTiming.h"
 #include "link/Net_Socket.h"
 #include "link/SerialLink.h"
@@ -105,7 +106,8 @@ class CLTM372View : public platform::Dialog,
                     public COutputPanelHost,
                     public CSettingsDialogView,
                     public CDataViewHost,
-                    public CLevelDelayView {
+                    public CLevelDelayView,
+                    private CConnectionManager::Host {
     Q_OBJECT
 
 public:
@@ -237,16 +239,10 @@ public:
 
     // Link start and stop.
     void OnUsbLinkUp();
-    // Begins a network connect for asker (the end comes as WM_NET_CONNECT_DONE); 1 when begun.
-    int ConnectNetwork(CConnectionManager::Asker asker = CConnectionManager::Asker::User);
-    int CloseUsbLink();
-    int CloseNetworkLink();
     // Closes by LinkType (1 USB, 2 network; 3, the serial link, has nothing to close here).
     void CloseByLinkType();
     int CloseLinkOnRemoval();
     void SetLinkLamp(int linked);
-    int ReconnectNetwork();
-    int Reconnect();
     bool ToggleConnection() override;
 
     // User commands.
@@ -258,15 +254,10 @@ public:
     // Link messages.
     void OnDeviceVersion();
     void ShowVersionWarning();
-    void OnDeviceReachable();
-    // The connect of the ticket has ended (the connection manager tells how, or that it is
-    // stale): a network link starts, a failure is reported once, or the update takes it.
-    void OnNetConnectDone(platform::WPARAM ticket);
     void OnNetLinkUp();
     void OnLinkFailed();
     void OnFirmwareRequired();
     void OnWifiResetResult(int result);
-    void OnNetRetry();
     void OnUsbReopen();
     void OnFirmwareUpdated(platform::LPARAM lParam);
     void OnFirmwareFailed();
@@ -277,7 +268,7 @@ public:
     // Reconnects the program made by itself since the last lost link was reported.
     int QuietReconnects() const { return m_link.Reconnects(); }
     // True while the program brings a lost link back by itself.
-    bool ReconnectingQuietly() const { return m_link.Active(); }
+    bool ReconnectingQuietly() const { return m_link.Recovering(); }
 
     // The worker (delegated to CIoWorker).
     int StartIoWorker();
@@ -572,16 +563,17 @@ private:
     void CleanUpForExit();
 
     // ---- link (LTM372ViewLink.cpp)
-    // The one start of a link just opened (1 USB, 2 network; LinkType is set): queue and marks
-    // cleared, handshake and version queued, lamp on (unless the program brings the link back by
-    // itself), worker started. byUser: the user opened it.
-    void StartLinkSequence(int linkType, bool byUser);
     // The one close of a link of type 1 or 2.
     int CloseLink(int linkType);
-    // The pace timer's attempt to bring a lost link back.
-    void QuietReconnect();
-    // A network connect failed: reported once per lost link, then tried again quietly.
-    void OnNetConnectFailed();
+    // CConnectionManager::Host. StartLink is the one start of a link just opened (USB or
+    // network): queue and marks cleared, handshake and version queued, lamp on (unless the
+    // program brings the link back by itself), worker started. byUser: the user opened it.
+    bool OpenUsbAgain() override { return ConnectUsb() != 0; }
+    void StartLink(LinkKind kind, bool byUser) override;
+    bool LinkInUse() const override { return LinkType != 0 || m_bConnected; }
+    bool UpdateHoldsLink() const override { return FirmwareMode || UpgradeWaiting; }
+    bool UpdateConnectDone(bool connected) override;
+    void ReportConnectFailed() override;
     void ResetTransferControls();
     static void ClearVersionText();
 
@@ -618,11 +610,10 @@ private:
     std::unique_ptr<platform::HidDevice> m_ownHid;
     platform::HidDevice* m_hid = nullptr;
     std::atomic<int> m_bConnected{0};
-    std::atomic<int> m_netRetryCount{0};
     CKTVCommand m_KTVCommand;
     CNet_Socket m_NetSocket;
-    // When connects are made, the slow ones made off this thread, and the way back to a lost
-    // processor (QuietReconnect). Ended first at exit.
+    // The link's life: when connects are made, the slow ones made off this thread, what their
+    // end means, and the way back to a lost processor. Ended first at exit.
     CConnectionManager m_link;
     CViewQueueOps m_QueueOps;
     CBulkTransfer m_Bulk;

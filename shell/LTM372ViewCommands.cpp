@@ -85,10 +85,11 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             OnDeviceVersion();
             return 0;
         case WM_DEVICE_REACHABLE:
-            OnDeviceReachable();
+            // The ping and the connect run off this thread; the manager acts on their end.
+            m_link.ConnectNetwork(CConnectionManager::Asker::Watchdog);
             return 0;
         case WM_NET_CONNECT_DONE:
-            OnNetConnectDone(wParam);
+            m_link.OnConnectDone(wParam);
             return 0;
         case WM_NET_LINK_UP:
             OnNetLinkUp();
@@ -101,9 +102,6 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_WIFI_RESET_RESULT:
             OnWifiResetResult(static_cast<int>(lParam));
-            return 0;
-        case WM_NET_RETRY:
-            OnNetRetry();
             return 0;
         case WM_USB_REOPEN:
             OnUsbReopen();

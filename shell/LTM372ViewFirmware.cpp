@@ -40,6 +40,6 @@ void CLTM372View::OnFirmwareUpdateCommand() {
     if (!alive) return;
     // A connect the update was still waiting for is not wanted any more, and an interface the
     // update chose but never opened is no link: any may be opened again.
-    if (m_link.ConnectingFor() == CConnectionManager::Asker::Update) m_link.CancelConnect();
+    m_link.CancelUpdateConnect();
     if (!m_bConnected) LinkType = 0;
 }

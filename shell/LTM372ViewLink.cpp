@@ -1,8 +1,9 @@
 // CLTM372View: the life cycle of the link to the processor. The USB start a moment after the
 // window is up, the network start when the watchdog finds the module, the version check and the
 // read-back it leads to, the connect button and its menus, lost links, and closing a link. When
-// a connect is made, and the network's off this thread, is the connection manager's (m_link);
-// the view opens a link with its one start sequence and closes it with its one close.
+// a connect is made, what its end means and how a lost link comes back are the connection
+// manager's (m_link), which asks the view (its Host) to open and start links; the view opens a
+// link with its one start sequence, closes it with its one close, and shows what happened.
 #include "shell/LTM372View.h"
 
 #include "controls/skin/BitButton.h"
@@ -103,14 +104,12 @@ void CLTM372View::ReadPresetFromDevice(int slot) {
 
 // ---- link start -------------------------------------------------------------------------------
 
-void CLTM372View::StartLinkSequence(int linkType, bool byUser) {
-    const bool quiet = m_link.Active() && !byUser;
-    m_link.NoteLinkOpened(byUser);
+void CLTM372View::StartLink(LinkKind kind, bool byUser) {
+    const int linkType = static_cast<int>(kind);
+    const bool quiet = m_link.Recovering() && !byUser;
+    m_link.NoteLinkOpened(kind, byUser);
     LinkType = linkType;
-    if (linkType == 2) {
-        m_netRetryCount = 0;
-        m_KTVCommand.SetOwner(ref());
-    }
+    if (linkType == 2) m_KTVCommand.SetOwner(ref());
     m_KTVCommand.ClearQueue();
     m_pKTVData->ClearAllChanges(0);
     m_Bulk.SetProgressCounter(0);
@@ -129,53 +128,20 @@ void CLTM372View::StartLinkSequence(int linkType, bool byUser) {
 }
 
 void CLTM372View::OnUsbLinkUp() {
-    if (ConnectUsb()) StartLinkSequence(1, false);
+    if (ConnectUsb()) StartLink(LinkKind::Usb, false);
     // Whether or not a device was found, the network module is looked for from now on.
     m_NetSocket.StartWatch();
 }
 
-int CLTM372View::ConnectNetwork(CConnectionManager::Asker asker) {
-    if (LinkType != 0 || m_bConnected) return 0;
-    if (!m_NetSocket.CheckSubnet()) {
-        OnNetConnectFailed();
-        return 0;
-    }
-    // The ping and the connect run off this thread: the window stays live however long the
-    // module takes. OnNetConnectDone carries on.
-    return m_link.BeginNetworkConnect(asker) != 0 ? 1 : 0;
+// ---- what the connection manager asks of the view ----------------------------------------------
+
+bool CLTM372View::UpdateConnectDone(bool connected) {
+    return m_UpgradeOps.OnNetConnectDone(connected ? 1 : 0) != 0;
 }
 
-void CLTM372View::OnNetConnectDone(WPARAM ticket) {
-    const auto done = m_link.TakeCompletion(ticket);
-    if (!done) return;  // cut short or replaced meanwhile: it has nothing to say
-    using Asker = CConnectionManager::Asker;
-    if (done->asker == Asker::Update) {
-        if (!m_UpgradeOps.OnNetConnectDone(done->connected) && done->connected) m_NetSocket.Close();
-        return;
-    }
-    if (LinkType != 0 || m_bConnected) {
-        // Another link was opened meanwhile: this one is not wanted.
-        if (done->connected) m_NetSocket.Close();
-        return;
-    }
-    if (!done->connected) {
-        OnNetConnectFailed();
-        return;
-    }
-    StartLinkSequence(2, done->asker == Asker::User);
-}
-
-void CLTM372View::OnNetConnectFailed() {
-    // The module answered its ping but took no connection (it may still be starting), or no
-    // longer answers: it is told once, and looked for again at the pace until it is back. A lost
-    // USB link stays the one to bring back.
-    if (!m_link.OnNetworkConnectFailed()) return;
+void CLTM372View::ReportConnectFailed() {
     qDebug() << "network connect failed:" << platform::errorText(m_NetSocket.LastError());
     Show(this, ConnectFailWifiCn, ConnectFailWifi, CodePrompt);
-}
-
-void CLTM372View::OnDeviceReachable() {
-    ConnectNetwork(CConnectionManager::Asker::Watchdog);
 }
 
 void CLTM372View::OnNetLinkUp() {
@@ -229,7 +195,7 @@ void CLTM372View::ShowVersionWarning() {
 void CLTM372View::OnConnectButton() {
     HandshakePending = 0;
     // The user takes over: what happens now is reported again.
-    m_link.Forget();
+    m_link.UserTakesOver();
     if (m_bConnected) {
         // Connected: the button disconnects without asking.
         StopIoWorker(1);
@@ -266,7 +232,7 @@ void CLTM372View::OnConnectButton() {
             track(DevicesMenu(LinkMenuId, n, ID_USB_DEVICE_FIRST, 0));
             break;
         case ConnectChoice::Network:
-            ConnectNetwork();
+            m_link.ConnectNetwork(CConnectionManager::Asker::User);
             break;
         case ConnectChoice::Nothing:
             Show(this, kNothingToConnectCn, kNothingToConnect, CodePrompt);
@@ -287,10 +253,10 @@ void CLTM372View::OnChooseUsbDevice(int command) {
 }
 
 void CLTM372View::OnMenuUsb() {
-    m_link.Forget();
+    m_link.UserTakesOver();
     LinkType = 1;
     if (ConnectUsb()) {
-        StartLinkSequence(1, true);
+        StartLink(LinkKind::Usb, true);
     } else {
         Show(this, ConnectFailUsbCn, ConnectFailUsb, CodePrompt);
         LinkType = 0;
@@ -298,8 +264,8 @@ void CLTM372View::OnMenuUsb() {
 }
 
 void CLTM372View::OnMenuNetwork() {
-    m_link.Forget();
-    ConnectNetwork();
+    m_link.UserTakesOver();
+    m_link.ConnectNetwork(CConnectionManager::Asker::User);
 }
 
 // ---- lost links and failures ------------------------------------------------------------------
@@ -322,13 +288,13 @@ void CLTM372View::OnLinkFailed() {
         // An update cut part way leaves the processor in its bootloader: the user is told once
         // what happened and what to do, and the update dialog, still open, does it. The link
         // stays closed meanwhile (a processor without its program would only ask for one).
-        m_link.Forget();
+        m_link.FirmwareCut();
         ShowFirmwareCutMessage();
         return;
     }
     // One message per lost link: while the program brings a lost link back by itself, the
     // failures of its attempts are not reported again.
-    const bool report = m_link.OnLinkLost(lostType, partWay);
+    const bool report = m_link.LinkLost(static_cast<LinkKind>(lostType), partWay);
     QPointer<CLTM372View> alive(this);
     if (report) CBulkTransfer::ShowLinkLostMessage(lostType);
     if (!alive) return;
@@ -340,40 +306,18 @@ void CLTM372View::ShowFirmwareCutMessage() {
          kFirmwareFailed + QLatin1Char('\n') + kFirmwareRequired, CodeWarning);
 }
 
-void CLTM372View::QuietReconnect() {
-    // The user took over meanwhile, or a link is open.
-    if (!m_link.Active() || m_bConnected) return;
-    // A connect is under way, or the update dialog holds the link: looked at again later.
-    if (LinkType != 0 || m_link.IsConnecting() || FirmwareMode || UpgradeWaiting) {
-        m_link.Schedule();
-        return;
-    }
-    if (m_link.LostLinkType() == 1) {
-        // A USB processor still on the bus is opened again; one that was unplugged comes back
-        // by its arrival.
-        if (ConnectUsb())
-            StartLinkSequence(1, false);
-        else
-            m_link.Schedule();
-        return;
-    }
-    // While the module does not answer its ping the watchdog looks for it and says when it is
-    // back (OnDeviceReachable).
-    if (!m_NetSocket.GetReachable() || !ConnectNetwork(CConnectionManager::Asker::Quiet))
-        m_link.Schedule();
-}
-
 void CLTM372View::OnLinkBackOnline() {
     // A reply the worker handled just before its link was lost brings nothing back.
     if (!m_bConnected) return;
-    m_link.Forget();
+    m_link.LinkBackOnline();
     SetLinkLamp(1);
 }
 
 void CLTM372View::OnFirmwareUpdated(LPARAM lParam) {
     // The processor restarts with its new program; the link comes back by itself once it has
     // had its time to settle.
-    if (lParam == CFirmwareFrames::HEXEnd && FirmwareMode) m_link.NoteFirmwareUpdated(LinkType);
+    if (lParam == CFirmwareFrames::HEXEnd && FirmwareMode)
+        m_link.FirmwareUpdated(static_cast<LinkKind>(LinkType.load()));
     m_Firmware.OnFirmwareUpdated(lParam);
 }
 
@@ -417,61 +361,19 @@ void CLTM372View::OnWifiResetResult(int result) {
     }
 }
 
-void CLTM372View::OnNetRetry() {
-    const int count = ++m_netRetryCount;
-    if (count <= 2 && ReconnectNetwork()) {
-        m_KTVCommand.ResetReceiver();
-        StartIoWorker();
-        return;
-    }
-    StopIoWorker(1);
-    CloseNetworkLink();
-    m_netRetryCount = 0;
-    QPointer<CLTM372View> alive(this);
-    CBulkTransfer::ShowLinkLostMessage();
-    if (alive) ReportUnfinishedStore();
-}
-
-int CLTM372View::ReconnectNetwork() {
-    m_link.CancelConnect();
-    m_NetSocket.Close();
-    Clock::sleepMs(m_timing.viewReconnectWaitMs);
-    if (!m_NetSocket.Connect()) return 0;
-    if (CTransferProgress* progress = ProgressWindow.load()) progress->HideProgress();
-    return 1;
-}
-
-int CLTM372View::Reconnect() {
-    switch (LinkType.load()) {
-        case 1:
-            if (ConnectUsb()) {
-                StartLinkSequence(1, true);
-                return 1;
-            }
-            CBulkTransfer::ShowLinkLostMessage();
-            return 0;
-        case 2:
-            // The link starts once the connect has ended; a failure is reported then.
-            return ConnectNetwork();
-        default:
-            return 0;
-    }
-}
-
 // ---- closing ----------------------------------------------------------------------------------
 
 void CLTM372View::CloseByLinkType() {
     switch (LinkType.load()) {
         case 1:
-            CloseUsbLink();
-            break;
         case 2:
-            CloseNetworkLink();
+            CloseLink(LinkType);
             break;
         case 3:
             m_SerialLink.CloseSerialLink();
             SetLinkLamp(0);
             LinkType = 0;
+            m_link.NoteLinkClosed();
             break;
         default:
             break;
@@ -485,14 +387,6 @@ void CLTM372View::ResetTransferControls() {
         label->SetWindowText(QString());
         label->SetCheck(0);
     }
-}
-
-int CLTM372View::CloseUsbLink() {
-    return CloseLink(1);
-}
-
-int CLTM372View::CloseNetworkLink() {
-    return CloseLink(2);
 }
 
 int CLTM372View::CloseLink(int linkType) {
@@ -526,6 +420,7 @@ int CLTM372View::CloseLink(int linkType) {
         ResetLinkCountersB();
     }
     LinkType = 0;
+    m_link.NoteLinkClosed();
     return 1;
 }
 

@@ -66,7 +66,6 @@ int CLTM372View::OpenUsbDevice() {
     m_hid->discardInput();
     TransferEnabled = 1;
     RememberDevicePath();
-    if (!m_bConnected) m_netRetryCount = 0;
     return 1;
 }
 
@@ -91,7 +90,7 @@ int CLTM372View::ConnectUsbPath(const QString& path, bool byUser) {
     if (!IsDevicePathFree(path)) return 0;
     DevicePath = path;
     if (!OpenUsbDevice()) return 0;
-    StartLinkSequence(1, byUser);
+    StartLink(LinkKind::Usb, byUser);
     return 1;
 }
 
@@ -134,7 +133,7 @@ bool CLTM372View::OnDeviceChange(unsigned event, const QString& interfaceName) {
         // The arriving interface itself is tried (unless the update dialog waits for it, or a
         // processor that has just taken new firmware is given its time: the way back opens it
         // then); a failure is silent.
-        if (LinkType == 0 && !m_bConnected && !UpgradeWaiting && m_link.SettleLeftMs() == 0 &&
+        if (LinkType == 0 && !m_bConnected && !UpgradeWaiting && m_link.MayConnectByItself() &&
             !m_bCleanedUp)
             ConnectUsbPath(interfaceName, false);
         return true;

@@ -1,7 +1,8 @@
-// The connection manager against a loopback server, a listener that takes no connection and a
-// stand-in ping that can be held: the tickets of its completions, cancelling and shutting down a
-// connect that pings or waits, the settle time after an update, the module that stops
-// answering, and the pace and back-off of the way back after a loss.
+// The connection manager against a loopback server, a listener that takes no connection, a
+// stand-in ping that can be held and a stand-in ping program that never answers: the tickets of
+// its completions, cancelling and shutting down a connect that pings or waits, the settle time
+// after an update (USB and network), a connection nobody takes, the module that stops answering,
+// and the pace and back-off of the way back after a loss.
 #include "link/ConnectionManager.h"
 #include "link/LinkMessages.h"
 #include "link/LinkState.h"
@@ -13,12 +14,48 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 
 using namespace nettest;
 using Asker = CConnectionManager::Asker;
 
 namespace {
+
+// The view's side of the manager: what it was asked to open and start, and what it reported.
+class FakeHost : public CConnectionManager::Host {
+public:
+    CConnectionManager* manager = nullptr;  // told of the links started, as the view does
+    bool usbPresent = false;                // a USB processor is still on the bus
+    bool linkInUse = false;
+    bool updateHolds = false;
+    bool updateTakes = true;
+    int failuresReported = 0;
+    std::vector<double> usbOpenAtMs;  // clock ms of each USB reopen asked for
+    std::vector<std::pair<LinkKind, bool>> started;
+    std::vector<bool> updateDone;
+
+    bool OpenUsbAgain() override {
+        usbOpenAtMs.push_back(platform::Clock::nowMs());
+        return usbPresent;
+    }
+    void StartLink(LinkKind kind, bool byUser) override {
+        started.emplace_back(kind, byUser);
+        if (manager) manager->NoteLinkOpened(kind, byUser);
+    }
+    bool LinkInUse() const override { return linkInUse; }
+    bool UpdateHoldsLink() const override { return updateHolds; }
+    bool UpdateConnectDone(bool connected) override {
+        updateDone.push_back(connected);
+        return updateTakes;
+    }
+    void ReportConnectFailed() override { ++failuresReported; }
+};
 
 class ConnectionManagerTest : public ::testing::Test {
 protected:
@@ -26,23 +63,28 @@ protected:
         fake->setAdapters({adapter("127.0.0.1", "255.0.0.0")});
         socket.SetReachable(1);
         manager.SetView(window.ref());
+        host.manager = &manager;
     }
 
     // The next completion that reached the window and that the manager answers (stale ones are
     // handed back and passed over); nothing when none came within 10 s.
-    std::optional<CConnectionManager::Completion> NextCompletion(CConnectionManager& m) {
+    std::optional<CConnectionManager::Completion> NextCompletion(CConnectionManager& m,
+                                                                 Recorder& view) {
         std::optional<CConnectionManager::Completion> done;
         QTest::qWaitFor(
             [&] {
-                while (!done && !window.received.empty()) {
-                    const Posted p = window.received.front();
-                    window.received.erase(window.received.begin());
-                    if (p.msg == WM_NET_CONNECT_DONE) done = m.TakeCompletion(p.wParam);
+                while (!done && !view.received.empty()) {
+                    const Posted p = view.received.front();
+                    view.received.erase(view.received.begin());
+                    if (p.msg == WM_NET_CONNECT_DONE) done = m.OnConnectDone(p.wParam);
                 }
                 return done.has_value();
             },
             10000);
         return done;
+    }
+    std::optional<CConnectionManager::Completion> NextCompletion(CConnectionManager& m) {
+        return NextCompletion(m, window);
     }
     std::optional<CConnectionManager::Completion> NextCompletion() {
         return NextCompletion(manager);
@@ -54,9 +96,15 @@ protected:
     LinkTiming timing = relaxedTiming();
     CNet_Socket socket{timing, fake->services(fake)};
     Recorder window;
-    int attempts = 0;
-    CConnectionManager manager{socket, timing, [this] { ++attempts; }};
+    FakeHost host;
+    CConnectionManager manager{socket, timing, host};
 };
+
+// Timing whose pace never fires within a test: the way back is on, its attempt far away.
+LinkTiming HeldPace(LinkTiming t) {
+    t.quietReconnectMs = 100'000'000;
+    return t;
+}
 
 }  // namespace
 
@@ -65,17 +113,18 @@ protected:
 TEST_F(ConnectionManagerTest, ACompletionNamesItsConnectAndAReplacedOneIsStale) {
     // A ping that would take a minute: the quiet reconnect's connect is under way.
     fake->holdPingMs = 60000;
-    const unsigned quiet = manager.BeginNetworkConnect(Asker::Quiet);
+    const unsigned quiet = manager.ConnectNetwork(Asker::Quiet);
     ASSERT_NE(quiet, 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake->pings == 1; }));
+    EXPECT_EQ(manager.GetState(), CConnectionManager::State::Connecting);
     // The watchdog and the quiet reconnect leave it be ...
-    EXPECT_EQ(manager.BeginNetworkConnect(Asker::Watchdog), 0u);
-    EXPECT_EQ(manager.BeginNetworkConnect(Asker::Quiet), 0u);
+    EXPECT_EQ(manager.ConnectNetwork(Asker::Watchdog), 0u);
+    EXPECT_EQ(manager.ConnectNetwork(Asker::Quiet), 0u);
     // ... the user replaces it at once: its ping's child is ended.
     fake->holdPingMs = 0;
     QElapsedTimer replacing;
     replacing.start();
-    const unsigned user = manager.BeginNetworkConnect(Asker::User);
+    const unsigned user = manager.ConnectNetwork(Asker::User);
     EXPECT_LT(replacing.elapsed(), 5000);
     EXPECT_EQ(fake->pingsCancelled, 1);
     ASSERT_NE(user, 0u);
@@ -84,7 +133,7 @@ TEST_F(ConnectionManagerTest, ACompletionNamesItsConnectAndAReplacedOneIsStale) 
 
     // The replaced connect's completion, should it have been posted, answers nothing and does
     // not wait for the new connect.
-    EXPECT_FALSE(manager.TakeCompletion(quiet).has_value());
+    EXPECT_FALSE(manager.OnConnectDone(quiet).has_value());
     EXPECT_TRUE(manager.IsConnecting());
     const auto done = NextCompletion();
     ASSERT_TRUE(done.has_value());
@@ -92,8 +141,12 @@ TEST_F(ConnectionManagerTest, ACompletionNamesItsConnectAndAReplacedOneIsStale) 
     EXPECT_EQ(done->connected, 1);
     EXPECT_FALSE(manager.IsConnecting());
     EXPECT_TRUE(socket.IsOpen());
+    // The user's link starts, and the manager knows it open.
+    ASSERT_EQ(host.started.size(), 1u);
+    EXPECT_EQ(host.started[0], std::make_pair(LinkKind::Network, true));
+    EXPECT_EQ(manager.GetState(), CConnectionManager::State::Open);
     // Taken once.
-    EXPECT_FALSE(manager.TakeCompletion(user).has_value());
+    EXPECT_FALSE(manager.OnConnectDone(user).has_value());
     const int peer = server.accept();
     EXPECT_GE(peer, 0);
     ::close(peer);
@@ -107,26 +160,26 @@ TEST_F(ConnectionManagerTest, ACancelOrTheExitEndsAConnectAtOnce) {
     struct Case {
         const char* name;
         bool holdPing;  // else the connect waits on the full accept queue
-        bool shutDown;  // else CancelConnect
+        bool shutDown;  // else the update dialog gives its connect up
     };
     for (const Case c :
          {Case{"cancel while pinging", true, false}, Case{"cancel while connecting", false, false},
           Case{"exit while pinging", true, true}, Case{"exit while connecting", false, true}}) {
         SCOPED_TRACE(c.name);
-        LinkTiming slow = relaxedTiming();
+        LinkTiming slow = HeldPace(relaxedTiming());
         slow.netConnectTimeoutMs = 10000000;  // 100 s of real time
         slow.pingTimeoutMs = 10000000;
         CNet_Socket net(slow, fake->services(fake));
         net.SetReachable(1);
         Recorder view;
-        int quietAttempts = 0;
-        CConnectionManager m(net, slow, [&] { ++quietAttempts; });
+        FakeHost side;
+        CConnectionManager m(net, slow, side);
         m.SetView(view.ref());
-        m.Schedule(1000000);  // the way back is on: a cut quiet attempt is followed by another
+        m.LinkLost(LinkKind::Network, false);  // the way back is on
         DevicePort = busy.port();
         fake->holdPingMs = c.holdPing ? 100000 : 0;
         const int pings = fake->pings;
-        const unsigned ticket = m.BeginNetworkConnect(Asker::Quiet);
+        const unsigned ticket = m.ConnectNetwork(c.shutDown ? Asker::Quiet : Asker::Update);
         ASSERT_NE(ticket, 0u);
         ASSERT_TRUE(QTest::qWaitFor([&] { return fake->pings > pings; }));
         QTest::qWait(30);
@@ -135,7 +188,7 @@ TEST_F(ConnectionManagerTest, ACancelOrTheExitEndsAConnectAtOnce) {
         if (c.shutDown)
             m.Shutdown();
         else
-            m.CancelConnect();
+            m.CancelUpdateConnect();
         EXPECT_LT(ending.elapsed(), 2000);
         EXPECT_FALSE(m.IsConnecting());
         EXPECT_FALSE(net.IsOpen());
@@ -143,108 +196,258 @@ TEST_F(ConnectionManagerTest, ACancelOrTheExitEndsAConnectAtOnce) {
         EXPECT_EQ(net.GetReachable(), 1);
         QTest::qWait(20);
         for (const Posted& p : view.received)
-            if (p.msg == WM_NET_CONNECT_DONE) EXPECT_FALSE(m.TakeCompletion(p.wParam));
+            if (p.msg == WM_NET_CONNECT_DONE) EXPECT_FALSE(m.OnConnectDone(p.wParam));
+        EXPECT_TRUE(side.updateDone.empty());
         if (c.shutDown) {
-            EXPECT_EQ(m.BeginNetworkConnect(Asker::User), 0u) << "nothing starts after the exit";
+            EXPECT_EQ(m.ConnectNetwork(Asker::User), 0u) << "nothing starts after the exit";
             EXPECT_LT(m.NextAttemptAtMs(), 0);
+            EXPECT_EQ(m.GetState(), CConnectionManager::State::ShutDown);
         } else {
             EXPECT_GT(m.NextAttemptAtMs(), 0) << "the quiet reconnect goes on";
+            EXPECT_EQ(m.GetState(), CConnectionManager::State::Waiting);
         }
         fake->holdPingMs = 0;
     }
 }
 
 TEST_F(ConnectionManagerTest, TheUpdatesConnectReplacesAQuietOneAndTheWayBackGoesOn) {
-    std::vector<double> attemptAtMs;
-    CConnectionManager m(socket, timing, [&] { attemptAtMs.push_back(platform::Clock::nowMs()); });
-    m.SetView(window.ref());
+    Recorder view;
+    CConnectionManager m(socket, timing, host);
+    m.SetView(view.ref());
+    m.LinkLost(LinkKind::Network, false);  // the way back is on; its attempt made this connect
     fake->holdPingMs = 60000;
-    m.Schedule(1000000);  // the way back is on; its attempt has fired and made this connect
-    ASSERT_NE(m.BeginNetworkConnect(Asker::Quiet), 0u);
+    ASSERT_NE(m.ConnectNetwork(Asker::Quiet), 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake->pings == 1; }));
     fake->holdPingMs = 0;
     const double replacedAt = platform::Clock::nowMs();
-    ASSERT_NE(m.BeginNetworkConnect(Asker::Update), 0u);
+    const unsigned update = m.ConnectNetwork(Asker::Update);
+    ASSERT_NE(update, 0u);
     EXPECT_EQ(fake->pingsCancelled, 1);
+    // The update's connect under way goes on when asked for again.
+    EXPECT_EQ(m.ConnectNetwork(Asker::Update), update);
     // The quiet attempt that was cut is followed by the next one at the pace.
-    EXPECT_TRUE(m.Active());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !attemptAtMs.empty(); }, 10000));
-    EXPECT_GE(attemptAtMs[0] - replacedAt, timing.quietReconnectMs * 0.9);
-    const auto done = NextCompletion(m);
+    EXPECT_TRUE(m.Recovering());
+    EXPECT_GE(m.NextAttemptAtMs(), replacedAt + timing.quietReconnectMs);
+    const auto done = NextCompletion(m, view);
     ASSERT_TRUE(done.has_value());
     EXPECT_EQ(done->asker, Asker::Update);
+    EXPECT_EQ(host.updateDone, std::vector<bool>{true});
+    EXPECT_TRUE(host.started.empty()) << "the update's connection is the update's";
     const int peer = server.accept();
     if (peer >= 0) ::close(peer);
 }
 
 TEST_F(ConnectionManagerTest, AModuleThatStopsAnsweringIsNoLongerReachable) {
     fake->answer = platform::PingResult::NotAnswered;
-    ASSERT_NE(manager.BeginNetworkConnect(Asker::Quiet), 0u);
+    ASSERT_NE(manager.ConnectNetwork(Asker::Quiet), 0u);
     const auto done = NextCompletion();
     ASSERT_TRUE(done.has_value());
     EXPECT_EQ(done->connected, 0);
     EXPECT_EQ(socket.GetReachable(), 0) << "the watchdog looks for it again";
+    EXPECT_EQ(host.failuresReported, 1);
+    EXPECT_EQ(manager.LostLink(), LinkKind::Network);
     // Until the watchdog finds it, no connect pings it.
     const int pings = fake->pings;
-    ASSERT_NE(manager.BeginNetworkConnect(Asker::User), 0u);
+    ASSERT_NE(manager.ConnectNetwork(Asker::User), 0u);
     ASSERT_TRUE(NextCompletion().has_value());
     EXPECT_EQ(fake->pings, pings);
+    EXPECT_EQ(host.failuresReported, 1) << "one message per outage";
 }
 
-// ---- the settle time after an update ------------------------------------------------------------
+// ---- the link's life: one table of scenarios ----------------------------------------------------
 
-TEST_F(ConnectionManagerTest, NothingConnectsByItselfWithinTheSettleTimeOfAnUpdate) {
-    timing.firmwareSettleMs = 5000;
-    timing.quietReconnectMs = 2000;
-    std::vector<double> attemptAtMs;
-    CConnectionManager m(socket, timing, [&] { attemptAtMs.push_back(platform::Clock::nowMs()); });
-    m.SetView(window.ref());
-    const double updatedAt = platform::Clock::nowMs();
-    m.NoteFirmwareUpdated(2);
-    EXPECT_TRUE(m.Active());
-    EXPECT_EQ(m.LostLinkType(), 2);
-    // The way back's first attempt, and any schedule meanwhile, wait for the settle time.
-    EXPECT_GE(m.NextAttemptAtMs(), updatedAt + 5000);
-    m.Schedule(10);
-    EXPECT_GE(m.NextAttemptAtMs(), updatedAt + 5000);
-    // A connect the watchdog asks for pings once the settle time is over ...
-    ASSERT_NE(m.BeginNetworkConnect(Asker::Watchdog), 0u);
-    ASSERT_TRUE(NextCompletion(m).has_value());
-    {
-        std::lock_guard lock(fake->mutex);
-        ASSERT_EQ(fake->pingAtMs.size(), 1u);
-        EXPECT_GE(fake->pingAtMs[0], updatedAt + 5000);
+namespace {
+
+// A stand-in `ping` first on PATH that never answers: it writes its process id and sleeps.
+class NeverAnsweringPing {
+public:
+    NeverAnsweringPing() : m_path(qgetenv("PATH")) {
+        const QString script = m_dir.filePath(QStringLiteral("ping"));
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly)) return;
+        f.write(
+            QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 600\n").arg(PidFile()).toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", m_dir.path().toUtf8() + ':' + m_path);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !attemptAtMs.empty(); }, 10000));
-    EXPECT_GE(attemptAtMs[0], updatedAt + 5000);
-    int peer = server.accept();
-    if (peer >= 0) ::close(peer);
-    // ... the user's own does not wait.
-    socket.SetReachable(1);
-    m.NoteFirmwareUpdated(2);
-    const double pressedAt = platform::Clock::nowMs();
-    ASSERT_NE(m.BeginNetworkConnect(Asker::User), 0u);
-    ASSERT_TRUE(NextCompletion(m).has_value());
-    {
-        std::lock_guard lock(fake->mutex);
-        EXPECT_LT(fake->pingAtMs.back(), pressedAt + 5000);
+    ~NeverAnsweringPing() { qputenv("PATH", m_path); }
+    QString PidFile() const { return m_dir.filePath(QStringLiteral("pid")); }
+    // The child's process id once it runs, else 0.
+    pid_t Pid() const {
+        QFile f(PidFile());
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        return static_cast<pid_t>(f.readAll().trimmed().toInt());
     }
-    peer = server.accept();
-    if (peer >= 0) ::close(peer);
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+};
+
+}  // namespace
+
+TEST_F(ConnectionManagerTest, TheLinksLife) {
+    struct Scenario {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Scenario> scenarios = {
+        {"a real ping child is ended by a replacing connect and by the exit",
+         [&] {
+             for (const bool exit : {false, true}) {
+                 SCOPED_TRACE(exit ? "exit" : "replaced");
+                 NeverAnsweringPing ping;
+                 LinkTiming t = timing;
+                 t.pingTimeoutMs = 6'000'000;  // a minute of real time
+                 CNet_Socket::Services services = fake->services(fake);
+                 services.ping = CNet_Socket::Services::system().ping;
+                 CNet_Socket net(t, services);
+                 net.SetReachable(1);
+                 Recorder view;
+                 FakeHost side;
+                 CConnectionManager m(net, t, side);
+                 m.SetView(view.ref());
+                 ASSERT_NE(m.ConnectNetwork(Asker::Quiet), 0u);
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return ping.Pid() > 0; }, 20000));
+                 const pid_t child = ping.Pid();
+                 QElapsedTimer ending;
+                 ending.start();
+                 if (exit) {
+                     m.Shutdown();
+                 } else {
+                     ASSERT_NE(m.ConnectNetwork(Asker::Update), 0u);
+                 }
+                 // The child is gone, not left to its minute: a fraction of the ping's time.
+                 EXPECT_LT(ending.elapsed(), RealMs(t.pingTimeoutMs) / 5);
+                 EXPECT_EQ(::kill(child, 0), -1) << "the ping's child still runs";
+                 EXPECT_EQ(net.GetReachable(), 1) << "a ping cut short says nothing";
+                 m.Shutdown();
+             }
+         }},
+        {"no attempt by itself before the settle deadline, USB and network",
+         [&] {
+             for (const LinkKind kind : {LinkKind::Usb, LinkKind::Network}) {
+                 SCOPED_TRACE(kind == LinkKind::Usb ? "USB" : "network");
+                 LinkTiming t = timing;
+                 t.firmwareSettleMs = 5000;
+                 t.quietReconnectMs = 2000;
+                 socket.SetReachable(1);
+                 Recorder view;
+                 FakeHost side;
+                 side.usbPresent = true;
+                 CConnectionManager m(socket, t, side);
+                 side.manager = &m;
+                 m.SetView(view.ref());
+                 const int pings = fake->pings;
+                 const double updatedAt = platform::Clock::nowMs();
+                 m.FirmwareUpdated(kind);
+                 EXPECT_EQ(m.GetState(), CConnectionManager::State::Settling);
+                 EXPECT_EQ(m.LostLink(), kind);
+                 EXPECT_FALSE(m.MayConnectByItself()) << "an arriving USB device waits too";
+                 EXPECT_GE(m.NextAttemptAtMs(), updatedAt + 5000);
+                 // The watchdog's connect waits for the deadline too.
+                 if (kind == LinkKind::Network) {
+                     ASSERT_NE(m.ConnectNetwork(Asker::Watchdog), 0u);
+                     const auto done = NextCompletion(m, view);
+                     ASSERT_TRUE(done.has_value());
+                     EXPECT_EQ(done->connected, 1);
+                 } else {
+                     ASSERT_TRUE(QTest::qWaitFor([&] { return !side.started.empty(); }, 10000));
+                 }
+                 ASSERT_EQ(side.started.size(), 1u);
+                 EXPECT_EQ(side.started[0], std::make_pair(kind, false));
+                 EXPECT_EQ(m.GetState(), CConnectionManager::State::Open);
+                 EXPECT_TRUE(m.MayConnectByItself());
+                 std::lock_guard lock(fake->mutex);
+                 for (std::size_t i = pings; i < fake->pingAtMs.size(); ++i)
+                     EXPECT_GE(fake->pingAtMs[i], updatedAt + 5000) << "a connect pinged early";
+                 for (const double at : side.usbOpenAtMs)
+                     EXPECT_GE(at, updatedAt + 5000) << "the USB processor was opened early";
+                 if (kind == LinkKind::Network) {
+                     const int peer = server.accept();
+                     if (peer >= 0) ::close(peer);
+                     socket.Close();
+                 }
+             }
+         }},
+        {"the user's own connect is not held by the settle time",
+         [&] {
+             LinkTiming t = timing;
+             t.firmwareSettleMs = 100'000'000;
+             Recorder view;
+             FakeHost side;
+             CConnectionManager m(socket, t, side);
+             m.SetView(view.ref());
+             m.FirmwareUpdated(LinkKind::Network);
+             const int pings = fake->pings;
+             const double pressedAt = platform::Clock::nowMs();
+             ASSERT_NE(m.ConnectNetwork(Asker::User), 0u);
+             const auto done = NextCompletion(m, view);
+             ASSERT_TRUE(done.has_value());
+             EXPECT_EQ(done->connected, 1);
+             std::lock_guard lock(fake->mutex);
+             ASSERT_GT(static_cast<int>(fake->pingAtMs.size()), pings);
+             EXPECT_LT(fake->pingAtMs.back(), pressedAt + t.firmwareSettleMs);
+             const int peer = server.accept();
+             if (peer >= 0) ::close(peer);
+             socket.Close();
+         }},
+        {"a connect that had connected and is then ended closes its connection",
+         [&] {
+             enum class End { UpdateGivesUp, UserReplaces, Exit };
+             for (const End end : {End::UpdateGivesUp, End::UserReplaces, End::Exit}) {
+                 SCOPED_TRACE(static_cast<int>(end));
+                 Recorder view;
+                 FakeHost side;
+                 CConnectionManager m(socket, timing, side);
+                 m.SetView(view.ref());
+                 ASSERT_NE(m.ConnectNetwork(Asker::Update), 0u);
+                 // It has connected and said so; nobody has taken it yet.
+                 const int peer = server.accept();
+                 ASSERT_GE(peer, 0);
+                 ASSERT_TRUE(
+                     QTest::qWaitFor([&] { return view.count(WM_NET_CONNECT_DONE) == 1; }, 10000));
+                 if (end == End::UpdateGivesUp) m.CancelUpdateConnect();
+                 if (end == End::UserReplaces) {
+                     fake->answer = platform::PingResult::NotAnswered;
+                     ASSERT_NE(m.ConnectNetwork(Asker::User), 0u);
+                 }
+                 if (end == End::Exit) m.Shutdown();
+                 // The module's client slot is free again: it sees the connection end.
+                 pollfd pfd{peer, POLLIN, 0};
+                 EXPECT_EQ(::poll(&pfd, 1, 5000), 1);
+                 char byte = 0;
+                 EXPECT_EQ(::recv(peer, &byte, 1, 0), 0) << "the connection is still open";
+                 ::close(peer);
+                 m.Shutdown();
+                 EXPECT_FALSE(socket.IsOpen());
+                 EXPECT_TRUE(side.updateDone.empty());
+                 fake->answer = platform::PingResult::Answered;
+                 socket.SetReachable(1);
+             }
+         }},
+    };
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.name);
+        s.run();
+    }
 }
 
 // ---- the way back: pace and back-off ------------------------------------------------------------
 
 // Losses in a row, each after a link held open for a while (the read-back's time), and the wait
-// before the next attempt: the pace, or a multiple of the time the link was held. Only repeated
-// losses part way through the read-back of links the program opened by itself back off.
+// before the next attempt: the pace, or a multiple of the time the link was held, never more than
+// quietBackOffMaxMs. Only repeated losses part way through the read-back of links the program
+// opened by itself back off.
 TEST_F(ConnectionManagerTest, OnlyRepeatedPartWayLossesOfItsOwnLinksBackOff) {
     constexpr int kPace = 0;     // the wait is the pace
     constexpr int kCapped = -1;  // the wait is quietBackOffMaxMs
     struct Loss {
         bool byUser;
         bool partWay;
-        int heldTimes;  // the wait in times the link was held, or kPace, kCapped
+        int heldTimes;            // the wait in times the link was held, or kPace, kCapped
+        bool backOnline = false;  // the processor answered in full before this link was lost
     };
     struct Case {
         const char* name;
@@ -263,41 +466,46 @@ TEST_F(ConnectionManagerTest, OnlyRepeatedPartWayLossesOfItsOwnLinksBackOff) {
          {{true, true, kPace}, {false, true, kPace}, {false, true, 4}}},
         {"a loss after the read-back starts the count again",
          {{false, true, kPace}, {false, false, kPace}, {false, true, kPace}}},
+        {"coming back online starts the count again",
+         {{false, true, kPace}, {false, true, 4}, {false, true, kPace, true}, {false, true, 4}}},
     };
     timing.quietReconnectMs = 2000;
     timing.firmwareSettleMs = 0;
+    const double cap = timing.quietBackOffMaxMs;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CConnectionManager m(socket, timing, {});
+        CConnectionManager m(socket, timing, host);
         for (std::size_t i = 0; i < c.losses.size(); ++i) {
             SCOPED_TRACE(i);
             const Loss& loss = c.losses[i];
             const double openedAt = platform::Clock::nowMs();
-            m.NoteLinkOpened(loss.byUser);
+            m.NoteLinkOpened(LinkKind::Usb, loss.byUser);
             const double openedAfter = platform::Clock::nowMs();
+            if (loss.backOnline) m.LinkBackOnline();
             platform::Clock::sleepMs(8000);
             const double lostAt = platform::Clock::nowMs();
-            m.OnLinkLost(1, loss.partWay);
+            m.LinkLost(LinkKind::Usb, loss.partWay);
             const double after = platform::Clock::nowMs();
-            EXPECT_TRUE(m.Active());
-            EXPECT_EQ(m.LostLinkType(), 1);
+            EXPECT_TRUE(m.Recovering());
+            EXPECT_EQ(m.LostLink(), LinkKind::Usb);
+            EXPECT_EQ(m.GetState(), CConnectionManager::State::Waiting);
             const double next = m.NextAttemptAtMs();
             if (loss.heldTimes == kPace) {
                 EXPECT_GE(next, lostAt + 2000);
                 EXPECT_LE(next, after + 2000);
             } else if (loss.heldTimes == kCapped) {
-                EXPECT_GE(next, lostAt + timing.quietBackOffMaxMs);
-                EXPECT_LE(next, after + timing.quietBackOffMaxMs);
+                EXPECT_GE(next, lostAt + cap);
+                EXPECT_LE(next, after + cap);
             } else {
                 // The link was held from between openedAt and openedAfter to between lostAt
-                // and after.
-                EXPECT_GE(next, lostAt + loss.heldTimes * (lostAt - openedAfter));
-                EXPECT_LE(next, after + loss.heldTimes * (after - openedAt));
+                // and after; a machine slow enough to hold it longer meets the cap sooner.
+                EXPECT_GE(next, lostAt + std::min(cap, loss.heldTimes * (lostAt - openedAfter)));
+                EXPECT_LE(next, after + std::min(cap, loss.heldTimes * (after - openedAt)));
             }
         }
         // Back online: nothing pending, and the count starts again.
-        m.Forget();
-        EXPECT_FALSE(m.Active());
+        m.LinkBackOnline();
+        EXPECT_FALSE(m.Recovering());
         EXPECT_LT(m.NextAttemptAtMs(), 0);
     }
 }

@@ -229,7 +229,8 @@ TEST_F(NetSocketTest, DroppedConnectionIsReportedAndReconnectRecovers) {
             ::close(fd);
             return request;
         });
-        ASSERT_EQ(socket->Reconnect(), 1);
+        socket->Close();
+        ASSERT_EQ(socket->Connect(), 1);
         EXPECT_EQ(socket->Send("abc", 3), 1);
         EXPECT_EQ(receiveBytes(*socket, 2), (std::vector<std::uint8_t>{0x51, 0xAA}));
         socket->Close();
@@ -386,21 +387,21 @@ TEST_F(NetSocketTest, ProbeAnnouncesTheModuleOnceAndStopsPinging) {
     EXPECT_EQ(fake->pings, 2);
 }
 
-TEST_F(NetSocketTest, ProbeAfterFirmwareUpdateClearsTheFlagAndAnnounces) {
+// The settle time of an update is the connection manager's alone: the watchdog announces a
+// module that answers at once, and leaves the update's flag as it is.
+TEST_F(NetSocketTest, ProbeAfterFirmwareUpdateAnnouncesAtOnce) {
+    LinkTiming timing = relaxedTiming();
+    timing.firmwareSettleMs = 100'000'000;  // a pause of its own would hold this test for hours
     Recorder view;
-    auto socket = makeSocket();
+    auto socket = makeSocket(timing);
     socket->SetReachable(0);
     socket->SetView(&view);
     const std::atomic<bool> running{true};
 
     FirmwareDone = 1;
-    fake->answer = platform::PingResult::NotAnswered;
-    EXPECT_EQ(socket->CheckReachable(running), 0);
-    EXPECT_EQ(FirmwareDone, 1) << "kept until the module answers";
-
     fake->answer = platform::PingResult::Answered;
     EXPECT_EQ(socket->CheckReachable(running), 1);
-    EXPECT_EQ(FirmwareDone, 0);
+    EXPECT_EQ(FirmwareDone, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.count(WM_DEVICE_REACHABLE) == 1; }));
 }
 

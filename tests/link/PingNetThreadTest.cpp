@@ -149,10 +149,7 @@ TEST_F(WatchdogTest, StoppingNeverHangsOnALongPause) {
     // Pauses far longer than any test: the stop must end them, not wait them out.
     LinkTiming timing = relaxedTiming();
     timing.probePauseMs = 100'000'000;
-    timing.firmwareSettleMs = 100'000'000;
-    for (bool firmwareJustDone : {false, true}) {
-        SCOPED_TRACE(firmwareJustDone ? "settling after firmware" : "pause after the probe");
-        FirmwareDone = firmwareJustDone ? 1 : 0;
+    {
         auto socket = makeSocket(timing);
         socket->StartWatch();
         ASSERT_TRUE(QTest::qWaitFor([&] { return socket->Watchdog()->IsBusy(); }, 10000));

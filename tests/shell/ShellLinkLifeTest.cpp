@@ -2,7 +2,9 @@
 // update over a network module that takes no connection leaves the window live; one loss during
 // a read-back is tried again at the pace; nothing connects by itself before a processor that took
 // new firmware has settled; the exit ends a connect that pings; the update's connect does not end
-// the way back; a module that stops answering is no longer offered, and is found when it is back.
+// the way back; a module that stops answering is no longer offered, and is found when it is back;
+// the program's close, the update dialog's close box and its Quit during the firmware transfer's
+// own reconnect end at once.
 #include "tests/shell/UpdateViewFixture.h"
 #include "tests/support/FullAcceptQueue.h"
 #include "tests/support/UiGapMeter.h"
@@ -11,6 +13,8 @@
 #include "link/LinkState.h"
 #include "link/LinkTiming.h"
 #include "platform/Clock.h"
+#include "platform/ModalLoops.h"
+#include "platform/ScriptedAnswers.h"
 
 using namespace shelltest;
 
@@ -210,3 +214,91 @@ TEST_F(LinkLife, AModuleThatStopsAnsweringIsNotOfferedAndIsFoundWhenBack) {
     EXPECT_EQ(LinkType.load(), 2);
     EXPECT_EQ(boxes.count(kConnectionFailure), 1) << boxes.texts().join(" | ").toStdString();
 }
+
+// The firmware transfer loses its module part way and reconnects on the I/O worker, to a module
+// that takes no connection (its one client slot held): each way out ends at once, not after the
+// connect's time-out, and the window never waits for it.
+enum class WayOut { ProgramClose, DialogCloseBox, Quit };
+
+class LinkLifeWayOut : public LinkLife, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(LinkLifeWayOut, DuringTheTransfersReconnectEndsAtOnce) {
+    const WayOut out = GetParam();
+    LinkTiming timing = viewTiming();
+    timing.netConnectTimeoutMs = 1000000;  // 10 s of real time
+    const int connectRealMs = RealMs(timing.netConnectTimeoutMs);
+    StartView(false, true, timing);
+    ASSERT_TRUE(WaitOnline());
+    ChooseImage();
+    // Part way through the image the module stops answering: the transfer reconnects, and from
+    // then on the module's port is held by a listener that takes no connection.
+    FullAcceptQueue module;
+    ASSERT_TRUE(module.isFull());
+    std::atomic<int> pingsAtLoss{-1};
+    simulator.addFault({sim::SimFault::NoReply, 1, 10, 0, -1, 0x38});
+    simulator.setLogger([&](const sim::SimExchange& e) {
+        for (const sim::SimFault f : e.faults)
+            if (f == sim::SimFault::NoReply && pingsAtLoss < 0) {
+                DevicePort = module.port();
+                pingsAtLoss = fake->pings.load();
+            }
+    });
+
+    std::unique_ptr<UiGapMeter> gaps;
+    QElapsedTimer ending;
+    bool clicked = false;
+    RunUpdateDialog([&](CUpgradeDlg* d) {
+        if (!clicked) {
+            clicked = true;
+            Click(d, CUpgradeDlg::IDC_UPDATE);
+            return;
+        }
+        // The transfer's reconnect has pinged the module and waits for its connect.
+        if (ending.isValid() || pingsAtLoss < 0 || fake->pings <= pingsAtLoss) return;
+        QTest::qWait(50);
+        ASSERT_TRUE(FirmwareMode) << "the update ended before its reconnect";
+        gaps = std::make_unique<UiGapMeter>();
+        ending.start();
+        switch (out) {
+            case WayOut::ProgramClose:
+                platform::ModalLoops::endAll(platform::IDCANCEL);
+                break;
+            case WayOut::DialogCloseBox:
+                platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindMessageBox,
+                                                platform::IDYES);
+                d->close();
+                break;
+            case WayOut::Quit:
+                platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindMessageBox,
+                                                platform::IDYES);
+                Click(d, CUpgradeDlg::IDC_QUIT);
+                break;
+        }
+    });
+    // The program's close takes the view with it.
+    if (out == WayOut::ProgramClose) view.reset();
+    simulator.setLogger({});
+    platform::ModalLoops::allow();
+    ASSERT_TRUE(ending.isValid());
+    EXPECT_LT(ending.elapsed(), connectRealMs / 5);
+    EXPECT_LT(gaps->longestMs(), connectRealMs / 5);
+    if (view) {
+        EXPECT_EQ(FirmwareMode.load(), 0) << "the update was cut";
+        EXPECT_EQ(view->IoWorker().IsAlive(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, LinkLifeWayOut,
+                         ::testing::Values(WayOut::ProgramClose, WayOut::DialogCloseBox,
+                                           WayOut::Quit),
+                         [](const ::testing::TestParamInfo<WayOut>& info) {
+                             switch (info.param) {
+                                 case WayOut::ProgramClose:
+                                     return "TheProgramsClose";
+                                 case WayOut::DialogCloseBox:
+                                     return "TheUpdateDialogsCloseBox";
+                                 case WayOut::Quit:
+                                     break;
+                             }
+                             return "TheUpdateDialogsQuit";
+                         });
