@@ -28,6 +28,7 @@
 // - Shutdown, at the program's exit before the view goes, ends a connect under way at once and
 //   refuses every later one; nothing it began reaches the view afterwards.
 //
+// clang-format off
 // States and transitions (State):
 //
 //   from                 event                                          to
@@ -37,7 +38,8 @@
 //     Connecting
 //   Connecting           completion: connected, nothing else open       Open (Host::StartLink)
 //   Connecting           completion: connected, the update's            Idle
-//   (Host::UpdateConnectDone) Connecting           completion: failed Waiting (reported once)
+//                          (Host::UpdateConnectDone)
+//   Connecting           completion: failed                             Waiting (reported once)
 //   Connecting           cancelled or replaced                          Waiting if recovering,
 //                                                                         else Idle
 //   Open                 NoteLinkClosed                                 Idle
@@ -50,6 +52,7 @@
 //   Waiting              pace timer: held (update, link, connect)       Waiting
 //   Waiting, Settling    UserTakesOver, FirmwareCut                     Idle
 //   any                  Shutdown                                       ShutDown (final)
+// clang-format on
 //
 // "Recovering" (Recovering()) qualifies Connecting and Open: the program is bringing a lost link
 // back by itself, from the first loss until the processor has answered again (LinkBackOnline) or
