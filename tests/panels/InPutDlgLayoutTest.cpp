@@ -7,6 +7,10 @@
 #include "controls/value/CFStatic.h"
 #include "tests/support/PaintCounter.h"
 
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QStyleHints>
+
 using namespace inputtest;
 
 namespace {
@@ -162,10 +166,21 @@ TEST_F(InputPageTest, OptionalInputsDecideWhichSourceButtonsShowAndWhere) {
 }
 
 TEST_F(InputPageTest, TheShownPageAndItsModeBarSitStillWhileNothingChanges) {
+    // A focused field's caret blinks on a timer, and how many of its blinks fall into a stretch of
+    // real time depends on the machine's load: it is stopped, so that what is counted is what
+    // the page asks for by itself (a page that repaints from its own paint does so by the
+    // hundreds).
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int flashMs = hints->cursorFlashTime();
+    hints->setCursorFlashTime(0);
+    const auto restore = qScopeGuard([&] { hints->setCursorFlashTime(flashMs); });
     for (int chinese : {0, 1}) {
         ChineseUi = chinese;
         CInPutDlg& p = Open();
-        QTest::qWait(100);  // the first paints after showing
+        // The first paints after showing: every event the showing posted is delivered first.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(p.window()));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         ASSERT_TRUE(p.ModeBar().HasBackground()) << "the bar has the page's picture under it";
         testsupport::PaintCounter paints(&p);
         QTest::qWait(1000);
