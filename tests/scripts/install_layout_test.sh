@@ -54,19 +54,28 @@ help_opens() {  # $1: language stored in the settings ("English" or "Chinese"); 
   printf '[DspMcu]\nLanguage=%s\n' "$1" >"$work/config/QT-RK550_PKWT-AV1.00_GB2312.exe.conf"
   printf '#!/bin/sh\necho "$@" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
   chmod +x "$work/bin/xdg-open"
-  for display in $(seq 71 90); do [ -e "/tmp/.X11-unix/X$display" ] || break; done
-  Xvfb ":$display" -screen 0 1400x800x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb takes a free display itself and writes its number once it takes connections, which on
+  # a busy machine may be seconds away; the wait ends early only when Xvfb is gone.
+  Xvfb -displayfd 3 -screen 0 1400x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  display=
+  for _ in $(seq 1200); do
+    [ "$(wc -l <"$work/display" 2>/dev/null)" = 1 ] && { display=$(cat "$work/display"); break; }
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$display" ] || echo "FAIL: Xvfb did not start ($1)"
   (cd "$work/elsewhere" && env -u QT_QPA_PLATFORM DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
      HOME="$work/home" XDG_CONFIG_HOME="$work/config" PATH="$work/bin:$PATH" \
      KQ715_LOOPBACK_ONLY=1 \
      ASAN_OPTIONS=detect_leaks=0 "$stage/usr/local/bin/kq715-tuner" >"$work/out" 2>&1) &
   program=$!
   wid=
-  for _ in $(seq 100); do
+  # The window's wait ends early only when the program has ended.
+  for _ in $(seq 600); do
     wid=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^KQ715$' 2>/dev/null | head -n 1)
     [ -n "$wid" ] && break
+    kill -0 "$program" 2>/dev/null || break
     sleep 0.2
   done
   if [ -z "$wid" ]; then
