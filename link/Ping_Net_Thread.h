@@ -37,6 +37,8 @@ public:
     void StopTimer();
     // Turns the timer off and ends the thread; waits for it. Later calls do nothing.
     void Quit();
+    // The thread its probes run on (the tests tell its pings from a connect's by it).
+    std::thread::id ThreadId() const { return m_thread.get_id(); }
 
     bool IsRunning() const { return m_running.load(); }
     bool IsBusy() const { return m_busy.load() != 0; }

@@ -105,7 +105,8 @@ struct FakeNet {
     // a ping program that hangs would; a cancel ends the wait at once.
     std::atomic<int> holdPingMs{0};
     std::atomic<int> pingsCancelled{0};
-    std::vector<double> pingAtMs;  // the clock time each ping began, under mutex
+    std::vector<double> pingAtMs;             // the clock time each ping began, under mutex
+    std::vector<std::thread::id> pingThread;  // the thread each ping ran on, under mutex
 
     void setAdapters(std::vector<platform::Adapter> list) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -130,6 +131,7 @@ struct FakeNet {
                 self->pinged.push_back(address);
                 self->pingTimeouts.push_back(realTimeoutMs);
                 self->pingAtMs.push_back(platform::Clock::nowMs());
+                self->pingThread.push_back(std::this_thread::get_id());
             }
             if (self->duringPing) self->duringPing();
             ++self->pings;

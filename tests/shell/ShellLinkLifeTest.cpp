@@ -12,6 +12,7 @@
 #include "controls/skin/TransparentStatic.h"
 #include "link/LinkState.h"
 #include "link/LinkTiming.h"
+#include "link/Ping_Net_Thread.h"
 #include "platform/Clock.h"
 #include "platform/ModalLoops.h"
 #include "platform/ScriptedAnswers.h"
@@ -131,13 +132,17 @@ TEST_F(LinkLife, NothingConnectsByItselfBeforeAnUpdatedProcessorHasSettled) {
             },
             20000));
         EXPECT_GE(connectedAt, settledAt);
-        // Over the network each connect pings the module first (over USB only the watchdog
-        // pings, which is no connect).
-        if (!usb)
-            for (const double at : PingTimes())
-                if (at > updatingAt) {
-                    EXPECT_GE(at, settledAt) << "a connect pinged early";
+        // Over the network each connect pings the module first. The watchdog's own pings are
+        // no connect: it may look for the module while it settles (only the connect it would
+        // ask for waits).
+        if (!usb) {
+            std::lock_guard lock(fake->mutex);
+            const std::thread::id watchdog = view->NetSocket().Watchdog()->ThreadId();
+            for (std::size_t i = 0; i < fake->pingAtMs.size(); ++i)
+                if (fake->pingAtMs[i] > updatingAt && fake->pingThread[i] != watchdog) {
+                    EXPECT_GE(fake->pingAtMs[i], settledAt) << "a connect pinged early";
                 }
+        }
         ASSERT_TRUE(WaitOnline(20000));
         EXPECT_EQ(LinkType.load(), usb ? 1 : 2);
     }

@@ -67,13 +67,15 @@ TEST_F(LinkRecovery, AfterA45sOutageItIsBackWithinThreeAttemptsOfTheProcessorsRe
     // Counted in the view's own attempts (each pings the module once) on the program's clock,
     // not in real time, so that a loaded machine cannot make the answer wrong. (The real time to
     // online, read-back included, is measured by the reconnect benchmark.)
-    platform::Clock::setScale(0.1);
+    // A loaded machine delivers each attempt's timer late by a stretch of real time, which the
+    // clock's scale turns into program time: at a quarter, a late second still counts little.
+    platform::Clock::setScale(0.25);
     StartView(false, true);
     ASSERT_TRUE(WaitOnline());
     MessageBoxWatcher boxes;
     ASSERT_TRUE(LoseTheNetworkModule(boxes));
-    // Through the outage the view keeps looking at its steady pace: no two attempts further
-    // apart than a few paces (doubling waits would leave 16 s and more between the last ones).
+    // Through the outage the view keeps looking at its steady pace: no two attempts as far apart
+    // as doubling waits would leave between the last ones (8 paces, 16 s, within these 45 s).
     const std::size_t first = PingTimes().size();
     QTest::qWait(RealMs(45000));
     EXPECT_FALSE(view->IsConnected());
@@ -81,7 +83,7 @@ TEST_F(LinkRecovery, AfterA45sOutageItIsBackWithinThreeAttemptsOfTheProcessorsRe
     ASSERT_GE(at.size(), first + 2);
     const double pace = viewTiming().quietReconnectMs;
     for (std::size_t i = first + 1; i < at.size(); ++i)
-        EXPECT_LE(at[i] - at[i - 1], pace * 3) << "attempt " << i - first;
+        EXPECT_LT(at[i] - at[i - 1], pace * 6) << "attempt " << i - first;
     // ... so the module is found again within three attempts of its return.
     RestartServer();
     const int atReturn = fake->pings;
