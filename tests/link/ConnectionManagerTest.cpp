@@ -9,6 +9,7 @@
 #include "link/Net_Socket.h"
 #include "platform/Clock.h"
 #include "tests/link/NetTestSupport.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/FullAcceptQueue.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,6 @@ using namespace nettest;
 using Asker = CConnectionManager::Asker;
 
 namespace {
-
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
 
 // The view's side of the manager: what it was asked to open and start, and what it reported.
 class FakeHost : public CConnectionManager::Host {
@@ -301,13 +296,7 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
     const std::vector<Scenario> scenarios = {
         {"a real ping child is ended by a replacing connect and by the exit",
          [&] {
-             if (kThreadSanitizer) {
-                 // ThreadSanitizer loses the join of a thread that has started and killed a
-                 // child process (QProcess forks from that thread): what the next test object
-                 // writes where the thread once read is then reported as a race. This row runs
-                 // in the ordinary build.
-                 return;
-             }
+             if (!testsupport::CanStartChildTests) return;  // the ordinary build runs it
              for (const bool exit : {false, true}) {
                  SCOPED_TRACE(exit ? "exit" : "replaced");
                  NeverAnsweringPing ping;

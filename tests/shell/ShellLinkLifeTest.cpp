@@ -30,17 +30,24 @@ protected:
     void ClickConnect() {
         QTest::mouseClick(view->child(CLTM372View::IDC_CONNECT), Qt::LeftButton, {}, QPoint(5, 5));
     }
+
+    // Online over the network with an image chosen for an update; a connect waits 10 s of real
+    // time (connectRealMs) for its time-out.
+    void StartForAnUpdate() {
+        LinkTiming timing = viewTiming();
+        timing.netConnectTimeoutMs = 1000000;
+        connectRealMs = RealMs(timing.netConnectTimeoutMs);
+        StartView(false, true, timing);
+        ASSERT_TRUE(WaitOnline());
+        ChooseImage();
+    }
+    int connectRealMs = 0;
 };
 
 }  // namespace
 
 TEST_F(LinkLife, AnUpdateOverAModuleThatTakesNoConnectionLeavesTheWindowLive) {
-    LinkTiming timing = viewTiming();
-    timing.netConnectTimeoutMs = 1000000;  // 10 s of real time
-    const int connectRealMs = RealMs(timing.netConnectTimeoutMs);
-    StartView(false, true, timing);
-    ASSERT_TRUE(WaitOnline());
-    ChooseImage();
+    ASSERT_NO_FATAL_FAILURE(StartForAnUpdate());
     // From now on the module answers its ping, and a connect to it waits for its time-out and
     // fails: its one client slot is held by another device.
     FullAcceptQueue module;
@@ -229,12 +236,7 @@ class LinkLifeWayOut : public LinkLife, public ::testing::WithParamInterface<Way
 
 TEST_P(LinkLifeWayOut, DuringTheTransfersReconnectEndsAtOnce) {
     const WayOut out = GetParam();
-    LinkTiming timing = viewTiming();
-    timing.netConnectTimeoutMs = 1000000;  // 10 s of real time
-    const int connectRealMs = RealMs(timing.netConnectTimeoutMs);
-    StartView(false, true, timing);
-    ASSERT_TRUE(WaitOnline());
-    ChooseImage();
+    ASSERT_NO_FATAL_FAILURE(StartForAnUpdate());
     // Part way through the image the module stops answering: the transfer reconnects, and from
     // then on the module's port is held by a listener that takes no connection.
     FullAcceptQueue module;

@@ -237,7 +237,7 @@ TEST_F(LinkRetry, ConnectPressedBetweenTwoQuietAttemptsConnects) {
 }
 
 TEST_F(LinkRetry, TheProcessorIsLookedForAtASteadyPaceAndTracedOnce) {
-    platform::Clock::setScale(0.1);
+    platform::Clock::setScale(0.25);
     ConnectTraceCounter traces;
     StartView(false, true);
     ASSERT_TRUE(WaitOnline());
@@ -245,16 +245,22 @@ TEST_F(LinkRetry, TheProcessorIsLookedForAtASteadyPaceAndTracedOnce) {
     ASSERT_TRUE(LoseTheNetworkModule(boxes));
 
     // Each attempt pings the module once, quietReconnectMs after the last one ended: on the
-    // program's clock the attempts are never closer than the pace (no flood), and never far
-    // apart (no waits that grow), however long each attempt takes on a busy machine.
+    // program's clock the attempts are never closer than the pace (no flood), and they keep the
+    // pace (no waits that grow). A busy machine only makes a gap longer now and then: the median
+    // gap stays under 1.5 paces, which waits that grow cross at their first doubling, and no gap
+    // reaches the 8 paces that three doublings give.
     const double pace = viewTiming().quietReconnectMs;
     const std::size_t first = PingTimes().size();
     ASSERT_TRUE(waitUntil([&] { return PingTimes().size() >= first + 12; }, 60000));
     const std::vector<double> at = PingTimes();
+    std::vector<double> gaps;
     for (std::size_t i = first + 1; i < at.size(); ++i) {
-        EXPECT_GE(at[i] - at[i - 1], pace * 0.95) << "attempt " << i - first;
-        EXPECT_LE(at[i] - at[i - 1], pace * 3) << "attempt " << i - first;
+        gaps.push_back(at[i] - at[i - 1]);
+        EXPECT_GE(gaps.back(), pace * 0.95) << "attempt " << i - first;
+        EXPECT_LT(gaps.back(), pace * 8) << "attempt " << i - first;
     }
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_LT(gaps[gaps.size() / 2], pace * 1.5);
 
     // While the update dialog waits for the processor, the attempts pause, and go on after.
     UpgradeWaiting = 1;

@@ -334,6 +334,8 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheProgramGoes
 }
 
 TEST_F(SettingsTest, HelpOpensTheFileOfTheLanguageWithTheDesktopsOpener) {
+    if (!testsupport::CanStartChildTests)
+        GTEST_SKIP() << "the opener is a child process: none in a ThreadSanitizer build";
     StartView(false, false);
     QTemporaryDir folder;
     ASSERT_TRUE(PlaceHelpFiles(folder));
@@ -350,6 +352,8 @@ TEST_F(SettingsTest, HelpOpensTheFileOfTheLanguageWithTheDesktopsOpener) {
 // opens the help shipped with the program: beside it (a build), else in the installation's share
 // folder; with neither, the message.
 TEST_F(SettingsTest, WithoutTheStartFoldersFileHelpOpensTheShippedHelp) {
+    if (!testsupport::CanStartChildTests)
+        GTEST_SKIP() << "the opener is a child process: none in a ThreadSanitizer build";
     StartView(false, false);
     QTemporaryDir start;
     HelpFileChinese = start.filePath("CH_Help.chm");
@@ -399,6 +403,8 @@ TEST_F(SettingsTest, WithoutTheStartFoldersFileHelpOpensTheShippedHelp) {
 // its type (and ends with 3, as xdg-open does), cannot start, or is missing while the desktop
 // services refuse the file. The message says so and where the file lies, not that it is missing.
 TEST_F(SettingsTest, HelpThatNothingCanOpenSaysWhereItLies) {
+    if (!testsupport::CanStartChildTests)
+        GTEST_SKIP() << "the opener is a child process: none in a ThreadSanitizer build";
     StartView(false, false);
     QTemporaryDir folder;
     ASSERT_TRUE(PlaceHelpFiles(folder));

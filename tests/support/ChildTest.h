@@ -10,9 +10,12 @@
 
 namespace testsupport {
 
-// A ThreadSanitizer build cannot start a child process from these tests: Qt starts it in a way
-// the sanitizer does not follow, and the sanitizer's state in this process is wrong afterwards
-// (races reported under a held lock, the process ended on its next thread start as "after
+// A ThreadSanitizer build cannot start a child process from these tests, whether the test or the
+// program (the help's opener, the ping) starts it: QProcess starts a child with
+// clone(CLONE_VM | CLONE_VFORK), so until it execs, the child runs in this process's memory, as
+// the thread that started it, and the sanitizer calls it makes there change this process's
+// sanitizer state. Afterwards the sanitizer is wrong (a join lost, races reported under a held
+// lock or at stack addresses, the process ended on its next thread start as "after
 // multi-threaded fork"). Such tests skip there; the ordinary build runs them, and scripts/test
 // --tsan starts the children of the exit cases (tests/shell/ShellExitInBoxTest.cpp) itself.
 #if defined(__SANITIZE_THREAD__)
