@@ -33,7 +33,8 @@ class FakeHost : public CConnectionManager::Host {
 public:
     CConnectionManager* manager = nullptr;  // told of the links started, as the view does
     bool usbPresent = false;                // a USB processor is still on the bus
-    bool linkInUse = false;
+    bool linkInUse = false;                 // a link the manager was not told of
+    bool linkOpen = false;                  // a link it started is open
     bool updateHolds = false;
     bool updateTakes = true;
     int failuresReported = 0;
@@ -49,9 +50,10 @@ public:
     }
     void StartLink(LinkKind kind, bool byUser) override {
         started.emplace_back(kind, byUser);
+        linkOpen = true;
         if (manager) manager->NoteLinkOpened(kind, byUser);
     }
-    bool LinkInUse() const override { return linkInUse; }
+    bool LinkInUse() const override { return linkInUse || linkOpen; }
     bool UpdateHoldsLink() const override { return updateHolds; }
     bool UpdateConnectDone(bool connected) override {
         updateDone.push_back(connected);
@@ -343,8 +345,7 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
     };
     // The manager of one row, over the shared socket, with its own window and view side.
     struct Row {
-        explicit Row(ConnectionManagerTest& t, const LinkTiming& timing)
-            : m(t.socket, timing, side) {
+        Row(CNet_Socket& net, const LinkTiming& timing) : m(net, timing, side) {
             side.manager = &m;
             m.SetView(view.ref());
         }
@@ -361,7 +362,7 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
     const std::vector<Scenario> scenarios = {
         {"a watchdog connect, then a USB processor that arrives and is unplugged",
          [&] {
-             Row r(*this, timing);
+             Row r(socket, timing);
              fake->holdPingMs = 60000;  // the connect stays in flight
              const unsigned ticket = r.m.ConnectNetwork(Asker::Watchdog);
              ASSERT_NE(ticket, 0u);
@@ -373,8 +374,10 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
              EXPECT_EQ(r.m.GetState(), State::Open);
              // The USB link is the one in hand: the connect was not left in flight.
              EXPECT_EQ(fake->pingsCancelled, 1);
-             r.m.NoteLinkClosed();  // unplugged
+             r.side.linkOpen = false;  // unplugged
+             r.m.NoteLinkClosed();
              EXPECT_EQ(r.m.GetState(), State::Idle);
+             EXPECT_FALSE(r.m.IsConnecting());
              fake->holdPingMs = 0;
              QTest::qWait(20);
              EXPECT_FALSE(r.m.OnConnectDone(ticket).has_value());
@@ -384,7 +387,7 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
          }},
         {"a watchdog connect whose completion comes after a USB processor arrived",
          [&] {
-             Row r(*this, timing);
+             Row r(socket, timing);
              const unsigned ticket = r.m.ConnectNetwork(Asker::Watchdog);
              ASSERT_NE(ticket, 0u);
              EXPECT_EQ(r.m.GetState(), State::Connecting);
@@ -413,7 +416,7 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
          [&] {
              LinkTiming t = HeldPace(timing);
              t.firmwareSettleMs = 100'000'000;
-             Row r(*this, t);
+             Row r(socket, t);
              // A device that is not there (or is another copy's) opens nothing.
              EXPECT_FALSE(r.m.OpenUsbAtStart());
              EXPECT_EQ(r.m.GetState(), State::Idle);
@@ -427,6 +430,7 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
              EXPECT_FALSE(r.m.UsbArrived(QStringLiteral("usb-2")));
              EXPECT_EQ(r.m.GetState(), State::Open);
              r.side.linkInUse = false;
+             r.side.linkOpen = false;
              r.m.NoteLinkClosed();
              EXPECT_EQ(r.m.GetState(), State::Idle);
              r.side.updateHolds = true;
@@ -451,7 +455,7 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
                  t.firmwareSettleMs = 5000;
                  t.quietReconnectMs = 2000;
                  socket.SetReachable(1);
-                 Row r(*this, t);
+                 Row r(socket, t);
                  r.side.usbPresent = true;
                  const int pings = fake->pings;
                  const double updatedAt = platform::Clock::nowMs();
@@ -486,7 +490,7 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
          [&] {
              LinkTiming t = timing;
              t.firmwareSettleMs = 100'000'000;
-             Row r(*this, t);
+             Row r(socket, t);
              r.m.FirmwareUpdated(LinkKind::Network);
              EXPECT_EQ(r.m.GetState(), State::Settling);
              const int pings = fake->pings;
@@ -508,7 +512,7 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
                  SCOPED_TRACE(settling ? "settling" : "waiting");
                  LinkTiming t = HeldPace(timing);
                  t.firmwareSettleMs = 100'000'000;
-                 Row r(*this, t);
+                 Row r(socket, t);
                  if (settling)
                      r.m.FirmwareUpdated(LinkKind::Network);
                  else
@@ -535,7 +539,7 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
              enum class End { UpdateGivesUp, UserReplaces, Exit };
              for (const End end : {End::UpdateGivesUp, End::UserReplaces, End::Exit}) {
                  SCOPED_TRACE(static_cast<int>(end));
-                 Row r(*this, timing);
+                 Row r(socket, timing);
                  ASSERT_NE(r.m.ConnectNetwork(Asker::Update), 0u);
                  EXPECT_EQ(r.m.GetState(), State::Connecting);
                  // It has connected and said so; nobody has taken it yet.
