@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, LinkLifeWayOut,
 // part of that, however long the wait had left.
 namespace {
 
-constexpr int kReplyWaitMs = 40000;  // real time, at the clock's field pace
+constexpr int kReplyWaitMs = 40000;  // real time, whatever the clock's pace
 
 enum class Way { WindowClose, Exit, DesktopQuit, UpdateQuit, Disconnect };
 
@@ -327,6 +327,9 @@ struct StopCase {
     int command;  // the firmware command left unanswered; 0: the normal cycle's request
     Way way;
 };
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The end of a quit, the application's event loop told to end, is kept from the test process
 // (its later modal loops would return at once); the main window's part of it, its close, runs as
@@ -346,11 +349,13 @@ class LinkStop : public UpdateFixture<SimAppFixture>,
                  public ::testing::WithParamInterface<StopCase> {
 protected:
     void SetUp() override {
+        // The answers' time-outs are handed to the kernel in real time (RealMs).
+        const int waitClockMs = static_cast<int>(kReplyWaitMs / platform::Clock::scale());
+        ASSERT_GE(RealMs(waitClockMs), kReplyWaitMs);
         LinkTiming timing = viewTiming();
-        timing.netReceiveTimeoutMs = kReplyWaitMs;
+        timing.netReceiveTimeoutMs = waitClockMs;
         for (LinkTiming::FirmwareWait& wait : timing.firmwareWaits)
-            if (wait.netReceiveMs > 0) wait.netReceiveMs = kReplyWaitMs;
-        timing.firmwareNetHandshakeSeconds = 0.5;  // the burst is not what is measured
+            if (wait.netReceiveMs > 0) wait.netReceiveMs = waitClockMs;
         ASSERT_NO_FATAL_FAILURE(StartApp(false, timing));
         ASSERT_TRUE(WaitOnline());
     }
@@ -423,16 +428,20 @@ TEST_P(LinkStop, EndsInASmallPartOfTheProcessorsWait) {
     } else {
         ChooseImage(c.command == CFirmwareFrames::IAP_DSP_REQUEST_INFO ||
                     c.command == CFirmwareFrames::IAP_DSP_DATA);
-        bool clicked = false;
+        QElapsedTimer updating;
         RunUpdateDialog([&](CUpgradeDlg* d) {
-            if (!clicked) {
-                clicked = true;
+            if (!updating.isValid()) {
+                updating.start();
                 LeaveUnanswered(c.command);
                 Click(d, CUpgradeDlg::IDC_UPDATE);
             } else if (!stopping.isValid() && Waiting()) {
                 ASSERT_TRUE(FirmwareMode) << "the update ended before the way out";
                 stopping.start();
                 TakeWayOut(c.way, d);
+            } else if (updating.elapsed() > testsupport::ScaledWaitMs(3 * kReplyWaitMs)) {
+                // Never got to the wait, or never left it: the row fails rather than hangs.
+                ADD_FAILURE() << "the update dialog is still up";
+                platform::ModalLoops::endAll(platform::IDCANCEL);
             }
         });
         ASSERT_TRUE(stopping.isValid()) << "the dialog closed before the way out";
