@@ -10,6 +10,7 @@
 #include "platform/DialogItem.h"
 #include "platform/Text.h"
 #include "shell/LTM372View.h"
+#include "shell/UserInput.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -45,33 +46,6 @@ constexpr int kRecallEn = 1269;
 int BackgroundId(int mode, bool cn) {
     return mode == CLoadSaveDlg::ModeStore ? (cn ? kStoreCn : kStoreEn)
                                            : (cn ? kRecallCn : kRecallEn);
-}
-
-// The user's input: what a window held back must not receive.
-bool IsInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // Where the buttons sit on the background, in pixels: the close button at the top right, the
@@ -269,7 +243,7 @@ void CLoadSaveDlg::setVisible(bool visible) {
 }
 
 bool CLoadSaveDlg::IsHeldInput(QObject* watched, const QEvent* event) const {
-    if (!m_holding || !IsInput(event->type()) || !watched->isWidgetType()) return false;
+    if (!m_holding || !IsUserInput(event->type()) || !watched->isWidgetType()) return false;
     const auto* widget = static_cast<const QWidget*>(watched);
     const QWidget* top = widget->window();
     // The dialog's own controls, and the boxes it opens (modal windows of their own), keep their
