@@ -40,6 +40,10 @@ CDisplayDlg::~CDisplayDlg() {
     ProgressWindow.compare_exchange_strong(self, nullptr);
 }
 
+bool CDisplayDlg::TransferRunning() const {
+    return TransferBusy.load() != 0 || (m_pending && m_pending());
+}
+
 bool CDisplayDlg::OnUiThread() const {
     return QThread::currentThread() == thread();
 }
@@ -179,7 +183,7 @@ void CDisplayDlg::onTimer(unsigned id) {
         Dialog::onTimer(id);
         return;
     }
-    if (TransferBusy.load() || (m_pending && m_pending())) {
+    if (TransferRunning()) {
         m_blink = 1 - m_blink;
         if (m_label) m_label->SetTextColor(m_blink ? LabelNavy : LabelRed);
         if (m_longOperation) OnLongOperationTick();

@@ -7,6 +7,7 @@
 //
 // While it shows for a transfer it also holds every window of the program (CTransferHold): none
 // takes the user's input until the transfer has ended, whichever window the transfer came from.
+// The hold lets go at the transfer's end, not at the hide a tick later.
 // Where a transfer's end is two messages (the bar's last answer, then the editor loaded with what
 // was read), the window stays until the view says the second has come too (SetTransferPending).
 //
@@ -104,6 +105,8 @@ private:
     void SetOwnerEnabled(bool enabled);
     void OnTransferTick();
     void OnLongOperationTick();
+    // The transfer is still under way: TransferBusy, or what the view still waits for.
+    bool TransferRunning() const;
 
     std::atomic<CGradientProgressCtrl*> m_progress{nullptr};
     CFontStatic* m_label = nullptr;
@@ -119,5 +122,5 @@ private:
     OpenWindowLookup m_advancedPage;
     OpenWindowLookup m_presetDialog;
     std::function<bool()> m_pending;
-    CTransferHold m_hold{this};
+    CTransferHold m_hold{this, [this] { return TransferRunning(); }};
 };

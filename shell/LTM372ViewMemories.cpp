@@ -92,8 +92,7 @@ void CLTM372View::RunMemoryDialog(int mode) {
 // ---- what a transfer refuses --------------------------------------------------------------------
 
 bool CLTM372View::TransferRunning() const {
-    return TransferBusy.load() != 0 || m_cut.ReadBackPending() ||
-           (m_progressWindow && m_progressWindow->Hold().IsHolding());
+    return TransferBusy.load() != 0 || m_cut.ReadBackPending();
 }
 
 unsigned CLTM372View::TransfersBegun() const {

@@ -8,8 +8,10 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
-CTransferHold::CTransferHold(QWidget* exempt) : m_exempt(exempt) {}
+CTransferHold::CTransferHold(QWidget* exempt, std::function<bool()> running)
+    : m_exempt(exempt), m_running(std::move(running)) {}
 
 CTransferHold::~CTransferHold() {
     End();
@@ -58,7 +60,7 @@ bool CTransferHold::IsHeld(QObject* watched) const {
 }
 
 bool CTransferHold::eventFilter(QObject* watched, QEvent* event) {
-    if (!m_holding || !IsUserInput(event->type()) || !IsHeld(watched))
+    if (!IsUserInput(event->type()) || !IsHolding() || !IsHeld(watched))
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {
         // Taken as overridden: no shortcut of a held window fires either.

@@ -15,21 +15,25 @@
 // be answerable, and what an answer would store or recall is refused while a transfer runs.
 //
 // Who may touch it: the progress window (CDisplayDlg) owns the one hold and is the only caller of
-// Begin and End (it begins the hold when it shows for a transfer and ends it when it hides). Anyone
-// on the user-interface thread may ask IsHolding and Begun; the store and recall paths do, to
-// refuse what arrives anyway (a store whose name box was open when a transfer began).
+// Begin and End (it begins the hold when it shows for a transfer and ends it when it hides; the
+// windows take input again as soon as the transfer is over, even if it has not hidden yet). Anyone
+// on the user-interface thread may ask IsHolding and Begun; the store and recall paths ask Begun,
+// to refuse what arrives anyway (a store whose name box was open when a transfer began).
 //
 // User-interface thread only.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class CTransferHold : public QObject {
 public:
-    // exempt: the window that shows the transfer (never held).
-    explicit CTransferHold(QWidget* exempt);
+    // exempt: the window that shows the transfer (never held). running: whether the transfer
+    // still runs; the window that shows it may stay a moment after it has ended (it hides at its
+    // next tick), and from the end on the windows take input again.
+    CTransferHold(QWidget* exempt, std::function<bool()> running);
     ~CTransferHold() override;
     CTransferHold(const CTransferHold&) = delete;
     CTransferHold& operator=(const CTransferHold&) = delete;
@@ -40,7 +44,7 @@ public:
     // Lets every window take input again.
     void End();
 
-    bool IsHolding() const { return m_holding; }
+    bool IsHolding() const { return m_holding && (!m_running || m_running()); }
     // How many holds have begun since the program started: a path that waits for the user (a name
     // box) compares it before and after to learn whether a transfer came in between.
     unsigned Begun() const { return m_begun; }
@@ -54,6 +58,7 @@ private:
     bool IsHeld(QObject* watched) const;
 
     QPointer<QWidget> m_exempt;
+    std::function<bool()> m_running;
     std::vector<QPointer<QWidget>> m_held;
     bool m_holding = false;
     unsigned m_begun = 0;
