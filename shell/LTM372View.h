@@ -457,6 +457,10 @@ public:
     void SaveLineSetting(int setting) override;
     int RunPresetNameDialog(int n, const QString& current, QString* name) override;
     bool IsProgressShowing() const override;
+    unsigned TransfersBegun() const override;
+    bool RefusedForTransfer(unsigned begunAt) override;
+    // A transfer runs: one is queued or under way, or a read-back is not yet in the editor.
+    bool TransferRunning() const;
     void CloseProgressWindow() override;
 
     // ---- CDataViewHost, CLevelDelayView ------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/DialogItem.h"
 #include "platform/Text.h"
 #include "shell/LTM372View.h"
+#include "shell/UserInput.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -47,33 +48,6 @@ constexpr int kRecallEn = 1269;
 int BackgroundId(int mode, bool cn) {
     return mode == CLoadSaveDlg::ModeStore ? (cn ? kStoreCn : kStoreEn)
                                            : (cn ? kRecallCn : kRecallEn);
-}
-
-// The user's input: what a window held back must not receive.
-bool IsInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // Qt moves the focus on a press (and a wheel turn or a touch) in QApplication::notify before any
@@ -281,7 +255,7 @@ void CLoadSaveDlg::setVisible(bool visible) {
 }
 
 bool CLoadSaveDlg::IsHeldInput(QObject* watched, const QEvent* event) const {
-    if (!m_holding || !IsInput(event->type())) return false;
+    if (!m_holding || !IsUserInput(event->type())) return false;
     if (watched->isWidgetType()) return IsHeldWidget(static_cast<const QWidget*>(watched));
     if (!watched->isWindowType() || !GivesFocus(event->type())) return false;
     const QList<QEventPoint>& points = static_cast<const QPointerEvent*>(event)->points();
