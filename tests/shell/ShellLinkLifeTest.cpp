@@ -362,17 +362,18 @@ protected:
 
     // The processor takes the request and answers nothing from now on (the normal cycle) or
     // leaves the update's first `command` (its fourth of the processor's data) unanswered.
+    // The logger is in place before the fault: a request the worker sends in between is seen.
     void LeaveUnanswered(int command) {
+        simulator.setLogger([this](const sim::SimExchange& e) {
+            for (const sim::SimFault f : e.faults)
+                if (f == sim::SimFault::NoReply) unanswered = true;
+        });
         if (command == 0) {
             simulator.addFault({sim::SimFault::NoReply, -1});
         } else {
             const int skip = command == CFirmwareFrames::IAP_DSP_DATA ? 3 : 0;
             simulator.addFault({sim::SimFault::NoReply, 1, skip, 0, BlockSystem, command});
         }
-        simulator.setLogger([this](const sim::SimExchange& e) {
-            for (const sim::SimFault f : e.faults)
-                if (f == sim::SimFault::NoReply) unanswered = true;
-        });
     }
 
     // The way out, taken once the program has waited a while for the answer; returns at once.
