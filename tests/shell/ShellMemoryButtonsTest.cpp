@@ -4,6 +4,7 @@
 // so that after a store a Recall and a memory click recall (no name box, the memory read back),
 // and after a recall a Store and a memory click ask for a name. The two modes look apart, and the
 // rest of the main window stays held while the dialog is open.
+#include "tests/shell/MemoryDialogClicks.h"
 #include "tests/shell/SimAppFixture.h"
 
 #include "controls/skin/BitButton.h"
@@ -43,22 +44,6 @@ class MemoryButtons : public SimAppFixture {
 protected:
     QWidget* ViewButton(int id) const { return view->child(id); }
 
-    // A click on a memory of the dialog, through its window.
-    static void ClickMemory(CLoadSaveDlg* dlg, int memory) {
-        const QWidget* button = dlg->MemoryButton(memory);
-        const QPoint at = button->mapTo(dlg, QPoint(button->width() / 2, button->height() / 2));
-        QTest::mouseMove(dlg->windowHandle(), at);
-        QTest::mousePress(dlg->windowHandle(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(dlg->windowHandle(), Qt::LeftButton, {}, at);
-        pump();
-    }
-    // Closes the dialog with its close button once a transfer it started has let go of it.
-    static void CloseDialog(CLoadSaveDlg* dlg) {
-        waitUntil([dlg] { return TransferBusy == 0 && dlg->isEnabled(); });
-        const QPoint at = dlg->CloseButton()->geometry().center();
-        QTest::mousePress(dlg->windowHandle(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(dlg->windowHandle(), Qt::LeftButton, {}, at);
-    }
     bool WaitIdle(const CLoadSaveDlg* dlg) {
         return waitUntil([&] {
             return TransferBusy == 0 && dlg->isEnabled() && view->Engine().GetCount() == 0;
@@ -116,7 +101,8 @@ protected:
         OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
             ran = true;
             // However a check ends this, the dialog is closed for the test to go on.
-            const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg, CloseDialog);
+            const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg,
+                                                                                CloseMemoryDialog);
             pump();
             ASSERT_EQ(dlg->GetMode(), CLoadSaveDlg::ModeStore);
             EXPECT_EQ(dlg->windowTitle().toStdString(),
@@ -207,7 +193,7 @@ TEST_F(MemoryButtons, TheRestOfTheMainWindowStaysHeldWhileTheDialogIsOpen) {
     bool ran = false;
     OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
         ran = true;
-        const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg, CloseDialog);
+        const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg, CloseMemoryDialog);
         Click(ViewButton(CLTM372View::IDC_CONNECT));
         EXPECT_EQ(view->IsConnected(), 1) << "the click on Connect went through";
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
@@ -247,7 +233,7 @@ TEST_F(MemoryButtons, AHeldClickOnABandSliderMovesNoFocusAndSelectsNoBand) {
     bool ran = false;
     OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
         ran = true;
-        const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg, CloseDialog);
+        const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg, CloseMemoryDialog);
         pump();
         const QWidget* focus = QApplication::focusWidget();
         const QWidget* mainFocus = main->focusWidget();

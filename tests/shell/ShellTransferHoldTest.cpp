@@ -4,6 +4,7 @@
 // machine-preset grid, the main window), what the user does in it through mouse and keys stores,
 // recalls or edits nothing until the read-back has ended; afterwards the editor shows what the
 // processor has, and a store writes to the memory what the editor showed at the click.
+#include "tests/shell/MemoryDialogClicks.h"
 #include "tests/shell/SimAppFixture.h"
 
 #include "controls/skin/BitButton.h"
@@ -130,21 +131,6 @@ protected:
                std::memcmp(&a.inputs, &b.inputs, sizeof a.inputs) == 0;
     }
 
-    // A click on a memory of the dialog, through its window.
-    static void ClickMemory(CLoadSaveDlg* dlg, int memory) {
-        const QWidget* button = dlg->MemoryButton(memory);
-        const QPoint at = button->mapTo(dlg, QPoint(button->width() / 2, button->height() / 2));
-        QTest::mouseMove(dlg->windowHandle(), at);
-        QTest::mousePress(dlg->windowHandle(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(dlg->windowHandle(), Qt::LeftButton, {}, at);
-        pump();
-    }
-    static void CloseDialog(CLoadSaveDlg* dlg) {
-        waitUntil([dlg] { return TransferBusy == 0 && dlg->isEnabled(); });
-        const QPoint at = dlg->CloseButton()->geometry().center();
-        QTest::mousePress(dlg->windowHandle(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(dlg->windowHandle(), Qt::LeftButton, {}, at);
-    }
     bool WaitIdle() {
         return waitUntil([&] {
             return TransferBusy == 0 && !Progress()->isVisible() && view->Engine().GetCount() == 0;
@@ -156,7 +142,8 @@ protected:
         bool ran = false;
         OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
             ran = true;
-            const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg, CloseDialog);
+            const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg,
+                                                                                CloseMemoryDialog);
             pump();
             act(dlg);
         });
