@@ -447,6 +447,38 @@ void BM_BackAfterOneLossDuringReadBack(benchmark::State& state) {
     module.Stop();
 }
 
+// Runs the update dialog: its Update button is clicked, and once `sign` has been set for
+// afterMs of real time while the transfer still runs, the window is closed (every modal loop
+// ended, as the program's exit does). Returns the timer started at the close, invalid when the
+// update ended first.
+QElapsedTimer CloseDuringUpdate(CLTM372View& view, const std::atomic<bool>& sign, qint64 afterMs) {
+    QElapsedTimer since;
+    QElapsedTimer closing;
+    bool clicked = false;
+    QTimer driver;
+    driver.setInterval(5);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        CUpgradeDlg* d = ShownUpdateDialog();
+        if (!d) return;
+        if (!clicked) {
+            clicked = true;
+            if (auto* b =
+                    qobject_cast<QAbstractButton*>(d->item(CUpgradeDlg::IDC_UPDATE)->widget()))
+                b->click();
+        } else if (sign && !since.isValid()) {
+            since.start();
+        } else if (since.isValid() && !closing.isValid() && since.elapsed() > afterMs &&
+                   FirmwareMode) {
+            closing.start();
+            platform::ModalLoops::endAll(platform::IDCANCEL);
+        }
+    });
+    driver.start();
+    view.OnFirmwareUpdateCommand();
+    driver.stop();
+    return closing;
+}
+
 void BM_ExitDuringTransferReconnect(benchmark::State& state) {
     FieldPace pace;
     SimulatedModule module;
@@ -477,31 +509,8 @@ void BM_ExitDuringTransferReconnect(benchmark::State& state) {
                 lost = true;
             }
         });
-        QElapsedTimer sinceLost;
-        QElapsedTimer closing;
-        bool clicked = false;
-        QTimer driver;
-        driver.setInterval(5);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            CUpgradeDlg* d = ShownUpdateDialog();
-            if (!d) return;
-            if (!clicked) {
-                clicked = true;
-                if (auto* b =
-                        qobject_cast<QAbstractButton*>(d->item(CUpgradeDlg::IDC_UPDATE)->widget()))
-                    b->click();
-            } else if (lost && !sinceLost.isValid()) {
-                sinceLost.start();
-            } else if (sinceLost.isValid() && !closing.isValid() && sinceLost.elapsed() > 2600 &&
-                       FirmwareMode) {
-                // The reply time is over: the transfer waits for its reconnect (3 s).
-                closing.start();
-                platform::ModalLoops::endAll(platform::IDCANCEL);
-            }
-        });
-        driver.start();
-        view->OnFirmwareUpdateCommand();
-        driver.stop();
+        // Once the reply time is over, the transfer waits for its reconnect (3 s).
+        const QElapsedTimer closing = CloseDuringUpdate(*view, lost, 2600);
         if (!closing.isValid()) {
             state.SkipWithError("the update ended before the close");
             break;
@@ -543,30 +552,7 @@ void BM_ExitDuringFirmwareReplyWait(benchmark::State& state) {
         module.simulator.setLogger([&](const sim::SimExchange& e) {
             if (!e.faults.empty()) unanswered = true;
         });
-        QElapsedTimer sinceUnanswered;
-        QElapsedTimer closing;
-        bool clicked = false;
-        QTimer driver;
-        driver.setInterval(5);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            CUpgradeDlg* d = ShownUpdateDialog();
-            if (!d) return;
-            if (!clicked) {
-                clicked = true;
-                if (auto* b =
-                        qobject_cast<QAbstractButton*>(d->item(CUpgradeDlg::IDC_UPDATE)->widget()))
-                    b->click();
-            } else if (unanswered && !sinceUnanswered.isValid()) {
-                sinceUnanswered.start();
-            } else if (sinceUnanswered.isValid() && !closing.isValid() &&
-                       sinceUnanswered.elapsed() > 300 && FirmwareMode) {
-                closing.start();
-                platform::ModalLoops::endAll(platform::IDCANCEL);
-            }
-        });
-        driver.start();
-        view->OnFirmwareUpdateCommand();
-        driver.stop();
+        const QElapsedTimer closing = CloseDuringUpdate(*view, unanswered, 300);
         if (!closing.isValid()) {
             state.SkipWithError("the update ended before the close");
             break;
