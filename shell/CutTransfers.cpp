@@ -39,3 +39,11 @@ int CCutTransfers::OnLinkClosed() {
     m_toTell = memory;
     return memory;
 }
+
+void CCutTransfers::NoteDropout(const PresetImage& confirmed) {
+    if (!m_dropoutBase) m_dropoutBase = confirmed;
+}
+
+std::optional<PresetImage> CCutTransfers::TakeDropout() {
+    return std::exchange(m_dropoutBase, std::nullopt);
+}

@@ -9,11 +9,19 @@
 //   user is still to be told of it.
 // - A read-back fills the current image block by block. Cut part way, the window's preset is
 //   partly the processor's: it stays incomplete until a full read-back or a loaded preset file.
+// - The editor's changes the processor had not confirmed when the link was lost (and those made
+//   while it is away) are not dropped with the link: what the processor was known to hold then is
+//   kept until the next read-back of the preset, which weighs it against what the processor holds
+//   on its return (model/DropoutEdits.h). A loss while one is kept keeps the first: the processor
+//   had confirmed nothing since.
 //
 // The view owns one and shows what it says. User-interface thread only.
+#include "model/DataDefine.h"
 #include "shell/UnfinishedStores.h"
 
 #include <QString>
+
+#include <optional>
 
 class CCutTransfers {
 public:
@@ -46,6 +54,14 @@ public:
     void NotePresetReplaced() { m_imageIncomplete = false; }
     bool ImageIncomplete() const { return m_imageIncomplete; }
 
+    // ---- edits across a lost link ----
+    // The link was lost (the user did not close it); `confirmed` is what the processor was known
+    // to hold.
+    void NoteDropout(const PresetImage& confirmed);
+    bool DropoutPending() const { return m_dropoutBase.has_value(); }
+    // What the processor held when the link was lost; nothing kept afterwards.
+    std::optional<PresetImage> TakeDropout();
+
     // The link has closed: a store or read-back under way is cut. Returns the memory whose store
     // was cut (0 none).
     int OnLinkClosed();
@@ -57,4 +73,5 @@ private:
     int m_toTell = 0;
     bool m_readBackPending = false;
     bool m_imageIncomplete = false;
+    std::optional<PresetImage> m_dropoutBase;
 };

@@ -106,6 +106,11 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
         ModelLock lock(ModelMutex());
         image = CurrentImage;
     }
+    // What the processor holds from now on, whatever the editor then shows.
+    m_KTVCommand.Confirmed().Reset(image);
+    // After a lost link the editor may keep its own preset (see LTM372ViewCutTransfers.cpp).
+    DropoutVerdict dropout;
+    if (slot == 0) image = TakeDropoutEdits(image, dropout);
     m_pKTVData->LoadFromImage(image, slot);
     PresetEdited = 0;
     RefreshPanels();
@@ -122,6 +127,7 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     qInfo("kq715-tuner: processor online, memory %d read back", slot);
     ChannelSelection.Reset();
     update();
+    FinishDropoutEdits(dropout);
 }
 
 void CLTM372View::OnDeviceMemoriesRead() {
