@@ -10,33 +10,37 @@ bool Equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
 }
 
 void WeighBlock(DropoutVerdict& v, int type, int channel, const PresetImage& confirmed,
-                const PresetImage& editor, const PresetImage& readBack) {
+                const PresetImage& loaded, const PresetImage& editor, const PresetImage& readBack) {
     const auto c = ImageBlockBytes(confirmed, type, channel);
+    const auto l = ImageBlockBytes(loaded, type, channel);
     const auto e = ImageBlockBytes(editor, type, channel);
     const auto r = ImageBlockBytes(readBack, type, channel);
+    const auto after = ImageBlockBytes(v.loadedAfter, type, channel);
     const long long units = static_cast<long long>(c.size() / UnitSize);
-    bool differs = false;
+    bool unapplied = false;
     for (long long u = 0; u < units; ++u) {
-        const auto cu = UnitOf(c, u);
         const auto eu = UnitOf(e, u);
         const auto ru = UnitOf(r, u);
-        if (!Equal(ru, cu) && !Equal(ru, eu)) v.unchanged = false;
-        if (!Equal(eu, ru)) differs = true;
-        if (Equal(eu, cu)) continue;
+        if (!Equal(ru, UnitOf(c, u)) && !Equal(ru, eu)) v.unchanged = false;
+        if (Equal(eu, UnitOf(l, u))) continue;
         ++v.changes;
-        if (!Equal(eu, ru)) ++v.unapplied;
+        if (Equal(eu, ru)) continue;
+        ++v.unapplied;
+        unapplied = true;
+        std::copy(ru.begin(), ru.end(), UnitOf(after, u).begin());
     }
-    if (differs) v.differing.emplace_back(type, channel);
+    if (unapplied) v.differing.emplace_back(type, channel);
 }
 
 }  // namespace
 
-DropoutVerdict WeighDropout(const PresetImage& confirmed, const PresetImage& editor,
-                            const PresetImage& readBack) {
+DropoutVerdict WeighDropout(const PresetImage& confirmed, const PresetImage& loaded,
+                            const PresetImage& editor, const PresetImage& readBack) {
     DropoutVerdict v;
+    v.loadedAfter = editor;
     for (int i = 0; i < InputSlotCount; ++i)
-        WeighBlock(v, BlockMusicInput, i, confirmed, editor, readBack);
+        WeighBlock(v, BlockMusicInput, i, confirmed, loaded, editor, readBack);
     for (int j = 0; j < OutputBlockCount; ++j)
-        WeighBlock(v, BlockOutput, j, confirmed, editor, readBack);
+        WeighBlock(v, BlockOutput, j, confirmed, loaded, editor, readBack);
     return v;
 }

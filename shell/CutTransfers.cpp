@@ -41,9 +41,9 @@ int CCutTransfers::OnLinkClosed() {
 }
 
 void CCutTransfers::NoteDropout(const PresetImage& confirmed) {
-    if (!m_dropoutBase) m_dropoutBase = confirmed;
+    if (!m_dropout) m_dropout = Dropout{confirmed, m_loaded};
 }
 
-std::optional<PresetImage> CCutTransfers::TakeDropout() {
-    return std::exchange(m_dropoutBase, std::nullopt);
+std::optional<CCutTransfers::Dropout> CCutTransfers::TakeDropout() {
+    return std::exchange(m_dropout, std::nullopt);
 }

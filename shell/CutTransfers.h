@@ -55,12 +55,18 @@ public:
     bool ImageIncomplete() const { return m_imageIncomplete; }
 
     // ---- edits across a lost link ----
+    // A read-back has put its preset in the editor, which writes it as `loaded`.
+    void NoteEditorLoaded(const PresetImage& loaded) { m_loaded = loaded; }
     // The link was lost (the user did not close it); `confirmed` is what the processor was known
     // to hold.
     void NoteDropout(const PresetImage& confirmed);
-    bool DropoutPending() const { return m_dropoutBase.has_value(); }
-    // What the processor held when the link was lost; nothing kept afterwards.
-    std::optional<PresetImage> TakeDropout();
+    bool DropoutPending() const { return m_dropout.has_value(); }
+    struct Dropout {
+        PresetImage confirmed;  // what the processor held when the link was lost
+        PresetImage loaded;     // the editor's preset as the read-back before had left it
+    };
+    // What was kept; nothing is kept afterwards.
+    std::optional<Dropout> TakeDropout();
 
     // The link has closed: a store or read-back under way is cut. Returns the memory whose store
     // was cut (0 none).
@@ -73,5 +79,6 @@ private:
     int m_toTell = 0;
     bool m_readBackPending = false;
     bool m_imageIncomplete = false;
-    std::optional<PresetImage> m_dropoutBase;
+    PresetImage m_loaded{};
+    std::optional<Dropout> m_dropout;
 };

@@ -602,9 +602,10 @@ private:
     // The link is lost, not closed by the user: what the processor was known to hold is kept, so
     // that the editor's changes it had not confirmed outlive the link.
     void NoteDropout();
-    // A read-back of the current preset after a lost link: the preset the editor is to take (its
-    // own when the processor came back as it was, else the read-back), with the verdict.
-    PresetImage TakeDropoutEdits(const PresetImage& readBack, DropoutVerdict& verdict);
+    // A read-back of the current preset after a lost link: `image` (the read-back) becomes the
+    // preset the editor is to take (its own when the processor came back as it was). False, and
+    // nothing changed, when no lost link is waiting.
+    bool TakeDropoutEdits(PresetImage& image, DropoutVerdict& verdict);
     // Once the editor holds its own preset again: the blocks the processor does not hold yet go
     // out; or, when the processor came back with other settings, the user is told how many
     // changes were not applied (the box comes last: the view may be gone when it returns).

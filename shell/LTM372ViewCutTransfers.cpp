@@ -140,12 +140,13 @@ void CLTM372View::NoteDropout() {
         m_cut.NoteDropout(*known);
 }
 
-PresetImage CLTM372View::TakeDropoutEdits(const PresetImage& readBack, DropoutVerdict& verdict) {
-    const std::optional<PresetImage> confirmed = m_cut.TakeDropout();
-    if (!confirmed) return readBack;
+bool CLTM372View::TakeDropoutEdits(PresetImage& image, DropoutVerdict& verdict) {
+    const std::optional<CCutTransfers::Dropout> kept = m_cut.TakeDropout();
+    if (!kept) return false;
     const PresetImage editor = m_pKTVData->EditorImage();
-    verdict = WeighDropout(*confirmed, editor, readBack);
-    return verdict.unchanged ? editor : readBack;
+    verdict = WeighDropout(kept->confirmed, kept->loaded, editor, image);
+    if (verdict.unchanged) image = editor;
+    return true;
 }
 
 void CLTM372View::FinishDropoutEdits(const DropoutVerdict& verdict) {

@@ -110,8 +110,10 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     m_KTVCommand.Confirmed().Reset(image);
     // After a lost link the editor may keep its own preset (see LTM372ViewCutTransfers.cpp).
     DropoutVerdict dropout;
-    if (slot == 0) image = TakeDropoutEdits(image, dropout);
+    const bool weighed = slot == 0 && TakeDropoutEdits(image, dropout);
     m_pKTVData->LoadFromImage(image, slot);
+    m_cut.NoteEditorLoaded(weighed && dropout.unchanged ? dropout.loadedAfter
+                                                        : m_pKTVData->EditorImage());
     PresetEdited = 0;
     RefreshPanels();
     RefreshLinkState();

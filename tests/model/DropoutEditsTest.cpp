@@ -1,8 +1,11 @@
 // Edits across a lost link: the processor's preset as its acknowledgements vouch for it, and the
 // weighing of that, the editor's preset and the read-back when the link is back.
+#include "PresetDataFixture.h"
+
 #include "model/ConfirmedImage.h"
 #include "model/DeviceFrame.h"
 #include "model/DropoutEdits.h"
+#include "model/KTV_OutData.h"
 
 #include <gtest/gtest.h>
 
@@ -81,24 +84,29 @@ TEST(DropoutEdits, TheEditorsChangesGoWhenTheProcessorCameBackAsItWasAndAreCount
         std::vector<Unit3> edited;        // the editor changed these units
         std::vector<Unit3> processorHas;  // of the edits, the processor took these before the loss
         std::vector<Unit3> otherwise;     // the processor holds other values here
+        std::vector<Unit3> ownWay;        // the editor writes these units its own way
         bool unchanged;
         int changes;
         int unapplied;
         std::vector<std::pair<int, int>> differing;
     };
+    const std::vector<std::pair<int, int>> both = {{BlockMusicInput, 1}, {BlockOutput, 2}};
     const Case cases[] = {
-        {"nothing edited, nothing changed", {}, {}, {}, true, 0, 0, {}},
+        {"nothing edited, nothing changed", {}, {}, {}, {}, true, 0, 0, {}},
+        {"units the editor writes its own way", {}, {}, {}, {elsewhere}, true, 0, 0, {}},
         {"two edits, the processor as it was",
          {editA, editB},
          {},
          {},
+         {elsewhere},
          true,
          2,
          2,
-         {{BlockMusicInput, 1}, {BlockOutput, 2}}},
+         both},
         {"an edit whose acknowledgement was lost",
          {editA, editB},
          {editA},
+         {},
          {},
          true,
          2,
@@ -108,24 +116,28 @@ TEST(DropoutEdits, TheEditorsChangesGoWhenTheProcessorCameBackAsItWasAndAreCount
          {editA, editB},
          {},
          {elsewhere},
+         {},
          false,
          2,
          2,
-         {{BlockMusicInput, 1}, {BlockOutput, 2}, {BlockOutput, 6}}},
+         both},
         {"changed elsewhere in an edited unit",
          {editA},
          {},
          {editA},
+         {},
          false,
          1,
          1,
          {{BlockOutput, 2}}},
-        {"other settings, nothing edited", {}, {}, {elsewhere}, false, 0, 0, {{BlockOutput, 6}}},
+        {"other settings, nothing edited", {}, {}, {elsewhere}, {}, false, 0, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const PresetImage confirmed = Patterned();
-        PresetImage editor = confirmed;
+        PresetImage loaded = confirmed;
+        for (const Unit3& u : c.ownWay) Unit(loaded, u.type, u.channel, u.unit)[0] ^= 0x0F;
+        PresetImage editor = loaded;
         PresetImage readBack = confirmed;
         for (const Unit3& u : c.edited) {
             // One byte of the unit is enough to make it a change.
@@ -136,10 +148,61 @@ TEST(DropoutEdits, TheEditorsChangesGoWhenTheProcessorCameBackAsItWasAndAreCount
                               Unit(readBack, u.type, u.channel, u.unit).begin());
         for (const Unit3& u : c.otherwise) Fill(Unit(readBack, u.type, u.channel, u.unit), 0x11);
 
-        const DropoutVerdict v = WeighDropout(confirmed, editor, readBack);
+        const DropoutVerdict v = WeighDropout(confirmed, loaded, editor, readBack);
         EXPECT_EQ(v.unchanged, c.unchanged);
         EXPECT_EQ(v.changes, c.changes);
         EXPECT_EQ(v.unapplied, c.unapplied);
         EXPECT_EQ(v.differing, c.differing);
+        // Had the editor loaded the read-back, it would hold the processor's units where its
+        // changes did not arrive, and its own everywhere else.
+        PresetImage expectedAfter = editor;
+        for (const Unit3& u : c.edited) {
+            const auto r = Unit(readBack, u.type, u.channel, u.unit);
+            std::ranges::copy(r, Unit(expectedAfter, u.type, u.channel, u.unit).begin());
+        }
+        EXPECT_TRUE(std::ranges::equal(RecordBytes(v.loadedAfter), RecordBytes(expectedAfter)));
     }
+}
+
+namespace {
+
+class EditorImageTest : public PresetDataTest {};
+
+}  // namespace
+
+TEST_F(EditorImageTest, IsTheLoadedPresetWithTheEditsMadeOfflineAndLeavesTheCurrentImageAlone) {
+    // A processor's preset away from the start-up values, loaded as a read-back loads it.
+    InitParameterModel();
+    {
+        std::lock_guard lock(ModelMutex());
+        for (int o = 0; o < OutputBlockCount; ++o) {
+            OutputBlock& out = CurrentImage.outputs[o];
+            out.level.set(static_cast<std::uint16_t>(350 + 17 * o));
+            out.delay.set(static_cast<std::uint16_t>(12 * o + 3));
+            out.polarity = o % 2;
+            out.bands[4].gain.set(static_cast<std::uint16_t>(540 + o));
+        }
+    }
+    PresetImage readBack;
+    {
+        std::lock_guard lock(ModelMutex());
+        readBack = CurrentImage;
+    }
+    data->LoadFromImage(readBack, 0);
+    const PresetImage loaded = data->EditorImage();
+    // Written again unedited, the editor's preset is what it loaded: no change is made up.
+    EXPECT_TRUE(std::ranges::equal(RecordBytes(data->EditorImage()), RecordBytes(loaded)));
+    EXPECT_EQ(WeighDropout(readBack, loaded, loaded, readBack).changes, 0);
+
+    // Offline: nothing is marked, but the editor holds the edit.
+    DeviceOnline = 0;
+    data->GetOutput(2)->SetLevel(123);
+    EXPECT_EQ(data->GetOutput(2)->IsMainChanged(), 0);
+    const PresetImage editor = data->EditorImage();
+    EXPECT_EQ(editor.outputs[2].level.get(), 123);
+    const DropoutVerdict v = WeighDropout(readBack, loaded, editor, readBack);
+    EXPECT_EQ(v.changes, 1);
+    EXPECT_EQ(v.differing, (std::vector<std::pair<int, int>>{{BlockOutput, 2}}));
+    std::lock_guard lock(ModelMutex());
+    EXPECT_TRUE(std::ranges::equal(RecordBytes(CurrentImage), RecordBytes(readBack)));
 }

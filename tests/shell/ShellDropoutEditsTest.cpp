@@ -7,6 +7,7 @@
 #include "tests/shell/ShellTestSupport.h"
 
 #include "controls/value/NumEdit.h"
+#include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "panels/OutputDlg.h"
 #include "platform/Clock.h"
@@ -63,7 +64,8 @@ protected:
 
 // The number in the box that says how many changes were not applied; -1 when there is none.
 int CountTold(const MessageBoxWatcher& boxes) {
-    static const QRegularExpression told(QStringLiteral("(\\d+) of your changes were not applied"));
+    static const QRegularExpression told(
+        QStringLiteral("(\\d+) (?:of your changes were not applied|项修改未能应用)"));
     for (const QString& text : boxes.texts())
         if (const auto m = told.match(text); m.hasMatch()) return m.captured(1).toInt();
     return -1;
@@ -75,8 +77,10 @@ TEST_F(DropoutEdits, EveryEditOfASilentModuleReachesTheProcessorOrIsCountedToThe
     struct Row {
         int silentSeconds;
         bool restarted;  // the processor comes back restarted with other settings
+        int chinese;
     };
-    const Row rows[] = {{3, false}, {3, true}, {8, false}, {8, true}, {30, false}, {30, true}};
+    const Row rows[] = {{3, false, 0}, {3, true, 0},   {8, false, 0},
+                        {8, true, 0},  {30, false, 0}, {30, true, 1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.silentSeconds << " s, restarted " << row.restarted);
         TearDown();
@@ -84,6 +88,7 @@ TEST_F(DropoutEdits, EveryEditOfASilentModuleReachesTheProcessorOrIsCountedToThe
         // The seconds of the outage run at a tenth: the link's own limits (the default ones, which
         // end a silent link after about 8 s) keep their proportions.
         platform::Clock::setScale(0.1);
+        ChineseUi = row.chinese;
         StartView(false, true, LinkTiming{});
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -91,7 +96,9 @@ TEST_F(DropoutEdits, EveryEditOfASilentModuleReachesTheProcessorOrIsCountedToThe
         SettleLink();
         const sim::SimDeviceState before = simulator.state();
         MessageBoxWatcher boxes;
-        const auto failed = [&] { return boxes.count(QStringLiteral("Connection failure!")) > 0; };
+        const auto failed = [&] {
+            return boxes.count(ChineseUi ? ConnectFailWifiCn : ConnectFailWifi) > 0;
+        };
 
         // Each edit a band of its own (a unit of its own), gains the processor has nowhere.
         struct Edit {
