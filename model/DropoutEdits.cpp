@@ -15,7 +15,6 @@ void WeighBlock(DropoutVerdict& v, int type, int channel, const PresetImage& con
     const auto l = ImageBlockBytes(loaded, type, channel);
     const auto e = ImageBlockBytes(editor, type, channel);
     const auto r = ImageBlockBytes(readBack, type, channel);
-    const auto after = ImageBlockBytes(v.loadedAfter, type, channel);
     const long long units = static_cast<long long>(c.size() / UnitSize);
     bool unapplied = false;
     for (long long u = 0; u < units; ++u) {
@@ -27,7 +26,7 @@ void WeighBlock(DropoutVerdict& v, int type, int channel, const PresetImage& con
         if (Equal(eu, ru)) continue;
         ++v.unapplied;
         unapplied = true;
-        std::copy(ru.begin(), ru.end(), UnitOf(after, u).begin());
+        v.unappliedUnits.push_back({type, channel, static_cast<int>(u)});
     }
     if (unapplied) v.differing.emplace_back(type, channel);
 }
@@ -37,10 +36,20 @@ void WeighBlock(DropoutVerdict& v, int type, int channel, const PresetImage& con
 DropoutVerdict WeighDropout(const PresetImage& confirmed, const PresetImage& loaded,
                             const PresetImage& editor, const PresetImage& readBack) {
     DropoutVerdict v;
-    v.loadedAfter = editor;
     for (int i = 0; i < InputSlotCount; ++i)
         WeighBlock(v, BlockMusicInput, i, confirmed, loaded, editor, readBack);
     for (int j = 0; j < OutputBlockCount; ++j)
         WeighBlock(v, BlockOutput, j, confirmed, loaded, editor, readBack);
     return v;
+}
+
+PresetImage AsIfReadBack(PresetImage loaded, const DropoutVerdict& verdict,
+                         const PresetImage& readBack) {
+    for (const auto& [type, channel, unit] : verdict.unappliedUnits) {
+        const auto from = ImageUnitBytes(readBack, type, channel, unit);
+        const auto to = ImageUnitBytes(loaded, type, channel, unit);
+        if (!from.empty() && to.size() == from.size())
+            std::copy(from.begin(), from.end(), to.begin());
+    }
+    return loaded;
 }

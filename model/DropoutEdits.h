@@ -19,6 +19,7 @@
 // thread.
 #include "model/DataDefine.h"
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -31,11 +32,15 @@ struct DropoutVerdict {
     int unapplied = 0;
     // The blocks (block type, channel) that hold unapplied changes.
     std::vector<std::pair<int, int>> differing;
-    // The editor's preset as if it had loaded the read-back: the editor's own with the unapplied
-    // changes as the processor holds them (so they count again should the link be lost before
-    // they are sent).
-    PresetImage loadedAfter{};
+    // The units (block type, channel, unit) of the unapplied changes.
+    std::vector<std::array<int, 3>> unappliedUnits;
 };
 
 DropoutVerdict WeighDropout(const PresetImage& confirmed, const PresetImage& loaded,
                             const PresetImage& editor, const PresetImage& readBack);
+
+// The editor's preset `loaded` as if it had loaded the read-back: the units of the unapplied
+// changes as the processor holds them, so that they count again should the link be lost before
+// they have gone out.
+PresetImage AsIfReadBack(PresetImage loaded, const DropoutVerdict& verdict,
+                         const PresetImage& readBack);

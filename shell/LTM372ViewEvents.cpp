@@ -109,11 +109,10 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     // What the processor holds from now on, whatever the editor then shows.
     m_KTVCommand.Confirmed().Reset(image);
     // After a lost link the editor may keep its own preset (see LTM372ViewCutTransfers.cpp).
+    const PresetImage readBack = image;
     DropoutVerdict dropout;
     const bool weighed = slot == 0 && TakeDropoutEdits(image, dropout);
     m_pKTVData->LoadFromImage(image, slot);
-    m_cut.NoteEditorLoaded(weighed && dropout.unchanged ? dropout.loadedAfter
-                                                        : m_pKTVData->EditorImage());
     PresetEdited = 0;
     RefreshPanels();
     RefreshLinkState();
@@ -129,6 +128,11 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     qInfo("kq715-tuner: processor online, memory %d read back", slot);
     ChannelSelection.Reset();
     update();
+    // What the editor holds now is its read-back, as it writes it (the view's settling above
+    // included); a change after a lost link is told from this.
+    const PresetImage loaded = m_pKTVData->EditorImage();
+    m_cut.NoteEditorLoaded(weighed && dropout.unchanged ? AsIfReadBack(loaded, dropout, readBack)
+                                                        : loaded);
     FinishDropoutEdits(dropout);
 }
 

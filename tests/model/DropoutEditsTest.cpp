@@ -160,7 +160,8 @@ TEST(DropoutEdits, TheEditorsChangesGoWhenTheProcessorCameBackAsItWasAndAreCount
             const auto r = Unit(readBack, u.type, u.channel, u.unit);
             std::ranges::copy(r, Unit(expectedAfter, u.type, u.channel, u.unit).begin());
         }
-        EXPECT_TRUE(std::ranges::equal(RecordBytes(v.loadedAfter), RecordBytes(expectedAfter)));
+        const PresetImage after = AsIfReadBack(editor, v, readBack);
+        EXPECT_TRUE(std::ranges::equal(RecordBytes(after), RecordBytes(expectedAfter)));
     }
 }
 

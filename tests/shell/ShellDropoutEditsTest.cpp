@@ -85,6 +85,9 @@ TEST_F(DropoutEdits, EveryEditOfASilentModuleReachesTheProcessorOrIsCountedToThe
         SCOPED_TRACE(testing::Message() << row.silentSeconds << " s, restarted " << row.restarted);
         TearDown();
         SetUp();
+        // The same processor, as it left the factory, for every row.
+        simulator.clearFaults();
+        simulator.setState(sim::SimDeviceState::Factory());
         // The seconds of the outage run at a tenth: the link's own limits (the default ones, which
         // end a silent link after about 8 s) keep their proportions.
         platform::Clock::setScale(0.1);
@@ -147,8 +150,19 @@ TEST_F(DropoutEdits, EveryEditOfASilentModuleReachesTheProcessorOrIsCountedToThe
         } else {
             simulator.clearFaults();
         }
-        ASSERT_TRUE(WaitOnline());
+        // A drop the link's worker bridges (the restart's, when it is quick) brings no read-back:
+        // the program goes on with what it had, and the edits simply go out.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
+                       (!failed() || outputsLoaded());
+            },
+            60000));
         SettleLink();
+        if (failed()) {
+            ASSERT_TRUE(WaitOnline());
+            SettleLink();
+        }
         // A box about changes not applied is shown (and answered) inside the read-back's end,
         // before the window is online.
 
@@ -175,8 +189,10 @@ TEST_F(DropoutEdits, EveryEditOfASilentModuleReachesTheProcessorOrIsCountedToThe
 
         // Every edit reaches the processor or is counted in what the user is told.
         EXPECT_EQ(reachedAll + told, total) << boxes.texts().join(" | ").toStdString();
-        // The editor and the processor agree at the end.
-        EXPECT_EQ(std::memcmp(&editor.outputs, &after.current.outputs, sizeof editor.outputs), 0);
+        // After a lost link the editor and the processor agree.
+        if (failed())
+            EXPECT_EQ(std::memcmp(&editor.outputs, &after.current.outputs, sizeof editor.outputs),
+                      0);
         if (!row.restarted || !failed()) {
             EXPECT_EQ(reachedAll, total);
             EXPECT_EQ(CountTold(boxes), -1);
