@@ -40,6 +40,13 @@
 // While it waits, the program is closed as the main window's close does it: every modal loop
 // ended, then the view destroyed. Counter:
 //   exit_ms  real ms from the close to the view's end (its worker and connects stopped)
+//
+// BM_ExitDuringFirmwareReplyWait: a firmware update over the network, online to the simulated
+// module, which keeps the connection and leaves one firmware command unanswered: the argument is
+// the command (0x36 HEXApply, 0x37 HEXStart, 0x38 the eleventh HEXData, 0x3A the erase of the
+// processor part, which allows 50 s). 300 ms into the wait for its answer the program is closed
+// as the main window's close does it. Counter:
+//   exit_ms  real ms from the close to the view's end
 #include "link/LinkState.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
@@ -326,11 +333,14 @@ void BM_UiGapWhileRetrying(benchmark::State& state) {
     state.counters["log_lines_per_min"] = logLines * 2.0;
 }
 
-// A controller-only image of 60 data chunks, written to dir and chosen as the update's file.
-bool ChooseFirmwareImage(const QTemporaryDir& dir) {
+// A controller-only image of 60 data chunks (after the processor's part with withProcessorPart),
+// written to dir and chosen as the update's file.
+bool ChooseFirmwareImage(const QTemporaryDir& dir, bool withProcessorPart = false) {
     const QString path = dir.filePath(QStringLiteral("kq715.bin"));
+    const std::vector<std::uint8_t> controller = firmwaretest::Bytes(4 + 48 * 60, 7);
     const std::vector<std::uint8_t> image =
-        firmwaretest::ControllerImage(firmwaretest::Bytes(4 + 48 * 60, 7));
+        withProcessorPart ? firmwaretest::FullImage(firmwaretest::ProcessorPart(), controller)
+                          : firmwaretest::ControllerImage(controller);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
@@ -505,6 +515,80 @@ void BM_ExitDuringTransferReconnect(benchmark::State& state) {
     state.counters["exit_ms"] = exitMs;
     module.Stop();
 }
+
+void BM_ExitDuringFirmwareReplyWait(benchmark::State& state) {
+    FieldPace pace;
+    SimulatedModule module;
+    QTemporaryDir dir;
+    if (!module.Start() || !dir.isValid()) {
+        state.SkipWithError("no module or no image file");
+        return;
+    }
+    const int command = static_cast<int>(state.range(0));
+    constexpr int kBlockSystem = 9;
+
+    double exitMs = 0;
+    for (auto _ : state) {
+        auto shown = std::make_unique<ShownView>();
+        CLTM372View* view = shown->view.get();
+        if (!RunUntil([&] { return view->IsConnected() && DeviceOnline && TransferBusy == 0; },
+                      60000) ||
+            !ChooseFirmwareImage(dir, command == 0x3A)) {
+            state.SkipWithError("not online at the start, or no image file");
+            break;
+        }
+        std::atomic<bool> unanswered{false};
+        module.simulator.addFault(
+            {sim::SimFault::NoReply, 1, command == 0x38 ? 10 : 0, 0, kBlockSystem, command});
+        module.simulator.setLogger([&](const sim::SimExchange& e) {
+            if (!e.faults.empty()) unanswered = true;
+        });
+        QElapsedTimer sinceUnanswered;
+        QElapsedTimer closing;
+        bool clicked = false;
+        QTimer driver;
+        driver.setInterval(5);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            CUpgradeDlg* d = ShownUpdateDialog();
+            if (!d) return;
+            if (!clicked) {
+                clicked = true;
+                if (auto* b =
+                        qobject_cast<QAbstractButton*>(d->item(CUpgradeDlg::IDC_UPDATE)->widget()))
+                    b->click();
+            } else if (unanswered && !sinceUnanswered.isValid()) {
+                sinceUnanswered.start();
+            } else if (sinceUnanswered.isValid() && !closing.isValid() &&
+                       sinceUnanswered.elapsed() > 300 && FirmwareMode) {
+                closing.start();
+                platform::ModalLoops::endAll(platform::IDCANCEL);
+            }
+        });
+        driver.start();
+        view->OnFirmwareUpdateCommand();
+        driver.stop();
+        if (!closing.isValid()) {
+            state.SkipWithError("the update ended before the close");
+            break;
+        }
+        shown.reset();
+        exitMs = static_cast<double>(closing.elapsed());
+        module.simulator.setLogger({});
+        module.simulator.clearFaults();
+        platform::ModalLoops::allow();
+    }
+    state.counters["exit_ms"] = exitMs;
+    module.Stop();
+}
+
+BENCHMARK(BM_ExitDuringFirmwareReplyWait)
+    ->Arg(0x36)
+    ->Arg(0x37)
+    ->Arg(0x38)
+    ->Arg(0x3A)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_ExitDuringTransferReconnect)
     ->Iterations(1)

@@ -337,8 +337,12 @@ void CProgramDlg::Message(const QString& cn, const QString& en) {
 
 void CProgramDlg::PromptName(int n) {
     if (!m_pView) return;
+    const unsigned begun = m_pView->TransfersBegun();
+    if (m_pView->RefusedForTransfer(begun)) return;
     QString name;
     if (m_pView->RunPresetNameDialog(n, MemoryName(n), &name) != platform::IDOK) return;
+    // What is stored is what the editor showed when the user asked, or nothing.
+    if (m_pView->RefusedForTransfer(begun)) return;
     m_strName = name;
     m_nMemory = n;
     SavePreset();
@@ -383,6 +387,7 @@ void CProgramDlg::SavePreset() {
 void CProgramDlg::LoadPreset() {
     const int n = m_nMemory;
     if (DeviceOnline.load() == 0) return;
+    if (m_pView && m_pView->RefusedForTransfer(m_pView->TransfersBegun())) return;
     {
         std::lock_guard lock(ModelMutex());
         const PresetImage* memory = PresetMemory(n);
@@ -394,6 +399,7 @@ void CProgramDlg::LoadPreset() {
 
 void CProgramDlg::DeletePreset() {
     const int n = m_nMemory;
+    const unsigned begun = m_pView ? m_pView->TransfersBegun() : 0;
     const QString question = ChineseUi ? QStringLiteral("是否删除") + QStringLiteral("第") +
                                              QString::number(n) + QStringLiteral("组场景?")
                                        : QStringLiteral("Are you delete ") + QStringLiteral("No.") +
@@ -401,6 +407,7 @@ void CProgramDlg::DeletePreset() {
     if (platform::AfxMessageBox(question, platform::MB_YESNO, MessageCode()) != platform::IDYES)
         return;
     if (DeviceOnline.load() == 0) return;
+    if (m_pView && m_pView->RefusedForTransfer(begun)) return;
 
     m_strName.clear();
     int currentSlot = 0;

@@ -54,6 +54,17 @@ public:
     virtual void ApplyLanguage() = 0;
     // Whether the progress window is showing a transfer.
     virtual bool IsProgressShowing() const = 0;
+    // How many transfers have begun so far: a store reads it before its name box, so that one
+    // begun while the box was up is told apart.
+    virtual unsigned TransfersBegun() const { return 0; }
+    // While a transfer runs, or when one has begun since `begunAt` (a TransfersBegun count), a
+    // store, recall or delete is refused with a message saying why: true then, and nothing is
+    // changed. What a transfer reads replaces the editor, and what it writes must be what the user
+    // saw when asking.
+    virtual bool RefusedForTransfer(unsigned begunAt) {
+        (void)begunAt;
+        return false;
+    }
     // Closes and deletes the progress window, and forgets it everywhere (ProgressWindow cleared),
     // so that nothing uses it afterwards.
     virtual void CloseProgressWindow() = 0;

@@ -70,18 +70,27 @@ void CConnectionManager::SetState(State state) {
     if (m_state != State::ShutDown) m_state = state;
 }
 
+CConnectionManager::State CConnectionManager::PaceState() const {
+    return SettleLeftMs() > 0 ? State::Settling : State::Waiting;
+}
+
 // ---- network connects -------------------------------------------------------------------------
 
 unsigned CConnectionManager::ConnectNetwork(Asker asker) {
     AssertUiThread();
     if (m_state == State::ShutDown) return 0;
-    if (asker == Asker::Update) {
-        // One connect under way for the update goes on; any other gives way.
-        if (IsConnecting() && m_asker == Asker::Update) return m_ticket;
-        return BeginConnect(asker);
+    const bool update = asker == Asker::Update;
+    // One connect under way for the update goes on.
+    if (update && m_state == State::Connecting && m_asker == Asker::Update) return m_ticket;
+    // The update connects over its own link; nobody else while a link is in use.
+    if (!update && m_host.LinkInUse()) return 0;
+    if (m_state == State::Connecting) {
+        // The quiet reconnect and the watchdog leave a connect under way be; the user and the
+        // update replace it (its completion is stale).
+        if (asker != Asker::User && !update) return 0;
+        CancelConnect();
     }
-    if (m_host.LinkInUse()) return 0;
-    if (!m_net.CheckSubnet()) {
+    if (!update && !m_net.CheckSubnet()) {
         ConnectFailed();
         return 0;
     }
@@ -89,10 +98,7 @@ unsigned CConnectionManager::ConnectNetwork(Asker asker) {
 }
 
 unsigned CConnectionManager::BeginConnect(Asker asker) {
-    if (IsConnecting()) {
-        if (asker != Asker::User && asker != Asker::Update) return 0;
-        CancelConnect();  // replaced: its completion is stale
-    }
+    Join();  // none runs here: every way out of Connecting has ended it
     const double settleUntilMs = asker == Asker::User ? 0 : m_settleUntilMs;
     const unsigned ticket = ++m_ticket;
     m_asker = asker;
@@ -116,7 +122,7 @@ unsigned CConnectionManager::BeginConnect(Asker asker) {
 
 bool CConnectionManager::IsConnecting() const {
     AssertUiThread();
-    return m_connector.joinable();
+    return m_state == State::Connecting;
 }
 
 CConnectionManager::Asker CConnectionManager::ConnectingFor() const {
@@ -135,45 +141,51 @@ void CConnectionManager::Join() {
 }
 
 void CConnectionManager::CancelConnect() {
-    if (!IsConnecting()) return;
-    const bool quiet = m_asker == Asker::Quiet;
+    if (m_state != State::Connecting) return;
     Join();
-    if (m_state == State::ShutDown) return;
-    if (quiet && m_recovering) {
-        Schedule();
-    } else {
-        SetState(m_timer.isActive() ? (SettleLeftMs() > 0 ? State::Settling : State::Waiting)
-                                    : State::Idle);
-    }
+    EndedWithoutLink();
+}
+
+void CConnectionManager::EndedWithoutLink() {
+    if (m_state != State::Connecting) return;
+    // A quiet attempt that gave nothing is followed by the next one at the pace; a connect begun
+    // while the pace ran leaves it running.
+    const bool next = m_asker == Asker::Quiet && m_recovering;
+    SetState(next || m_nextAttemptAtMs >= 0 ? PaceState() : State::Idle);
+    if (next) Schedule();
 }
 
 void CConnectionManager::CancelUpdateConnect() {
     AssertUiThread();
-    if (IsConnecting() && m_asker == Asker::Update) CancelConnect();
+    if (m_state == State::Connecting && m_asker == Asker::Update) CancelConnect();
 }
 
 std::optional<CConnectionManager::Completion> CConnectionManager::OnConnectDone(
     platform::WPARAM ticket) {
     AssertUiThread();
-    if (m_state == State::ShutDown || ticket != m_ticket || !m_connector.joinable())
+    if (m_state != State::Connecting || ticket != m_ticket || !m_connector.joinable())
         return std::nullopt;
     m_connector.join();  // at most a moment: its last step was the post
     const Completion done{m_asker, m_result.exchange(0)};
-    SetState(m_timer.isActive() ? (SettleLeftMs() > 0 ? State::Settling : State::Waiting)
-                                : State::Idle);
     if (done.asker == Asker::Update) {
+        // Told last: the update may go on at once over the connection it takes.
+        EndedWithoutLink();
         if (!m_host.UpdateConnectDone(done.connected != 0) && done.connected) m_net.Close();
         return done;
     }
     if (m_host.LinkInUse()) {
-        // Another link was opened meanwhile: this one is not wanted.
+        // A link the program does not report here (the update's, the serial port) is in use:
+        // this connection is not wanted.
         if (done.connected) m_net.Close();
+        EndedWithoutLink();
         return done;
     }
     if (!done.connected) {
+        SetState(PaceState());  // the next attempt is scheduled now
         ConnectFailed();
         return done;
     }
+    // Open once the view has started it (NoteLinkOpened).
     m_host.StartLink(LinkKind::Network, done.asker == Asker::User);
     return done;
 }
@@ -193,6 +205,9 @@ void CConnectionManager::ConnectFailed() {
 void CConnectionManager::NoteLinkOpened(LinkKind kind, bool byUser) {
     AssertUiThread();
     (void)kind;
+    // A link is in hand: a connect still under way is not wanted (whatever it made is closed,
+    // and its completion is stale).
+    if (m_state == State::Connecting) Join();
     m_linkOpenedMs = Clock::nowMs();
     m_openedByUser = byUser;
     if (byUser) {
@@ -267,6 +282,27 @@ bool CConnectionManager::MayConnectByItself() const {
     return m_state != State::ShutDown && SettleLeftMs() == 0;
 }
 
+bool CConnectionManager::OpenUsbAtStart() {
+    AssertUiThread();
+    return OpenUsbByItself(QString());
+}
+
+bool CConnectionManager::UsbArrived(const QString& path) {
+    AssertUiThread();
+    return !path.isEmpty() && OpenUsbByItself(path);
+}
+
+bool CConnectionManager::OpenUsbByItself(const QString& path) {
+    // Not while a link is open or the update dialog holds it (it opens the processor itself),
+    // nor before a processor that took new firmware has settled (the pace opens it then).
+    if (m_state == State::ShutDown || m_state == State::Open || !MayConnectByItself() ||
+        m_host.LinkInUse() || m_host.UpdateHoldsLink())
+        return false;
+    if (!m_host.OpenUsb(path)) return false;
+    m_host.StartLink(LinkKind::Usb, false);
+    return true;
+}
+
 int CConnectionManager::SettleLeftMs() const {
     return static_cast<int>(std::max(0.0, std::ceil(m_settleUntilMs - Clock::nowMs())));
 }
@@ -279,7 +315,8 @@ void CConnectionManager::Schedule(int waitMs) {
     const int ms = std::max(waitMs >= 0 ? waitMs : m_timing.quietReconnectMs, SettleLeftMs());
     m_nextAttemptAtMs = Clock::nowMs() + ms;
     m_timer.start(RealMs(ms));
-    if (!IsConnecting()) SetState(SettleLeftMs() > 0 ? State::Settling : State::Waiting);
+    // A connect under way goes on; the pace runs under it.
+    if (m_state != State::Connecting) SetState(PaceState());
 }
 
 void CConnectionManager::StopPace() {
@@ -302,14 +339,14 @@ void CConnectionManager::Attempt() {
     }
     // A link is open or opening, a connect is under way, or the update dialog holds the link:
     // looked at again later.
-    if (m_host.LinkInUse() || IsConnecting() || m_host.UpdateHoldsLink()) {
+    if (m_state == State::Connecting || m_host.LinkInUse() || m_host.UpdateHoldsLink()) {
         Schedule();
         return;
     }
     if (m_lost == LinkKind::Usb) {
         // A USB processor still on the bus is opened again; one that was unplugged comes back
         // by its arrival.
-        if (m_host.OpenUsbAgain())
+        if (m_host.OpenUsb(QString()))
             m_host.StartLink(LinkKind::Usb, false);
         else
             Schedule();

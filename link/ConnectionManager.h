@@ -18,6 +18,10 @@
 //   losses part way through the read-back of links the program opened by itself back off: from
 //   the second in a row the next attempt waits four times as long as that read-back held the
 //   window, four times longer again after each further one, up to quietBackOffMaxMs.
+// - Every link the program opens by itself is opened here, so that the state knows it: the USB
+//   processor at the start and on its arrival (OpenUsbAtStart, UsbArrived), and the way back's
+//   attempts. A link opened while a connect is under way ends that connect: the link in hand is
+//   the one kept.
 // - After a firmware update the processor restarts: no connect the program makes by itself, USB
 //   or network, the pace's or the watchdog's, comes before firmwareSettleMs after the update
 //   ended (one deadline, held here). The user's own connect is not held back. The pace timer is
@@ -29,29 +33,39 @@
 //   refuses every later one; nothing it began reaches the view afterwards.
 //
 // clang-format off
-// States and transitions (State):
+// States and transitions (State). "Waiting or Settling": Settling while the settle time of an
+// update runs, Waiting after it; in both no link is open, no connect runs, and the pace timer
+// will make the next attempt. An event not listed for a state leaves it as it is.
 //
-//   from                 event                                          to
-//   Idle                 ConnectNetwork (user, watchdog, update)        Connecting
-//   Idle, Waiting,       NoteLinkOpened (a link was opened: the user's,  Open
-//     Settling,            the arrival's, or the pace's USB reopen)
-//     Connecting
-//   Connecting           completion: connected, nothing else open       Open (Host::StartLink)
-//   Connecting           completion: connected, the update's            Idle
-//                          (Host::UpdateConnectDone)
-//   Connecting           completion: failed                             Waiting (reported once)
-//   Connecting           cancelled or replaced                          Waiting if recovering,
-//                                                                         else Idle
-//   Open                 NoteLinkClosed                                 Idle
-//   Open, Idle           LinkLost (reported once per outage)            Waiting
-//   Open                 LinkBackOnline                                 Open, recovering ends
-//   any but ShutDown     FirmwareUpdated                                Settling
-//   Settling             the deadline has passed (pace timer)           Waiting, attempt at once
-//   Waiting              pace timer: USB reopened                       Open
-//   Waiting              pace timer: network connect begun              Connecting
-//   Waiting              pace timer: held (update, link, connect)       Waiting
-//   Waiting, Settling    UserTakesOver, FirmwareCut                     Idle
-//   any                  Shutdown                                       ShutDown (final)
+//   from                 event                                               to
+//   Idle, Waiting,       ConnectNetwork: the user, the watchdog, the update  Connecting
+//     Settling
+//   Open                 ConnectNetwork: the update, whose processor         Connecting
+//                          restarted on its own link
+//   Connecting           ConnectNetwork: the user or the update replaces the Connecting
+//                          connect under way
+//   Idle, Waiting,       ConnectNetwork cannot begin: the PC is off the      Waiting or Settling
+//     Settling             module's subnet (a failure, reported once)
+//   Idle, Waiting,       NoteLinkOpened: the user's link, a connect's, or    Open
+//     Settling,            the USB processor the program opened by itself
+//     Connecting           (at the start, on its arrival, at the pace); a
+//                          connect under way is cancelled
+//   Connecting           completion: connected, nothing else open            Open
+//                          (Host::StartLink)
+//   Connecting           completion: failed (reported once per outage)       Waiting or Settling
+//   Connecting           completion for the update, or a connection nobody   Waiting or Settling
+//                          wants; the connect cancelled or replaced            while the pace runs,
+//                                                                              else Idle
+//   Open                 NoteLinkClosed                                      Idle
+//   Open, Idle           LinkLost (reported once per outage)                 Waiting or Settling
+//   Idle, Open, Waiting, FirmwareUpdated (the update's link is closed next)  Settling
+//     Settling
+//   Waiting, Settling    pace timer: USB reopened                            Open
+//   Waiting, Settling    pace timer: network connect begun                   Connecting
+//   Waiting, Settling    pace timer: held (the settle time, a link in use,   Waiting or Settling
+//                          the update) or nothing to open
+//   Waiting, Settling    UserTakesOver, FirmwareCut                          Idle
+//   any                  Shutdown                                            ShutDown (final)
 // clang-format on
 //
 // "Recovering" (Recovering()) qualifies Connecting and Open: the program is bringing a lost link
@@ -67,6 +81,7 @@
 #include "platform/Sync.h"
 #include "platform/Window.h"
 
+#include <QString>
 #include <QTimer>
 
 #include <atomic>
@@ -95,9 +110,11 @@ public:
     class Host {
     public:
         virtual ~Host() = default;
-        // Opens a USB processor still on the bus again; true when one is open (not started yet).
-        virtual bool OpenUsbAgain() = 0;
+        // Opens a USB processor (not started yet): the device at path, or any free one on the
+        // bus when path is empty; true when one is open.
+        virtual bool OpenUsb(const QString& path) = 0;
         // Starts the link just opened (the one start sequence); byUser: the user asked for it.
+        // It tells the manager (NoteLinkOpened), which then holds the link open.
         virtual void StartLink(LinkKind kind, bool byUser) = 0;
         // True while a link is open or being opened by the view.
         virtual bool LinkInUse() const = 0;
@@ -156,9 +173,15 @@ public:
     // The update over kind has ended and the processor restarts: that link is brought back by
     // itself once firmwareSettleMs have passed.
     void FirmwareUpdated(LinkKind kind);
-    // True when the program may open a link by itself now (a USB device that arrived): not
-    // within the settle time of an update, not shut down.
+    // True when the program may open a link by itself now: not within the settle time of an
+    // update, not shut down.
     bool MayConnectByItself() const;
+    // The program's start, and a USB device that arrived at path: the processor is opened and
+    // its link started (Host::OpenUsb, Host::StartLink) when the program may open a link by
+    // itself, no link is in use and the update dialog does not hold the link. A connect under
+    // way gives way to it. True when it was opened.
+    bool OpenUsbAtStart();
+    bool UsbArrived(const QString& path);
     // Clock ms left before the program may connect by itself again; 0 when it may.
     int SettleLeftMs() const;
 
@@ -183,14 +206,20 @@ private:
     // time; from now on the program brings the link back by itself.
     void Schedule(int waitMs = -1);
     void StopPace();
+    bool OpenUsbByItself(const QString& path);
     unsigned BeginConnect(Asker asker);
     // Ends a connect under way: its completion is stale, and a connection it made is closed. A
     // quiet attempt cut so is followed by the next one at the pace.
     void CancelConnect();
+    // Connecting ends with no link of its own: Waiting or Settling while the pace runs (a quiet
+    // attempt's end sets it), else Idle.
+    void EndedWithoutLink();
     void Join();
     // A network connect failed: the next attempt is scheduled; reported when it is the first.
     void ConnectFailed();
     void SetState(State state);
+    // Where the way back rests between attempts: Settling within the settle time, else Waiting.
+    State PaceState() const;
 
     CNet_Socket& m_net;
     const LinkTiming m_timing;

@@ -193,6 +193,8 @@ bool CFirmwareTransfer::Pause(int ms) {
 
 bool CFirmwareTransfer::Leaving() const {
     if (m_worker != nullptr) return m_worker->Leaving();
+    // A set stop flag is a stop too: the network calls it ended must not be taken for failures.
+    if (m_services.stop != nullptr && m_services.stop->load()) return true;
     return m_services.leaving && m_services.leaving();
 }
 

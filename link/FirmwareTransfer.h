@@ -69,7 +69,8 @@ public:
         std::function<bool(int ms)> pause;     // true when the worker was told to leave
         std::function<bool()> leaving;
         std::function<double()> clockMs;  // the clock cycle times are measured with, in ms
-        // Set when the worker is told to leave: ends a reconnect's ping and connect at once.
+        // Set when the worker is told to leave: ends a wait for the module (a send, a command's
+        // reply, a reconnect's ping and connect) at once, and the cycle with it.
         const std::atomic<bool>* stop = nullptr;
     };
 
@@ -168,7 +169,7 @@ private:
     void Tip(const FirmwareTextPair& text);
     bool Pause(int ms);
     bool Leaving() const;
-    // The worker's stop flag, handed to every reconnect of the network cycle.
+    // The worker's stop flag, handed to every send, receive and reconnect of the network cycle.
     const std::atomic<bool>* StopFlag() const;
     double Now() const;
     double SinceCycleStartMs() const { return Now() - m_cycleStart; }

@@ -18,7 +18,8 @@ bool CFirmwareTransfer::NetReachable() const {
 }
 
 bool CFirmwareTransfer::NetSendBlock(const std::uint8_t* bytes, std::size_t count) {
-    return m_services.net->Send(bytes, static_cast<int>(count)) == 1;
+    // A stop ends a wait for the module to take the block at once.
+    return m_services.net->Send(bytes, static_cast<int>(count), StopFlag()) == 1;
 }
 
 void CFirmwareTransfer::RunNetFirmwareCycle() {
@@ -48,6 +49,7 @@ int CFirmwareTransfer::NetSendFirmwareRequest() {
     chunks.SetData(head.frame);
     while (chunks.NextChunk(m_outputReport)) {
         if (!NetSendBlock(m_outputReport.data(), kBlockSize)) {
+            if (Leaving()) return 0;  // the stop ended the send: nothing to reconnect
             net.Close();
             if (Pause(m_timing.firmwareNetResendWaitMs)) return 0;
             // The whole frame goes out again on a new connection; that is another attempt, so
@@ -77,6 +79,7 @@ int CFirmwareTransfer::NetHandshake(const HeadCopy& head) {
     // Back to back, without pause: the module's bootloader listens for this pattern.
     for (;;) {
         if (!NetSendBlock(block.data(), kBlockSize)) {
+            if (Leaving()) return 0;
             net.Close();
             if (Pause(m_timing.firmwareNetReconnectWaitMs)) return 0;
             // A stop ends the ping and the connect at once, rather than waiting seconds for them.
@@ -119,7 +122,10 @@ int CFirmwareTransfer::NetReceiveFirmwareReply() {
         if (code == CFirmwareFrames::IAP_DSP_REQUEST_INFO) Tip(TipErasing);
         if (!NetReachable() || Leaving()) return 0;
         int count = -1;
-        const int result = net.Receive16(&count);
+        // However long the command may take (the erase allows 50 s), a stop ends the wait at
+        // once.
+        const int result = net.Receive16(&count, StopFlag());
+        if (Leaving()) return 0;
         if (result == NetErrReset) {
             if (Pause(m_timing.firmwareNetReconnectWaitMs)) return 0;
             return reconnectOrFail();

@@ -37,6 +37,7 @@ CIoWorker::~CIoWorker() {
         run = std::move(m_run);
     }
     if (run) {
+        run->leaving = true;
         run->events[ExitEvent].set();
         run->resume.set();
         WaitForEnd(*run);
@@ -363,7 +364,9 @@ bool CIoWorker::Pause(Run& run, int ms) {
 }
 
 bool CIoWorker::Leaving(const Run& run) {
-    return run.events[ExitEvent].isSet() || run.halted.load();
+    // The flag comes first: a transport call it ended must not be taken for a failure in the
+    // moment before the exit event is set.
+    return run.leaving.load() || run.events[ExitEvent].isSet() || run.halted.load();
 }
 
 void CIoWorker::PostLinkFailed(Run& run, int lParam) {

@@ -16,8 +16,11 @@
 //
 // Stopping never hangs and never deadlocks:
 //  - exit wins over suspend, also while the worker is suspended;
-//  - every wait of the worker (report reads in short slices, pauses, the long wait of the network
-//    module's reset) ends at the exit event, so a stop waits at most for one transport call;
+//  - every wait of the worker ends at the stop: report reads in short slices, pauses and the long
+//    wait of the network module's reset at the exit event; network sends, receives (the normal
+//    cycle's and every firmware command's) and connects at the stop flag (StopFlag), which they
+//    look at every few ms. So a stop waits a few ms for the worker, whatever the processor does;
+//    the stopping thread never touches the worker's socket;
 //  - Stop services the engine's synchronous WM_DEVICE_SETTINGS_READ while it waits;
 //  - when the worker cannot get on because the stopping thread itself holds what it needs (Stop
 //    called from the handler of that very message, or with the queue or model lock held), Stop
@@ -155,9 +158,10 @@ public:
     bool Pause(int ms);
     // True once the worker has been told to exit or has been halted.
     bool Leaving() const;
-    // The flag a stop sets at once, for the calling worker thread's run: every connect the worker
-    // makes (the network cycle's and the firmware transfer's reconnects) is handed it, so that a
-    // stop ends the ping and the connect instead of waiting for them.
+    // The flag a stop sets at once, for the calling worker thread's run: every network call the
+    // worker makes (its sends and receives, and the reconnects' pings and connects, in the normal
+    // and the firmware cycle) is handed it, so that a stop ends the call instead of waiting for
+    // it. Written by the stopping thread only; the worker reads it.
     const std::atomic<bool>* StopFlag() const;
 
     const LinkTiming& Timing() const { return m_timing; }

@@ -76,8 +76,9 @@ int CIoWorker::NetSendRequest(Run& run) {
     {
         std::lock_guard io(run.ioMutex);
         if (run.halted) return 0;
-        sent = net->Send(frame.data(), static_cast<int>(frame.size()));
+        sent = net->Send(frame.data(), static_cast<int>(frame.size()), &run.leaving);
     }
+    if (Leaving(run)) return 0;  // a stop ended the send: nothing to reconnect
     if (!sent) {
         NetReconnect(run);
         return 0;  // sent again on the next cycle
@@ -124,8 +125,10 @@ int CIoWorker::NetReceiveReply(Run& run) {
         {
             std::lock_guard io(run.ioMutex);
             if (run.halted) return 0;
-            result = net->Receive(&count);
+            // A stop ends the wait for the reply at once, whatever the time-out.
+            result = net->Receive(&count, &run.leaving);
         }
+        if (Leaving(run)) return 0;
         if (result == NetErrTimedOut) {
             // Not a byte for the whole receive time-out.
             if (net->CheckSubnet()) {

@@ -22,9 +22,7 @@ inline constexpr unsigned WM_DEVICE_REACHABLE = 0x5F4;  // 0, 0 (network watchdo
 // tells whether the ticket still counts, and acts on it).
 inline constexpr unsigned WM_NET_CONNECT_DONE = 0x5F6;
 inline constexpr unsigned WM_WIFI_RESET_RESULT = 0x52C;  // 0, 1 acknowledged or 0
-// Handled by the view, posted by nothing.
-inline constexpr unsigned WM_USB_REOPEN = 0x49B;
-inline constexpr unsigned WM_NET_DATA = 0x658;  // 0, received byte count
+inline constexpr unsigned WM_NET_DATA = 0x658;           // 0, received byte count
 
 // ---- Firmware update --------------------------------------------------------------------------
 inline constexpr unsigned WM_TRANSFER_IDLE = 0x496;       // 0, 1 after writing, 0 after reading

@@ -98,25 +98,25 @@ int CNet_Socket::Close() {
     return 1;
 }
 
-int CNet_Socket::Send(const void* bytes, int length, int /*flags*/) {
+int CNet_Socket::Send(const void* bytes, int length, const std::atomic<bool>* stop) {
     if (length < 0 || (length > 0 && bytes == nullptr)) return 0;
-    m_lastError = m_client.send(bytes, static_cast<std::size_t>(length));
+    m_lastError = m_client.send(bytes, static_cast<std::size_t>(length), stop);
     return m_lastError == platform::NetError::Ok ? 1 : 0;
 }
 
-int CNet_Socket::Receive(int* outCount) {
-    return ReceiveInto(kNetRxBufferSize, outCount);
+int CNet_Socket::Receive(int* outCount, const std::atomic<bool>* stop) {
+    return ReceiveInto(kNetRxBufferSize, outCount, stop);
 }
 
-int CNet_Socket::Receive16(int* outCount) {
-    return ReceiveInto(16, outCount);
+int CNet_Socket::Receive16(int* outCount, const std::atomic<bool>* stop) {
+    return ReceiveInto(16, outCount, stop);
 }
 
-int CNet_Socket::ReceiveInto(int capacity, int* outCount) {
+int CNet_Socket::ReceiveInto(int capacity, int* outCount, const std::atomic<bool>* stop) {
     int count = -1;
     std::size_t received = 0;
     m_lastError = m_client.receive(NetRxBuffer.data(), static_cast<std::size_t>(capacity),
-                                   &received, /*wait=*/true);
+                                   &received, /*wait=*/true, stop);
     int result = 0;
     switch (m_lastError) {
         case platform::NetError::Ok:

@@ -7,7 +7,9 @@
 // Threads: Connect runs on whichever thread calls it while the I/O worker is stopped: the
 // connection manager's connect thread (CConnectionManager, which keeps every connect of the view
 // and of the firmware update off the user-interface thread), or the worker itself; Send, Receive
-// run on the worker. CheckSubnet, PingDevice and CheckReachable may run on the
+// run on the worker. The worker hands them its stop flag: a stop (on the user-interface thread)
+// sets the flag and their wait ends within a few ms; the stopping thread never touches the
+// connection while the worker may use it. CheckSubnet, PingDevice and CheckReachable may run on the
 // watchdog thread at the same time as on another thread: they share no working state. The
 // watchdog never touches the TCP connection. The reachable flag is written by the watchdog's
 // pings, by Connect's ping when the module no longer answers, and by the view after the module's
@@ -81,16 +83,17 @@ public:
     int Close();
     bool IsOpen() const { return m_client.isOpen(); }
 
-    // Sends the whole frame; 1 on success. flags is accepted for the callers' sake and unused
-    // (the platform never raises SIGPIPE).
-    int Send(const void* bytes, int length, int flags = 0);
+    // Sends the whole frame; 1 on success. Setting stop ends a wait for the module to take it
+    // at once (0, LastError Cancelled).
+    int Send(const void* bytes, int length, const std::atomic<bool>* stop = nullptr);
 
     // Receives up to 400 bytes (Receive16: 16) into NetRxBuffer, waiting at most the receive
     // time-out. *outCount gets the count, -1 on a failure. Returns the count when the receive
     // worked (0 when the peer has closed the connection: see LastError), one of the NetErr codes
-    // for the failures the cycle tells apart, else 0.
-    int Receive(int* outCount);
-    int Receive16(int* outCount);
+    // for the failures the cycle tells apart, else 0. Setting stop ends the wait at once (0 with
+    // a count of -1, LastError Cancelled); the connection stays as it is.
+    int Receive(int* outCount, const std::atomic<bool>* stop = nullptr);
+    int Receive16(int* outCount, const std::atomic<bool>* stop = nullptr);
 
     // Sets the receive time-out of the open connection (clock ms); on failure, or without a
     // connection, closes it and returns 0. The next Connect applies the usual time-out again.
@@ -134,7 +137,7 @@ public:
     const LinkTiming& Timing() const { return m_timing; }
 
 private:
-    int ReceiveInto(int capacity, int* outCount);
+    int ReceiveInto(int capacity, int* outCount, const std::atomic<bool>* stop);
     void PostToView(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
     const LinkTiming m_timing;

@@ -367,8 +367,8 @@ private:
     // becomes m_pCurFilter and both corners' frequencies are read; false when the output lacks
     // either filter. Takes the model lock.
     bool ReadCrossoverCorners(int item, int* hpf, int* lpf);
-    // A new frequency of m_pCurFilter, the corner of `item`: the slider thumbs and the linked
-    // outputs follow.
+    // A new frequency of m_pCurFilter, the corner of `item`, from its field or spin: the slider
+    // thumbs and the linked outputs follow, and each filter's unit goes out in one frame.
     void ApplyCornerFreq(int item, int v);
     // The family or slope list of crossover item 31 or 32 chose `value`: the current output's
     // filter takes it when it differs (`changed` runs first) and so do the linked outputs'.

@@ -38,12 +38,21 @@ bool COutputDlg::ReadCrossoverCorners(int item, int* hpf, int* lpf) {
 }
 
 void COutputDlg::ApplyCornerFreq(int item, int v) {
+    // A corner typed or stepped in its field is a new setting, not a move the user follows by
+    // ear as on the graph: the processor takes it in one frame, as a speaker position's
+    // crossover, not as a run of octave steps from where it was (a high-pass typed from 20 Hz to
+    // 500 Hz would go out five times). Both are set in one hold of the lock, so the change scan
+    // never finds the target without its device frequency.
+    const auto set = [v](CFilter& f) {
+        f.SetFreq(v, 1);
+        f.SetDeviceFreq(f.GetFreq());
+    };
     {
         std::lock_guard lock(ModelMutex());
-        m_pCurFilter->SetFreq(v, 1);
+        set(*m_pCurFilter);
     }
     UpdateSliderThumbs();
-    ForEachLinkedFilter(item, [v](CFilter& f) { f.SetFreq(v, 1); });
+    ForEachLinkedFilter(item, set);
 }
 
 void COutputDlg::SetHpfFreqValue(int v) {

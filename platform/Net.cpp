@@ -23,6 +23,8 @@ namespace {
 
 // How often a ping in progress looks at its cancel flag (real ms).
 constexpr int kPingCancelSliceMs = 10;
+// How often a connect, send or receive that waits looks at its cancel flag (real ms).
+constexpr int kCancelSliceMs = 20;
 
 NetError errorFromErrno(int err) {
     switch (err) {
@@ -67,7 +69,6 @@ std::uint32_t hostOrder(const sockaddr* sa) {
 // Waits until a non-blocking connect has finished; returns the connect's errno (0 on success).
 // A set cancel flag ends the wait within a slice, as a time-out.
 int awaitConnect(int fd, int timeoutMs, const std::atomic<bool>* cancel) {
-    constexpr int kCancelSliceMs = 20;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -144,6 +145,8 @@ const char* errorText(NetError error) {
             return "not an IPv4 address";
         case NetError::NotConnected:
             return "not connected";
+        case NetError::Cancelled:
+            return "cancelled";
         case NetError::Other:
             break;
     }
@@ -205,13 +208,47 @@ NetError TcpClient::connect(const QString& address, std::uint16_t port, int time
     return NetError::Ok;
 }
 
-NetError TcpClient::send(const void* data, std::size_t length) {
+NetError TcpClient::awaitReady(short events, int timeoutMs,
+                               std::chrono::steady_clock::time_point since,
+                               const std::atomic<bool>& cancel) {
+    using namespace std::chrono;
+    for (;;) {
+        if (cancel.load()) return NetError::Cancelled;
+        int waitMs = kCancelSliceMs;
+        if (timeoutMs > 0) {
+            const auto spent = duration_cast<milliseconds>(steady_clock::now() - since).count();
+            const auto left = static_cast<long long>(timeoutMs) - spent;
+            if (left <= 0) return fail(EAGAIN);  // what the socket's own time-out reports
+            waitMs = static_cast<int>(std::min<long long>(waitMs, left));
+        }
+        pollfd pfd{fd_, events, 0};
+        const int r = ::poll(&pfd, 1, waitMs);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        // Readiness, a hang-up or an error: the send or receive that follows tells which.
+        if (r > 0) return NetError::Ok;
+    }
+}
+
+NetError TcpClient::send(const void* data, std::size_t length, const std::atomic<bool>* cancel) {
     if (fd_ < 0) return fail(ENOTCONN);
+    if (cancel != nullptr && cancel->load()) return NetError::Cancelled;
     const auto* p = static_cast<const char*>(data);
     while (length > 0) {
-        const ssize_t n = ::send(fd_, p, length, MSG_NOSIGNAL);
+        // With a cancel flag the wait for room is the poll's (in slices), not the kernel's; each
+        // wait has the whole send time-out, as each blocking send call has.
+        const int flags = MSG_NOSIGNAL | (cancel != nullptr ? MSG_DONTWAIT : 0);
+        const ssize_t n = ::send(fd_, p, length, flags);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (cancel != nullptr && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const NetError ready =
+                    awaitReady(POLLOUT, sendTimeoutMs_, std::chrono::steady_clock::now(), *cancel);
+                if (ready != NetError::Ok) return ready;
+                continue;
+            }
             return fail(errno);
         }
         p += n;
@@ -221,26 +258,36 @@ NetError TcpClient::send(const void* data, std::size_t length) {
     return NetError::Ok;
 }
 
-NetError TcpClient::receive(void* buffer, std::size_t capacity, std::size_t* received, bool wait) {
+NetError TcpClient::receive(void* buffer, std::size_t capacity, std::size_t* received, bool wait,
+                            const std::atomic<bool>* cancel) {
     *received = 0;
     if (fd_ < 0) return fail(ENOTCONN);
     if (capacity == 0) return NetError::Ok;
-    ssize_t n;
-    do {
-        n = ::recv(fd_, buffer, capacity, wait ? 0 : MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        const int err = errno;
-        if (!wait && (err == EAGAIN || err == EWOULDBLOCK)) {
-            lastErrno_ = err;
-            return NetError::WouldBlock;
+    // With a cancel flag the wait is the poll's (in slices), within the receive time-out.
+    const bool sliced = wait && cancel != nullptr;
+    const auto since = std::chrono::steady_clock::now();
+    for (;;) {
+        if (sliced) {
+            const NetError ready = awaitReady(POLLIN, receiveTimeoutMs_, since, *cancel);
+            if (ready != NetError::Ok) return ready;
         }
-        return fail(err);
+        const ssize_t n = ::recv(fd_, buffer, capacity, wait && !sliced ? 0 : MSG_DONTWAIT);
+        if (n < 0) {
+            const int err = errno;
+            if (err == EINTR) continue;
+            const bool empty = err == EAGAIN || err == EWOULDBLOCK;
+            if (!wait && empty) {
+                lastErrno_ = err;
+                return NetError::WouldBlock;
+            }
+            if (sliced && empty) continue;  // announced, yet gone: wait on
+            return fail(err);
+        }
+        lastErrno_ = 0;
+        if (n == 0) return NetError::Closed;
+        *received = static_cast<std::size_t>(n);
+        return NetError::Ok;
     }
-    lastErrno_ = 0;
-    if (n == 0) return NetError::Closed;
-    *received = static_cast<std::size_t>(n);
-    return NetError::Ok;
 }
 
 bool TcpClient::applyOptions() {

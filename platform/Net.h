@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,7 @@ enum class NetError {
     Guarded,       // the loopback guard refused a non-loopback address; nothing was sent
     BadAddress,    // not dotted IPv4 text
     NotConnected,  // the client has no open socket
+    Cancelled,     // the caller's cancel flag ended the wait; the connection is left as it is
     Other,
 };
 
@@ -52,6 +54,10 @@ const char* errorText(NetError error);
 // A blocking TCP client. Time-outs and buffer sizes may be set before or after connect: they are
 // remembered and applied to every socket the client opens. One thread uses a client at a time;
 // the link stops its worker before it closes the socket from another thread.
+//
+// A connect, send or receive handed a cancel flag waits in short slices and looks at the flag
+// between them: another thread ends the wait by setting the flag (within a slice), never by
+// touching the socket. The flag is the only thing of a call that crosses threads.
 class TcpClient {
 public:
     TcpClient() = default;
@@ -65,14 +71,17 @@ public:
                      const std::atomic<bool>* cancel = nullptr);
 
     // Sends the whole buffer (several send calls when the kernel takes part of it). Never raises
-    // SIGPIPE. On an error some leading bytes may already have gone out.
-    NetError send(const void* data, std::size_t length);
+    // SIGPIPE. On an error some leading bytes may already have gone out. Each wait for room in
+    // the kernel's buffer lasts at most the send time-out (TimedOut); a set cancel ends it
+    // (Cancelled), as it ends the call before anything is sent.
+    NetError send(const void* data, std::size_t length, const std::atomic<bool>* cancel = nullptr);
 
     // Receives up to capacity bytes into buffer; *received is the count (0 unless Ok). With wait
     // the call blocks for at most the receive time-out (TimedOut when nothing came); without it
     // the call returns WouldBlock at once when no byte is waiting. Closed when the peer has
-    // closed the connection.
-    NetError receive(void* buffer, std::size_t capacity, std::size_t* received, bool wait = true);
+    // closed the connection. A set cancel ends a wait (Cancelled).
+    NetError receive(void* buffer, std::size_t capacity, std::size_t* received, bool wait = true,
+                     const std::atomic<bool>* cancel = nullptr);
 
     // 0 ms: wait without limit. Return false when an open socket refused the option.
     bool setSendTimeout(int ms);
@@ -90,6 +99,11 @@ public:
 private:
     NetError fail(int err);
     bool applyOptions();
+    // Waits until the socket is ready for `events` (POLLIN, POLLOUT) or timeoutMs (0: no limit)
+    // has passed since `since`, in slices that look at cancel. Ok, TimedOut, Cancelled or a poll
+    // failure.
+    NetError awaitReady(short events, int timeoutMs, std::chrono::steady_clock::time_point since,
+                        const std::atomic<bool>& cancel);
 
     int fd_ = -1;
     int lastErrno_ = 0;

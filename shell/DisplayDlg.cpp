@@ -40,6 +40,10 @@ CDisplayDlg::~CDisplayDlg() {
     ProgressWindow.compare_exchange_strong(self, nullptr);
 }
 
+bool CDisplayDlg::TransferRunning() const {
+    return TransferBusy.load() != 0 || (m_pending && m_pending());
+}
+
 bool CDisplayDlg::OnUiThread() const {
     return QThread::currentThread() == thread();
 }
@@ -122,6 +126,7 @@ void CDisplayDlg::ShowProgress(int ownerMode) {
     }
     m_blink = 1;
     show();
+    m_hold.Begin();
     setTimer(BlinkTimerId, BlinkPeriodMs);
 }
 
@@ -132,6 +137,7 @@ void CDisplayDlg::HideProgress() {
     }
     killTimer(BlinkTimerId);
     SetOwnerEnabled(true);
+    m_hold.End();
     m_ownerMode = 0;
     m_longOperation = 0;
     m_blink = 0;
@@ -177,7 +183,7 @@ void CDisplayDlg::onTimer(unsigned id) {
         Dialog::onTimer(id);
         return;
     }
-    if (TransferBusy.load()) {
+    if (TransferRunning()) {
         m_blink = 1 - m_blink;
         if (m_label) m_label->SetTextColor(m_blink ? LabelNavy : LabelRed);
         if (m_longOperation) OnLongOperationTick();

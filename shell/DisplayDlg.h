@@ -5,6 +5,12 @@
 // itself once TransferBusy has been cleared (by WM_TRANSFER_IDLE or a link close): at once after a
 // transfer, after the full bar has stood for eleven more ticks after the factory reset.
 //
+// While it shows for a transfer it also holds every window of the program (CTransferHold): none
+// takes the user's input until the transfer has ended, whichever window the transfer came from.
+// The hold lets go at the transfer's end, not at the hide a tick later.
+// Where a transfer's end is two messages (the bar's last answer, then the editor loaded with what
+// was read), the window stays until the view says the second has come too (SetTransferPending).
+//
 // The view creates the one window at start-up (template 104, the view as parent), keeps it hidden
 // and publishes it as ProgressWindow, through which the device link drives it.
 //
@@ -16,6 +22,7 @@
 #include "link/TransferProgress.h"
 #include "platform/Dialog.h"
 #include "platform/Gdi.h"
+#include "shell/TransferHold.h"
 
 #include <QPointer>
 #include <QString>
@@ -55,6 +62,11 @@ public:
     using OpenWindowLookup = std::function<QWidget*()>;
     void SetAdvancedPageLookup(OpenWindowLookup lookup) { m_advancedPage = std::move(lookup); }
     void SetPresetDialogLookup(OpenWindowLookup lookup) { m_presetDialog = std::move(lookup); }
+    // Whether the view still waits for part of a transfer (a read-back not yet loaded into the
+    // editor) after TransferBusy has been cleared; unset, TransferBusy alone says.
+    void SetTransferPending(std::function<bool()> pending) { m_pending = std::move(pending); }
+    // The hold of the program's windows, for the paths that refuse what arrives anyway.
+    const CTransferHold& Hold() const { return m_hold; }
 
     // ---- CTransferProgress
     // Shows the window (creating it first when needed), with the texts of the operation, over
@@ -93,6 +105,8 @@ private:
     void SetOwnerEnabled(bool enabled);
     void OnTransferTick();
     void OnLongOperationTick();
+    // The transfer is still under way: TransferBusy, or what the view still waits for.
+    bool TransferRunning() const;
 
     std::atomic<CGradientProgressCtrl*> m_progress{nullptr};
     CFontStatic* m_label = nullptr;
@@ -107,4 +121,6 @@ private:
     QPointer<QWidget> m_disabled;
     OpenWindowLookup m_advancedPage;
     OpenWindowLookup m_presetDialog;
+    std::function<bool()> m_pending;
+    CTransferHold m_hold{this, [this] { return TransferRunning(); }};
 };

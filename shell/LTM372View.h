@@ -232,8 +232,10 @@ public:
     int SelectDevicePath();
     int OpenUsbDevice();
     int ConnectUsb();
-    // byUser: the user chose the device (else it arrived while nothing was open).
-    int ConnectUsbPath(const QString& path, bool byUser = true);
+    // Opens the device at path when no running copy has it open (not started yet).
+    int OpenUsbPath(const QString& path);
+    // Opens the device the user chose and starts its link.
+    int ConnectUsbPath(const QString& path);
     int ReopenUsb();
     // Always returns true.
     bool OnDeviceChange(unsigned event, const QString& interfaceName);
@@ -259,7 +261,6 @@ public:
     void OnLinkFailed();
     void OnFirmwareRequired();
     void OnWifiResetResult(int result);
-    void OnUsbReopen();
     void OnFirmwareUpdated(platform::LPARAM lParam);
     void OnFirmwareFailed();
     // A read from the processor has completed: a link that was lost is back.
@@ -457,6 +458,10 @@ public:
     void SaveLineSetting(int setting) override;
     int RunPresetNameDialog(int n, const QString& current, QString* name) override;
     bool IsProgressShowing() const override;
+    unsigned TransfersBegun() const override;
+    bool RefusedForTransfer(unsigned begunAt) override;
+    // A transfer runs: one is queued or under way, or a read-back is not yet in the editor.
+    bool TransferRunning() const;
     void CloseProgressWindow() override;
 
     // ---- CDataViewHost, CLevelDelayView ------------------------------------------------------
@@ -569,7 +574,9 @@ private:
     // CConnectionManager::Host. StartLink is the one start of a link just opened (USB or
     // network): queue and marks cleared, handshake and version queued, lamp on (unless the
     // program brings the link back by itself), worker started. byUser: the user opened it.
-    bool OpenUsbAgain() override { return ConnectUsb() != 0; }
+    bool OpenUsb(const QString& path) override {
+        return (path.isEmpty() ? ConnectUsb() : OpenUsbPath(path)) != 0;
+    }
     void StartLink(LinkKind kind, bool byUser) override;
     bool LinkInUse() const override { return LinkType != 0 || m_bConnected; }
     bool UpdateHoldsLink() const override { return FirmwareMode || UpgradeWaiting; }

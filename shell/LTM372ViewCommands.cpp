@@ -103,9 +103,6 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         case WM_WIFI_RESET_RESULT:
             OnWifiResetResult(static_cast<int>(lParam));
             return 0;
-        case WM_USB_REOPEN:
-            OnUsbReopen();
-            return 0;
 
         // The panels.
         case WM_OUTPUT_REFRESH:

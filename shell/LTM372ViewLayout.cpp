@@ -166,6 +166,10 @@ void CLTM372View::LayoutControls() {
         if (OpenPresetDialog) return OpenPresetDialog;
         return OpenMemoryDialog;
     });
+    // A read-back's last answer clears TransferBusy before the editor has taken what was read.
+    m_progressWindow->SetTransferPending([this] { return m_cut.ReadBackPending(); });
+    m_FileCommands.SetTransferChecks([this] { return TransfersBegun(); },
+                                     [this](unsigned begun) { return RefusedForTransfer(begun); });
     m_progressWindow->create();
     m_progressWindow->HideProgress();
     ProgressWindow = m_progressWindow.data();

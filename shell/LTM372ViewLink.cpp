@@ -128,7 +128,9 @@ void CLTM372View::StartLink(LinkKind kind, bool byUser) {
 }
 
 void CLTM372View::OnUsbLinkUp() {
-    if (ConnectUsb()) StartLink(LinkKind::Usb, false);
+    // A USB processor on the bus is opened by the connection manager, as every link the program
+    // opens by itself.
+    m_link.OpenUsbAtStart();
     // Whether or not a device was found, the network module is looked for from now on.
     m_NetSocket.StartWatch();
 }

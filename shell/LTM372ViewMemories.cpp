@@ -8,6 +8,7 @@
 #include "controls/value/CFStatic.h"
 #include "dialogs/ProgramDlg.h"
 #include "dialogs/SaveDlg.h"
+#include "link/LinkState.h"
 #include "link/QueueLock.h"
 #include "model/ChangeScanFlags.h"
 #include "model/DeviceOnline.h"
@@ -16,6 +17,7 @@
 #include "model/TextFields.h"
 #include "panels/OutputDlg.h"
 #include "platform/Text.h"
+#include "shell/DisplayDlg.h"
 #include "shell/LoadSaveDlg.h"
 #include "shell/MessageBox.h"
 #include "shell/ViewGlobals.h"
@@ -87,12 +89,47 @@ void CLTM372View::RunMemoryDialog(int mode) {
     dlg.doModal();
 }
 
+// ---- what a transfer refuses --------------------------------------------------------------------
+
+bool CLTM372View::TransferRunning() const {
+    return TransferBusy.load() != 0 || m_cut.ReadBackPending();
+}
+
+unsigned CLTM372View::TransfersBegun() const {
+    return m_progressWindow ? m_progressWindow->Hold().Begun() : 0;
+}
+
+bool CLTM372View::RefusedForTransfer(unsigned begunAt) {
+    if (TransferRunning()) {
+        Message(QStringLiteral("数据正在传输中，请在传输结束后再试!"),
+                QStringLiteral("Data transmission in progress: try again once it has ended!"));
+        return true;
+    }
+    if (TransfersBegun() != begunAt) {
+        // The editor was replaced (or written out) while the user was asked: what would be
+        // stored now is not what was there at the click.
+        Message(QStringLiteral("操作期间数据已重新传输，未执行任何更改，请重试!"),
+                QStringLiteral("The data was transferred again meanwhile: nothing was changed. "
+                               "Please try again!"));
+        return true;
+    }
+    return false;
+}
+
+// ---- store and recall ---------------------------------------------------------------------------
+
 QString CLTM372View::StoreOrRecallMemory(int recall, int memory) {
     if (memory < 1 || memory > PresetMemoryCount) return {};
-    if (DeviceOnline.load() == 0) {
+    const auto unlinked = [] {
+        if (DeviceOnline.load() != 0) return false;
         Message(QStringLiteral("未连接设备!"), QStringLiteral("Not connected to device!"));
-        return {};
-    }
+        return true;
+    };
+    // DeviceOnline is set again as soon as a read-back is queued: the transfer is asked about
+    // on its own.
+    if (unlinked()) return {};
+    const unsigned begun = TransfersBegun();
+    if (RefusedForTransfer(begun)) return {};
     if (recall) {
         {
             ModelLock lock(ModelMutex());
@@ -104,6 +141,9 @@ QString CLTM372View::StoreOrRecallMemory(int recall, int memory) {
 
     QString text;
     if (RunSaveDlg(memory, &text) != IDOK) return {};
+    // The name box may have been up while the link went, or while a read-back replaced the
+    // editor: the memory is to hold what the editor showed at the click, or nothing.
+    if (unlinked() || RefusedForTransfer(begun)) return {};
     if (text.isEmpty()) {
         // The same text in both languages; the box closes by itself.
         ShowMessageBox(nullptr, QStringLiteral("请输入场景名!"), QStringLiteral("提示"), MB_OK, 0,
@@ -143,11 +183,13 @@ QString CLTM372View::StoreOrRecallMemory(int recall, int memory) {
 }
 
 int CLTM372View::DeleteMemory(const QString&, int memory) {
+    const unsigned begun = TransfersBegun();
     const QString question = ChineseUi ? QStringLiteral("是否删除第%1组场景?").arg(memory)
                                        : QStringLiteral("Are you delete No.%1 preset?").arg(memory);
     if (ShowMessageBox(nullptr, question, QString(), MB_YESNO, 0, PromptingCode()) != IDYES)
         return 0;
     if (DeviceOnline.load() == 0 || memory < 1 || memory > PresetMemoryCount) return 1;
+    if (RefusedForTransfer(begun)) return 0;
     int currentSlot = 0;
     {
         ModelLock lock(ModelMutex());

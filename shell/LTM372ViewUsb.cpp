@@ -86,11 +86,15 @@ int CLTM372View::ConnectUsb() {
     return 0;
 }
 
-int CLTM372View::ConnectUsbPath(const QString& path, bool byUser) {
+int CLTM372View::OpenUsbPath(const QString& path) {
     if (!IsDevicePathFree(path)) return 0;
     DevicePath = path;
-    if (!OpenUsbDevice()) return 0;
-    StartLink(LinkKind::Usb, byUser);
+    return OpenUsbDevice();
+}
+
+int CLTM372View::ConnectUsbPath(const QString& path) {
+    if (!OpenUsbPath(path)) return 0;
+    StartLink(LinkKind::Usb, true);
     return 1;
 }
 
@@ -101,10 +105,6 @@ int CLTM372View::ReopenUsb() {
     }
     m_IoWorker.OutputReport().fill(0);
     return ConnectUsb();
-}
-
-void CLTM372View::OnUsbReopen() {
-    if (ReopenUsb()) StartIoWorker();
 }
 
 // ---- arrival and removal ----------------------------------------------------------------------
@@ -130,12 +130,11 @@ void CLTM372View::PollHidDevices() {
 
 bool CLTM372View::OnDeviceChange(unsigned event, const QString& interfaceName) {
     if (event == DBT_DEVICEARRIVAL) {
-        // The arriving interface itself is tried (unless the update dialog waits for it, or a
-        // processor that has just taken new firmware is given its time: the way back opens it
-        // then); a failure is silent.
-        if (LinkType == 0 && !m_bConnected && !UpgradeWaiting && m_link.MayConnectByItself() &&
-            !m_bCleanedUp)
-            ConnectUsbPath(interfaceName, false);
+        // The arriving interface itself is tried when the connection manager says so (not
+        // while a link is in use, the update dialog waits for it, or a processor that has just
+        // taken new firmware is given its time: the way back opens it then); a failure is
+        // silent.
+        if (!m_bCleanedUp) m_link.UsbArrived(interfaceName);
         return true;
     }
     if (event != DBT_DEVICEREMOVECOMPLETE) return true;

@@ -10,12 +10,15 @@
 #include "platform/DialogItem.h"
 #include "platform/Text.h"
 #include "shell/LTM372View.h"
+#include "shell/UserInput.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointerEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <mutex>
@@ -47,31 +50,14 @@ int BackgroundId(int mode, bool cn) {
                                            : (cn ? kRecallCn : kRecallEn);
 }
 
-// The user's input: what a window held back must not receive.
-bool IsInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
-        default:
-            return false;
-    }
+// Qt moves the focus on a press (and a wheel turn or a touch) in QApplication::notify before any
+// application filter sees the press at the widget: held only there, a click would still make the
+// widget under it its window's focus, and that widget would take the keyboard (a band slider
+// selects its band) when the window is active again. These inputs are held where they first
+// arrive, at the window, before Qt picks a widget for them.
+bool GivesFocus(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+           type == QEvent::Wheel || type == QEvent::TouchBegin;
 }
 
 // Where the buttons sit on the background, in pixels: the close button at the top right, the
@@ -269,8 +255,20 @@ void CLoadSaveDlg::setVisible(bool visible) {
 }
 
 bool CLoadSaveDlg::IsHeldInput(QObject* watched, const QEvent* event) const {
-    if (!m_holding || !IsInput(event->type()) || !watched->isWidgetType()) return false;
-    const auto* widget = static_cast<const QWidget*>(watched);
+    if (!m_holding || !IsUserInput(event->type())) return false;
+    if (watched->isWidgetType()) return IsHeldWidget(static_cast<const QWidget*>(watched));
+    if (!watched->isWindowType() || !GivesFocus(event->type())) return false;
+    const QList<QEventPoint>& points = static_cast<const QPointerEvent*>(event)->points();
+    if (points.isEmpty()) return false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != watched) continue;
+        const QWidget* at = top->childAt(points.front().position().toPoint());
+        return IsHeldWidget(at ? at : top);
+    }
+    return false;
+}
+
+bool CLoadSaveDlg::IsHeldWidget(const QWidget* widget) const {
     const QWidget* top = widget->window();
     // The dialog's own controls, and the boxes it opens (modal windows of their own), keep their
     // input; so do pop-ups and tips, which no held window can open.

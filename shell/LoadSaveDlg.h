@@ -102,8 +102,10 @@ protected:
 
 private:
     void ShowMode();
-    // Whether the event is input to a window the dialog holds back (not one let through).
+    // Whether the event is input to a window the dialog holds back (not one let through): at a
+    // widget, or at a held window for the inputs that would move the focus.
     bool IsHeldInput(QObject* watched, const QEvent* event) const;
+    bool IsHeldWidget(const QWidget* widget) const;
     void OnMemoryButton(int memory);
     void OnMemoryRightClick(int controlId);
     void SetCaption(int memory, const QString& text);

@@ -84,8 +84,18 @@ int CPresetFileCommands::SavePresetFile() {
     return 1;
 }
 
+QString CPresetFileCommands::ChooseToLoad(int folderKind, const QString& ext,
+                                          const QString& filter) {
+    const unsigned begun = m_transfersBegun ? m_transfersBegun() : 0;
+    if (m_refusedForTransfer && m_refusedForTransfer(begun)) return {};
+    const QString path = Choose(true, folderKind, ext, filter);
+    if (path.isEmpty()) return {};
+    if (m_refusedForTransfer && m_refusedForTransfer(begun)) return {};
+    return path;
+}
+
 int CPresetFileCommands::LoadPresetFile() {
-    const QString path = Choose(true, CFileFolders::SinglePresets, PresetFileExt, PresetFileFilter);
+    const QString path = ChooseToLoad(CFileFolders::SinglePresets, PresetFileExt, PresetFileFilter);
     if (path.isEmpty()) return 0;
     RememberFolder(CFileFolders::SinglePresets, path);
     if (!m_JsonFile.LoadSingle(path)) {
@@ -142,7 +152,7 @@ void CPresetFileCommands::ApplyLoadedInputMode() {
 
 int CPresetFileCommands::LoadAllPresetsFile() {
     const QString path =
-        Choose(true, CFileFolders::AllPresets, AllPresetsFileExt, AllPresetsFileFilter);
+        ChooseToLoad(CFileFolders::AllPresets, AllPresetsFileExt, AllPresetsFileFilter);
     if (path.isEmpty()) return 0;
     RememberFolder(CFileFolders::AllPresets, path);
     if (!m_JsonFile.LoadComplete(path)) {

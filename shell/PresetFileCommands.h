@@ -48,6 +48,15 @@ public:
     CPresetFileCommands(CKTV_Data* data, CFileFolders& folders, platform::WindowRef view,
                         Hooks hooks);
 
+    // A load is refused (the user told why, nothing loaded) while a transfer runs or when one
+    // began while the file was chosen: its data would be half overwritten by the read-back, or
+    // would replace what the transfer just brought without the user having seen it. `begun`
+    // counts the transfers begun; `refused(count)` checks and tells. Unset: nothing is refused.
+    void SetTransferChecks(std::function<unsigned()> begun, std::function<bool(unsigned)> refused) {
+        m_transfersBegun = std::move(begun);
+        m_refusedForTransfer = std::move(refused);
+    }
+
     // The codec (the view's m_JsonFile): it keeps the file header from one file to the next.
     CJsonPresetFile& JsonFile() { return m_JsonFile; }
 
@@ -72,10 +81,14 @@ private:
     void Message(const QString& cn, const QString& en);
     void ApplyLoadedInputMode();
     void PostLoaded();
+    // Chooses the file to load; empty when cancelled or refused for a transfer.
+    QString ChooseToLoad(int folderKind, const QString& ext, const QString& filter);
 
     CKTV_Data* m_data;
     CFileFolders& m_folders;
     platform::WindowRef m_view;
     Hooks m_hooks;
     CJsonPresetFile m_JsonFile;
+    std::function<unsigned()> m_transfersBegun;
+    std::function<bool(unsigned)> m_refusedForTransfer;
 };

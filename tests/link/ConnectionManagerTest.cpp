@@ -33,23 +33,27 @@ class FakeHost : public CConnectionManager::Host {
 public:
     CConnectionManager* manager = nullptr;  // told of the links started, as the view does
     bool usbPresent = false;                // a USB processor is still on the bus
-    bool linkInUse = false;
+    bool linkInUse = false;                 // a link the manager was not told of
+    bool linkOpen = false;                  // a link it started is open
     bool updateHolds = false;
     bool updateTakes = true;
     int failuresReported = 0;
-    std::vector<double> usbOpenAtMs;  // clock ms of each USB reopen asked for
+    std::vector<double> usbOpenAtMs;  // clock ms of each USB open asked for
+    std::vector<QString> usbOpenPaths;
     std::vector<std::pair<LinkKind, bool>> started;
     std::vector<bool> updateDone;
 
-    bool OpenUsbAgain() override {
+    bool OpenUsb(const QString& path) override {
         usbOpenAtMs.push_back(platform::Clock::nowMs());
+        usbOpenPaths.push_back(path);
         return usbPresent;
     }
     void StartLink(LinkKind kind, bool byUser) override {
         started.emplace_back(kind, byUser);
+        linkOpen = true;
         if (manager) manager->NoteLinkOpened(kind, byUser);
     }
-    bool LinkInUse() const override { return linkInUse; }
+    bool LinkInUse() const override { return linkInUse || linkOpen; }
     bool UpdateHoldsLink() const override { return updateHolds; }
     bool UpdateConnectDone(bool connected) override {
         updateDone.push_back(connected);
@@ -100,6 +104,8 @@ protected:
     FakeHost host;
     CConnectionManager manager{socket, timing, host};
 };
+
+using State = CConnectionManager::State;
 
 // Timing whose pace never fires within a test: the way back is on, its attempt far away.
 LinkTiming HeldPace(LinkTiming t) {
@@ -217,12 +223,15 @@ TEST_F(ConnectionManagerTest, TheUpdatesConnectReplacesAQuietOneAndTheWayBackGoe
     m.SetView(view.ref());
     m.LinkLost(LinkKind::Network, false);  // the way back is on; its attempt made this connect
     fake->holdPingMs = 60000;
+    EXPECT_EQ(m.GetState(), State::Waiting);
     ASSERT_NE(m.ConnectNetwork(Asker::Quiet), 0u);
+    EXPECT_EQ(m.GetState(), State::Connecting);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake->pings == 1; }));
     fake->holdPingMs = 0;
     const double replacedAt = platform::Clock::nowMs();
     const unsigned update = m.ConnectNetwork(Asker::Update);
     ASSERT_NE(update, 0u);
+    EXPECT_EQ(m.GetState(), State::Connecting);
     EXPECT_EQ(fake->pingsCancelled, 1);
     // The update's connect under way goes on when asked for again.
     EXPECT_EQ(m.ConnectNetwork(Asker::Update), update);
@@ -234,6 +243,7 @@ TEST_F(ConnectionManagerTest, TheUpdatesConnectReplacesAQuietOneAndTheWayBackGoe
     EXPECT_EQ(done->asker, Asker::Update);
     EXPECT_EQ(host.updateDone, std::vector<bool>{true});
     EXPECT_TRUE(host.started.empty()) << "the update's connection is the update's";
+    EXPECT_EQ(m.GetState(), State::Waiting) << "the pace runs on";
     const int peer = server.accept();
     if (peer >= 0) ::close(peer);
 }
@@ -288,44 +298,154 @@ private:
 
 }  // namespace
 
+// A real ping's child, ended at once by a replacing connect and by the exit.
+TEST_F(ConnectionManagerTest, ARealPingsChildIsEndedByAReplacingConnectAndByTheExit) {
+    if (!testsupport::CanStartChildTests)
+        GTEST_SKIP() << "a ThreadSanitizer build cannot start the ping's child from a test "
+                        "(tests/support/ChildTest.h); the ordinary build runs it";
+    for (const bool exit : {false, true}) {
+        SCOPED_TRACE(exit ? "exit" : "replaced");
+        NeverAnsweringPing ping;
+        LinkTiming t = timing;
+        t.pingTimeoutMs = 6'000'000;  // a minute of real time
+        CNet_Socket::Services services = fake->services(fake);
+        services.ping = CNet_Socket::Services::system().ping;
+        CNet_Socket net(t, services);
+        net.SetReachable(1);
+        Recorder view;
+        FakeHost side;
+        CConnectionManager m(net, t, side);
+        m.SetView(view.ref());
+        ASSERT_NE(m.ConnectNetwork(Asker::Quiet), 0u);
+        EXPECT_EQ(m.GetState(), State::Connecting);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ping.Pid() > 0; }, 20000));
+        const pid_t child = ping.Pid();
+        QElapsedTimer ending;
+        ending.start();
+        if (exit) {
+            m.Shutdown();
+            EXPECT_EQ(m.GetState(), State::ShutDown);
+        } else {
+            ASSERT_NE(m.ConnectNetwork(Asker::Update), 0u);
+            EXPECT_EQ(m.GetState(), State::Connecting);
+        }
+        // The child is gone, not left to its minute: a fraction of the ping's time.
+        EXPECT_LT(ending.elapsed(), RealMs(t.pingTimeoutMs) / 5);
+        EXPECT_EQ(::kill(child, 0), -1) << "the ping's child still runs";
+        EXPECT_EQ(net.GetReachable(), 1) << "a ping cut short says nothing";
+        m.Shutdown();
+    }
+}
+
+// The link's life, one sequence of events per row, the state checked after every step.
 TEST_F(ConnectionManagerTest, TheLinksLife) {
     struct Scenario {
         const char* name;
         std::function<void()> run;
     };
+    // The manager of one row, over the shared socket, with its own window and view side.
+    struct Row {
+        Row(CNet_Socket& net, const LinkTiming& timing) : m(net, timing, side) {
+            side.manager = &m;
+            m.SetView(view.ref());
+        }
+        Recorder view;
+        FakeHost side;
+        CConnectionManager m;
+    };
+    // Ends a connection the loopback module took, and the socket's side of it.
+    const auto dropConnection = [&] {
+        const int peer = server.accept();
+        if (peer >= 0) ::close(peer);
+        socket.Close();
+    };
     const std::vector<Scenario> scenarios = {
-        {"a real ping child is ended by a replacing connect and by the exit",
+        {"a watchdog connect, then a USB processor that arrives and is unplugged",
          [&] {
-             if (!testsupport::CanStartChildTests) return;  // the ordinary build runs it
-             for (const bool exit : {false, true}) {
-                 SCOPED_TRACE(exit ? "exit" : "replaced");
-                 NeverAnsweringPing ping;
-                 LinkTiming t = timing;
-                 t.pingTimeoutMs = 6'000'000;  // a minute of real time
-                 CNet_Socket::Services services = fake->services(fake);
-                 services.ping = CNet_Socket::Services::system().ping;
-                 CNet_Socket net(t, services);
-                 net.SetReachable(1);
-                 Recorder view;
-                 FakeHost side;
-                 CConnectionManager m(net, t, side);
-                 m.SetView(view.ref());
-                 ASSERT_NE(m.ConnectNetwork(Asker::Quiet), 0u);
-                 ASSERT_TRUE(QTest::qWaitFor([&] { return ping.Pid() > 0; }, 20000));
-                 const pid_t child = ping.Pid();
-                 QElapsedTimer ending;
-                 ending.start();
-                 if (exit) {
-                     m.Shutdown();
-                 } else {
-                     ASSERT_NE(m.ConnectNetwork(Asker::Update), 0u);
-                 }
-                 // The child is gone, not left to its minute: a fraction of the ping's time.
-                 EXPECT_LT(ending.elapsed(), RealMs(t.pingTimeoutMs) / 5);
-                 EXPECT_EQ(::kill(child, 0), -1) << "the ping's child still runs";
-                 EXPECT_EQ(net.GetReachable(), 1) << "a ping cut short says nothing";
-                 m.Shutdown();
-             }
+             Row r(socket, timing);
+             fake->holdPingMs = 60000;  // the connect stays in flight
+             const unsigned ticket = r.m.ConnectNetwork(Asker::Watchdog);
+             ASSERT_NE(ticket, 0u);
+             EXPECT_EQ(r.m.GetState(), State::Connecting);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return fake->pings > 0; }));
+             r.side.usbPresent = true;
+             EXPECT_TRUE(r.m.UsbArrived(QStringLiteral("usb-1")));
+             EXPECT_EQ(r.side.usbOpenPaths, std::vector<QString>{QStringLiteral("usb-1")});
+             EXPECT_EQ(r.m.GetState(), State::Open);
+             // The USB link is the one in hand: the connect was not left in flight.
+             EXPECT_EQ(fake->pingsCancelled, 1);
+             r.side.linkOpen = false;  // unplugged
+             r.m.NoteLinkClosed();
+             EXPECT_EQ(r.m.GetState(), State::Idle);
+             EXPECT_FALSE(r.m.IsConnecting());
+             fake->holdPingMs = 0;
+             QTest::qWait(20);
+             EXPECT_FALSE(r.m.OnConnectDone(ticket).has_value());
+             EXPECT_EQ(r.m.GetState(), State::Idle);
+             EXPECT_EQ(r.side.started.size(), 1u) << "a network link started after all";
+             EXPECT_FALSE(socket.IsOpen());
+         }},
+        {"a watchdog connect whose completion comes after a USB processor arrived",
+         [&] {
+             Row r(socket, timing);
+             const unsigned ticket = r.m.ConnectNetwork(Asker::Watchdog);
+             ASSERT_NE(ticket, 0u);
+             EXPECT_EQ(r.m.GetState(), State::Connecting);
+             const int peer = server.accept();
+             ASSERT_GE(peer, 0);
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return r.view.count(WM_NET_CONNECT_DONE) == 1; }, 10000));
+             EXPECT_EQ(r.m.GetState(), State::Connecting);
+             r.side.usbPresent = true;
+             EXPECT_TRUE(r.m.UsbArrived(QStringLiteral("usb-1")));
+             EXPECT_EQ(r.m.GetState(), State::Open);
+             // The completion comes now: the USB link stays the open one.
+             EXPECT_FALSE(r.m.OnConnectDone(ticket).has_value());
+             EXPECT_EQ(r.m.GetState(), State::Open);
+             ASSERT_EQ(r.side.started.size(), 1u);
+             EXPECT_EQ(r.side.started[0], std::make_pair(LinkKind::Usb, false));
+             // Nobody takes the network connection: the module's client slot is free again.
+             pollfd pfd{peer, POLLIN, 0};
+             EXPECT_EQ(::poll(&pfd, 1, 5000), 1);
+             char byte = 0;
+             EXPECT_EQ(::recv(peer, &byte, 1, 0), 0) << "the connection is still open";
+             ::close(peer);
+             EXPECT_FALSE(socket.IsOpen());
+         }},
+        {"the program opens a USB processor by itself only when it may",
+         [&] {
+             LinkTiming t = HeldPace(timing);
+             t.firmwareSettleMs = 100'000'000;
+             Row r(socket, t);
+             // A device that is not there (or is another copy's) opens nothing.
+             EXPECT_FALSE(r.m.OpenUsbAtStart());
+             EXPECT_EQ(r.m.GetState(), State::Idle);
+             // The start opens any free device.
+             r.side.usbPresent = true;
+             EXPECT_TRUE(r.m.OpenUsbAtStart());
+             EXPECT_EQ(r.m.GetState(), State::Open);
+             // A link in use, the update dialog's hold, the settle time: a device that arrives
+             // is left alone, and the state stays.
+             r.side.linkInUse = true;
+             EXPECT_FALSE(r.m.UsbArrived(QStringLiteral("usb-2")));
+             EXPECT_EQ(r.m.GetState(), State::Open);
+             r.side.linkInUse = false;
+             r.side.linkOpen = false;
+             r.m.NoteLinkClosed();
+             EXPECT_EQ(r.m.GetState(), State::Idle);
+             r.side.updateHolds = true;
+             EXPECT_FALSE(r.m.UsbArrived(QStringLiteral("usb-2")));
+             EXPECT_EQ(r.m.GetState(), State::Idle);
+             r.side.updateHolds = false;
+             r.m.FirmwareUpdated(LinkKind::Usb);
+             EXPECT_EQ(r.m.GetState(), State::Settling);
+             EXPECT_FALSE(r.m.UsbArrived(QStringLiteral("usb-2")));
+             EXPECT_EQ(r.m.GetState(), State::Settling);
+             EXPECT_EQ(r.side.usbOpenPaths, (std::vector<QString>{QString(), QString()}))
+                 << "a device was opened when it may not";
+             r.m.Shutdown();
+             EXPECT_FALSE(r.m.UsbArrived(QStringLiteral("usb-2")));
+             EXPECT_EQ(r.m.GetState(), State::ShutDown);
          }},
         {"no attempt by itself before the settle deadline, USB and network",
          [&] {
@@ -335,96 +455,121 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
                  t.firmwareSettleMs = 5000;
                  t.quietReconnectMs = 2000;
                  socket.SetReachable(1);
-                 Recorder view;
-                 FakeHost side;
-                 side.usbPresent = true;
-                 CConnectionManager m(socket, t, side);
-                 side.manager = &m;
-                 m.SetView(view.ref());
+                 Row r(socket, t);
+                 r.side.usbPresent = true;
                  const int pings = fake->pings;
                  const double updatedAt = platform::Clock::nowMs();
-                 m.FirmwareUpdated(kind);
-                 EXPECT_EQ(m.GetState(), CConnectionManager::State::Settling);
-                 EXPECT_EQ(m.LostLink(), kind);
-                 EXPECT_FALSE(m.MayConnectByItself()) << "an arriving USB device waits too";
-                 EXPECT_GE(m.NextAttemptAtMs(), updatedAt + 5000);
+                 r.m.FirmwareUpdated(kind);
+                 EXPECT_EQ(r.m.GetState(), State::Settling);
+                 EXPECT_EQ(r.m.LostLink(), kind);
+                 EXPECT_FALSE(r.m.MayConnectByItself());
+                 EXPECT_GE(r.m.NextAttemptAtMs(), updatedAt + 5000);
                  // The watchdog's connect waits for the deadline too.
                  if (kind == LinkKind::Network) {
-                     ASSERT_NE(m.ConnectNetwork(Asker::Watchdog), 0u);
-                     const auto done = NextCompletion(m, view);
+                     ASSERT_NE(r.m.ConnectNetwork(Asker::Watchdog), 0u);
+                     EXPECT_EQ(r.m.GetState(), State::Connecting);
+                     const auto done = NextCompletion(r.m, r.view);
                      ASSERT_TRUE(done.has_value());
                      EXPECT_EQ(done->connected, 1);
                  } else {
-                     ASSERT_TRUE(QTest::qWaitFor([&] { return !side.started.empty(); }, 10000));
+                     ASSERT_TRUE(QTest::qWaitFor([&] { return !r.side.started.empty(); }, 10000));
                  }
-                 ASSERT_EQ(side.started.size(), 1u);
-                 EXPECT_EQ(side.started[0], std::make_pair(kind, false));
-                 EXPECT_EQ(m.GetState(), CConnectionManager::State::Open);
-                 EXPECT_TRUE(m.MayConnectByItself());
+                 ASSERT_EQ(r.side.started.size(), 1u);
+                 EXPECT_EQ(r.side.started[0], std::make_pair(kind, false));
+                 EXPECT_EQ(r.m.GetState(), State::Open);
+                 EXPECT_TRUE(r.m.MayConnectByItself());
                  std::lock_guard lock(fake->mutex);
                  for (std::size_t i = pings; i < fake->pingAtMs.size(); ++i)
                      EXPECT_GE(fake->pingAtMs[i], updatedAt + 5000) << "a connect pinged early";
-                 for (const double at : side.usbOpenAtMs)
+                 for (const double at : r.side.usbOpenAtMs)
                      EXPECT_GE(at, updatedAt + 5000) << "the USB processor was opened early";
-                 if (kind == LinkKind::Network) {
-                     const int peer = server.accept();
-                     if (peer >= 0) ::close(peer);
-                     socket.Close();
-                 }
+                 if (kind == LinkKind::Network) dropConnection();
              }
          }},
         {"the user's own connect is not held by the settle time",
          [&] {
              LinkTiming t = timing;
              t.firmwareSettleMs = 100'000'000;
-             Recorder view;
-             FakeHost side;
-             CConnectionManager m(socket, t, side);
-             m.SetView(view.ref());
-             m.FirmwareUpdated(LinkKind::Network);
+             Row r(socket, t);
+             r.m.FirmwareUpdated(LinkKind::Network);
+             EXPECT_EQ(r.m.GetState(), State::Settling);
              const int pings = fake->pings;
              const double pressedAt = platform::Clock::nowMs();
-             ASSERT_NE(m.ConnectNetwork(Asker::User), 0u);
-             const auto done = NextCompletion(m, view);
+             ASSERT_NE(r.m.ConnectNetwork(Asker::User), 0u);
+             EXPECT_EQ(r.m.GetState(), State::Connecting);
+             const auto done = NextCompletion(r.m, r.view);
              ASSERT_TRUE(done.has_value());
              EXPECT_EQ(done->connected, 1);
+             EXPECT_EQ(r.m.GetState(), State::Open);
              std::lock_guard lock(fake->mutex);
              ASSERT_GT(static_cast<int>(fake->pingAtMs.size()), pings);
              EXPECT_LT(fake->pingAtMs.back(), pressedAt + t.firmwareSettleMs);
-             const int peer = server.accept();
-             if (peer >= 0) ::close(peer);
-             socket.Close();
+             dropConnection();
+         }},
+        {"a connect that fails while the way back waits or settles leaves it so",
+         [&] {
+             for (const bool settling : {false, true}) {
+                 SCOPED_TRACE(settling ? "settling" : "waiting");
+                 LinkTiming t = HeldPace(timing);
+                 t.firmwareSettleMs = 100'000'000;
+                 Row r(socket, t);
+                 if (settling)
+                     r.m.FirmwareUpdated(LinkKind::Network);
+                 else
+                     r.m.LinkLost(LinkKind::Network, false);
+                 const State resting = settling ? State::Settling : State::Waiting;
+                 EXPECT_EQ(r.m.GetState(), resting);
+                 fake->answer = platform::PingResult::NotAnswered;
+                 // The watchdog's connect would wait out the settle time: the user's does not.
+                 ASSERT_NE(r.m.ConnectNetwork(settling ? Asker::User : Asker::Watchdog), 0u);
+                 EXPECT_EQ(r.m.GetState(), State::Connecting);
+                 const auto done = NextCompletion(r.m, r.view);
+                 ASSERT_TRUE(done.has_value());
+                 EXPECT_EQ(done->connected, 0);
+                 EXPECT_EQ(r.m.GetState(), resting);
+                 EXPECT_GT(r.m.NextAttemptAtMs(), 0);
+                 r.m.UserTakesOver();
+                 EXPECT_EQ(r.m.GetState(), State::Idle);
+                 fake->answer = platform::PingResult::Answered;
+                 socket.SetReachable(1);
+             }
          }},
         {"a connect that had connected and is then ended closes its connection",
          [&] {
              enum class End { UpdateGivesUp, UserReplaces, Exit };
              for (const End end : {End::UpdateGivesUp, End::UserReplaces, End::Exit}) {
                  SCOPED_TRACE(static_cast<int>(end));
-                 Recorder view;
-                 FakeHost side;
-                 CConnectionManager m(socket, timing, side);
-                 m.SetView(view.ref());
-                 ASSERT_NE(m.ConnectNetwork(Asker::Update), 0u);
+                 Row r(socket, timing);
+                 ASSERT_NE(r.m.ConnectNetwork(Asker::Update), 0u);
+                 EXPECT_EQ(r.m.GetState(), State::Connecting);
                  // It has connected and said so; nobody has taken it yet.
                  const int peer = server.accept();
                  ASSERT_GE(peer, 0);
-                 ASSERT_TRUE(
-                     QTest::qWaitFor([&] { return view.count(WM_NET_CONNECT_DONE) == 1; }, 10000));
-                 if (end == End::UpdateGivesUp) m.CancelUpdateConnect();
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return r.view.count(WM_NET_CONNECT_DONE) == 1; },
+                                             10000));
+                 if (end == End::UpdateGivesUp) {
+                     r.m.CancelUpdateConnect();
+                     EXPECT_EQ(r.m.GetState(), State::Idle);
+                 }
                  if (end == End::UserReplaces) {
                      fake->answer = platform::PingResult::NotAnswered;
-                     ASSERT_NE(m.ConnectNetwork(Asker::User), 0u);
+                     ASSERT_NE(r.m.ConnectNetwork(Asker::User), 0u);
+                     EXPECT_EQ(r.m.GetState(), State::Connecting);
                  }
-                 if (end == End::Exit) m.Shutdown();
+                 if (end == End::Exit) {
+                     r.m.Shutdown();
+                     EXPECT_EQ(r.m.GetState(), State::ShutDown);
+                 }
                  // The module's client slot is free again: it sees the connection end.
                  pollfd pfd{peer, POLLIN, 0};
                  EXPECT_EQ(::poll(&pfd, 1, 5000), 1);
                  char byte = 0;
                  EXPECT_EQ(::recv(peer, &byte, 1, 0), 0) << "the connection is still open";
                  ::close(peer);
-                 m.Shutdown();
+                 r.m.Shutdown();
+                 EXPECT_EQ(r.m.GetState(), State::ShutDown);
                  EXPECT_FALSE(socket.IsOpen());
-                 EXPECT_TRUE(side.updateDone.empty());
+                 EXPECT_TRUE(r.side.updateDone.empty());
                  fake->answer = platform::PingResult::Answered;
                  socket.SetReachable(1);
              }
@@ -433,6 +578,10 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);
         s.run();
+        fake->holdPingMs = 0;
+        fake->answer = platform::PingResult::Answered;
+        fake->pingsCancelled = 0;
+        socket.SetReachable(1);
     }
 }
 

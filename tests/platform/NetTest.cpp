@@ -255,6 +255,88 @@ TEST(TcpClient, SendTimeOutWhenPeerDoesNotRead) {
     peer.get();
 }
 
+// A send or receive handed a cancel flag: another thread's setting it ends a wait of 30 s at
+// once and leaves the connection usable; left unset, the wait keeps its time-out and its results.
+TEST(TcpClient, CancelEndsAWaitingSendOrReceiveAtOnce) {
+    constexpr int kLongWaitMs = 30000;
+    struct Case {
+        const char* name;
+        bool send;  // else receive
+    };
+    for (const Case c : {Case{"receive from a silent peer", false},
+                         Case{"send to a peer that reads nothing", true}}) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server;
+        std::promise<void> done;
+        auto peer = std::async(std::launch::async, [&] {
+            const int fd = server.accept();
+            done.get_future().wait_for(std::chrono::seconds(120));
+            ::close(fd);
+        });
+        TcpClient client;
+        client.setSendBufferSize(0);
+        client.setReceiveBufferSize(0);
+        client.setSendTimeout(kLongWaitMs);
+        client.setReceiveTimeout(kLongWaitMs);
+        ASSERT_EQ(client.connect(QStringLiteral("127.0.0.1"), server.port(), 2000), NetError::Ok);
+
+        std::atomic<bool> cancel{false};
+        std::vector<char> data(64 * 1024 * 1024);
+        QElapsedTimer waited;
+        auto call = std::async(std::launch::async, [&] {
+            waited.start();
+            std::size_t n = 0;
+            return c.send ? client.send(data.data(), data.size(), &cancel)
+                          : client.receive(data.data(), 16, &n, true, &cancel);
+        });
+        ASSERT_EQ(call.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+            << "the call did not wait";
+        cancel = true;
+        QElapsedTimer stopped;
+        stopped.start();
+        ASSERT_EQ(call.wait_for(std::chrono::milliseconds(kLongWaitMs * 2)),
+                  std::future_status::ready);
+        EXPECT_LT(stopped.elapsed(), kLongWaitMs / 10);
+        EXPECT_EQ(call.get(), NetError::Cancelled);
+        EXPECT_TRUE(client.isOpen());
+        // A flag already set ends the next call before it waits.
+        std::size_t n = 0;
+        EXPECT_EQ(client.receive(data.data(), 16, &n, true, &cancel), NetError::Cancelled);
+
+        // Unset, the sliced wait keeps the time-out.
+        cancel = false;
+        ASSERT_TRUE(client.setReceiveTimeout(100));
+        ASSERT_TRUE(client.setSendTimeout(100));
+        EXPECT_EQ(c.send ? client.send(data.data(), data.size(), &cancel)
+                         : client.receive(data.data(), 16, &n, true, &cancel),
+                  NetError::TimedOut);
+        done.set_value();
+        peer.get();
+    }
+}
+
+// Handed a flag that stays unset, a receive still takes what comes and sees the peer's close.
+TEST(TcpClient, ReceiveWithACancelFlagTakesDataAndClose) {
+    LoopbackServer server;
+    auto peer = std::async(std::launch::async, [&] {
+        const int fd = server.accept();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::send(fd, "ABC", 3, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::close(fd);
+    });
+    TcpClient client;
+    client.setReceiveTimeout(10000);
+    ASSERT_EQ(client.connect(QStringLiteral("127.0.0.1"), server.port(), 2000), NetError::Ok);
+    std::atomic<bool> cancel{false};
+    char buffer[16];
+    std::size_t n = 0;
+    ASSERT_EQ(client.receive(buffer, sizeof buffer, &n, true, &cancel), NetError::Ok);
+    EXPECT_EQ(std::string(buffer, n), "ABC");
+    EXPECT_EQ(client.receive(buffer, sizeof buffer, &n, true, &cancel), NetError::Closed);
+    peer.get();
+}
+
 TEST(TcpClient, PeerResetReadsAsResetWithoutSigpipe) {
     LoopbackServer server;
     // The peer resets only once the client's connect has returned, so the reset is seen by the

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 using namespace shelltest;
@@ -294,4 +295,41 @@ TEST_F(ViewEditFrames, SpeakerPositionSendsItsCrossoverOnce) {
     EXPECT_EQ(std::memcmp(&now.current.outputs[4].crossover, &model, sizeof model), 0);
     for (int unit : {33, 34}) EXPECT_LE(Writes(kBlockOutput, 4, unit).size(), 1u) << unit;
     EXPECT_EQ(NameWrites().size(), 1u);
+}
+
+// A typed corner reaches the processor in one frame, wherever it was before: one clamped to the
+// other corner as well. The processor starts output 1 at 20 Hz / 500 Hz, so each row but the
+// last moves its corner by more than an octave; the rows run in order, each from where the one
+// before left the output.
+TEST_F(ViewEditFrames, TypedCrossoverCornerSendsItsUnitOnce) {
+    Online(true);
+    struct Case {
+        const char* name;
+        int field;
+        const char* typed;
+        int hpf, lpf;  // the corners the processor holds afterwards
+    };
+    const Case cases[] = {
+        {"high-pass above the low-pass, clamped", COutputDlg::IDC_HPF_FREQ, "1000", 500, 500},
+        {"high-pass down", COutputDlg::IDC_HPF_FREQ, "30", 30, 500},
+        {"low-pass up", COutputDlg::IDC_LPF_FREQ, "16000", 30, 16000},
+        {"low-pass below the high-pass, clamped", COutputDlg::IDC_LPF_FREQ, "25", 30, 30},
+        {"high-pass within an octave", COutputDlg::IDC_HPF_FREQ, "25", 25, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Forget();
+        Type(c.field, c.typed);
+        Settle();
+        const auto frames = Writes(kBlockOutput, 0, kCrossoverUnit);
+        ASSERT_EQ(frames.size(), 1u);
+        HpfLpfPair sent;
+        ASSERT_EQ(frames[0].payload.size(), sizeof sent);
+        std::memcpy(&sent, frames[0].payload.data(), sizeof sent);
+        EXPECT_EQ(sent.hpfFrequency.get(), c.hpf);
+        EXPECT_EQ(sent.lpfFrequency.get(), c.lpf);
+        const HpfLpfPair held = simulator.state().current.outputs[0].crossover;
+        EXPECT_EQ(std::memcmp(&held, &sent, sizeof sent), 0);
+        for (int o = 1; o < 8; ++o) EXPECT_TRUE(Writes(kBlockOutput, o, kCrossoverUnit).empty());
+    }
 }

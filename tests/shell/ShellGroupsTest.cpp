@@ -496,6 +496,8 @@ TEST_F(ViewGroups, LockedDataTravelsInAFileAndUnlocksOnlyWithItsCode) {
     ASSERT_TRUE(waitUntil([&] { return LockedShown(); }));
     EXPECT_EQ(DataLocked.load(), 1);
     EXPECT_EQ(Checked(CLTM372View::IDC_DATA_LOCK), 1);
+    // The loaded preset goes to the processor first: the window takes input once it is there.
+    ASSERT_TRUE(waitUntil([] { return TransferBusy == 0; }));
     boxes.boxes.clear();
     ClickButton(CLTM372View::IDC_OUTPUT_MAP);
     EXPECT_EQ(boxes.texts(), QStringList{"Data is encrypted!"});

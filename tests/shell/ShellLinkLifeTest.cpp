@@ -4,7 +4,9 @@
 // new firmware has settled; the exit ends a connect that pings; the update's connect does not end
 // the way back; a module that stops answering is no longer offered, and is found when it is back;
 // the program's close, the update dialog's close box and its Quit during the firmware transfer's
-// own reconnect end at once.
+// own reconnect end at once; every way out ends at once while the processor leaves a request
+// unanswered.
+#include "tests/shell/SimAppFixture.h"
 #include "tests/shell/UpdateViewFixture.h"
 #include "tests/support/FullAcceptQueue.h"
 #include "tests/support/UiGapMeter.h"
@@ -309,3 +311,171 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, LinkLifeWayOut,
                              }
                              return "TheUpdateDialogsQuit";
                          });
+
+// Every way out while the processor leaves a request unanswered on a connection it keeps: a
+// firmware command of each kind that has a reply (the update's), or the normal cycle's request.
+// The program waits 40 s of real time for each of those answers; each way out ends in a small
+// part of that, however long the wait had left.
+namespace {
+
+constexpr int kReplyWaitMs = 40000;  // real time, whatever the clock's pace
+
+enum class Way { WindowClose, Exit, DesktopQuit, UpdateQuit, Disconnect };
+
+struct StopCase {
+    const char* name;
+    int command;  // the firmware command left unanswered; 0: the normal cycle's request
+    Way way;
+};
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The end of a quit, the application's event loop told to end, is kept from the test process
+// (its later modal loops would return at once); the main window's part of it, its close, runs as
+// in the program. Installed before the main window, whose own filter therefore sees a quit first.
+class QuitKeeper : public QObject {
+public:
+    QuitKeeper() { qApp->installEventFilter(this); }
+    ~QuitKeeper() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return watched == qApp && event->type() == QEvent::Quit;
+    }
+};
+
+class LinkStop : public UpdateFixture<SimAppFixture>,
+                 public ::testing::WithParamInterface<StopCase> {
+protected:
+    void SetUp() override {
+        // The answers' time-outs are handed to the kernel in real time (RealMs).
+        const int waitClockMs = static_cast<int>(kReplyWaitMs / platform::Clock::scale());
+        ASSERT_GE(RealMs(waitClockMs), kReplyWaitMs);
+        LinkTiming timing = viewTiming();
+        timing.netReceiveTimeoutMs = waitClockMs;
+        for (LinkTiming::FirmwareWait& wait : timing.firmwareWaits)
+            if (wait.netReceiveMs > 0) wait.netReceiveMs = waitClockMs;
+        ASSERT_NO_FATAL_FAILURE(StartApp(false, timing));
+        ASSERT_TRUE(WaitOnline());
+    }
+
+    // The processor takes the request and answers nothing from now on (the normal cycle) or
+    // leaves the update's first `command` (its fourth of the processor's data) unanswered.
+    void LeaveUnanswered(int command) {
+        if (command == 0) {
+            simulator.addFault({sim::SimFault::NoReply, -1});
+        } else {
+            const int skip = command == CFirmwareFrames::IAP_DSP_DATA ? 3 : 0;
+            simulator.addFault({sim::SimFault::NoReply, 1, skip, 0, BlockSystem, command});
+        }
+        simulator.setLogger([this](const sim::SimExchange& e) {
+            for (const sim::SimFault f : e.faults)
+                if (f == sim::SimFault::NoReply) unanswered = true;
+        });
+    }
+
+    // The way out, taken once the program has waited a while for the answer; returns at once.
+    void TakeWayOut(Way way, CUpgradeDlg* dialog) {
+        switch (way) {
+            case Way::WindowClose:
+                app->MainFrame()->close();
+                break;
+            case Way::Exit:
+                QTest::mouseClick(view->child(CLTM372View::IDC_EXIT), Qt::LeftButton, {},
+                                  QPoint(5, 5));
+                break;
+            case Way::DesktopQuit: {
+                QEvent quit(QEvent::Quit);
+                QCoreApplication::sendEvent(qApp, &quit);
+                break;
+            }
+            case Way::UpdateQuit:
+                platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindMessageBox,
+                                                platform::IDYES);
+                Click(dialog, CUpgradeDlg::IDC_QUIT);
+                break;
+            case Way::Disconnect:
+                QTest::mouseClick(view->child(CLTM372View::IDC_CONNECT), Qt::LeftButton, {},
+                                  QPoint(5, 5));
+                break;
+        }
+    }
+
+    // True once the processor has been waited for long enough that the wait is under way.
+    bool Waiting() {
+        if (!unanswered) return false;
+        if (!sinceUnanswered.isValid()) sinceUnanswered.start();
+        return sinceUnanswered.elapsed() >= 300;
+    }
+
+    std::atomic<bool> unanswered{false};
+    QElapsedTimer sinceUnanswered;
+    QuitKeeper keeper;  // before the program's main window
+};
+
+}  // namespace
+
+TEST_P(LinkStop, EndsInASmallPartOfTheProcessorsWait) {
+    const StopCase c = GetParam();
+    QPointer<CLTM372View> program = view;
+    QElapsedTimer stopping;
+    if (c.command == 0) {
+        LeaveUnanswered(0);
+        ASSERT_TRUE(waitUntil([&] { return Waiting(); }, 20000)) << "nothing left unanswered";
+        stopping.start();
+        TakeWayOut(c.way, nullptr);
+    } else {
+        ChooseImage(c.command == CFirmwareFrames::IAP_DSP_REQUEST_INFO ||
+                    c.command == CFirmwareFrames::IAP_DSP_DATA);
+        QElapsedTimer updating;
+        RunUpdateDialog([&](CUpgradeDlg* d) {
+            if (!updating.isValid()) {
+                updating.start();
+                LeaveUnanswered(c.command);
+                Click(d, CUpgradeDlg::IDC_UPDATE);
+            } else if (!stopping.isValid() && Waiting()) {
+                ASSERT_TRUE(FirmwareMode) << "the update ended before the way out";
+                stopping.start();
+                TakeWayOut(c.way, d);
+            } else if (updating.elapsed() > testsupport::ScaledWaitMs(3 * kReplyWaitMs)) {
+                // Never got to the wait, or never left it: the row fails rather than hangs.
+                ADD_FAILURE() << "the update dialog is still up";
+                platform::ModalLoops::endAll(platform::IDCANCEL);
+            }
+        });
+        ASSERT_TRUE(stopping.isValid()) << "the dialog closed before the way out";
+    }
+    // The program's way out ends with the view gone (its worker stopped on the way); the
+    // others with the worker stopped and the link closed.
+    const bool leaves = c.way != Way::UpdateQuit && c.way != Way::Disconnect;
+    ASSERT_TRUE(
+        waitUntil([&] { return leaves ? program.isNull() : view->IoWorker().IsAlive() == 0; },
+                  2 * kReplyWaitMs));
+    const qint64 ms = stopping.elapsed();
+    simulator.setLogger({});
+    EXPECT_LT(ms, kReplyWaitMs / 8);
+    if (leaves) {
+        view = nullptr;
+    } else {
+        EXPECT_FALSE(view->IsConnected());
+        EXPECT_EQ(FirmwareMode.load(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayOutOfEveryWait, LinkStop,
+    ::testing::Values(StopCase{"NormalCycle_WindowClose", 0, Way::WindowClose},
+                      StopCase{"NormalCycle_Exit", 0, Way::Exit},
+                      StopCase{"NormalCycle_DesktopQuit", 0, Way::DesktopQuit},
+                      StopCase{"NormalCycle_Disconnect", 0, Way::Disconnect},
+                      StopCase{"HexApply_Exit", CFirmwareFrames::HEXApply, Way::Exit},
+                      StopCase{"HexApply_UpdateQuit", CFirmwareFrames::HEXApply, Way::UpdateQuit},
+                      StopCase{"HexStart_DesktopQuit", CFirmwareFrames::HEXStart, Way::DesktopQuit},
+                      StopCase{"HexData_UpdateQuit", CFirmwareFrames::HEXData, Way::UpdateQuit},
+                      StopCase{"ProcessorErase_WindowClose", CFirmwareFrames::IAP_DSP_REQUEST_INFO,
+                               Way::WindowClose},
+                      StopCase{"ProcessorData_Exit", CFirmwareFrames::IAP_DSP_DATA, Way::Exit},
+                      StopCase{"ProcessorData_UpdateQuit", CFirmwareFrames::IAP_DSP_DATA,
+                               Way::UpdateQuit}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });

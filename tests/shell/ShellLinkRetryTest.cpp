@@ -4,6 +4,7 @@
 // is between two attempts of its own.
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/FullAcceptQueue.h"
+#include "tests/support/UiGapMeter.h"
 
 #include "link/LinkState.h"
 #include "link/LinkTiming.h"
@@ -12,7 +13,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
 using namespace shelltest;
@@ -105,33 +105,43 @@ private:
 
 TEST_F(LinkRetry, TheWindowNeverWaitsForAModuleThatTakesNoConnection) {
     // The module answers its ping, but a connect to it is never answered: each attempt waits
-    // for the connect time-out (a second of real time in these tests).
+    // for the connect time-out, ten seconds of real time.
     FullAcceptQueue module;
     ASSERT_TRUE(module.isFull());
     target.reset();
     target = std::make_unique<nettest::DeviceTarget>(QStringLiteral("127.0.0.1"), module.port());
+    LinkTiming timing = viewTiming();
+    timing.netConnectTimeoutMs = 1000000;
+    const int connectRealMs = RealMs(timing.netConnectTimeoutMs);
     MessageBoxWatcher boxes;
-    StartView(false, true);
-    // The first attempt fails and says so; the window's first paint and the box are the
-    // window's own work. From then on the view keeps trying, quietly.
-    ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 20000));
-    const int pings = fake->pings;
-    ASSERT_TRUE(waitUntil([&] { return fake->pings > pings; }, 20000));
-    // Three more attempts, each waiting its connect time-out on the connect thread, and the
-    // window went on running its event loop (repainting, taking clicks) while each one waited:
-    // a window that waited on the connect itself would see no tick of its own timer while an
-    // attempt is under way, however fast or slow the machine.
-    std::set<int> attemptsSeenConnecting;
+    StartView(false, true, timing);
+
+    // The attempts begun and ended, as the window's own timer sees them; the window's longest
+    // pause is measured from the first attempt's start (its first paint comes before) to the
+    // second attempt's end, so one whole attempt and the next one's start lie within it.
+    int begun = 0;
+    int ended = 0;
+    bool connecting = false;
+    std::unique_ptr<UiGapMeter> gaps;
     QTimer ticks;
     ticks.setInterval(5);
     QObject::connect(&ticks, &QTimer::timeout, [&] {
-        if (view->Connections().IsConnecting()) attemptsSeenConnecting.insert(fake->pings.load());
+        const bool now = view->Connections().IsConnecting();
+        if (now && !connecting && ++begun == 1) gaps = std::make_unique<UiGapMeter>();
+        if (!now && connecting) ++ended;
+        connecting = now;
     });
     ticks.start();
-    ASSERT_TRUE(waitUntil([&] { return fake->pings >= pings + 4; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return ended >= 2; }, connectRealMs * 4 + 20000))
+        << begun << " attempts begun, " << ended << " ended";
     ticks.stop();
+    // A window that waited on a connect for most of an attempt, on whichever step, paused for
+    // most of its time-out; one that only runs its event loop pauses for a small part of it,
+    // however busy the machine.
+    ASSERT_TRUE(gaps);
+    EXPECT_LT(gaps->longestMs(), connectRealMs / 5);
     EXPECT_FALSE(view->IsConnected());
-    EXPECT_GE(attemptsSeenConnecting.size(), 3u);
+    // The first attempt failed and said so; the next ones are quiet.
     EXPECT_EQ(boxes.count(kConnectionFailure), 1) << boxes.texts().join(" | ").toStdString();
 }
 

@@ -7,9 +7,12 @@
 #include "tests/shell/SimAppFixture.h"
 
 #include "controls/skin/BitButton.h"
+#include "controls/skin/FontStatic.h"
 #include "controls/skin/MemoryDialogFlag.h"
+#include "controls/value/NumEdit.h"
 #include "dialogs/SaveDlg.h"
 #include "model/TextFields.h"
+#include "panels/OutputDlg.h"
 #include "platform/Text.h"
 #include "shell/LoadSaveDlg.h"
 
@@ -223,4 +226,47 @@ TEST_F(MemoryButtons, TheRestOfTheMainWindowStaysHeldWhileTheDialogIsOpen) {
     // Closed, the dialog holds nothing back: Connect works again.
     Click(ViewButton(CLTM372View::IDC_CONNECT));
     EXPECT_EQ(view->IsConnected(), 0);
+}
+
+// Qt gives the focus on a press before any filter of the application sees the press: a held click
+// on a band slider must still neither move the focus nor select the band, not while the dialog is
+// open and not when the main window takes the keyboard back after it closes.
+TEST_F(MemoryButtons, AHeldClickOnABandSliderMovesNoFocusAndSelectsNoBand) {
+    ASSERT_TRUE(WaitOnline());
+    COutputDlg* panel = view->OutputPanel();
+    ASSERT_NE(panel, nullptr);
+    constexpr int kBand = 7;
+    QWidget* slider = panel->child(COutputDlg::kBandIds.slider + kBand);
+    const QWidget* bandNumber = panel->child(COutputDlg::kBandIds.number + kBand);
+    ASSERT_NE(slider, nullptr);
+    QWidget* main = app->MainFrame();
+    const CFontStatic* number = panel->FocusNumber();
+    const CNumEdit* hilite = panel->HiliteEdit();
+    ASSERT_NE(number, bandNumber);
+
+    bool ran = false;
+    OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+        ran = true;
+        const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg, CloseDialog);
+        pump();
+        const QWidget* focus = QApplication::focusWidget();
+        const QWidget* mainFocus = main->focusWidget();
+        Click(slider);
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+        EXPECT_EQ(main->focusWidget(), mainFocus);
+        EXPECT_EQ(panel->FocusNumber(), number);
+        EXPECT_EQ(panel->HiliteEdit(), hilite);
+    });
+    Click(ViewButton(CLTM372View::IDC_RECALL));
+    ASSERT_TRUE(waitUntil([&] { return ran && !OpenMemoryDialog; }));
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    pump();
+    EXPECT_NE(QApplication::focusWidget(), slider);
+    EXPECT_EQ(panel->FocusNumber(), number);
+    EXPECT_EQ(panel->HiliteEdit(), hilite);
+
+    // The same click with the dialog closed does select the band: the one above was held.
+    Click(slider);
+    EXPECT_EQ(panel->FocusNumber(), bandNumber);
 }

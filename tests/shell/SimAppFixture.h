@@ -1,9 +1,9 @@
 #pragma once
 // The program as it starts (main window, child frame, main view) online against the simulated
-// processor over the fake HID device, and the user's hand on it: mouse and keys go to the main
-// window through the window system's input path, so Qt picks the widget under the pointer, sends
-// it enter and leave, moves the focus on a press and delivers keys to the focused widget, as on a
-// desktop.
+// processor over the fake HID device (or over loopback TCP), and the user's hand on it: mouse and
+// keys go to the main window through the window system's input path, so Qt picks the widget under
+// the pointer, sends it enter and leave, moves the focus on a press and delivers keys to the
+// focused widget, as on a desktop.
 #include "tests/shell/ShellTestSupport.h"
 
 #include "shell/LTM372App.h"
@@ -13,14 +13,35 @@ namespace shelltest {
 
 class SimAppFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { StartApp(true); }
+    void TearDown() override {
+        if (app) app->ExitInstance(0);
+        app.reset();
+        hidLink.reset();
+        server.stop();
+        target.reset();
+        resetProcessState();
+    }
+
+    // The program started over the fake HID device (usb) or, with the device unplugged, over
+    // loopback TCP to the simulator's network module, which answers its ping.
+    void StartApp(bool usb, const LinkTiming& timing = viewTiming()) {
         resetProcessState();
         hidLink = std::make_unique<sim::SimHidLink>(simulator, device, false);
-        device.setPresent(true);
+        device.setPresent(usb);
+        if (!usb) {
+            QString error;
+            ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), 0, &error))
+                << error.toStdString();
+            target =
+                std::make_unique<nettest::DeviceTarget>(QStringLiteral("127.0.0.1"), server.port());
+            fake->setAdapters({nettest::adapter("127.0.0.1", "255.0.0.0")});
+            fake->answer = platform::PingResult::Answered;
+        }
         CLinkServices services;
         services.hid = &device;
         services.net = fake->services(fake);
-        services.timing = viewTiming();
+        services.timing = timing;
         services.devicePollMs = 20;
         app = std::make_unique<CLTM372App>(std::move(services));
         ASSERT_TRUE(app->InitInstance({QStringLiteral("kq715-tuner")}));
@@ -29,12 +50,6 @@ protected:
         QWidget* main = app->MainFrame();
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-    }
-    void TearDown() override {
-        if (app) app->ExitInstance(0);
-        app.reset();
-        hidLink.reset();
-        resetProcessState();
     }
 
     bool WaitOnline() {
@@ -116,6 +131,8 @@ protected:
     platform::FakeHidDevice device{QStringLiteral("fake-hid:kq715-app")};
     std::unique_ptr<sim::SimHidLink> hidLink;
     std::shared_ptr<nettest::FakeNet> fake = std::make_shared<nettest::FakeNet>();
+    sim::SimTcpServer server{simulator};  // the network module (StartApp over the network)
+    std::unique_ptr<nettest::DeviceTarget> target;
     std::unique_ptr<CLTM372App> app;
     CLTM372View* view = nullptr;
     MessageBoxWatcher safetyNet{platform::IDNO};

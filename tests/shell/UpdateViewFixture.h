@@ -1,7 +1,8 @@
 #pragma once
 // The main view against the simulated processor with the firmware update dialog in reach: an
 // image file chosen as the update's, and the dialog opened from the view and driven while it is
-// up, by real clicks on its buttons.
+// up, by real clicks on its buttons. Over the view alone (UpdateViewFixture) or over the whole
+// program, its main window included (UpdateFixture<SimAppFixture>).
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 
@@ -12,14 +13,18 @@
 
 namespace shelltest {
 
-class UpdateViewFixture : public SimViewFixture {
+template <class Base>
+class UpdateFixture : public Base {
 protected:
-    // A controller-only image of 60 data chunks, chosen as the update's file.
-    void ChooseImage() {
+    // A controller-only image of 60 data chunks, chosen as the update's file; with
+    // withProcessorPart the processor's part (erase and data) comes first.
+    void ChooseImage(bool withProcessorPart = false) {
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("kq715.bin"));
+        const std::vector<std::uint8_t> controller = firmwaretest::Bytes(4 + 48 * 60, 7);
         const std::vector<std::uint8_t> image =
-            firmwaretest::ControllerImage(firmwaretest::Bytes(4 + 48 * 60, 7));
+            withProcessorPart ? firmwaretest::FullImage(firmwaretest::ProcessorPart(), controller)
+                              : firmwaretest::ControllerImage(controller);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
@@ -47,10 +52,12 @@ protected:
             if (CUpgradeDlg* d = UpdateDialog()) step(d);
         });
         driver.start();
-        view->OnFirmwareUpdateCommand();
+        this->view->OnFirmwareUpdateCommand();
     }
 
     QTemporaryDir dir;
 };
+
+using UpdateViewFixture = UpdateFixture<SimViewFixture>;
 
 }  // namespace shelltest

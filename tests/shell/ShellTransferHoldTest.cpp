@@ -1,0 +1,297 @@
+// The windows of the program while the read-back after a lost processor runs: the processor comes
+// back by itself with other settings and answers slowly, so that "Data transmission" shows for
+// seconds. Whichever window was open then (the memory dialog in either mode, its name box, the
+// machine-preset grid, the main window), what the user does in it through mouse and keys stores,
+// recalls or edits nothing until the read-back has ended; afterwards the editor shows what the
+// processor has, and a store writes to the memory what the editor showed at the click.
+#include "tests/shell/SimAppFixture.h"
+
+#include "controls/skin/BitButton.h"
+#include "dialogs/ProgramDlg.h"
+#include "dialogs/SaveDlg.h"
+#include "link/TransferProgress.h"
+#include "model/KTV_Data.h"
+#include "model/KTV_OutData.h"
+#include "panels/OutputDlg.h"
+#include "platform/Gdi.h"
+#include "shell/LoadSaveDlg.h"
+
+#include <QLineEdit>
+
+#include <memory>
+
+using namespace shelltest;
+
+namespace {
+
+// The processor as it comes back: restarted with settings nothing like the ones it had, each
+// memory its own.
+sim::SimDeviceState OtherSettings() {
+    sim::SimDeviceState s = sim::SimDeviceState::Factory();
+    for (int o = 0; o < OutputBlockCount; ++o) {
+        s.current.outputs[o].level.set(static_cast<std::uint16_t>(310 + 11 * o));
+        s.current.outputs[o].delay.set(static_cast<std::uint16_t>(20 + 7 * o));
+    }
+    for (int m = 0; m < sim::SimMemoryCount; ++m)
+        for (int o = 0; o < OutputBlockCount; ++o)
+            s.memories[m].outputs[o].level.set(static_cast<std::uint16_t>(120 + 30 * m + o));
+    return s;
+}
+
+// Answers every name box that comes up while armed, from the keyboard: the name, then Enter.
+class NameBoxes : public QObject {
+public:
+    NameBoxes() {
+        m_poll.setInterval(5);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<CSaveDlg*>(QApplication::activeModalWidget());
+            if (box == m_seen) return;
+            m_seen = box;
+            if (!box) return;
+            ++shown;
+            if (name.isEmpty()) return;
+            box->NameEdit()->clear();
+            for (const QChar ch : name) QTest::keyClick(box->windowHandle(), ch.toLatin1());
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        });
+        m_poll.start();
+    }
+    QString name;  // empty: left up for the test to handle
+    int shown = 0;
+
+private:
+    QTimer m_poll;
+    QPointer<CSaveDlg> m_seen;
+};
+
+class TransferHold : public SimAppFixture {
+protected:
+    void SetUp() override {
+        SimAppFixture::SetUp();
+        simulator.setLogger([this](const sim::SimExchange& e) {
+            const sim::SimRequest& r = e.request;
+            if (r.intact && r.command == FrameCommandRead && r.blockType == BlockSystem &&
+                r.channel == StatusPollCommand)
+                ++m_polls;
+        });
+    }
+    void TearDown() override {
+        simulator.setLogger({});
+        SimAppFixture::TearDown();
+    }
+
+    QWidget* Progress() const { return dynamic_cast<QWidget*>(ProgressWindow.load()); }
+
+    // The processor is lost, comes back restarted with OtherSettings and answers every block read
+    // 300 ms late: true once the reconnect's read-back runs and "Data transmission" shows.
+    bool LoseAndBringBackSlow() {
+        device.setPresent(false);
+        if (!waitUntil([&] { return !view->IsConnected(); })) return false;
+        simulator.setState(OtherSettings());
+        for (const int block : {BlockMusicInput, BlockOutput})
+            simulator.addFault({sim::SimFault::SlowReply, -1, 0, 300, block, -1});
+        device.setPresent(true);
+        return waitUntil([&] {
+            return view->IsConnected() && TransferBusy && Progress() && Progress()->isVisible();
+        });
+    }
+
+    // After the read-back: the faults gone, the window free, every queued and marked change out.
+    bool Settle() {
+        if (!waitUntil([&] { return Progress() && !Progress()->isVisible(); }, 60000)) return false;
+        simulator.clearFaults();
+        for (int round = 0; round < 2; ++round) {
+            QCoreApplication::processEvents();
+            if (!waitUntil([&] { return view->Engine().GetCount() == 0; })) return false;
+            const int polls = m_polls.load();
+            if (!waitUntil([&] { return m_polls.load() >= polls + 2; })) return false;
+        }
+        return true;
+    }
+
+    // The editor's data objects and the image both hold the processor's current settings.
+    void ExpectEditorIsTheProcessors() {
+        const sim::SimDeviceState s = simulator.state();
+        std::lock_guard lock(ModelMutex());
+        EXPECT_EQ(std::memcmp(&CurrentImage.outputs, &s.current.outputs, sizeof s.current.outputs),
+                  0)
+            << "the image's outputs are not the processor's";
+        // What the objects hold, written over the image, changes nothing.
+        view->GetData()->WriteAllToImage();
+        EXPECT_EQ(std::memcmp(&CurrentImage.outputs, &s.current.outputs, sizeof s.current.outputs),
+                  0)
+            << "the editor shows outputs the processor does not have";
+        EXPECT_EQ(std::memcmp(&CurrentImage.inputs, &s.current.inputs, sizeof s.current.inputs), 0)
+            << "the editor shows inputs the processor does not have";
+    }
+
+    static bool SameBlocks(const PresetImage& a, const PresetImage& b) {
+        return std::memcmp(&a.outputs, &b.outputs, sizeof a.outputs) == 0 &&
+               std::memcmp(&a.inputs, &b.inputs, sizeof a.inputs) == 0;
+    }
+
+    // A click on a memory of the dialog, through its window.
+    static void ClickMemory(CLoadSaveDlg* dlg, int memory) {
+        const QWidget* button = dlg->MemoryButton(memory);
+        const QPoint at = button->mapTo(dlg, QPoint(button->width() / 2, button->height() / 2));
+        QTest::mouseMove(dlg->windowHandle(), at);
+        QTest::mousePress(dlg->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(dlg->windowHandle(), Qt::LeftButton, {}, at);
+        pump();
+    }
+    static void CloseDialog(CLoadSaveDlg* dlg) {
+        waitUntil([dlg] { return TransferBusy == 0 && dlg->isEnabled(); });
+        const QPoint at = dlg->CloseButton()->geometry().center();
+        QTest::mousePress(dlg->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(dlg->windowHandle(), Qt::LeftButton, {}, at);
+    }
+    bool WaitIdle() {
+        return waitUntil([&] {
+            return TransferBusy == 0 && !Progress()->isVisible() && view->Engine().GetCount() == 0;
+        });
+    }
+
+    // Runs `act` with the memory dialog open in `mode`, opened with the main window's button.
+    void WithMemoryDialog(int mode, const std::function<void(CLoadSaveDlg*)>& act) {
+        bool ran = false;
+        OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+            ran = true;
+            const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg, CloseDialog);
+            pump();
+            act(dlg);
+        });
+        Click(view->child(mode == CLoadSaveDlg::ModeStore ? CLTM372View::IDC_STORE
+                                                          : CLTM372View::IDC_RECALL));
+        ASSERT_TRUE(waitUntil([&] { return ran && !OpenMemoryDialog; }));
+    }
+
+    std::atomic<int> m_polls{0};
+};
+
+}  // namespace
+
+// One row per window that can be open when the reconnect's read-back starts, and what the user
+// does in it while "Data transmission" shows.
+TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing) {
+    enum class Row { StoreClick, RecallClick, NameBoxOpen, PresetGridLoad, MainWindowKeys };
+    struct Case {
+        const char* window;
+        Row row;
+    };
+    const Case cases[] = {
+        {"memory dialog, store: a memory clicked and named", Row::StoreClick},
+        {"memory dialog, recall: a memory clicked", Row::RecallClick},
+        {"name box up when the read-back begins: named and Enter", Row::NameBoxOpen},
+        {"machine-preset grid: a memory double-clicked to load", Row::PresetGridLoad},
+        {"main window: keys on an output's level", Row::MainWindowKeys},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(WaitOnline());
+        MessageBoxWatcher boxes;
+        NameBoxes names;
+        const sim::SimDeviceState fresh = OtherSettings();
+
+        switch (c.row) {
+            case Row::StoreClick:
+                WithMemoryDialog(CLoadSaveDlg::ModeStore, [&](CLoadSaveDlg* dlg) {
+                    ASSERT_TRUE(LoseAndBringBackSlow());
+                    names.name = QStringLiteral("Mix2");
+                    ClickMemory(dlg, 2);
+                    EXPECT_EQ(names.shown, 0) << "a name box came up during the read-back";
+                    ASSERT_TRUE(Settle());
+                    EXPECT_TRUE(SameBlocks(simulator.state().memories[1], fresh.memories[1]))
+                        << "memory 2 was written during the read-back";
+                    ExpectEditorIsTheProcessors();
+                    // Once it has ended, a store writes what the editor shows.
+                    names.name = QStringLiteral("After");
+                    ClickMemory(dlg, 4);
+                    ASSERT_TRUE(WaitIdle());
+                    EXPECT_EQ(names.shown, 1);
+                    const sim::SimDeviceState s = simulator.state();
+                    EXPECT_TRUE(SameBlocks(s.memories[3], s.current));
+                    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(s.memories[3].name)),
+                              "After");
+                });
+                break;
+            case Row::RecallClick:
+                WithMemoryDialog(CLoadSaveDlg::ModeRecall, [&](CLoadSaveDlg* dlg) {
+                    ASSERT_TRUE(LoseAndBringBackSlow());
+                    ClickMemory(dlg, 3);
+                    ASSERT_TRUE(Settle());
+                });
+                break;
+            case Row::NameBoxOpen:
+                WithMemoryDialog(CLoadSaveDlg::ModeStore, [&](CLoadSaveDlg* dlg) {
+                    OnModal<CSaveDlg>([&](CSaveDlg* box) {
+                        ASSERT_TRUE(LoseAndBringBackSlow());
+                        box->NameEdit()->clear();
+                        for (const char ch : std::string("Mix2"))
+                            QTest::keyClick(box->windowHandle(), ch);
+                        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+                        pump();
+                        if (QApplication::activeModalWidget() != box) return;
+                        // Held until the read-back has ended; named again then, the store is
+                        // refused: the editor no longer shows what it did at the click.
+                        waitUntil([&] { return !Progress()->isVisible(); }, 60000);
+                        box->NameEdit()->clear();
+                        for (const char ch : std::string("Mix2"))
+                            QTest::keyClick(box->windowHandle(), ch);
+                        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+                    });
+                    ClickMemory(dlg, 2);
+                    ASSERT_TRUE(Settle());
+                    EXPECT_TRUE(SameBlocks(simulator.state().memories[1], fresh.memories[1]))
+                        << "memory 2 was written with what the editor did not show at the click";
+                    EXPECT_EQ(boxes.count(QStringLiteral(
+                                  "The data was transferred again meanwhile: nothing was changed. "
+                                  "Please try again!")),
+                              1)
+                        << boxes.texts().join(" | ").toStdString();
+                });
+                break;
+            case Row::PresetGridLoad: {
+                bool ran = false;
+                OnModal<CProgramDlg>([&](CProgramDlg* grid) {
+                    ran = true;
+                    ASSERT_TRUE(LoseAndBringBackSlow());
+                    CComboGridCtrl& cells = grid->Grid();
+                    platform::CRect r;
+                    cells.GetCellRect(3, 1, &r);
+                    const QPoint at =
+                        cells.mapTo(grid, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+                    QTest::mouseDClick(grid->windowHandle(), Qt::LeftButton, {}, at);
+                    pump();
+                    EXPECT_TRUE(Settle());
+                    grid->endDialog(platform::IDCANCEL);
+                });
+                view->OnLoadMachinePreset();
+                ASSERT_TRUE(ran);
+                break;
+            }
+            case Row::MainWindowKeys: {
+                ASSERT_TRUE(LoseAndBringBackSlow());
+                // The selected output's level typed into its field.
+                QWidget* level = view->OutputPanel()->child(COutputDlg::IDC_LEVEL);
+                ASSERT_NE(level, nullptr);
+                Click(level);
+                Type(QStringLiteral("-12"));
+                Key(Qt::Key_Return);
+                ASSERT_TRUE(Settle());
+                break;
+            }
+        }
+        ExpectEditorIsTheProcessors();
+        const sim::SimDeviceState s = simulator.state();
+        EXPECT_EQ(
+            std::memcmp(&s.current.outputs, &fresh.current.outputs, sizeof fresh.current.outputs),
+            0)
+            << "the processor's settings were changed";
+        if (c.row != Row::StoreClick) {
+            for (int m = 0; m < sim::SimMemoryCount; ++m)
+                EXPECT_TRUE(SameBlocks(s.memories[m], fresh.memories[m])) << "memory " << m + 1;
+        }
+    }
+}
