@@ -31,6 +31,13 @@ void WeighBlock(DropoutVerdict& v, int type, int channel, const PresetImage& con
     if (unapplied) v.differing.emplace_back(type, channel);
 }
 
+// Calls `f(type, channel)` for each block a read-back brings.
+template <typename F>
+void ForEachReadBlock(F&& f) {
+    for (int i = 0; i < InputSlotCount; ++i) f(BlockMusicInput, i);
+    for (int j = 0; j < OutputBlockCount; ++j) f(BlockOutput, j);
+}
+
 }  // namespace
 
 DropoutVerdict WeighDropout(const PresetImage& confirmed, const PresetImage& loaded,
@@ -52,4 +59,35 @@ PresetImage AsIfReadBack(PresetImage loaded, const DropoutVerdict& verdict,
             std::copy(from.begin(), from.end(), to.begin());
     }
     return loaded;
+}
+
+void AddViewSettled(ViewSettled& settled, const PresetImage& before, const PresetImage& after) {
+    ForEachReadBlock([&](int type, int channel) {
+        const auto b = ImageBlockBytes(before, type, channel);
+        const auto a = ImageBlockBytes(after, type, channel);
+        const auto kb = ImageBlockBytes(settled.before, type, channel);
+        const auto ka = ImageBlockBytes(settled.after, type, channel);
+        const long long units = static_cast<long long>(b.size() / UnitSize);
+        for (long long u = 0; u < units; ++u) {
+            if (Equal(UnitOf(b, u), UnitOf(a, u))) continue;
+            if (!Equal(UnitOf(kb, u), UnitOf(ka, u))) continue;
+            std::ranges::copy(UnitOf(b, u), UnitOf(kb, u).begin());
+            std::ranges::copy(UnitOf(a, u), UnitOf(ka, u).begin());
+        }
+    });
+}
+
+PresetImage WithoutViewSettled(PresetImage editor, const ViewSettled& settled) {
+    ForEachReadBlock([&](int type, int channel) {
+        const auto e = ImageBlockBytes(editor, type, channel);
+        const auto kb = ImageBlockBytes(settled.before, type, channel);
+        const auto ka = ImageBlockBytes(settled.after, type, channel);
+        const long long units = static_cast<long long>(e.size() / UnitSize);
+        for (long long u = 0; u < units; ++u) {
+            const auto kbu = UnitOf(kb, u);
+            if (Equal(kbu, UnitOf(ka, u)) || !Equal(UnitOf(e, u), UnitOf(ka, u))) continue;
+            std::ranges::copy(kbu, UnitOf(e, u).begin());
+        }
+    });
+    return editor;
 }

@@ -39,6 +39,18 @@ struct DropoutVerdict {
 DropoutVerdict WeighDropout(const PresetImage& confirmed, const PresetImage& loaded,
                             const PresetImage& editor, const PresetImage& readBack);
 
+// What the view itself writes into the editor while a read-back settles it, before the preset
+// arrives: the settings read gives each output the speaker type of its channel, which the
+// preset's own bytes then replace. Such a write is nobody's change. Kept unit by unit: the unit
+// before the view wrote it and as the view left it; a unit already kept keeps its first bytes.
+struct ViewSettled {
+    PresetImage before{};
+    PresetImage after{};
+};
+void AddViewSettled(ViewSettled& settled, const PresetImage& before, const PresetImage& after);
+// `editor` with every unit the view wrote, and nobody touched since, back as it was before.
+PresetImage WithoutViewSettled(PresetImage editor, const ViewSettled& settled);
+
 // The editor's preset `loaded` as if it had loaded the read-back: the units of the unapplied
 // changes as the processor holds them, so that they count again should the link be lost before
 // they have gone out.

@@ -41,7 +41,11 @@ int CCutTransfers::OnLinkClosed() {
 }
 
 void CCutTransfers::NoteDropout(const PresetImage& confirmed) {
-    if (!m_dropout) m_dropout = Dropout{confirmed, m_loaded};
+    if (!m_dropout) m_dropout = Dropout{confirmed, m_loaded, {}};
+}
+
+void CCutTransfers::NoteViewSettled(const PresetImage& before, const PresetImage& after) {
+    if (m_dropout) AddViewSettled(m_dropout->settled, before, after);
 }
 
 std::optional<CCutTransfers::Dropout> CCutTransfers::TakeDropout() {

@@ -17,6 +17,7 @@
 //
 // The view owns one and shows what it says. User-interface thread only.
 #include "model/DataDefine.h"
+#include "model/DropoutEdits.h"
 #include "shell/UnfinishedStores.h"
 
 #include <QString>
@@ -64,7 +65,11 @@ public:
     struct Dropout {
         PresetImage confirmed;  // what the processor held when the link was lost
         PresetImage loaded;     // the editor's preset as the read-back before had left it
+        ViewSettled settled;    // what the view wrote itself into the editor since
     };
+    // While a loss is kept: the view settled the editor from `before` to `after` by itself (a
+    // settings read of the reconnect's read-back).
+    void NoteViewSettled(const PresetImage& before, const PresetImage& after);
     // What was kept; nothing is kept afterwards.
     std::optional<Dropout> TakeDropout();
 

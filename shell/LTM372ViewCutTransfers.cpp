@@ -143,7 +143,8 @@ void CLTM372View::NoteDropout() {
 bool CLTM372View::TakeDropoutEdits(PresetImage& image, DropoutVerdict& verdict) {
     const std::optional<CCutTransfers::Dropout> kept = m_cut.TakeDropout();
     if (!kept) return false;
-    const PresetImage editor = m_pKTVData->EditorImage();
+    // What the view wrote by itself while the read-back settled the editor is nobody's change.
+    const PresetImage editor = WithoutViewSettled(m_pKTVData->EditorImage(), kept->settled);
     verdict = WeighDropout(kept->confirmed, kept->loaded, editor, image);
     if (verdict.unchanged) image = editor;
     return true;

@@ -143,6 +143,10 @@ void CLTM372View::OnDeviceMemoriesRead() {
 }
 
 void CLTM372View::OnDeviceSettingsRead(int which) {
+    // A loss kept for the read-back's weighing: the editor's outputs are about to take their
+    // channels' speaker types, which is the view's doing, not the user's.
+    const bool dropoutKept = m_cut.DropoutPending();
+    const PresetImage beforeSettle = dropoutKept ? m_pKTVData->EditorImage() : PresetImage{};
     int inputMode = 0;
     int inputPage = 0;
     int inputSource = 0;
@@ -191,6 +195,7 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
     SelectedInputMode = inputMode;
     SelectedInputPage = inputPage;
     SetInputMode(inputMode, 0);
+    if (dropoutKept) m_cut.NoteViewSettled(beforeSettle, m_pKTVData->EditorImage());
     // The current preset's name goes back to the processor.
     m_KTVCommand.Enqueue(BuildSystemWriteFrame(0, 0));
 }

@@ -165,6 +165,36 @@ TEST(DropoutEdits, TheEditorsChangesGoWhenTheProcessorCameBackAsItWasAndAreCount
     }
 }
 
+TEST(DropoutEdits, WhatTheViewWroteItselfIsUndoneUnlessTheUserChangedItSince) {
+    const PresetImage loaded = Patterned();
+    // The view writes output 7's main unit by itself, twice over two cut read-backs: the first
+    // bytes before it are kept.
+    PresetImage settled1 = loaded;
+    Fill(Unit(settled1, BlockOutput, 6, OutputMainUnit), 0x11);
+    PresetImage settled2 = settled1;
+    Fill(Unit(settled2, BlockOutput, 6, OutputMainUnit), 0x22);
+    ViewSettled view;
+    AddViewSettled(view, loaded, settled1);
+    AddViewSettled(view, settled1, settled2);
+    AddViewSettled(view, settled2, settled2);  // a settle that writes nothing
+
+    // Nobody touched it since: the unit is as loaded and no change is weighed.
+    PresetImage editor = settled2;
+    Fill(Unit(editor, BlockMusicInput, 1, 4), 0x33);  // a user's change elsewhere stays
+    const PresetImage weighed = WithoutViewSettled(editor, view);
+    PresetImage expected = loaded;
+    Fill(Unit(expected, BlockMusicInput, 1, 4), 0x33);
+    EXPECT_TRUE(std::ranges::equal(RecordBytes(weighed), RecordBytes(expected)));
+    const DropoutVerdict v = WeighDropout(loaded, loaded, weighed, loaded);
+    EXPECT_EQ(v.changes, 1);
+    EXPECT_EQ(v.unapplied, 1);
+
+    // The user changed the unit after the view: the user's bytes stand.
+    Fill(Unit(editor, BlockOutput, 6, OutputMainUnit), 0x44);
+    const PresetImage kept = WithoutViewSettled(editor, view);
+    EXPECT_TRUE(std::ranges::equal(RecordBytes(kept), RecordBytes(editor)));
+}
+
 namespace {
 
 class EditorImageTest : public PresetDataTest {};

@@ -187,11 +187,8 @@ TEST_F(DropoutEdits, EveryEditOfASilentModuleReachesTheProcessorOrIsCountedToThe
                   << ", reached " << reached[BeforeFailure] << "/" << reached[AfterFailure] << "/"
                   << reached[Offline] << ", told not applied " << told << std::endl;
 
-        // Every edit reaches the processor or is counted in what the user is told. (The count
-        // may hold one more: the view itself sets a unit of output 7 after a read-back, which
-        // the processor does not hold either.)
-        EXPECT_GE(reachedAll + told, total) << boxes.texts().join(" | ").toStdString();
-        EXPECT_LE(told, total + 1);
+        // Every edit reaches the processor or is counted in what the user is told.
+        EXPECT_EQ(reachedAll + told, total) << boxes.texts().join(" | ").toStdString();
         // After a lost link the editor and the processor agree.
         if (failed())
             EXPECT_EQ(std::memcmp(&editor.outputs, &after.current.outputs, sizeof editor.outputs),
@@ -202,7 +199,7 @@ TEST_F(DropoutEdits, EveryEditOfASilentModuleReachesTheProcessorOrIsCountedToThe
         } else {
             // The processor's other settings stand; none of the edits were applied.
             EXPECT_EQ(after.current.outputs[5].level.get(), 300 + 11 * 5);
-            EXPECT_GE(told, total);
+            EXPECT_EQ(told, total);
         }
     }
 }
