@@ -70,8 +70,10 @@ void AddViewSettled(ViewSettled& settled, const PresetImage& before, const Prese
         const long long units = static_cast<long long>(b.size() / UnitSize);
         for (long long u = 0; u < units; ++u) {
             if (Equal(UnitOf(b, u), UnitOf(a, u))) continue;
-            if (!Equal(UnitOf(kb, u), UnitOf(ka, u))) continue;
-            std::ranges::copy(UnitOf(b, u), UnitOf(kb, u).begin());
+            // Written over the view's own earlier write: the bytes before that one stand.
+            const bool overOwn =
+                !Equal(UnitOf(kb, u), UnitOf(ka, u)) && Equal(UnitOf(b, u), UnitOf(ka, u));
+            if (!overOwn) std::ranges::copy(UnitOf(b, u), UnitOf(kb, u).begin());
             std::ranges::copy(UnitOf(a, u), UnitOf(ka, u).begin());
         }
     });

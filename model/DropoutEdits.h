@@ -42,7 +42,8 @@ DropoutVerdict WeighDropout(const PresetImage& confirmed, const PresetImage& loa
 // What the view itself writes into the editor while a read-back settles it, before the preset
 // arrives: the settings read gives each output the speaker type of its channel, which the
 // preset's own bytes then replace. Such a write is nobody's change. Kept unit by unit: the unit
-// before the view wrote it and as the view left it; a unit already kept keeps its first bytes.
+// before the view wrote it and as the view left it last (a write over the view's own earlier one
+// keeps the bytes from before that).
 struct ViewSettled {
     PresetImage before{};
     PresetImage after{};
