@@ -174,6 +174,12 @@ int CKTVCommand::CheckFrame(std::span<const std::uint8_t> frame) {
     switch (reply.reply) {
         case ReplyAcknowledge:
             CompleteLongRequest(1);
+            {
+                // Only one request is on the wire: the acknowledgement is the head's.
+                std::lock_guard lock(QueueLock());
+                if (const CSendData* head = m_queue.GetHead())
+                    m_confirmed.NoteAcknowledged(head->Frame());
+            }
             PopHead();
             return 1;
         case ReplyResend:

@@ -24,6 +24,7 @@
 // and the model freely; the user-interface thread must service it while it waits for the worker
 // (platform::waitServicingSends).
 #include "link/SendDataQueue.h"
+#include "model/ConfirmedImage.h"
 #include "model/SendData.h"
 #include "platform/Window.h"
 
@@ -144,6 +145,10 @@ public:
     int GetMode() const { return m_mode.load(); }
     void SetMode(int mode) { m_mode.store(mode); }
 
+    // The processor's current preset as its answers vouch for it: the engine takes in every write
+    // the processor acknowledges; the view resets it after a read-back (see its header).
+    CConfirmedImage& Confirmed() { return m_confirmed; }
+
     // The last valid frame's reply command, slot, block type, channel, unit and payload count
     // (its payload is not kept: the span is empty).
     ReplyFrame LastReply() const;
@@ -174,6 +179,7 @@ private:
     void Send(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
     CSendDataQueue m_queue;
+    CConfirmedImage m_confirmed;
 
     mutable std::mutex m_rxMutex;
     Receiver m_rx;

@@ -82,6 +82,17 @@ void CKTV_Data::WriteAllToImage() {
     for (int j = 0; j < m_outRoute.GetSize(); ++j) m_outRoute.GetAt(j)->WriteAllToImage();
 }
 
+PresetImage CKTV_Data::EditorImage() {
+    // Under one hold of the mutex, so the scan never packs from the editor's image meanwhile. The
+    // names written here were accepted when they were typed, so no writer has anything to say.
+    Guard lock(ModelMutex());
+    const PresetImage kept = CurrentImage;
+    WriteAllToImage();
+    const PresetImage editor = CurrentImage;
+    CurrentImage = kept;
+    return editor;
+}
+
 void CKTV_Data::ClearAllChanges(int value) {
     Guard lock(ModelMutex());
     ClearChannelMarks();

@@ -72,6 +72,9 @@ public:
     void LoadFromImage(const PresetImage& image, int mode);
     // Every channel into CurrentImage through its own whole-channel writer; builds no frame.
     void WriteAllToImage();
+    // The preset as the editor holds it: CurrentImage with every channel written over it, edits
+    // made offline included. CurrentImage itself is left as it was.
+    PresetImage EditorImage();
     // ClearChanges(0) on every channel, PendingSystemUnit5 := value, PendingSystemUnit2 := 0.
     // The view calls it when a link opens or closes, so a frequency run still under way is ended
     // too (its device frequency takes the target, unmarked): its remaining frames would otherwise

@@ -39,3 +39,15 @@ int CCutTransfers::OnLinkClosed() {
     m_toTell = memory;
     return memory;
 }
+
+void CCutTransfers::NoteDropout(const PresetImage& confirmed) {
+    if (!m_dropout) m_dropout = Dropout{confirmed, m_loaded, {}};
+}
+
+void CCutTransfers::NoteViewSettled(const PresetImage& before, const PresetImage& after) {
+    if (m_dropout) AddViewSettled(m_dropout->settled, before, after);
+}
+
+std::optional<CCutTransfers::Dropout> CCutTransfers::TakeDropout() {
+    return std::exchange(m_dropout, std::nullopt);
+}

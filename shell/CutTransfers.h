@@ -9,11 +9,20 @@
 //   user is still to be told of it.
 // - A read-back fills the current image block by block. Cut part way, the window's preset is
 //   partly the processor's: it stays incomplete until a full read-back or a loaded preset file.
+// - The editor's changes the processor had not confirmed when the link was lost (and those made
+//   while it is away) are not dropped with the link: what the processor was known to hold then is
+//   kept until the next read-back of the preset, which weighs it against what the processor holds
+//   on its return (model/DropoutEdits.h). A loss while one is kept keeps the first: the processor
+//   had confirmed nothing since.
 //
 // The view owns one and shows what it says. User-interface thread only.
+#include "model/DataDefine.h"
+#include "model/DropoutEdits.h"
 #include "shell/UnfinishedStores.h"
 
 #include <QString>
+
+#include <optional>
 
 class CCutTransfers {
 public:
@@ -46,6 +55,24 @@ public:
     void NotePresetReplaced() { m_imageIncomplete = false; }
     bool ImageIncomplete() const { return m_imageIncomplete; }
 
+    // ---- edits across a lost link ----
+    // A read-back has put its preset in the editor, which writes it as `loaded`.
+    void NoteEditorLoaded(const PresetImage& loaded) { m_loaded = loaded; }
+    // The link was lost (the user did not close it); `confirmed` is what the processor was known
+    // to hold.
+    void NoteDropout(const PresetImage& confirmed);
+    bool DropoutPending() const { return m_dropout.has_value(); }
+    struct Dropout {
+        PresetImage confirmed;  // what the processor held when the link was lost
+        PresetImage loaded;     // the editor's preset as the read-back before had left it
+        ViewSettled settled;    // what the view wrote itself into the editor since
+    };
+    // While a loss is kept: the view settled the editor from `before` to `after` by itself (a
+    // settings read of the reconnect's read-back).
+    void NoteViewSettled(const PresetImage& before, const PresetImage& after);
+    // What was kept; nothing is kept afterwards.
+    std::optional<Dropout> TakeDropout();
+
     // The link has closed: a store or read-back under way is cut. Returns the memory whose store
     // was cut (0 none).
     int OnLinkClosed();
@@ -57,4 +84,6 @@ private:
     int m_toTell = 0;
     bool m_readBackPending = false;
     bool m_imageIncomplete = false;
+    PresetImage m_loaded{};
+    std::optional<Dropout> m_dropout;
 };

@@ -43,6 +43,7 @@
 #include "link/UpgradeViewOps.h"
 #include "link/UsbPathList.h"
 #include "link/ViewQueueOps.h"
+#include "model/DropoutEdits.h"
 #include "panels/InPutDlg.h"
 #include "panels/LinkBookkeeping.h"
 #include "panels/OutputPanelHost.h"
@@ -605,6 +606,17 @@ private:
     // Before a preset file is saved: while the window's preset is incomplete, asks whether to
     // save it all the same. True to go on.
     bool ConfirmSaveOfIncompleteImage();
+    // The link is lost, not closed by the user: what the processor was known to hold is kept, so
+    // that the editor's changes it had not confirmed outlive the link.
+    void NoteDropout();
+    // A read-back of the current preset after a lost link: `image` (the read-back) becomes the
+    // preset the editor is to take (its own when the processor came back as it was). False, and
+    // nothing changed, when no lost link is waiting.
+    bool TakeDropoutEdits(PresetImage& image, DropoutVerdict& verdict);
+    // Once the editor holds its own preset again: the blocks the processor does not hold yet go
+    // out; or, when the processor came back with other settings, the user is told how many
+    // changes were not applied (the box comes last: the view may be gone when it returns).
+    void FinishDropoutEdits(const DropoutVerdict& verdict);
 
     // The document and its preset data set, bound once at construction: the I/O worker's change
     // scan reads the pointer without a lock.

@@ -10,14 +10,22 @@
 //   window says so, and saving the preset to a file asks first, until a full read-back (or a
 //   loaded preset file) replaces the whole preset.
 //
+// - Edits the link cut off: the changes the processor had not confirmed when the link was lost,
+//   and those made while it was away, are weighed against what the processor holds when the
+//   link is back. Came back as it was, it is sent them and the editor keeps them; came back with
+//   other settings, its settings stand and the user is told how many changes were not applied.
+//
 // CCutTransfers keeps what was cut; this file shows it.
 #include "shell/LTM372View.h"
 
 #include "model/Globals.h"
+#include "model/KTV_Data.h"
 #include "model/ParameterImage.h"
 #include "model/TextFields.h"
 #include "shell/LoadSaveDlg.h"
 #include "shell/MessageBox.h"
+
+#include "platform/Resources.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -37,6 +45,9 @@ QString TrimmedMemoryName(int memory) {
     const PresetImage* image = PresetMemory(memory);
     return image ? BytesToTrimmedString(image->name, static_cast<int>(PresetNameSize)) : QString();
 }
+
+// "The device came back with other settings: %1 of your changes were not applied."
+constexpr int kUnappliedEditsText = 6400;
 
 bool IsMemory(int memory) {
     return memory >= 1 && memory <= PresetMemoryCount;
@@ -120,4 +131,37 @@ bool CLTM372View::ConfirmSaveOfIncompleteImage() {
         QStringLiteral("The read-back from the device did not finish: part of this preset is "
                        "not the device's.\nSave it anyway?"));
     return ShowMessageBox(nullptr, question, QString(), MB_YESNO, 0, PromptingCode()) == IDYES;
+}
+
+// ---- edits across a lost link -----------------------------------------------------------------
+
+void CLTM372View::NoteDropout() {
+    if (const std::optional<PresetImage> known = m_KTVCommand.Confirmed().Known())
+        m_cut.NoteDropout(*known);
+}
+
+bool CLTM372View::TakeDropoutEdits(PresetImage& image, DropoutVerdict& verdict) {
+    const std::optional<CCutTransfers::Dropout> kept = m_cut.TakeDropout();
+    if (!kept) return false;
+    // What the view wrote by itself while the read-back settled the editor is nobody's change.
+    const PresetImage editor = WithoutViewSettled(m_pKTVData->EditorImage(), kept->settled);
+    verdict = WeighDropout(kept->confirmed, kept->loaded, editor, image);
+    if (verdict.unchanged) image = editor;
+    return true;
+}
+
+void CLTM372View::FinishDropoutEdits(const DropoutVerdict& verdict) {
+    if (verdict.unchanged) {
+        // Each block whole, as the panels send one: the channel off while its block changes.
+        for (const auto& [type, channel] : verdict.differing) {
+            if (type == BlockMusicInput) m_Bulk.SendMusicInputBlock(channel);
+            if (type == BlockOutput) m_Bulk.SendOutputBlock(channel);
+        }
+        return;
+    }
+    if (verdict.unapplied == 0) return;
+    const QString text = Resources::global()
+                             .string(kUnappliedEditsText, languageFor(ChineseUi != 0))
+                             .arg(verdict.unapplied);
+    ShowMessageBox(nullptr, text, QString(), MB_OK, 0, PromptingCode());
 }

@@ -106,6 +106,12 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
         ModelLock lock(ModelMutex());
         image = CurrentImage;
     }
+    // What the processor holds from now on, whatever the editor then shows.
+    m_KTVCommand.Confirmed().Reset(image);
+    // After a lost link the editor may keep its own preset (see LTM372ViewCutTransfers.cpp).
+    const PresetImage readBack = image;
+    DropoutVerdict dropout;
+    const bool weighed = slot == 0 && TakeDropoutEdits(image, dropout);
     m_pKTVData->LoadFromImage(image, slot);
     PresetEdited = 0;
     RefreshPanels();
@@ -122,6 +128,12 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     qInfo("kq715-tuner: processor online, memory %d read back", slot);
     ChannelSelection.Reset();
     update();
+    // What the editor holds now is its read-back, as it writes it (the view's settling above
+    // included); a change after a lost link is told from this.
+    const PresetImage loaded = m_pKTVData->EditorImage();
+    m_cut.NoteEditorLoaded(weighed && dropout.unchanged ? AsIfReadBack(loaded, dropout, readBack)
+                                                        : loaded);
+    FinishDropoutEdits(dropout);
 }
 
 void CLTM372View::OnDeviceMemoriesRead() {
@@ -131,6 +143,10 @@ void CLTM372View::OnDeviceMemoriesRead() {
 }
 
 void CLTM372View::OnDeviceSettingsRead(int which) {
+    // A loss kept for the read-back's weighing: the editor's outputs are about to take their
+    // channels' speaker types, which is the view's doing, not the user's.
+    const bool dropoutKept = m_cut.DropoutPending();
+    const PresetImage beforeSettle = dropoutKept ? m_pKTVData->EditorImage() : PresetImage{};
     int inputMode = 0;
     int inputPage = 0;
     int inputSource = 0;
@@ -179,6 +195,7 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
     SelectedInputMode = inputMode;
     SelectedInputPage = inputPage;
     SetInputMode(inputMode, 0);
+    if (dropoutKept) m_cut.NoteViewSettled(beforeSettle, m_pKTVData->EditorImage());
     // The current preset's name goes back to the processor.
     m_KTVCommand.Enqueue(BuildSystemWriteFrame(0, 0));
 }

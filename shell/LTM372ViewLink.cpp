@@ -281,6 +281,7 @@ void CLTM372View::OnLinkFailed() {
     const int lostType = LinkType;
     // The processor answered and failed part way through its read-back.
     const bool partWay = m_cut.ReadBackPending();
+    if (!firmware) NoteDropout();
     CloseByLinkType();
     m_KTVCommand.ClearQueue();
 
@@ -366,6 +367,8 @@ void CLTM372View::OnWifiResetResult(int result) {
 // ---- closing ----------------------------------------------------------------------------------
 
 void CLTM372View::CloseByLinkType() {
+    // The next link's read-back says again what the processor holds.
+    m_KTVCommand.Confirmed().Forget();
     switch (LinkType.load()) {
         case 1:
         case 2:
@@ -429,6 +432,8 @@ int CLTM372View::CloseLink(int linkType) {
 int CLTM372View::CloseLinkOnRemoval() {
     if (m_bConnected) {
         StopIoWorker(1);
+        // A pulled cable loses the link as a silent module does.
+        if (!FirmwareMode) NoteDropout();
         CloseByLinkType();
         if (FirmwareMode) ShowFirmwareCutMessage();
     }

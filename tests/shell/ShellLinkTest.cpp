@@ -117,13 +117,16 @@ TEST_F(ViewLink, LostUsbLinkShowsTheMessageAndComesBackWithTheDevice) {
     ASSERT_TRUE(key.open(CLTM372View::UsbPathKey));
     EXPECT_FALSE(key.hasValue(device.path()));
 
-    // An edit made while the link is down is not sent later.
+    // An edit made while the link is down reaches the processor that came back as it was, and
+    // the editor keeps it; the loss is the only thing the user is told.
     view->GetData()->GetOutput(3)->SetLevel(99);
     QTest::qWait(100);        // unplugged long enough for the view to see it gone
     device.setPresent(true);  // plugged in again: the view finds it and starts over
     ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(LinkType.load(), 1);
-    EXPECT_NE(simulator.state().current.outputs[3].level.get(), 99);
+    EXPECT_TRUE(waitUntil([&] { return simulator.state().current.outputs[3].level.get() == 99; }));
+    EXPECT_EQ(view->GetData()->GetOutput(3)->GetLevel(), 99);
+    EXPECT_EQ(boxes.texts(), QStringList{"Connection failure!"});
 }
 
 TEST_F(ViewLink, LostNetworkLinkComesBackThroughTheWatchdog) {

@@ -1,0 +1,53 @@
+#include "model/ConfirmedImage.h"
+
+#include "model/DeviceFrame.h"
+#include "model/ParameterImage.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+}  // namespace
+
+void CConfirmedImage::Reset(const PresetImage& image) {
+    Guard lock(ModelMutex());
+    m_image = image;
+    m_known = true;
+}
+
+void CConfirmedImage::Forget() {
+    Guard lock(ModelMutex());
+    m_known = false;
+}
+
+void CConfirmedImage::NoteAcknowledged(std::span<const std::uint8_t> frame) {
+    if (frame.size() < FrameOverhead) return;
+    const FrameHeaderRecord* header = reinterpret_cast<const FrameHeaderRecord*>(frame.data());
+    if (header->command != FrameCommandWrite || header->slot != 0) return;
+    const std::size_t count = frame[12] | (static_cast<std::size_t>(frame[13]) << 8);
+    if (count == 0 || FrameHeaderSize + count + 2 > frame.size()) return;
+    const auto payload = frame.subspan(FrameHeaderSize, count);
+
+    Guard lock(ModelMutex());
+    if (!m_known) return;
+    // Taken in as the processor takes it: a unit's 8 bytes at its place, a longer payload from
+    // the start of the block.
+    const std::span<std::uint8_t> block =
+        ImageBlockBytes(m_image, header->blockType, header->channel);
+    if (block.empty()) return;
+    if (count == UnitSize) {
+        const std::span<std::uint8_t> unit = UnitOf(block, header->unit);
+        if (!unit.empty()) std::copy(payload.begin(), payload.end(), unit.begin());
+    } else if (count <= block.size()) {
+        std::copy(payload.begin(), payload.end(), block.begin());
+    }
+}
+
+std::optional<PresetImage> CConfirmedImage::Known() const {
+    Guard lock(ModelMutex());
+    if (!m_known) return std::nullopt;
+    return m_image;
+}
