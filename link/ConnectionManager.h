@@ -34,8 +34,11 @@
 //
 // clang-format off
 // States and transitions (State). "Waiting or Settling": Settling while the settle time of an
-// update runs, Waiting after it; in both no link is open, no connect runs, and the pace timer
-// will make the next attempt. An event not listed for a state leaves it as it is.
+// update runs, Waiting after it; in both no connect runs and the pace timer will make the next
+// attempt. A link may still be in use there, one the manager holds no state for: the update
+// dialog's own, and the updated link itself from FirmwareUpdated (which comes from Open too)
+// until the update closes it; the pace holds its attempts while one is (Host::LinkInUse). An
+// event not listed for a state leaves it as it is.
 //
 //   from                 event                                               to
 //   Idle, Waiting,       ConnectNetwork: the user, the watchdog, the update  Connecting
@@ -46,6 +49,9 @@
 //                          connect under way
 //   Idle, Waiting,       ConnectNetwork cannot begin: the PC is off the      Waiting or Settling
 //     Settling             module's subnet (a failure, reported once)
+//   Connecting           ConnectNetwork: the user's replacing connect cannot Waiting or Settling
+//                          begin, off the subnet (the connect under way has
+//                          ended; a failure, reported once)
 //   Idle, Waiting,       NoteLinkOpened: the user's link, a connect's, or    Open
 //     Settling,            the USB processor the program opened by itself
 //     Connecting           (at the start, on its arrival, at the pace); a
@@ -53,13 +59,16 @@
 //   Connecting           completion: connected, nothing else open            Open
 //                          (Host::StartLink)
 //   Connecting           completion: failed (reported once per outage)       Waiting or Settling
-//   Connecting           completion for the update, or a connection nobody   Waiting or Settling
-//                          wants; the connect cancelled or replaced            while the pace runs,
-//                                                                              else Idle
+//   Connecting           completion for the update, or while a link the      Waiting or Settling
+//                          manager was not told of is in use (a connection   while the pace runs
+//                          made is closed); the update's connect given up    (a quiet attempt's
+//                          (CancelUpdateConnect)                             end runs it), else
+//                                                                            Idle
 //   Open                 NoteLinkClosed                                      Idle
 //   Open, Idle           LinkLost (reported once per outage)                 Waiting or Settling
-//   Idle, Open, Waiting, FirmwareUpdated (the update's link is closed next)  Settling
-//     Settling
+//   Idle, Open, Waiting, FirmwareUpdated (the updated link, open or not,     Settling
+//     Settling             is closed next: from Settling, NoteLinkClosed
+//                          leaves it be)
 //   Waiting, Settling    pace timer: USB reopened                            Open
 //   Waiting, Settling    pace timer: network connect begun                   Connecting
 //   Waiting, Settling    pace timer: held (the settle time, a link in use,   Waiting or Settling

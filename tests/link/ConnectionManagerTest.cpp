@@ -534,6 +534,86 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
                  socket.SetReachable(1);
              }
          }},
+        {"the user's connect that replaces one under way cannot begin off the subnet",
+         [&] {
+             for (const bool settling : {false, true}) {
+                 SCOPED_TRACE(settling ? "settling" : "waiting");
+                 LinkTiming t = HeldPace(timing);
+                 t.firmwareSettleMs = 100'000'000;
+                 Row r(socket, t);
+                 if (settling)
+                     r.m.FirmwareUpdated(LinkKind::Network);
+                 else
+                     r.m.LinkLost(LinkKind::Network, false);
+                 const State resting = settling ? State::Settling : State::Waiting;
+                 // The way back's connect is under way: pinging, or waiting out the settle time.
+                 fake->holdPingMs = 60000;
+                 const int pings = fake->pings;
+                 const unsigned quiet =
+                     r.m.ConnectNetwork(settling ? Asker::Watchdog : Asker::Quiet);
+                 ASSERT_NE(quiet, 0u);
+                 EXPECT_EQ(r.m.GetState(), State::Connecting);
+                 if (!settling) {
+                     ASSERT_TRUE(QTest::qWaitFor([&] { return fake->pings > pings; }));
+                 }
+                 // The user presses Connect (taking over, as the view does) with the PC moved
+                 // off the module's subnet.
+                 fake->setAdapters({adapter("10.0.0.2", "255.255.255.0")});
+                 r.m.UserTakesOver();
+                 EXPECT_EQ(r.m.GetState(), State::Connecting);
+                 EXPECT_EQ(r.m.ConnectNetwork(Asker::User), 0u);
+                 EXPECT_EQ(r.m.GetState(), resting);
+                 EXPECT_FALSE(r.m.IsConnecting());
+                 EXPECT_EQ(fake->pingsCancelled, settling ? 0 : 1);
+                 EXPECT_EQ(r.side.failuresReported, 1);
+                 EXPECT_GT(r.m.NextAttemptAtMs(), 0) << "nothing tries again";
+                 fake->holdPingMs = 0;
+                 QTest::qWait(20);
+                 EXPECT_FALSE(r.m.OnConnectDone(quiet).has_value());
+                 EXPECT_EQ(r.m.GetState(), resting);
+                 EXPECT_TRUE(r.side.started.empty());
+                 fake->setAdapters({adapter("127.0.0.1", "255.0.0.0")});
+                 fake->pingsCancelled = 0;
+             }
+         }},
+        {"an update over the open link settles while that link is still in use",
+         [&] {
+             for (const bool closedAtOnce : {true, false}) {
+                 SCOPED_TRACE(closedAtOnce ? "closed while settling" : "held past the settle");
+                 LinkTiming t = timing;
+                 t.firmwareSettleMs = 3000;
+                 t.quietReconnectMs = 1000;
+                 Row r(socket, t);
+                 r.side.usbPresent = true;
+                 ASSERT_TRUE(r.m.OpenUsbAtStart());
+                 EXPECT_EQ(r.m.GetState(), State::Open);
+                 const double updatedAt = platform::Clock::nowMs();
+                 r.m.FirmwareUpdated(LinkKind::Usb);
+                 EXPECT_EQ(r.m.GetState(), State::Settling) << "from Open";
+                 if (!closedAtOnce) {
+                     // The updated link stays in use past the settle time and three paces: the
+                     // way back waits for it, and opens nothing meanwhile.
+                     ASSERT_TRUE(QTest::qWaitFor(
+                         [&] {
+                             return platform::Clock::nowMs() >
+                                    updatedAt + t.firmwareSettleMs + 3 * t.quietReconnectMs;
+                         },
+                         10000));
+                     EXPECT_EQ(r.m.GetState(), State::Waiting);
+                     EXPECT_EQ(r.side.usbOpenPaths.size(), 1u) << "opened over a link in use";
+                 }
+                 // The update closes the link it ran over: the way back goes on.
+                 r.side.linkOpen = false;
+                 r.m.NoteLinkClosed();
+                 EXPECT_EQ(r.m.GetState(), closedAtOnce ? State::Settling : State::Waiting);
+                 EXPECT_GT(r.m.NextAttemptAtMs(), 0);
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return r.side.started.size() == 2; }, 10000));
+                 EXPECT_EQ(r.side.started[1], std::make_pair(LinkKind::Usb, false));
+                 EXPECT_EQ(r.m.GetState(), State::Open);
+                 for (std::size_t i = 1; i < r.side.usbOpenAtMs.size(); ++i)
+                     EXPECT_GE(r.side.usbOpenAtMs[i], updatedAt + t.firmwareSettleMs);
+             }
+         }},
         {"a connect that had connected and is then ended closes its connection",
          [&] {
              enum class End { UpdateGivesUp, UserReplaces, Exit };
