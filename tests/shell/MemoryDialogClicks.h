@@ -1,9 +1,11 @@
 #pragma once
 // The memory dialog clicked as the user clicks it: through its window, so that what holds the
-// main window (and a transfer's hold of every window) sees the press where the user's would arrive.
+// main window (and a transfer's hold of every window) sees the press where the user's would arrive;
+// and the name boxes a store brings up, counted.
 #include "tests/shell/ShellTestSupport.h"
 
 #include "controls/skin/BitButton.h"
+#include "dialogs/SaveDlg.h"
 #include "shell/LoadSaveDlg.h"
 
 #include <QTest>
@@ -26,5 +28,19 @@ inline void CloseMemoryDialog(CLoadSaveDlg* dlg) {
     QTest::mousePress(dlg->windowHandle(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(dlg->windowHandle(), Qt::LeftButton, {}, at);
 }
+
+// Counts the name boxes that come up.
+class NameBoxCount : public QObject {
+public:
+    NameBoxCount() { qApp->installEventFilter(this); }
+    ~NameBoxCount() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<CSaveDlg*>(watched)) ++shown;
+        return false;
+    }
+};
 
 }  // namespace shelltest

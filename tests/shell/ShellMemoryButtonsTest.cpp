@@ -26,20 +26,6 @@ using namespace shelltest;
 
 namespace {
 
-// Counts the name boxes that come up.
-class NameBoxCount : public QObject {
-public:
-    NameBoxCount() { qApp->installEventFilter(this); }
-    ~NameBoxCount() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && qobject_cast<CSaveDlg*>(watched)) ++shown;
-        return false;
-    }
-};
-
 class MemoryButtons : public SimAppFixture {
 protected:
     QWidget* ViewButton(int id) const { return view->child(id); }

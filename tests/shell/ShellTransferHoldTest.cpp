@@ -3,7 +3,9 @@
 // seconds. Whichever window was open then (the memory dialog in either mode, its name box, the
 // machine-preset grid, the main window), what the user does in it through mouse and keys stores,
 // recalls or edits nothing until the read-back has ended; afterwards the editor shows what the
-// processor has, and a store writes to the memory what the editor showed at the click.
+// processor has, and a store writes to the memory what the editor showed at the click. And the
+// hold itself, where nothing else holds: input into a window the read-back's disabling leaves
+// alone reaches nothing of it.
 #include "tests/shell/MemoryDialogClicks.h"
 #include "tests/shell/SimAppFixture.h"
 
@@ -74,6 +76,10 @@ protected:
             if (r.intact && r.command == FrameCommandRead && r.blockType == BlockSystem &&
                 r.channel == StatusPollCommand)
                 ++m_polls;
+            // A block written (an edit, a store's memory): the read-back's own system marks
+            // are not counted, a memory's name is checked in the memories themselves.
+            if (r.intact && r.command == FrameCommandWrite && r.blockType != BlockSystem)
+                ++m_writes;
         });
     }
     void TearDown() override {
@@ -153,6 +159,7 @@ protected:
     }
 
     std::atomic<int> m_polls{0};
+    std::atomic<int> m_writes{0};  // block writes the processor took
 };
 
 }  // namespace
@@ -279,6 +286,240 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
         if (c.row != Row::StoreClick) {
             for (int m = 0; m < sim::SimMemoryCount; ++m)
                 EXPECT_TRUE(SameBlocks(s.memories[m], fresh.memories[m])) << "memory " << m + 1;
+        }
+    }
+}
+
+// ---- the hold itself: windows the view's disabling leaves alone ---------------------------------
+
+namespace {
+
+// A widget of any window clicked (or double-clicked) through that window, where the user's hand
+// would arrive.
+void ClickThrough(QWidget* w, Qt::MouseButton button = Qt::LeftButton, bool twice = false) {
+    QWidget* top = w->window();
+    const QPoint at = w->mapTo(top, QPoint(w->width() / 2, w->height() / 2));
+    QTest::mouseMove(top->windowHandle(), at);
+    if (twice) {
+        QTest::mouseDClick(top->windowHandle(), button, {}, at);
+    } else {
+        QTest::mousePress(top->windowHandle(), button, {}, at);
+        QTest::mouseRelease(top->windowHandle(), button, {}, at);
+    }
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The grid's cell of a memory's name, clicked through the grid's window.
+void ClickGridCell(CProgramDlg* grid, int memory, bool twice = false) {
+    CComboGridCtrl& cells = grid->Grid();
+    platform::CRect r;
+    cells.GetCellRect(memory, 1, &r);
+    const QPoint at = cells.mapTo(grid, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    QTest::mouseMove(grid->windowHandle(), at);
+    if (twice) {
+        QTest::mouseDClick(grid->windowHandle(), Qt::LeftButton, {}, at);
+    } else {
+        QTest::mousePress(grid->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(grid->windowHandle(), Qt::LeftButton, {}, at);
+    }
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+
+// The windows a read-back's disabling of its owner does not cover: the memory dialog and the
+// preset grid (windows of their own, owned by no window) while the reconnect's read-back disables
+// the main window, and the main window's Recall and Store (which the memory dialog lets through)
+// while a recall from the dialog disables only the dialog. Nothing reaches them but the hold:
+// each input goes nowhere (no box, no name box, the window as it was, nothing written), and
+// brings "Data transmission" forward; once the read-back has ended, the same input does its work.
+TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBackEnds) {
+    struct Input {
+        const char* what;
+        std::function<void()> act;
+        // After the read-back: true once the input has done its work.
+        std::function<bool()> worked;
+        bool click = true;  // a click brings "Data transmission" forward, a key goes nowhere
+    };
+    enum class Window { MemoryDialogRecall, MemoryDialogStore, PresetGrid, MainWindowOverRecall };
+    struct Case {
+        const char* window;
+        Window row;
+    };
+    const Case cases[] = {
+        {"memory dialog, recall (the reconnect's read-back)", Window::MemoryDialogRecall},
+        {"memory dialog, store (the reconnect's read-back)", Window::MemoryDialogStore},
+        {"preset grid (the reconnect's read-back)", Window::PresetGrid},
+        {"main window's Store over the memory dialog (a recall's read-back)",
+         Window::MainWindowOverRecall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(WaitOnline());
+        MessageBoxWatcher boxes(platform::IDNO);
+        NameBoxCount names;
+
+        // Runs the inputs in `held` (the window of them active first) while the read-back runs,
+        // then, once it has ended, each again, and checks that it then does its work.
+        // readBackWrites: the read-back writes a unit of its own (a recall's name).
+        const auto heldThenWorks = [&](QWidget* held, const std::vector<Input>& inputs,
+                                       const std::function<void()>& unchanged,
+                                       bool readBackWrites = false) {
+            ASSERT_TRUE(TransferBusy && Progress()->isVisible());
+            const sim::SimDeviceState before = simulator.state();
+            const int writes = m_writes.load();
+            const std::size_t boxesBefore = boxes.boxes.size();
+            for (const Input& in : inputs) {
+                SCOPED_TRACE(in.what);
+                held->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(held));
+                in.act();
+                ASSERT_TRUE(TransferBusy) << "the read-back ended before the input was checked";
+                EXPECT_EQ(boxes.boxes.size(), boxesBefore)
+                    << "the input reached the window: " << boxes.texts().join(" | ").toStdString();
+                EXPECT_EQ(names.shown, 0) << "a name box came up";
+                if (in.click)
+                    EXPECT_EQ(QApplication::activeWindow(), Progress())
+                        << "\"Data transmission\" was not brought forward";
+                unchanged();
+            }
+            ASSERT_TRUE(Settle());
+            if (!readBackWrites)
+                EXPECT_EQ(m_writes.load(), writes)
+                    << "the processor was written during the read-back";
+            ExpectEditorIsTheProcessors();
+            unchanged();
+            for (const Input& in : inputs) {
+                SCOPED_TRACE(in.what);
+                held->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(held));
+                in.act();
+                EXPECT_TRUE(waitUntil(in.worked, 10000)) << "the input did nothing afterwards";
+                ASSERT_TRUE(WaitIdle());
+            }
+            // Asked to delete, the user said no; asked for a name, escaped.
+            const sim::SimDeviceState s = simulator.state();
+            for (int m = 0; m < sim::SimMemoryCount; ++m)
+                EXPECT_EQ(std::memcmp(&s.memories[m], &before.memories[m], sizeof(PresetImage)), 0)
+                    << "memory " << m + 1 << " was written";
+        };
+        // The question to delete memory m came up.
+        const auto askedToDelete = [&](int m) {
+            return [&boxes, m] {
+                return boxes.count(QStringLiteral("Are you delete No.%1 preset?").arg(m)) == 1;
+            };
+        };
+        const auto recalled = [this](int m) {
+            return [this, m] { return simulator.state().currentSlot == m && TransferBusy == 0; };
+        };
+
+        switch (c.row) {
+            case Window::MemoryDialogRecall:
+            case Window::MemoryDialogStore: {
+                const bool store = c.row == Window::MemoryDialogStore;
+                const int mode = store ? CLoadSaveDlg::ModeStore : CLoadSaveDlg::ModeRecall;
+                bool ran = false;
+                OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+                    ran = true;
+                    pump();
+                    ASSERT_TRUE(LoseAndBringBackSlow());
+                    std::vector<Input> inputs = {
+                        {"right click on memory 4 (delete)",
+                         [&] { ClickThrough(dlg->MemoryButton(4), Qt::RightButton); },
+                         askedToDelete(4)},
+                    };
+                    if (store)
+                        inputs.push_back({"click on memory 2 (store: the name box)",
+                                          [&] { ClickThrough(dlg->MemoryButton(2)); },
+                                          [&] {
+                                              return names.shown == 1 &&
+                                                     !qobject_cast<CSaveDlg*>(
+                                                         QApplication::activeModalWidget());
+                                          }});
+                    else
+                        inputs.push_back({"click on memory 3 (recall)",
+                                          [&] { ClickThrough(dlg->MemoryButton(3)); },
+                                          recalled(3)});
+                    inputs.push_back({"click on the close button",
+                                      [&] { ClickThrough(dlg->CloseButton()); },
+                                      [&] { return dlg->isEnded(); }});
+                    if (store)
+                        OnModal<CSaveDlg>([](CSaveDlg* box) {
+                            QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+                        });
+                    heldThenWorks(dlg, inputs, [&] {
+                        EXPECT_TRUE(dlg->isVisible() && !dlg->isEnded()) << "the dialog closed";
+                        EXPECT_EQ(dlg->GetMode(), mode);
+                    });
+                    if (!dlg->isEnded()) CloseMemoryDialog(dlg);
+                });
+                Click(view->child(store ? CLTM372View::IDC_STORE : CLTM372View::IDC_RECALL));
+                ASSERT_TRUE(waitUntil([&] { return ran && !OpenMemoryDialog; }));
+                break;
+            }
+            case Window::PresetGrid: {
+                bool ran = false;
+                OnModal<CProgramDlg>([&](CProgramDlg* grid) {
+                    ran = true;
+                    pump();
+                    // Memory 4's name is the grid's focus cell before the read-back begins.
+                    ClickGridCell(grid, 4);
+                    ASSERT_TRUE(LoseAndBringBackSlow());
+                    const std::vector<Input> inputs = {
+                        {"Delete on memory 4's name",
+                         [&] {
+                             QTest::keyClick(grid->windowHandle(), Qt::Key_Delete);
+                             pump();
+                         },
+                         askedToDelete(4), false},
+                        {"double click on memory 3 (load)", [&] { ClickGridCell(grid, 3, true); },
+                         recalled(3)},
+                        {"click on Quit", [&] { ClickThrough(grid->child(CProgramDlg::IdQuit)); },
+                         [&] { return grid->isEnded(); }},
+                    };
+                    heldThenWorks(grid, inputs, [&] {
+                        EXPECT_FALSE(grid->isEnded()) << "the grid closed";
+                        const CCellID focus = grid->Grid().GetFocusCell();
+                        EXPECT_EQ(focus.row, 4) << "the focus cell moved";
+                    });
+                    if (!grid->isEnded()) grid->endDialog(platform::IDCANCEL);
+                });
+                view->OnLoadMachinePreset();
+                ASSERT_TRUE(ran);
+                break;
+            }
+            case Window::MainWindowOverRecall: {
+                bool ran = false;
+                OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+                    ran = true;
+                    const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(
+                        dlg, CloseMemoryDialog);
+                    pump();
+                    // A recall of memory 2, each block read answered late.
+                    for (const int block : {BlockMusicInput, BlockOutput})
+                        simulator.addFault({sim::SimFault::SlowReply, -1, 0, 300, block, -1});
+                    ClickMemory(dlg, 2);
+                    ASSERT_TRUE(waitUntil([&] { return TransferBusy && Progress()->isVisible(); }));
+                    ASSERT_TRUE(view->isEnabled()) << "the main window is no longer left alone";
+                    const std::vector<Input> inputs = {
+                        {"click on the main window's Store",
+                         [&] { ClickThrough(view->child(CLTM372View::IDC_STORE)); },
+                         [&] { return dlg->GetMode() == CLoadSaveDlg::ModeStore; }},
+                    };
+                    heldThenWorks(
+                        app->MainFrame(), inputs,
+                        [&] {
+                            EXPECT_EQ(dlg->GetMode(), CLoadSaveDlg::ModeRecall)
+                                << "the dialog turned to store";
+                        },
+                        true);
+                });
+                Click(view->child(CLTM372View::IDC_RECALL));
+                ASSERT_TRUE(waitUntil([&] { return ran && !OpenMemoryDialog; }));
+                break;
+            }
         }
     }
 }
