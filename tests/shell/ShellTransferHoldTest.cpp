@@ -370,15 +370,19 @@ TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBa
             ASSERT_TRUE(TransferBusy && Progress()->isVisible());
             const sim::SimDeviceState before = simulator.state();
             const int writes = m_writes.load();
-            const std::size_t boxesBefore = boxes.boxes.size();
             for (const Input& in : inputs) {
                 SCOPED_TRACE(in.what);
+                const std::size_t boxesBefore = boxes.boxes.size();
                 held->activateWindow();
                 ASSERT_TRUE(QTest::qWaitForWindowActive(held));
                 in.act();
                 ASSERT_TRUE(TransferBusy) << "the read-back ended before the input was checked";
                 EXPECT_EQ(boxes.boxes.size(), boxesBefore)
-                    << "the input reached the window: " << boxes.texts().join(" | ").toStdString();
+                    << "the input reached the window: "
+                    << boxes.texts()
+                           .mid(static_cast<qsizetype>(boxesBefore))
+                           .join(" | ")
+                           .toStdString();
                 EXPECT_EQ(names.shown, 0) << "a name box came up";
                 if (in.click)
                     EXPECT_EQ(QApplication::activeWindow(), Progress())
