@@ -22,6 +22,7 @@
 #include <QLineEdit>
 
 #include <memory>
+#include <optional>
 
 using namespace shelltest;
 
@@ -294,35 +295,28 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
 
 namespace {
 
-// A widget of any window clicked (or double-clicked) through that window, where the user's hand
-// would arrive.
-void ClickThrough(QWidget* w, Qt::MouseButton button = Qt::LeftButton, bool twice = false) {
-    QWidget* top = w->window();
-    const QPoint at = w->mapTo(top, QPoint(w->width() / 2, w->height() / 2));
-    QTest::mouseMove(top->windowHandle(), at);
+// A point of widget w clicked (or double-clicked) through w's window, where the user's hand would
+// arrive; the widget's centre unless given.
+void ClickThrough(QWidget* w, Qt::MouseButton button = Qt::LeftButton, bool twice = false,
+                  std::optional<QPoint> point = std::nullopt) {
+    QWindow* top = w->window()->windowHandle();
+    const QPoint at = w->mapTo(w->window(), point.value_or(w->rect().center()));
+    QTest::mouseMove(top, at);
     if (twice) {
-        QTest::mouseDClick(top->windowHandle(), button, {}, at);
+        QTest::mouseDClick(top, button, {}, at);
     } else {
-        QTest::mousePress(top->windowHandle(), button, {}, at);
-        QTest::mouseRelease(top->windowHandle(), button, {}, at);
+        QTest::mousePress(top, button, {}, at);
+        QTest::mouseRelease(top, button, {}, at);
     }
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // The grid's cell of a memory's name, clicked through the grid's window.
 void ClickGridCell(CProgramDlg* grid, int memory, bool twice = false) {
-    CComboGridCtrl& cells = grid->Grid();
     platform::CRect r;
-    cells.GetCellRect(memory, 1, &r);
-    const QPoint at = cells.mapTo(grid, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-    QTest::mouseMove(grid->windowHandle(), at);
-    if (twice) {
-        QTest::mouseDClick(grid->windowHandle(), Qt::LeftButton, {}, at);
-    } else {
-        QTest::mousePress(grid->windowHandle(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(grid->windowHandle(), Qt::LeftButton, {}, at);
-    }
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    grid->Grid().GetCellRect(memory, 1, &r);
+    ClickThrough(&grid->Grid(), Qt::LeftButton, twice,
+                 QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
 }
 
 }  // namespace
@@ -363,10 +357,8 @@ TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBa
 
         // Runs the inputs in `held` (the window of them active first) while the read-back runs,
         // then, once it has ended, each again, and checks that it then does its work.
-        // readBackWrites: the read-back writes a unit of its own (a recall's name).
         const auto heldThenWorks = [&](QWidget* held, const std::vector<Input>& inputs,
-                                       const std::function<void()>& unchanged,
-                                       bool readBackWrites = false) {
+                                       const std::function<void()>& unchanged) {
             ASSERT_TRUE(TransferBusy && Progress()->isVisible());
             const sim::SimDeviceState before = simulator.state();
             const int writes = m_writes.load();
@@ -390,9 +382,7 @@ TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBa
                 unchanged();
             }
             ASSERT_TRUE(Settle());
-            if (!readBackWrites)
-                EXPECT_EQ(m_writes.load(), writes)
-                    << "the processor was written during the read-back";
+            EXPECT_EQ(m_writes.load(), writes) << "the processor was written during the read-back";
             ExpectEditorIsTheProcessors();
             unchanged();
             for (const Input& in : inputs) {
@@ -512,13 +502,10 @@ TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBa
                          [&] { ClickThrough(view->child(CLTM372View::IDC_STORE)); },
                          [&] { return dlg->GetMode() == CLoadSaveDlg::ModeStore; }},
                     };
-                    heldThenWorks(
-                        app->MainFrame(), inputs,
-                        [&] {
-                            EXPECT_EQ(dlg->GetMode(), CLoadSaveDlg::ModeRecall)
-                                << "the dialog turned to store";
-                        },
-                        true);
+                    heldThenWorks(app->MainFrame(), inputs, [&] {
+                        EXPECT_EQ(dlg->GetMode(), CLoadSaveDlg::ModeRecall)
+                            << "the dialog turned to store";
+                    });
                 });
                 Click(view->child(CLTM372View::IDC_RECALL));
                 ASSERT_TRUE(waitUntil([&] { return ran && !OpenMemoryDialog; }));
