@@ -42,6 +42,21 @@ inline int lightnessRange(const QImage& image) {
     return hi - lo;
 }
 
+// Whether a control's picture is a blank box: one flat colour, or nothing inside its outline
+// that stands out (no lettering, no picture; a face's gradient changes too gently to count).
+// Empty when it is not.
+inline std::string blankness(const QImage& shot) {
+    constexpr int kOutline = 4;
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    if (lightnessRange(image) == 0) return "one flat colour";
+    const QImage inside =
+        image.copy(image.rect().adjusted(kOutline, kOutline, -kOutline, -kOutline));
+    const std::vector<bool> shapes = edges(inside, 3);
+    if (std::find(shapes.begin(), shapes.end(), true) == shapes.end())
+        return "no lettering or picture";
+    return {};
+}
+
 // What is wrong with the disabled look against the enabled one (both of the same control, same
 // size); empty when nothing is.
 inline std::string faults(const QImage& enabledShot, const QImage& disabledShot) {
