@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -48,6 +49,52 @@ QColor readableTextOn(const QList<QColor>& grounds) {
         worstBlack = std::min(worstBlack, contrastRatio(black, g));
     }
     return worstBlack > worstWhite ? black : white;
+}
+
+QImage dimmedFace(const QImage& face) {
+    if (face.isNull()) return face;
+    // How much of a pixel's own colour a dimmed pixel keeps beside its grey, and how far it is
+    // drawn towards the ground.
+    constexpr double kColourKept = 0.25;
+    constexpr double kTowardsGround = 0.5;
+    const QColor ground = Theme::current().ground;
+    QImage out = face.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb px = line[x];
+            const double grey = qGray(px);
+            const auto dim = [&](int channel, int groundChannel) {
+                const double kept = grey + (channel - grey) * kColourKept;
+                return static_cast<int>(
+                    std::lround(kept + (groundChannel - kept) * kTowardsGround));
+            };
+            line[x] = qRgba(dim(qRed(px), ground.red()), dim(qGreen(px), ground.green()),
+                            dim(qBlue(px), ground.blue()), qAlpha(px));
+        }
+    }
+    out.setDevicePixelRatio(face.devicePixelRatio());
+    return out;
+}
+
+QPixmap dimmedFace(const QPixmap& face) {
+    if (face.isNull()) return face;
+    QPixmap out = QPixmap::fromImage(dimmedFace(face.toImage()));
+    out.setDevicePixelRatio(face.devicePixelRatio());
+    return out;
+}
+
+void drawDimmed(QPainter& painter, const QRect& area, const std::function<void(QPainter&)>& draw) {
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage look(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    look.setDevicePixelRatio(ratio);
+    look.fill(Qt::transparent);
+    {
+        QPainter lookPainter(&look);
+        lookPainter.setFont(painter.font());
+        draw(lookPainter);
+    }
+    painter.drawImage(area.topLeft(), dimmedFace(look));
 }
 
 Theme Theme::fromManifest(const QByteArray& json) {

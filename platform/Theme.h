@@ -4,10 +4,15 @@
 // generated images). Dialogs give their plain controls this look; skinned controls draw their own
 // images, which skingen drew from the same theme.
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPalette>
+#include <QPixmap>
 #include <QString>
 
+#include <functional>
+
+class QPainter;
 class QWidget;
 
 namespace platform {
@@ -46,5 +51,15 @@ double contrastRatio(const QColor& a, const QColor& b);
 // White or black, whichever stands further from the least distant of the grounds given (white
 // for none).
 QColor readableTextOn(const QList<QColor>& grounds);
+
+// The disabled look of a skinned control whose skin gives it no disabled image: its enabled face,
+// lettering and pictures included, greyed and drawn half way towards the theme's ground. Every
+// shape keeps its outline and stays apart from what surrounds it, only with less contrast;
+// transparent pixels stay transparent.
+QImage dimmedFace(const QImage& face);
+QPixmap dimmedFace(const QPixmap& face);
+// Draws what `draw` paints (from the origin, at the painter's font and pixel ratio) into `area`
+// of the painter, dimmed as above.
+void drawDimmed(QPainter& painter, const QRect& area, const std::function<void(QPainter&)>& draw);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "controls/skin/ControlMessages.h"
 #include "model/Globals.h"
 #include "platform/Clock.h"
+#include "platform/Theme.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -236,32 +237,44 @@ void CBitButton::DrawItem(const DRAWITEMSTRUCT& dis) {
 
 void CBitButton::DrawButton(const DRAWITEMSTRUCT& dis) {
     QPainter& painter = *dis.hDC;
-    const bool disabled = (dis.itemState & ODS_DISABLED) != 0;
-    int bitmap = 0;
-    const QFont* font = nullptr;
-    COLORREF colour = 0;
-    if (disabled) {
-        bitmap = m_nCheck ? m_nDisabledChecked : m_nDisabledUnchecked;
-    } else {
-        const StateSet& set = m_nCheck ? m_alt : m_normal;
-        const int state = m_bHover ? (m_bPressed ? 2 : 1) : 0;
-        bitmap = (!m_bHover && m_bSelected) ? set.bitmap[3] : set.bitmap[state];
-        font = set.font[state];
-        colour = set.colour[state];
-    }
     painter.setBackgroundMode(Qt::TransparentMode);
+    const bool disabled = (dis.itemState & ODS_DISABLED) != 0;
+    const int disabledFace = m_nCheck ? m_nDisabledChecked : m_nDisabledUnchecked;
+    if (disabled && disabledFace != 0) {
+        const CRect client = TakeFaceSize(disabledFace, dis.rcItem);
+        DrawLook(painter, client, disabledFace, true, nullptr, 0);
+        return;
+    }
+    // A disabled button whose skin has no disabled face shows its resting look dimmed.
+    const StateSet& set = m_nCheck ? m_alt : m_normal;
+    const int state = (disabled || !m_bHover) ? 0 : (m_bPressed ? 2 : 1);
+    const int bitmap = (m_bSelected && state == 0) ? set.bitmap[3] : set.bitmap[state];
+    const CRect client = TakeFaceSize(bitmap, dis.rcItem);
+    if (!disabled) {
+        DrawLook(painter, client, bitmap, false, set.font[state], set.colour[state]);
+        return;
+    }
+    drawDimmed(painter, client.toQRect(), [&](QPainter& look) {
+        look.setBackgroundMode(Qt::TransparentMode);
+        const CRect origin(0, 0, client.Width(), client.Height());
+        DrawLook(look, origin, bitmap, false, set.font[0], set.colour[0]);
+    });
+}
 
-    CRect client = dis.rcItem;
+CRect CBitButton::TakeFaceSize(int bitmap, const CRect& item) {
     m_nShownBitmap = bitmap;
+    if (bitmap == 0 || !Res().hasImage(ImageType::Bitmap, bitmap)) return item;
+    // The button takes the size of its face; the face is stretched onto the button.
+    const QSize face = Res().bitmap(bitmap, languageFor(ChineseUi != 0)).size();
+    if (face != size()) resize(face);
+    return CRect::fromQRect(rect());
+}
+
+void CBitButton::DrawLook(QPainter& painter, const CRect& client, int bitmap, bool disabled,
+                          const QFont* font, COLORREF colour) {
     if (bitmap != 0) {
-        const QPixmap face = Res().bitmap(bitmap, languageFor(ChineseUi != 0));
-        if (Res().hasImage(ImageType::Bitmap, bitmap)) {
-            // The button takes the size of its face; the face is stretched onto the button.
-            if (face.size() != size()) resize(face.size());
-            client = CRect::fromQRect(rect());
-        }
         // An id the resources do not know shows its placeholder at the button's size.
-        painter.drawPixmap(client.toQRect(), face);
+        painter.drawPixmap(client.toQRect(), Res().bitmap(bitmap, languageFor(ChineseUi != 0)));
     } else {
         painter.fillRect(client.toQRect(), palette().color(QPalette::Button));
     }

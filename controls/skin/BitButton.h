@@ -1,9 +1,10 @@
 #pragma once
 // CBitButton: the push button of the skin. Its face is a bitmap chosen by state (normal, hover,
 // pressed, disabled), with a second set shown while the button is checked, and a caption (the
-// window text) drawn over it in a colour chosen by the same state. The button takes the size of
-// the face it draws. Clicks reach the parent as WM_COMMAND / BN_CLICKED; a click does not change
-// the check, the owner does. A few control ids report more (see ControlMessages.h):
+// window text) drawn over it in a colour chosen by the same state. A disabled button given no
+// disabled face shows its resting face and caption dimmed (platform::dimmedFace). The button takes
+// the size of the face it draws. Clicks reach the parent as WM_COMMAND / BN_CLICKED; a click does
+// not change the check, the owner does. A few control ids report more (see ControlMessages.h):
 //  - 2830 posts WM_BITBUTTON_MOUSE: 516 on a right press, 515 on a double click, 513 about
 //    210 ms after a left press that no double click followed;
 //  - 2819-2824 post WM_BITBUTTON_RCLICK (516, id) on a right press while MemoryDialogOpen is 1.
@@ -123,6 +124,12 @@ private:
         const QFont* font[3] = {nullptr, nullptr, nullptr};
     };
     void DrawButton(const DRAWITEMSTRUCT& dis);
+    // Records the face id shown and gives the button the size of that face: the rectangle to
+    // draw in (the item's where the resources hold no such image).
+    platform::CRect TakeFaceSize(int bitmap, const platform::CRect& item);
+    // The face (the button colour for id 0) and the caption over it.
+    void DrawLook(QPainter& painter, const platform::CRect& client, int bitmap, bool disabled,
+                  const QFont* font, platform::COLORREF colour);
     // The caption font, or a smaller size of it that keeps every line of `text` inside the face
     // (clear of its rounded edges); no smaller than kMinCaptionPixels.
     static QFont FitCaptionFont(const QFont& font, const QString& text, const QRect& face);

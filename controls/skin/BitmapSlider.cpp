@@ -8,6 +8,7 @@
 #include "model/Tables.h"
 #include "platform/MemDC.h"
 #include "platform/Resources.h"
+#include "platform/Theme.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -530,6 +531,11 @@ void CBitmapSlider::paintEvent(QPaintEvent*) {
     MemDC dc(&target, client, m_bTransparentChannel);
     QPainter& p = *dc;
     const int pixel = Pos2Pixel(m_nPos);
+    // Disabled with its window, the slider shows its images dimmed, the position kept.
+    const bool windowEnabled = isEnabled();
+    const auto look = [windowEnabled](const QImage& image) {
+        return windowEnabled ? image : platform::dimmedFace(image);
+    };
 
     if (m_bChannelLoaded) {
         const QImage* mask = m_bTransparentChannel ? &m_Channel.mask : nullptr;
@@ -542,21 +548,24 @@ void CBitmapSlider::paintEvent(QPaintEvent*) {
                 m_bVertical ? QRect(0, 0, m_nWidth, split) : QRect(0, 0, split, m_nHeight);
             const QRect after = m_bVertical ? QRect(0, split, m_nWidth, m_nHeight - split)
                                             : QRect(split, 0, m_nWidth - split, m_nHeight);
-            DrawImage(p, m_ChannelActive.image, activeMask, before, before.topLeft());
-            DrawImage(p, m_Channel.image, mask, after, after.topLeft());
+            DrawImage(p, look(m_ChannelActive.image), activeMask, before, before.topLeft());
+            DrawImage(p, look(m_Channel.image), mask, after, after.topLeft());
         } else {
-            DrawImage(p, m_Channel.image, mask, whole, {0, 0});
+            DrawImage(p, look(m_Channel.image), mask, whole, {0, 0});
         }
     }
 
     const QRect thumbRect = GetThumbRect();
     const QImage* thumbMask = m_bTransparentThumb ? &m_Thumb.mask : nullptr;
-    if (m_bThumbLoaded && m_bEnable) {
+    if (m_bThumbLoaded && m_bEnable && windowEnabled) {
         const bool active = m_bThumbActive && (m_bLButtonDown || m_bFocus);
         const Image& thumb = active ? m_ThumbActive : m_Thumb;
         const QImage* mask = m_bTransparentThumb ? &thumb.mask : nullptr;
         DrawImage(p, thumb.image, mask, thumbRect, {0, 0});
     } else if (!m_ThumbDisabled.isNull()) {
         DrawImage(p, m_ThumbDisabled, thumbMask, thumbRect, {0, 0});
+    } else if (m_bThumbLoaded) {
+        // No disabled thumb: the thumb dimmed, so the position still shows.
+        DrawImage(p, platform::dimmedFace(m_Thumb.image), thumbMask, thumbRect, {0, 0});
     }
 }

@@ -16,7 +16,9 @@
 // the model moves a bound slider through CFilterSliderSink (frequency or gain code).
 //
 // The slider's own enabled state (Enable) is separate from the window's: a disabled slider shows
-// its disabled thumb and ignores mouse buttons and keys, yet the wheel still moves it.
+// its disabled thumb (its thumb dimmed where it has none) and ignores mouse buttons and keys, yet
+// the wheel still moves it. With its window disabled the slider shows channel and thumb dimmed
+// (platform::dimmedFace), the position kept.
 //
 // Images: a channel (and optionally an active channel, shown from the start of the travel up to
 // the thumb) and a thumb (and optionally an active thumb, shown while dragging or focused), each

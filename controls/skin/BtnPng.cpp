@@ -2,6 +2,7 @@
 
 #include "controls/skin/ControlMessages.h"
 #include "model/Globals.h"
+#include "platform/Theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -84,17 +85,32 @@ QSize CBtnPng::FaceSize() const {
 
 // ---- the face cache ------------------------------------------------------------------------
 
-void CBtnPng::Compose(Face face, const QImage& background) {
-    QImage composed = background;
+QImage CBtnPng::Picture(Face face) const {
     const CPngResourceImage* image = m_images[face].get();
-    if (image && image->IsLoaded()) {
+    return image && image->IsLoaded() ? image->Image() : QImage();
+}
+
+QImage CBtnPng::Composed(const QImage& background, const QImage& picture) const {
+    QImage composed = background;
+    if (!picture.isNull()) {
         QPainter painter(&composed);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(QPoint(0, 0), FaceSize()),
-                          rotateFlip(image->Image(), m_nRotateFlip));
+        painter.drawImage(QRect(QPoint(0, 0), FaceSize()), rotateFlip(picture, m_nRotateFlip));
     }
+    return composed;
+}
+
+void CBtnPng::Compose(Face face, const QImage& background) {
     // A face without an image shows the background alone.
-    m_cache[face] = composed;
+    m_cache[face] = Composed(background, Picture(face));
+}
+
+QImage CBtnPng::DimmedRestingFace() const {
+    Face resting = m_nCheck ? CheckedStandard : Standard;
+    if (m_bChineseLoaded && ChineseUi == 1) resting = static_cast<Face>(resting + CnStandard);
+    QImage clear(FaceSize(), QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    return Composed(m_background ? *m_background : clear, dimmedFace(Picture(resting)));
 }
 
 void CBtnPng::BuildFaceCache() {
@@ -201,7 +217,10 @@ void CBtnPng::DrawItem(const DRAWITEMSTRUCT& dis) {
                 face = static_cast<Face>(face < Disabled ? face + CnStandard : face);
         }
         m_nCurrentFace = face;
-        if (m_cache[face]) {
+        if ((dis.itemState & ODS_DISABLED) && Picture(face).isNull()) {
+            // No disabled image: the resting face of the language shown, dimmed.
+            dis.hDC->drawImage(QPoint(0, 0), DimmedRestingFace());
+        } else if (m_cache[face]) {
             const QRect client = dis.rcItem.toQRect();
             dis.hDC->drawImage(QPoint(0, 0), *m_cache[face],
                                QRect(0, 0, client.width(), client.height()));

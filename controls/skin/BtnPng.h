@@ -6,7 +6,8 @@
 // parent's picture under the button, and kept; painting then only copies the face that matches
 // the state. A language switch therefore needs no new faces: the paint chooses the Chinese ones
 // while ChineseUi is 1. Later changes of the parent's picture or of the images do not reach the
-// faces already composed.
+// faces already composed. A button given no disabled images shows, while disabled, its standard
+// face (of the check state and the language shown) dimmed.
 //
 // Reports: the click as WM_COMMAND / BN_CLICKED; with mouse-over reports on, every move to a new
 // point sends WM_CONTROL_MOUSEOVER. Partner buttons light up with this one while it is
@@ -117,6 +118,13 @@ private:
     // Takes the parent's picture under the button (once) and composes every missing face.
     void BuildFaceCache();
     void Compose(Face face, const QImage& background);
+    // The loaded image of a face (null: none).
+    QImage Picture(Face face) const;
+    // The picture, turned and mirrored as set, over the background.
+    QImage Composed(const QImage& background, const QImage& picture) const;
+    // The disabled look of a button given no disabled images: the standard face of its check
+    // state and of the language shown, dimmed, over the background.
+    QImage DimmedRestingFace() const;
     QSize FaceSize() const;
     void SetPartnersHover(bool hover);
 

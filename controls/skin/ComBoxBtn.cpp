@@ -6,6 +6,7 @@
 #include "controls/skin/HandCursor.h"
 #include "model/Globals.h"
 #include "platform/Resources.h"
+#include "platform/Theme.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -159,28 +160,35 @@ void CComBoxBtn::DrawItem(const DRAWITEMSTRUCT& dis) {
     if (m_nKind == 2) return DrawStandard(painter);
     if (m_nKind == 4) return;
 
-    int faceID;
-    const QFont* font;
-    COLORREF color;
-    if (dis.itemState & ODS_DISABLED) {
-        faceID = m_nDisabledID;
-        font = nullptr;
-        color = m_crDisabled;
-    } else if (m_bHover) {
-        faceID = m_nHoverID;
-        font = HoverFont();
-        color = m_crHover;
-    } else {
-        faceID = m_nNormalID;
-        font = NormalFont();
-        const bool sourceHighlight = ctrlId() == SourceSelectorId && SourceMatchesMode != 0;
-        color = (m_bHighlight || sourceHighlight) ? m_crHighlight : m_crNormal;
+    // A disabled selector without a disabled face of its own shows its normal look dimmed.
+    const bool disabled = (dis.itemState & ODS_DISABLED) != 0;
+    if (disabled && m_nDisabledID == 0) {
+        if (m_nNormalID != 0) FitToFace(m_nNormalID);
+        drawDimmed(painter, rect(),
+                   [&](QPainter& look) { DrawLook(look, m_nNormalID, NormalFont(), m_crNormal); });
+        return;
     }
+    if (disabled) {
+        DrawLook(painter, m_nDisabledID, nullptr, m_crDisabled);
+    } else if (m_bHover) {
+        DrawLook(painter, m_nHoverID, HoverFont(), m_crHover);
+    } else {
+        const bool sourceHighlight = ctrlId() == SourceSelectorId && SourceMatchesMode != 0;
+        DrawLook(painter, m_nNormalID, NormalFont(),
+                 (m_bHighlight || sourceHighlight) ? m_crHighlight : m_crNormal);
+    }
+}
 
+void CComBoxBtn::FitToFace(int faceID) {
+    const QSize face = Res().bitmap(faceID, languageFor(ChineseUi.load() != 0)).size();
+    if (size() != face) resize(face);
+}
+
+void CComBoxBtn::DrawLook(QPainter& painter, int faceID, const QFont* font, COLORREF color) {
     if (faceID != 0) {
-        const QPixmap face = Res().bitmap(faceID, languageFor(ChineseUi.load() != 0));
-        if (size() != face.size()) resize(face.size());
-        painter.drawPixmap(QRect(QPoint(0, 0), size()), face);
+        FitToFace(faceID);
+        painter.drawPixmap(QRect(QPoint(0, 0), size()),
+                           Res().bitmap(faceID, languageFor(ChineseUi.load() != 0)));
     } else {
         painter.fillRect(rect(), palette().color(QPalette::Button));
     }

@@ -1,10 +1,11 @@
 #pragma once
 // The drop-list selector: the skinned stand-in for a drop-down combo box. An owner-drawn button
 // shows the chosen entry's text over a face bitmap (a dark field with a small down triangle at its
-// right end; a second face while the mouse is over it). A left press opens a popup list (CDropWnd
-// with its CDropList) right under the button, or above it when the list would leave the screen's
-// work area; a click on an entry closes the list, makes the entry the caption and posts
-// WM_DROPLIST_SELECT (wParam the notification id, lParam the index) to the button's parent.
+// right end; a second face while the mouse is over it). Disabled without a disabled face of its own
+// it shows its normal face and caption dimmed (platform::dimmedFace). A left press opens a popup
+// list (CDropWnd with its CDropList) right under the button, or above it when the list would leave
+// the screen's work area; a click on an entry closes the list, makes the entry the caption and
+// posts WM_DROPLIST_SELECT (wParam the notification id, lParam the index) to the button's parent.
 // Turning the mouse wheel over the button steps the choice one entry per full notch and reports
 // each step the same way, also when the choice already is at the first or last entry.
 //
@@ -95,6 +96,10 @@ protected:
 
 private:
     void RepaintNow();
+    // The selector takes the size of the face.
+    void FitToFace(int faceID);
+    // The face (the button colour for id 0) and the caption over it, clear of the triangle.
+    void DrawLook(QPainter& painter, int faceID, const QFont* font, platform::COLORREF color);
     const QFont* NormalFont() const { return m_pFontNormal; }
     const QFont* HoverFont() const { return m_pFontHover; }
 

@@ -4,6 +4,7 @@
 #include "controls/skin/HandCursor.h"
 #include "controls/value/NumSpin.h"
 #include "model/Globals.h"
+#include "platform/Theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -254,25 +255,38 @@ void CSpinBtn::DrawItem(const DRAWITEMSTRUCT& dis) {
     QPainter& painter = *dis.hDC;
     painter.setBackgroundMode(Qt::TransparentMode);
     const bool disabled = (dis.itemState & ODS_DISABLED) != 0;
+    const int idle = m_nBitmaps[0];
+    if (disabled && m_nDisabledBitmap == 0 && idle != 0) {
+        // Disabled without a disabled face of its own: the idle look, dimmed.
+        const CRect client = TakeFaceSize(idle, dis.rcItem);
+        drawDimmed(painter, client.toQRect(), [&](QPainter& look) {
+            look.setBackgroundMode(Qt::TransparentMode);
+            DrawLook(look, CRect(0, 0, client.Width(), client.Height()), idle, false);
+        });
+        return;
+    }
     int bitmap = 0;
     if (disabled)
         bitmap = m_nDisabledBitmap;
     else if (m_nState >= 0 && m_nState < static_cast<int>(m_nBitmaps.size()))
         bitmap = m_nBitmaps[static_cast<size_t>(m_nState)];
+    DrawLook(painter, TakeFaceSize(bitmap, dis.rcItem), bitmap, disabled);
+}
 
-    CRect client = dis.rcItem;
+CRect CSpinBtn::TakeFaceSize(int bitmap, const CRect& item) {
     m_nShownBitmap = bitmap;
-    if (bitmap != 0) {
-        // Loaded and stretched anew at every paint; the button takes the face's size.
-        const QPixmap face = Res().bitmap(bitmap, languageFor(ChineseUi != 0));
-        if (Res().hasImage(ImageType::Bitmap, bitmap)) {
-            if (face.size() != size()) resize(face.size());
-            client = CRect::fromQRect(rect());
-        }
-        painter.drawPixmap(client.toQRect(), face);
-    } else {
+    if (bitmap == 0 || !Res().hasImage(ImageType::Bitmap, bitmap)) return item;
+    // Loaded and stretched anew at every paint; the button takes the face's size.
+    const QSize face = Res().bitmap(bitmap, languageFor(ChineseUi != 0)).size();
+    if (face != size()) resize(face);
+    return CRect::fromQRect(rect());
+}
+
+void CSpinBtn::DrawLook(QPainter& painter, const CRect& client, int bitmap, bool disabled) {
+    if (bitmap != 0)
+        painter.drawPixmap(client.toQRect(), Res().bitmap(bitmap, languageFor(ChineseUi != 0)));
+    else
         painter.fillRect(client.toQRect(), palette().color(QPalette::Button));
-    }
 
     const QString text = GetWindowText();
     painter.setFont(m_pTextFont ? *m_pTextFont : font());

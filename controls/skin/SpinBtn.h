@@ -12,7 +12,8 @@
 // under the mouse, and the repeat starts as the mouse rests on it.
 //
 // Faces: 0 idle, 1 down arrow lit, 2 active, 3 up arrow lit (SetBitmaps in that order). The
-// arrow zones are the first and last 1/5.5 of the width at SetBitmaps.
+// arrow zones are the first and last 1/5.5 of the width at SetBitmaps. Disabled without a
+// disabled face it shows its idle face and text dimmed (platform::dimmedFace).
 #include "controls/skin/Button.h"
 #include "controls/value/NumEditOverlay.h"
 #include "controls/value/NumSpin.h"
@@ -87,6 +88,10 @@ protected:
     void onTimer(unsigned id) override;
 
 private:
+    // Records the face shown and gives the button its size: the rectangle to draw in.
+    platform::CRect TakeFaceSize(int bitmap, const platform::CRect& item);
+    // The face (the button colour for id 0) and the text over it.
+    void DrawLook(QPainter& painter, const platform::CRect& client, int bitmap, bool disabled);
     // One step of the bound spin by the lit arrow; nothing while inactive or off the arrows.
     void StepBuddy();
     void StepBuddyAs(bool active, int face);

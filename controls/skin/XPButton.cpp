@@ -2,6 +2,7 @@
 
 #include "controls/skin/ControlMessages.h"
 #include "model/Globals.h"
+#include "platform/Theme.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -94,11 +95,22 @@ void CXPButton::PreSubclassWindow() {
 
 // ---- face ----------------------------------------------------------------------------------
 
+bool CXPButton::ShowsDisabled() const {
+    return m_bDisabled || !isEnabled();
+}
+
+int CXPButton::DisabledFace() const {
+    return m_nCheck != 0 ? m_nDisabledChecked : m_nDisabledUnchecked;
+}
+
 int CXPButton::ChooseBitmap() const {
     const bool checked = m_nCheck != 0;
-    if (m_bDisabled) return checked ? m_nDisabledChecked : m_nDisabledUnchecked;
+    // Disabled, by SetDisabled or with its window: the disabled face, or without one the resting
+    // face, which DrawItem dims.
+    if (ShowsDisabled() && DisabledFace() != 0) return DisabledFace();
     if (m_bFaceLock) return checked ? m_nLockChecked : m_nLockUnchecked;
     const FaceSet& set = checked ? m_checked : m_unchecked;
+    if (ShowsDisabled()) return set.normal;
     // The pressed face shows only where the set has a hover face as well.
     if (m_bHover && m_bPressed) return set.hover != 0 ? set.pressed : 0;
     if (m_bHover) return set.hover;
@@ -122,7 +134,8 @@ void CXPButton::DrawItem(const DRAWITEMSTRUCT& dis) {
     if (m_nShownBitmap != 0) {
         // Stretched onto the client area; after the resize above that is the face's own size.
         const QPixmap face = Res().bitmap(m_nShownBitmap, languageFor(ChineseUi != 0));
-        painter.drawPixmap(rect(), face);
+        const bool dimmed = ShowsDisabled() && DisabledFace() == 0;
+        painter.drawPixmap(rect(), dimmed ? dimmedFace(face) : face);
     }
     const QString caption = m_bUseCaption ? m_strCaption : GetWindowText();
     if (!caption.isEmpty() && m_pLabel) {

@@ -2,6 +2,8 @@
 // CXPButton: a push button whose whole face is one bitmap, lettering included, chosen by the
 // check state, hover and press, with two looks that override them (the disabled look, then the
 // locked face). It takes the size of the face it draws. A chosen id of 0 keeps the last face.
+// Disabled (SetDisabled, or its window disabled with its parent) it shows its disabled face, or
+// where it has none its resting face dimmed (platform::dimmedFace), lettering kept.
 //
 // Reports: the click as WM_COMMAND / BN_CLICKED; with mouse-over reports on, one
 // WM_CONTROL_MOUSEOVER (sent) when the pointer enters; with auto-repeat on,
@@ -94,6 +96,10 @@ private:
     };
     void DrawFace();
     void UpdateCursor();
+    // Disabled by SetDisabled or with its window.
+    bool ShowsDisabled() const;
+    // The disabled face of the check state (0: none).
+    int DisabledFace() const;
 
     platform::COLORREF m_crText = platform::RGB(0, 0, 0);
     platform::COLORREF m_crText2 = platform::RGB(255, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "controls/skin/ControlMessages.h"
 #include "model/Globals.h"
+#include "platform/Theme.h"
 
 #include <qdrawutil.h>
 #include <QHelpEvent>
@@ -53,7 +54,8 @@ void CxSkinButton::LoadSkin(int normal, int pressed, int hover, int disabled, in
     m_bPressed = LoadBitmap(pressed);
     m_bHoverBmp = LoadBitmap(hover);
     m_bFocus = LoadBitmap(focus);
-    m_bDisabled = LoadBitmap(disabled != 0 ? disabled : normal);
+    // Without a disabled face of its own the button shows its normal face dimmed.
+    m_bDisabled = disabled != 0 ? LoadBitmap(disabled) : dimmedFace(m_bNormal);
     m_nDrawMode = std::clamp(drawMode, 0, 2);
     m_bBorder = border != 0;
     m_nFocusMargin = std::max(0, focusMargin);
@@ -186,12 +188,9 @@ void CxSkinButton::DrawItem(const DRAWITEMSTRUCT& dis) {
         else
             FillFace(painter, item);
         if (m_bBorder) DrawEdge(painter, item, false);
-        // An engraved caption: a light copy, then the grey text a pixel up and left of it.
-        painter.setFont(font());
+        // The caption where and as it stands enabled, in the disabled text colour.
         if (m_nCheck) captionRect.translate(1, 1);
-        painter.setPen(palette().color(QPalette::Light));
-        drawText(painter, CRect::fromQRect(captionRect), caption, format);
-        captionRect.translate(-1, -1);
+        painter.setFont(m_font);
         painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
         drawText(painter, CRect::fromQRect(captionRect), caption, format);
         return;

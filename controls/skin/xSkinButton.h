@@ -31,8 +31,8 @@ public:
     explicit CxSkinButton(QWidget* parent = nullptr);
     ~CxSkinButton() override;
 
-    // Loads the skin: bitmap ids (0: none; a disabled id of 0 takes the normal one), the draw
-    // mode (limited to 0..2), the border flag (a 3-D edge) and the focus margin (negative: 0).
+    // Loads the skin: bitmap ids (0: none; a disabled id of 0 takes the normal one, dimmed), the
+    // draw mode (limited to 0..2), the border flag (a 3-D edge) and the focus margin (negative: 0).
     void LoadSkin(int normal, int pressed, int hover, int disabled, int focus, int mask,
                   int drawMode = Stretched, int border = 0, int focusMargin = 0);
     // The normal caption colour; returns the one before.

@@ -5,6 +5,7 @@
 
 #include "ButtonTestSupport.h"
 #include "controls/skin/ControlMessages.h"
+#include "platform/Theme.h"
 #include "tests/support/TimerTicks.h"
 
 #include <gtest/gtest.h>
@@ -289,8 +290,8 @@ TEST_F(SkinButtonTest, DisabledAndFocusFacesFallBackAsTheSkinAllows) {
     EXPECT_EQ(pixelAt(b, QPoint(1, 1)), Yellow.rgb());  // focused, not hovering
     b->setEnabled(false);
     EXPECT_EQ(pixelAt(b, QPoint(1, 1)), Grey.rgb());
-    b->LoadSkin(31, 32, 33, 0, 0, 0);  // no disabled bitmap: the normal one
-    EXPECT_EQ(pixelAt(b, QPoint(1, 1)), Red.rgb());
+    b->LoadSkin(31, 32, 33, 0, 0, 0);  // no disabled bitmap: the normal one, dimmed
+    EXPECT_EQ(pixelAt(b, QPoint(1, 1)), platform::dimmedFace(solid(QSize(1, 1), Red)).pixel(0, 0));
     b->LoadSkin(0, 0, 0, 0, 0, 0);  // no bitmaps at all: the button face
     EXPECT_EQ(pixelAt(b, QPoint(20, 1)), b->palette().color(QPalette::Button).rgb());
 }

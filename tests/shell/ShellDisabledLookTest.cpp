@@ -1,0 +1,111 @@
+// The main window while a read-back holds it: the processor is lost and comes back answering
+// slowly, so "Data transmission" shows for seconds and the view is disabled. Every skinned control
+// of the main window (the page, memory, link and map buttons, the title bar's, the route panels'
+// mute and output buttons, the selectors, the sliders of the page shown) is drawn disabled: its
+// own face, lettering and pictures dimmed, never a blank box. In both languages. The whole window
+// is saved enabled and disabled for a person to look at (tests/screens/main-*.png).
+#include "tests/shell/SimAppFixture.h"
+#include "tests/support/DisabledLook.h"
+
+#include "controls/skin/BitButton.h"
+#include "controls/skin/BitmapSlider.h"
+#include "controls/skin/BtnPng.h"
+#include "controls/skin/ComBoxBtn.h"
+#include "controls/skin/SpinBtn.h"
+#include "controls/skin/XPButton.h"
+#include "link/TransferProgress.h"
+
+using namespace shelltest;
+
+namespace {
+
+class ShellDisabledLook : public SimAppFixture, public ::testing::WithParamInterface<int> {
+protected:
+    QWidget* Progress() const { return dynamic_cast<QWidget*>(ProgressWindow.load()); }
+
+    // The processor is lost and comes back with the same settings, answering every block read
+    // 300 ms late: true once the read-back runs and the view is held.
+    bool LoseAndBringBackSlow() {
+        device.setPresent(false);
+        if (!waitUntil([&] { return !view->IsConnected(); })) return false;
+        for (const int block : {BlockMusicInput, BlockOutput})
+            simulator.addFault({sim::SimFault::SlowReply, -1, 0, 300, block, -1});
+        device.setPresent(true);
+        return waitUntil([&] {
+            return view->IsConnected() && TransferBusy && Progress() && Progress()->isVisible() &&
+                   !view->isEnabled();
+        });
+    }
+
+    // The skinned controls shown in the main window, each with the part of the window it covers.
+    std::vector<std::pair<QWidget*, QRect>> SkinnedControls() const {
+        QWidget* main = app->MainFrame();
+        std::vector<std::pair<QWidget*, QRect>> out;
+        for (QWidget* w : main->findChildren<QWidget*>()) {
+            const bool skinned = dynamic_cast<CBitButton*>(w) || dynamic_cast<CXPButton*>(w) ||
+                                 dynamic_cast<CBtnPng*>(w) || dynamic_cast<CComBoxBtn*>(w) ||
+                                 dynamic_cast<CSpinBtn*>(w) || dynamic_cast<CBitmapSlider*>(w);
+            if (!skinned || !w->isVisibleTo(main) || w->window() != main) continue;
+            const QRect area = QRect(w->mapTo(main, QPoint(0, 0)), w->size()) & main->rect();
+            if (area.width() > 2 && area.height() > 2) out.emplace_back(w, area);
+        }
+        return out;
+    }
+};
+
+TEST_P(ShellDisabledLook, EverySkinnedControlOfTheHeldWindowIsDrawnDimmedWithItsLabel) {
+    const bool chinese = GetParam() != 0;
+    const char* language = chinese ? "chinese" : "english";
+    ASSERT_TRUE(WaitOnline());
+    if (chinese) view->ToggleLanguage(1);
+    pump();
+    QWidget* main = app->MainFrame();
+    const std::vector<std::pair<QWidget*, QRect>> controls = SkinnedControls();
+    // The main window's own buttons are among them.
+    for (const int id :
+         {CLTM372View::IDC_RECALL, CLTM372View::IDC_STORE, CLTM372View::IDC_OUTPUT_MAP,
+          CLTM372View::IDC_LR_LINK, CLTM372View::IDC_MINIMIZE, CLTM372View::IDC_EXIT})
+        EXPECT_TRUE(std::any_of(controls.begin(), controls.end(),
+                                [&](const auto& c) { return c.first == view->BitButton(id); }))
+            << "button " << id << " is not shown";
+    const QImage enabled = main->grab().toImage();
+    EXPECT_TRUE(
+        enabled.save(screensFolder() + QStringLiteral("/main-enabled-%1.png").arg(language)));
+
+    ASSERT_TRUE(LoseAndBringBackSlow());
+    pump();
+    const QImage disabled = main->grab().toImage();
+    EXPECT_TRUE(
+        disabled.save(screensFolder() + QStringLiteral("/main-disabled-%1.png").arg(language)));
+    EXPECT_TRUE(view->IsConnected() && TransferBusy) << "the read-back ended before the grab";
+
+    for (const auto& [control, area] : controls) {
+        // The connect button's lettered face tells the link's state, which the read-back changes:
+        // it must show a face with lettering, whichever.
+        const bool linkState = control == view->ConnectButton();
+        EXPECT_EQ(linkState ? disabledlook::blankness(disabled.copy(area))
+                            : disabledlook::faults(enabled.copy(area), disabled.copy(area)),
+                  "")
+            << control->metaObject()->className() << " "
+            << dynamic_cast<platform::Window*>(control)->ctrlId() << " at " << area.x() << ","
+            << area.y();
+    }
+
+    // The read-back ends: the window is the enabled one again.
+    ASSERT_TRUE(waitUntil(
+        [&] { return Progress() && !Progress()->isVisible() && view->isEnabled(); }, 60000));
+    simulator.clearFaults();
+    pump();
+    const QImage after = main->grab().toImage();
+    for (const auto& [control, area] : controls)
+        if (control != view->ConnectButton())
+            EXPECT_EQ(after.copy(area), enabled.copy(area))
+                << control->metaObject()->className() << " does not look enabled again";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ShellDisabledLook, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param ? "Chinese" : "English");
+                         });
+
+}  // namespace
