@@ -5,8 +5,10 @@
 #include "link/Net_Socket.h"
 #include "link/QueueLock.h"
 #include "model/DataDefine.h"
+#include "model/DeviceFrame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 std::array<std::atomic<std::uint8_t>, RxFrameStateSize> RxFrameState{};
@@ -162,7 +164,7 @@ int CKTVCommand::CheckFrame(std::span<const std::uint8_t> frame) {
     reply.unit = frame[6];
     reply.count = static_cast<int>(length) - FrameExtra;
     reply.payload = frame.subspan(HeaderBytes, static_cast<std::size_t>(reply.count));
-    if (IsShortBlockReply(reply)) return OnShortBlockReply();
+    if (IsUnusableBlockReply(reply)) return OnUnusableReply();
     {
         std::lock_guard lock(m_lastMutex);
         m_last = reply;
@@ -196,18 +198,50 @@ int CKTVCommand::CheckFrame(std::span<const std::uint8_t> frame) {
     }
 }
 
-bool CKTVCommand::IsShortBlockReply(const ReplyFrame& f) {
-    // The processor answers a block read with the whole block. Fewer bytes (but some: an empty
-    // reply is the bootloader's answer) are a reply that went wrong on the way; taking them would
-    // put the start of the processor's block in front of the rest of whatever the image held.
-    // Until the handshake answer is in, no other reply counts at all (OnDataReply).
+bool CKTVCommand::IsUnusableBlockReply(const ReplyFrame& f) {
+    // The processor answers a read of a music input or an output with that whole block, under
+    // the read's slot, block, channel and unit. A data reply that is not such a block where one
+    // is due, or a channel block reply the image has no place for, went wrong on the way or
+    // answers another request (one asked before a reconnect): a block of another size (not an
+    // empty one: that is the bootloader's answer), a channel or slot that names none, the
+    // microphone or the effect (this program never reads them). Taken, it would put foreign
+    // bytes in the image, and taking the head off with it would lose the request (a read-back
+    // whose last block is lost never ends). Block types that are no channel's leave the head in
+    // place anyway (OnDataReply); until the handshake answer is in, no other reply counts at all.
     if (f.reply != ReplyData || f.count == 0 || HandshakePending.load()) return false;
-    if (f.block == BlockMusicInput) return f.count < static_cast<int>(sizeof(InputSlot));
-    if (f.block == BlockOutput) return f.count < static_cast<int>(sizeof(OutputBlock));
-    return false;
+    if (!AnswersHeadRead(f)) return true;
+    constexpr int LastMemorySlot = 6;
+    const auto fits = [&f](int channels, std::size_t size) {
+        return f.channel < channels && f.slot <= LastMemorySlot &&
+               f.count == static_cast<int>(size);
+    };
+    switch (f.block) {
+        case BlockMic:
+        case BlockEffect:
+            return true;
+        case BlockMusicInput:
+            return !fits(InputSlotCount, sizeof(InputSlot));
+        case BlockOutput:
+            return !fits(OutputBlockCount, sizeof(OutputBlock));
+        default:
+            return false;
+    }
 }
 
-int CKTVCommand::OnShortBlockReply() {
+bool CKTVCommand::AnswersHeadRead(const ReplyFrame& f) {
+    std::lock_guard lock(QueueLock());
+    const CSendData* head = m_queue.GetHead();
+    if (head == nullptr || head->Frame().size() < sizeof(FrameHeaderRecord)) return true;
+    FrameHeaderRecord read;
+    std::memcpy(&read, head->Frame().data(), sizeof read);
+    if (read.command != FrameCommandRead ||
+        (read.blockType != BlockMusicInput && read.blockType != BlockOutput))
+        return true;
+    return f.block == read.blockType && f.channel == read.channel && f.slot == read.slot &&
+           f.unit == read.unit;
+}
+
+int CKTVCommand::OnUnusableReply() {
     // Stored nowhere and the head stays. The head is asked for again at once, a few times; after
     // that the reply counts as one that failed its check, and the link's own rules for a
     // missing reply take over (the USB reply wait ends the link, the network reconnects and
@@ -216,11 +250,11 @@ int CKTVCommand::OnShortBlockReply() {
     {
         std::lock_guard lock(QueueLock());
         const CSendData* head = m_queue.GetHead();
-        if (head != m_shortReplyHead) {
-            m_shortReplyHead = head;
-            m_shortReplies = 0;
+        if (head != m_unusableReplyHead) {
+            m_unusableReplyHead = head;
+            m_unusableReplies = 0;
         }
-        askAgain = head != nullptr && ++m_shortReplies <= ShortReplyRetries;
+        askAgain = head != nullptr && ++m_unusableReplies <= UnusableReplyRetries;
     }
     RxFrameState[RxCheckFailed].store(1);
     if (askAgain) {
@@ -275,7 +309,7 @@ int CKTVCommand::GetCount() const {
 void CKTVCommand::PopHead() {
     {
         std::lock_guard lock(QueueLock());
-        m_shortReplyHead = nullptr;
+        m_unusableReplyHead = nullptr;
     }
     if (m_queue.PopHead()) ResetRxFrameState();
 }
@@ -283,7 +317,7 @@ void CKTVCommand::PopHead() {
 void CKTVCommand::ClearQueue() {
     {
         std::lock_guard lock(QueueLock());
-        m_shortReplyHead = nullptr;
+        m_unusableReplyHead = nullptr;
     }
     m_queue.Clear();
     ResetReceiver();

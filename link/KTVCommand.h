@@ -55,9 +55,12 @@ public:
     static constexpr std::uint8_t ReplyData = 0x53;
     // The system command of the handshake read.
     static constexpr std::uint8_t HandshakeCommand = 0xCC;
-    // A music-input or output block reply shorter than its block is never stored; the head is
-    // asked for again this many times before such a reply counts as a failed one.
-    static constexpr int ShortReplyRetries = 2;
+    // A data reply that is not the whole music-input or output block the head's read asks for,
+    // or a channel block reply the image has no place for (shorter or longer than the block, a
+    // channel or slot that names none, the microphone or the effect), is never stored and never
+    // takes the head off; the head is asked for again this many times before such a reply
+    // counts as a failed one.
+    static constexpr int UnusableReplyRetries = 2;
 
     // A valid reply frame as the dispatch sees it. The payload is `count` bytes long and lives
     // only for the duration of the dispatch.
@@ -101,8 +104,8 @@ public:
 
     // Takes a delivery of bytes. Returns 1 when it completed a valid frame other than a resend
     // request (whatever the dispatch then did with it), 0 while the frame is incomplete, when the
-    // frame failed its check, for a resend request and for a short block reply (which marks the
-    // head to be sent again, see ShortReplyRetries); readers read on until they get 1. Bytes
+    // frame failed its check, for a resend request and for an unusable block reply (which marks
+    // the head to be sent again, see UnusableReplyRetries); readers read on until they get 1. Bytes
     // that follow a completed frame in the same delivery are dropped: only one request is on the
     // wire, so nothing that belongs to it can follow its reply.
     int AssembleFrame(std::span<const std::uint8_t> bytes);
@@ -164,8 +167,11 @@ private:
 
     void ResetReceiverLocked();
     int CheckFrame(std::span<const std::uint8_t> frame);
-    static bool IsShortBlockReply(const ReplyFrame& frame);
-    int OnShortBlockReply();
+    bool IsUnusableBlockReply(const ReplyFrame& frame);
+    // False when the head is a read of a music input or an output and the frame names another
+    // block, channel, slot or unit.
+    bool AnswersHeadRead(const ReplyFrame& frame);
+    int OnUnusableReply();
     void OnFirmwareReply(const ReplyFrame& frame);
 
     // Dispatch (KTVCommandDispatch.cpp). Each runs with no engine lock held.
@@ -194,9 +200,9 @@ private:
     mutable std::mutex m_lastMutex;
     ReplyFrame m_last;
 
-    // The head that got short block replies and how many (under QueueLock()).
-    const CSendData* m_shortReplyHead = nullptr;
-    int m_shortReplies = 0;
+    // The head that got unusable block replies and how many (under QueueLock()).
+    const CSendData* m_unusableReplyHead = nullptr;
+    int m_unusableReplies = 0;
 
     std::atomic<int> m_mode{1};
     std::atomic<int> m_dataPhase{0};

@@ -1,8 +1,9 @@
 // Data replies: what each one stores and which message tells the view.
 //
 // Every store happens under ModelMutex(), which is released before a message goes out or the
-// queue is touched. A payload never writes past the record it fills, and a short payload never
-// lets bytes of an earlier reply pass for part of this one.
+// queue is touched. A channel block reply reaches the dispatch only as a whole music-input or
+// output block for a channel and slot that name one (CheckFrame turns every other away, and the
+// head stays); a system payload never writes past the record it fills.
 #include "link/KTVCommand.h"
 #include "link/LinkMessages.h"
 #include "link/LinkState.h"
@@ -81,10 +82,6 @@ int CKTVCommand::OnDataReply(const ReplyFrame& f) {
         return 1;
     }
     switch (f.block) {
-        case BlockMic:
-        case BlockEffect:
-            // The processor's microphone and effect blocks are not kept from replies.
-            break;
         case BlockMusicInput:
             OnInputSlotReply(f);
             break;
@@ -103,17 +100,11 @@ int CKTVCommand::OnDataReply(const ReplyFrame& f) {
 }
 
 void CKTVCommand::OnInputSlotReply(const ReplyFrame& f) {
-    if (f.channel >= InputSlotCount || f.slot > LastMemorySlot ||
-        static_cast<std::size_t>(f.count) > sizeof(InputSlot))
-        return;
     std::lock_guard lock(ModelMutex());
     CopyPayload(RecordBytes(BlockReplyImage(f).inputs[f.channel]), f.payload);
 }
 
 void CKTVCommand::OnOutputBlockReply(const ReplyFrame& f) {
-    if (f.channel >= OutputBlockCount || f.slot > LastMemorySlot ||
-        static_cast<std::size_t>(f.count) > sizeof(OutputBlock))
-        return;
     {
         std::lock_guard lock(ModelMutex());
         CopyPayload(RecordBytes(BlockReplyImage(f).outputs[f.channel]), f.payload);

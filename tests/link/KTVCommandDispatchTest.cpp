@@ -156,80 +156,92 @@ TEST_F(EngineDispatch, BlockRepliesGoToTheImageTheirSlotAndUnitName) {
     }
 }
 
-TEST_F(EngineDispatch, BlockRepliesThatAddressNothingAreDroppedAndTheHeadStillGoes) {
+TEST_F(EngineDispatch, ABlockReplyWithNoPlaceInTheImageIsNeverStoredAndAskedForAgainAFewTimes) {
+    const auto before = ModelSnapshot::Take();
     struct Case {
         const char* name;
         std::uint8_t block, slot, channel;
         std::size_t count;
     };
     const Case cases[] = {
+        {"an output block of 10 bytes", BlockOutput, 0, 1, 10},
+        {"an output block one byte short", BlockOutput, 0, 1, sizeof(OutputBlock) - 1},
+        {"an input slot of one byte", BlockMusicInput, 0, 1, 1},
+        {"an input slot one byte short", BlockMusicInput, 0, 1, sizeof(InputSlot) - 1},
+        {"an output block one byte too long", BlockOutput, 0, 7, sizeof(OutputBlock) + 1},
+        {"an output block a unit too long", BlockOutput, 0, 7, sizeof(OutputBlock) + 8},
+        {"an input slot one byte too long", BlockMusicInput, 0, 1, sizeof(InputSlot) + 1},
         {"output 8", BlockOutput, 0, 8, sizeof(OutputBlock)},
         {"input 4", BlockMusicInput, 0, 4, sizeof(InputSlot)},
         {"slot 7", BlockOutput, 7, 7, sizeof(OutputBlock)},
         {"slot 255", BlockMusicInput, 255, 0, sizeof(InputSlot)},
-        {"an output block one byte too long", BlockOutput, 0, 7, sizeof(OutputBlock) + 1},
-        {"an input slot one byte too long", BlockMusicInput, 0, 1, sizeof(InputSlot) + 1},
+        {"the microphone", BlockMic, 0, 0, 112},
+        {"the effect", BlockEffect, 0, 0, 96},
     };
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine.ClearQueue();
         engine.Enqueue(Request(1));
         engine.Enqueue(Request(2));
-        const ModelSnapshot before = ModelSnapshot::Take();
-        EXPECT_EQ(engine.ReceiveBytes(Data(c.slot, c.block, c.channel, 0x77, Pattern(c.count, 5))),
-                  1);
-        EXPECT_TRUE(ModelSnapshot::Take() == before);
-        EXPECT_EQ(HeadTag(), 2);
-        EXPECT_TRUE(view.Take().empty()) << "nothing was read, so nothing is announced";
-    }
-}
-
-TEST_F(EngineDispatch, AShortBlockReplyIsNeverStoredAndAskedForAgainAFewTimes) {
-    const auto before = ModelSnapshot::Take();
-    struct Case {
-        std::uint8_t block;
-        int count;
-    };
-    for (const Case& c : {Case{BlockOutput, 10}, Case{BlockOutput, 295}, Case{BlockMusicInput, 1},
-                          Case{BlockMusicInput, 287}}) {
-        SCOPED_TRACE(testing::Message() << "block " << int(c.block) << " count " << c.count);
-        engine.ClearQueue();
-        engine.Enqueue(Request(1));
-        const auto reply =
-            Data(0, c.block, 1, 0x77, Pattern(static_cast<std::size_t>(c.count), 0x60));
-        for (int attempt = 1; attempt <= CKTVCommand::ShortReplyRetries + 1; ++attempt) {
+        const auto reply = Data(c.slot, c.block, c.channel, 0x77, Pattern(c.count, 0x60));
+        for (int attempt = 1; attempt <= CKTVCommand::UnusableReplyRetries + 1; ++attempt) {
             EXPECT_EQ(engine.ReceiveBytes(reply), 0);
             EXPECT_TRUE(ModelSnapshot::Take() == before);
-            ASSERT_EQ(HeadTag(), 1);
+            ASSERT_EQ(HeadTag(), 1) << "the request stays to be answered";
             std::lock_guard queue(QueueLock());
             // Asked for again while retries are left; after that it is a failed reply that the
             // link's reply wait deals with.
-            EXPECT_EQ(engine.GetHead()->IsResend(), attempt <= CKTVCommand::ShortReplyRetries)
+            EXPECT_EQ(engine.GetHead()->IsResend(), attempt <= CKTVCommand::UnusableReplyRetries)
                 << attempt;
             engine.GetHead()->SetResend(0);
         }
-        EXPECT_TRUE(view.Take().empty());
+        EXPECT_TRUE(view.Take().empty()) << "nothing was read, so nothing is announced";
     }
     // The whole block is taken as usual, and a new head gets its own retries.
     const auto whole = Pattern(sizeof(OutputBlock), 0x70);
     EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockOutput, 1, 0x77, whole)), 1);
     const ModelSnapshot after = ModelSnapshot::Take();
     EXPECT_EQ(std::memcmp(&after.current.outputs[1], whole.data(), whole.size()), 0);
-    engine.Enqueue(Request(2));
+    EXPECT_EQ(HeadTag(), 2);
     EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockOutput, 1, 0x77, Pattern(8, 1))), 0);
     std::lock_guard queue(QueueLock());
     ASSERT_NE(engine.GetHead(), nullptr);
     EXPECT_TRUE(engine.GetHead()->IsResend());
 }
 
-TEST_F(EngineDispatch, MicrophoneEffectAndUnknownBlocks) {
-    const auto before = ModelSnapshot::Take();
-    // Microphone and effect replies store nothing but answer the head.
-    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockMic, 0, 0x77, Pattern(112, 1))), 1);
+TEST_F(EngineDispatch, OnlyTheBlockTheReadAsksForAnswersIt) {
+    // The last output of the current preset's read-back: its answer ends the read-back.
+    const auto whole = Pattern(sizeof(OutputBlock), 0x30);
+    const std::vector<std::uint8_t> others[] = {
+        Data(0, BlockOutput, 6, 0x77, whole),  // another output (a late answer)
+        Data(1, BlockOutput, 7, 0x77, whole),  // the output of a memory
+        Data(0, BlockOutput, 7, 0, whole),     // the output read into the editor
+        Data(0, BlockMusicInput, 3, 0x77, Pattern(sizeof(InputSlot), 1)),
+        Data(0, BlockSystem, 2, 0, Pattern(8, 1)),   // a system unit
+        Data(0, BlockSystem, 99, 0, Pattern(8, 1)),  // a system command nobody reads
+    };
+    for (const auto& reply : others) {
+        engine.ClearQueue();
+        engine.Enqueue(BuildBlockReadFrame(0, BlockOutput, 7, true, true));
+        engine.Enqueue(Request(2));
+        const auto before = ModelSnapshot::Take();
+        EXPECT_EQ(engine.ReceiveBytes(reply), 0);
+        EXPECT_TRUE(ModelSnapshot::Take() == before);
+        EXPECT_EQ(engine.GetCount(), 2) << "the read stays to be answered";
+        std::lock_guard queue(QueueLock());
+        EXPECT_TRUE(engine.GetHead()->IsResend()) << "and is asked for again";
+    }
+    EXPECT_TRUE(view.Take().empty());
+    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockOutput, 7, 0x77, whole)), 1);
     EXPECT_EQ(HeadTag(), 2);
-    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockEffect, 0, 0x77, Pattern(96, 1))), 1);
-    EXPECT_EQ(engine.GetCount(), 0);
-    // Block types this program never asks for leave the head in place.
+    const ModelSnapshot after = ModelSnapshot::Take();
+    EXPECT_EQ(std::memcmp(&after.current.outputs[7], whole.data(), whole.size()), 0);
+    EXPECT_EQ(view.Take(), (std::vector<Message>{{WM_DEVICE_OUTPUTS_READ, 0, 0, false}}));
+}
+
+TEST_F(EngineDispatch, BlockTypesThatAreNoChannelsLeaveTheHead) {
+    const auto before = ModelSnapshot::Take();
+    engine.ClearQueue();
     for (std::uint8_t block : {0, 5, 6, 7, 8, 10, 200}) {
         SCOPED_TRACE(int(block));
         engine.Enqueue(Request(3));

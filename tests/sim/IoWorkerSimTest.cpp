@@ -477,6 +477,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Outcome::ReadBack, 2},
         FaultCase{"UsbShortPayloadAlways", Transport::Usb, sim::SimFault::ShortPayload, 0,
                   Outcome::LinkLost, -1},
+        // So is one longer than its block; taken, it would have lost the request with it.
+        FaultCase{"UsbLongPayload", Transport::Usb, sim::SimFault::LongPayload, 0,
+                  Outcome::ReadBack},
+        FaultCase{"UsbLongPayloadAlways", Transport::Usb, sim::SimFault::LongPayload, 0,
+                  Outcome::LinkLost, -1},
         FaultCase{"UsbPartialReply", Transport::Usb, sim::SimFault::PartialReply, 0,
                   Outcome::LinkLost},
         FaultCase{"UsbBadCheckAlways", Transport::Usb, sim::SimFault::BadCheck, 0,
@@ -496,6 +501,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"TcpShortPayload", Transport::Tcp, sim::SimFault::ShortPayload, 0,
                   Outcome::ReadBack, 1, 1},
         FaultCase{"TcpShortPayloadAlways", Transport::Tcp, sim::SimFault::ShortPayload, 0,
+                  Outcome::LinkLost, -1},
+        FaultCase{"TcpLongPayload", Transport::Tcp, sim::SimFault::LongPayload, 0,
+                  Outcome::ReadBack, 1, 1},
+        FaultCase{"TcpLongPayloadAlways", Transport::Tcp, sim::SimFault::LongPayload, 0,
                   Outcome::LinkLost, -1},
         // Half a reply and then silence: one reconnect, and the reply to the request sent again
         // is read whole (nothing of the half is kept across the reconnect).

@@ -152,6 +152,25 @@ TEST_F(SimFaults, ShortPayloadHalvesDataRepliesOnly) {
     EXPECT_EQ(reply->payload.size(), sizeof(OutputBlock));
 }
 
+TEST_F(SimFaults, LongPayloadLengthensDataRepliesOnly) {
+    bench.simulator.addFault(Fault(sim::SimFault::LongPayload, 1));
+    auto ack = bench.ask(VolumeWrite(5));
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->command, sim::ReplyAcknowledge);
+    EXPECT_TRUE(ack->payload.empty());
+    auto reply = bench.ask(OutputRead(1));
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->checkOk);
+    EXPECT_EQ(reply->command, sim::ReplyData);
+    ASSERT_EQ(reply->payload.size(), sizeof(OutputBlock) + sim::LongPayloadExtra);
+    const SimDeviceState s = bench.simulator.state();
+    const auto whole = RecordBytes(s.current.outputs[1]);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), reply->payload.begin()));
+    reply = bench.ask(OutputRead(1));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->payload.size(), sizeof(OutputBlock));
+}
+
 TEST_F(SimFaults, WrongVersionActsOnVersionReadsOnly) {
     bench.simulator.addFault(Fault(sim::SimFault::WrongVersion, 1));
     auto names = bench.ask(BuildSystemReadFrame(0, 1));

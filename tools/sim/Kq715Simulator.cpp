@@ -83,6 +83,7 @@ SimResponse Kq715Simulator::handle(const SimRequest& request) {
                 case SimFault::WrongVersion:
                     return isVersionRead;
                 case SimFault::ShortPayload:
+                case SimFault::LongPayload:
                     return request.intact && request.command == CommandRead;
                 default:
                     return true;
@@ -108,6 +109,8 @@ SimResponse Kq715Simulator::handle(const SimRequest& request) {
             }
             if (has(SimFault::ShortPayload) && answer.reply == ReplyData)
                 answer.payload.resize(answer.payload.size() / 2);
+            if (has(SimFault::LongPayload) && answer.reply == ReplyData)
+                answer.payload.resize(answer.payload.size() + LongPayloadExtra);
             std::vector<std::uint8_t> frame =
                 BuildReplyFrame(answer.reply, request, answer.payload);
             if (has(SimFault::BadCheck)) frame[frame.size() - 2] ^= 0xFF;

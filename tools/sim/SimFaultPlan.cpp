@@ -18,6 +18,7 @@ constexpr NamedFault FaultNames[] = {
     {SimFault::ShortPayload, "short-payload"},
     {SimFault::WrongVersion, "wrong-version"},
     {SimFault::PartialReply, "partial"},
+    {SimFault::LongPayload, "long-payload"},
 };
 }  // namespace
 

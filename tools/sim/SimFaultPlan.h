@@ -21,15 +21,19 @@ enum class SimFault {
     WrongVersion,    // the version reply carries the wrong-version text
     PartialReply,    // only the first half of the reply frame leaves; the rest never comes (the
                      // connection stays open, as over a Wi-Fi link that stalls mid-reply)
+    LongPayload,     // a data reply carries its payload and LongPayloadExtra zero bytes after it
+                     // (length to match): more than the block it answers for
 };
 
-inline constexpr SimFault AllSimFaults[] = {SimFault::NoReply,        SimFault::BadCheck,
-                                            SimFault::Resend,         SimFault::SlowReply,
-                                            SimFault::DropConnection, SimFault::ShortPayload,
-                                            SimFault::WrongVersion,   SimFault::PartialReply};
+inline constexpr int LongPayloadExtra = 8;
+
+inline constexpr SimFault AllSimFaults[] = {
+    SimFault::NoReply,      SimFault::BadCheck,       SimFault::Resend,
+    SimFault::SlowReply,    SimFault::DropConnection, SimFault::ShortPayload,
+    SimFault::WrongVersion, SimFault::PartialReply,   SimFault::LongPayload};
 
 // "no-reply", "bad-check", "resend", "slow", "drop", "short-payload", "wrong-version",
-// "partial".
+// "partial", "long-payload".
 std::string_view FaultName(SimFault fault);
 std::optional<SimFault> FaultFromName(std::string_view name);
 
