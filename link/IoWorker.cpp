@@ -189,6 +189,7 @@ bool CIoWorker::WaitForEnd(Run& run) {
     // Keeps the engine's synchronous message flowing while the worker finishes its cycle.
     platform::waitServicingSends([&] {
         if (run.ended.isSet()) return true;
+        s_stopLooks.fetch_add(1);
         if (run.outside.load() == 0) {
             watching = false;
             return false;

@@ -166,6 +166,14 @@ public:
 
     const LinkTiming& Timing() const { return m_timing; }
 
+    // How many times, in this process so far, a stop has looked for a worker that had not left
+    // its loop yet: the stopping thread looks about once a millisecond, so a stop that waits one
+    // of the worker's 20 ms slices counts some twenty. Only the stopping thread adds to it (Stop,
+    // Create and the destructor, as they wait for the worker); tests read it to bound a stop by
+    // what it waited for rather than by real time, which a busy machine stretches (the looks
+    // themselves grow no more numerous when the machine is slow, only further apart).
+    static long StopLooks() { return s_stopLooks.load(); }
+
 private:
     // One worker thread and everything that belongs to it alone: a stopped worker that could not
     // be joined yet keeps its own events and flags while a new one runs.
@@ -211,6 +219,7 @@ private:
         Run& m_run;
     };
 
+    static inline std::atomic<long> s_stopLooks{0};
     static thread_local Run* s_threadRun;
     static thread_local const CIoWorker* s_threadOwner;
 

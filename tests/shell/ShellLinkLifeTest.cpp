@@ -26,6 +26,12 @@ namespace {
 const QString kConnectionFailure = QStringLiteral("Connection failure!");
 const QString kNothingToConnect = QStringLiteral("No connection can be opened");
 const QString kUpdateDone = QStringLiteral("Update successfully");
+// A stop looks for the worker's end about once a millisecond (CIoWorker::StopLooks), and the
+// worker looks at its stop flag between wait slices of 20 ms: a worker that leaves within a few
+// of its slices costs a stop some tens of looks, on a quiet or a loaded machine alike (a loaded
+// one spaces the looks further apart rather than adding to them). One that looked at its flag
+// fifty times less often would cost a thousand.
+constexpr long kStopLooksLimit = 10 * 20;
 
 class LinkLife : public UpdateViewFixture {
 protected:
@@ -33,11 +39,12 @@ protected:
         QTest::mouseClick(view->child(CLTM372View::IDC_CONNECT), Qt::LeftButton, {}, QPoint(5, 5));
     }
 
-    // Online over the network with an image chosen for an update; a connect waits 10 s of real
-    // time (connectRealMs) for its time-out.
+    // Online over the network with an image chosen for an update; a connect waits 40 s of real
+    // time (connectRealMs) for its time-out, far longer than a loaded machine ever holds the
+    // window or a way out.
     void StartForAnUpdate() {
         LinkTiming timing = viewTiming();
-        timing.netConnectTimeoutMs = 1000000;
+        timing.netConnectTimeoutMs = 4000000;
         connectRealMs = RealMs(timing.netConnectTimeoutMs);
         StartView(false, true, timing);
         ASSERT_TRUE(WaitOnline());
@@ -255,6 +262,7 @@ TEST_P(LinkLifeWayOut, DuringTheTransfersReconnectEndsAtOnce) {
 
     std::unique_ptr<UiGapMeter> gaps;
     QElapsedTimer ending;
+    long looksAtWayOut = 0;
     bool clicked = false;
     RunUpdateDialog([&](CUpgradeDlg* d) {
         if (!clicked) {
@@ -265,9 +273,10 @@ TEST_P(LinkLifeWayOut, DuringTheTransfersReconnectEndsAtOnce) {
         // The transfer's reconnect has pinged the module and waits for its connect.
         if (ending.isValid() || pingsAtLoss < 0 || fake->pings <= pingsAtLoss) return;
         QTest::qWait(50);
-        ASSERT_TRUE(FirmwareMode) << "the update ended before its reconnect";
+        if (!FirmwareMode) return GiveUp("the update ended before its reconnect");
         gaps = std::make_unique<UiGapMeter>();
         ending.start();
+        looksAtWayOut = CIoWorker::StopLooks();
         switch (out) {
             case WayOut::ProgramClose:
                 platform::ModalLoops::endAll(platform::IDCANCEL);
@@ -289,6 +298,10 @@ TEST_P(LinkLifeWayOut, DuringTheTransfersReconnectEndsAtOnce) {
     simulator.setLogger({});
     platform::ModalLoops::allow();
     ASSERT_TRUE(ending.isValid());
+    const long looks = CIoWorker::StopLooks() - looksAtWayOut;
+    // The worker left its reconnect within a few of its wait slices of the stop ...
+    EXPECT_LE(looks, kStopLooksLimit);
+    // ... and neither the way out nor the window waited for the connect.
     EXPECT_LT(ending.elapsed(), connectRealMs / 5);
     EXPECT_LT(gaps->longestMs(), connectRealMs / 5);
     if (view) {
@@ -410,8 +423,16 @@ protected:
         return sinceUnanswered.elapsed() >= 300;
     }
 
+    // The way out: its real time and the stop's looks so far.
+    void BeginWayOut() {
+        stopping.start();
+        looksAtWayOut = CIoWorker::StopLooks();
+    }
+
     std::atomic<bool> unanswered{false};
     QElapsedTimer sinceUnanswered;
+    QElapsedTimer stopping;
+    long looksAtWayOut = 0;
     QuitKeeper keeper;  // before the program's main window
 };
 
@@ -420,31 +441,28 @@ protected:
 TEST_P(LinkStop, EndsInASmallPartOfTheProcessorsWait) {
     const StopCase c = GetParam();
     QPointer<CLTM372View> program = view;
-    QElapsedTimer stopping;
     if (c.command == 0) {
         LeaveUnanswered(0);
         ASSERT_TRUE(waitUntil([&] { return Waiting(); }, 20000)) << "nothing left unanswered";
-        stopping.start();
+        BeginWayOut();
         TakeWayOut(c.way, nullptr);
     } else {
         ChooseImage(c.command == CFirmwareFrames::IAP_DSP_REQUEST_INFO ||
                     c.command == CFirmwareFrames::IAP_DSP_DATA);
-        QElapsedTimer updating;
-        RunUpdateDialog([&](CUpgradeDlg* d) {
-            if (!updating.isValid()) {
-                updating.start();
-                LeaveUnanswered(c.command);
-                Click(d, CUpgradeDlg::IDC_UPDATE);
-            } else if (!stopping.isValid() && Waiting()) {
-                ASSERT_TRUE(FirmwareMode) << "the update ended before the way out";
-                stopping.start();
-                TakeWayOut(c.way, d);
-            } else if (updating.elapsed() > testsupport::ScaledWaitMs(3 * kReplyWaitMs)) {
-                // Never got to the wait, or never left it: the row fails rather than hangs.
-                ADD_FAILURE() << "the update dialog is still up";
-                platform::ModalLoops::endAll(platform::IDCANCEL);
-            }
-        });
+        bool clicked = false;
+        RunUpdateDialog(
+            [&](CUpgradeDlg* d) {
+                if (!clicked) {
+                    clicked = true;
+                    LeaveUnanswered(c.command);
+                    Click(d, CUpgradeDlg::IDC_UPDATE);
+                } else if (!stopping.isValid() && Waiting()) {
+                    if (!FirmwareMode) return GiveUp("the update ended before the way out");
+                    BeginWayOut();
+                    TakeWayOut(c.way, d);
+                }
+            },
+            3 * kReplyWaitMs);
         ASSERT_TRUE(stopping.isValid()) << "the dialog closed before the way out";
     }
     // The program's way out ends with the view gone (its worker stopped on the way); the
@@ -454,8 +472,13 @@ TEST_P(LinkStop, EndsInASmallPartOfTheProcessorsWait) {
         waitUntil([&] { return leaves ? program.isNull() : view->IoWorker().IsAlive() == 0; },
                   2 * kReplyWaitMs));
     const qint64 ms = stopping.elapsed();
+    const long looks = CIoWorker::StopLooks() - looksAtWayOut;
     simulator.setLogger({});
-    EXPECT_LT(ms, kReplyWaitMs / 8);
+    // The worker left within a few of its wait slices of the stop ...
+    EXPECT_LE(looks, kStopLooksLimit) << ms << " ms";
+    // ... and nothing of the way out waited for the processor: it ended long before the wait
+    // would have.
+    EXPECT_LT(ms, kReplyWaitMs / 2);
     if (leaves) {
         view = nullptr;
     } else {

@@ -42,6 +42,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -215,6 +216,13 @@ inline LinkTiming viewTiming() {
     t.replyWaitMs = 50000;
     t.cycleLimitSeconds = 100.0;
     t.pingTimeoutMs = 50000;
+    // The firmware commands' own answer waits as well: at the test clock scale the data chunk's
+    // 2 s would be 20 ms of real time, which a loaded machine overruns, and the update then
+    // reconnects or fails where the test expects it to run through.
+    for (LinkTiming::FirmwareWait& wait : t.firmwareWaits) {
+        wait.netReceiveMs = std::max(wait.netReceiveMs, wait.netReceiveMs < 0 ? -1 : 50000);
+        wait.usbSeconds = std::max(wait.usbSeconds, wait.usbSeconds == 0 ? 0 : 50);
+    }
     return t;
 }
 

@@ -6,10 +6,17 @@
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 
+#include "controls/skin/TransparentStatic.h"
+#include "platform/ModalLoops.h"
 #include "shell/UpgradeDlg.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <string>
+#include <utility>
 
 namespace shelltest {
 
@@ -44,16 +51,43 @@ protected:
     }
 
     // Opens the update dialog from the view and runs `step` on it every few ms while it is up;
-    // returns once the dialog has closed.
-    void RunUpdateDialog(const std::function<void(CUpgradeDlg*)>& step) {
+    // returns once the dialog has closed. A step that waits for something that never comes
+    // (a box, the end of the transfer) fails the test after `limitMs` of real time, far beyond
+    // any update here even on a loaded machine, and ends the dialog instead of hanging in it.
+    void RunUpdateDialog(const std::function<void(CUpgradeDlg*)>& step,
+                         int limitMs = kUpdateDialogLimitMs) {
+        QElapsedTimer up;
+        up.start();
+        const qint64 limit = testsupport::ScaledWaitMs(limitMs);
         QTimer driver;
         driver.setInterval(5);
         QObject::connect(&driver, &QTimer::timeout, [&] {
-            if (CUpgradeDlg* d = UpdateDialog()) step(d);
+            CUpgradeDlg* d = UpdateDialog();
+            if (!d || m_givenUp) return;
+            if (up.elapsed() > limit) {
+                GiveUp(("still up after " + std::to_string(limit) + " ms").c_str());
+                return;
+            }
+            step(d);
         });
         driver.start();
+        m_givenUp = false;
         this->view->OnFirmwareUpdateCommand();
+        // The dialog's loop is over; a later dialog of the test may run again.
+        if (m_givenUp) platform::ModalLoops::allow();
     }
+    // Fails the test and ends the update dialog (a step that finds the update where it can no
+    // longer go on), once; the dialog's state goes with the failure.
+    void GiveUp(const char* why) {
+        if (std::exchange(m_givenUp, true)) return;
+        CUpgradeDlg* d = UpdateDialog();
+        ADD_FAILURE() << "update dialog: " << why << " (FirmwareMode " << FirmwareMode.load()
+                      << ", UpgradeWaiting " << UpgradeWaiting.load() << ", tip \""
+                      << (d ? d->TipLine()->windowTitle().toStdString() : std::string()) << "\")";
+        platform::ModalLoops::endAll(platform::IDCANCEL);
+    }
+    bool m_givenUp = false;
+    static constexpr int kUpdateDialogLimitMs = 180000;
 
     QTemporaryDir dir;
 };
