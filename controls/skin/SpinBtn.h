@@ -14,6 +14,7 @@
 // Faces: 0 idle, 1 down arrow lit, 2 active, 3 up arrow lit (SetBitmaps in that order). The
 // arrow zones are the first and last 1/5.5 of the width at SetBitmaps.
 #include "controls/skin/Button.h"
+#include "controls/value/GestureCut.h"
 #include "controls/value/NumEditOverlay.h"
 #include "controls/value/NumSpin.h"
 
@@ -83,7 +84,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
     void onTimer(unsigned id) override;
 
 private:
@@ -106,6 +107,7 @@ private:
     bool m_bFocus = false;   // set by a press, cleared by losing the focus; gates the wheel
     bool m_bActive = false;  // set and cleared only by SetPressed
     bool m_bHeld = false;    // the left button went down here and has not come up or left
+    CGestureCut m_cut;
     std::optional<QCursor> m_hCursor;
     bool m_bUseHandCursor = false;  // nothing sets it: the button shows the arrow
     int m_nRepeatPeriod = kRepeatPeriodMs;

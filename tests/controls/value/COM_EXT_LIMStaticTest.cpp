@@ -48,13 +48,20 @@ protected:
         data->GetOutput(graph->GetChannel())->SetLimitThreshold(code);
         graph->Refresh();
     }
+    // A move carries the button held, as the window system's do.
     void Move(QPoint p) {
         QMouseEvent e(QEvent::MouseMove, QPointF(p), graph->mapToGlobal(QPointF(p)), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
+                      held, Qt::NoModifier);
         QCoreApplication::sendEvent(graph, &e);
     }
-    void Press(QPoint p) { QTest::mousePress(graph, Qt::LeftButton, Qt::NoModifier, p); }
-    void Release(QPoint p) { QTest::mouseRelease(graph, Qt::LeftButton, Qt::NoModifier, p); }
+    void Press(QPoint p) {
+        QTest::mousePress(graph, Qt::LeftButton, Qt::NoModifier, p);
+        held = Qt::LeftButton;
+    }
+    void Release(QPoint p) {
+        QTest::mouseRelease(graph, Qt::LeftButton, Qt::NoModifier, p);
+        held = Qt::NoButton;
+    }
     QPoint KneeCentre() const {
         const platform::CRect& r = graph->GetKneeRect();
         return {r.left + 3, r.top + 3};
@@ -67,6 +74,7 @@ protected:
         ASSERT_EQ(graph->IsDragging(), 1);
     }
 
+    Qt::MouseButtons held = Qt::NoButton;
     CCOM_EXT_LIMStatic* graph = nullptr;     // owned by the host
     CNumSpin* spin[2] = {nullptr, nullptr};  // owned by the host
     CNumEdit* edit[2] = {nullptr, nullptr};
