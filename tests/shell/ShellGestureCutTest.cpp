@@ -208,9 +208,14 @@ protected:
             QTest::keyRelease(Window(), Qt::Key_Up);
             return;
         }
+        // Along the control's travel in small steps, as a hand moves (a band's handle follows
+        // only a pointer that stays on it), then off to the side.
         QWidget* c = Control();
-        for (const QPoint by : {QPoint(0, -20), QPoint(25, 10), QPoint(0, 30), QPoint(-10, 0)})
-            MoveTo(c, m_grab + by, 4);
+        const QPoint along =
+            GetParam().gesture == Gesture::GraphCrossover ? QPoint(1, 0) : QPoint(0, 1);
+        for (const int by : {-20, 10, 30})
+            MoveTo(c, m_grab + along * by, 20);
+        MoveTo(c, m_grab + QPoint(40, 15), 8);
     }
 
     bool StopModule() {
