@@ -168,6 +168,30 @@ TEST_F(DynamicsGraphTest, DraggingTheKneeSetsSpinsEditsAndTheOutput) {
     EXPECT_EQ(graph->GetThreshold(), 0);
 }
 
+// A knee drag whose release never comes (the window disabled, or the pointer back with no button
+// held after the release went elsewhere) ends where the knee stands.
+TEST_F(DynamicsGraphTest, AKneeDragWhoseReleaseIsLostEndsWhereTheKneeStands) {
+    for (const bool disabled : {true, false}) {
+        SCOPED_TRACE(disabled);
+        Bind();
+        SetThreshold(210);
+        Grab();
+        Move({235, 60});
+        const int atCut = graph->GetThreshold();
+        ASSERT_NE(atCut, 210);
+        if (disabled) {
+            host->setEnabled(false);
+            EXPECT_EQ(graph->IsDragging(), 0);
+            host->setEnabled(true);
+        }
+        held = Qt::NoButton;  // let go where the graph never saw it
+        Move({235, 150});
+        EXPECT_EQ(graph->IsDragging(), 0);
+        EXPECT_EQ(graph->GetThreshold(), atCut);
+        EXPECT_EQ(data->GetOutput(0)->GetLimitThreshold(), atCut);
+    }
+}
+
 TEST_F(DynamicsGraphTest, AMoveThatKeepsTheCodeUpdatesNothing) {
     Bind();
     SetThreshold(210);
