@@ -165,6 +165,8 @@ protected:
                 Press(c, m_grab);
                 MoveTo(c, m_grab + QPoint(0, -25));
                 m_grab += QPoint(0, -25);
+                // The panel has taken the thumb's last report (it reports on a timer's tick).
+                ASSERT_TRUE(waitUntil([&] { return Value() == Slider()->GetValue(); }));
                 break;
             }
             case Gesture::SpinHeld: {
