@@ -1,5 +1,6 @@
 #include "shell/TransferHold.h"
 
+#include "controls/value/GestureCut.h"
 #include "shell/MessageBox.h"
 #include "shell/UserInput.h"
 
@@ -31,7 +32,11 @@ void CTransferHold::Begin() {
         if (top->windowType() == Qt::ToolTip || qobject_cast<CMessageBox*>(top)) continue;
         const bool known = std::any_of(m_held.begin(), m_held.end(),
                                        [top](const QPointer<QWidget>& w) { return w == top; });
-        if (!known) m_held.emplace_back(top);
+        if (known) continue;
+        m_held.emplace_back(top);
+        // The release of a drag under way, or of an arrow held down, would be eaten here: the
+        // gesture ends now, where it stands.
+        CGestureCut::CutWindow(top);
     }
     if (!m_holding) qApp->installEventFilter(this);
     m_holding = true;

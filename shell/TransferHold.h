@@ -8,7 +8,8 @@
 // dialogs alike, whichever were open. A click on one of them brings the progress window forward
 // instead, which says what is going on; nothing of it reaches the window (not even the focus,
 // which a press would otherwise move before any widget sees it), and a key or a shortcut goes
-// nowhere.
+// nowhere. A gesture under way in a window it takes (a drag, an arrow held down) ends where it
+// stands as the hold begins, since its release would be eaten (controls/value/GestureCut.h).
 //
 // Windows shown after the hold began keep their input: the user could not have opened them (the
 // program put them up, as a message box). A message box keeps its input in any case: a box must

@@ -234,6 +234,20 @@ LRESULT CBitmapSlider::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     return Window::onMessage(msg, wParam, lParam);
 }
 
+bool CBitmapSlider::event(QEvent* event) {
+    if (m_cut.Cuts(this, event) && m_bLButtonDown) EndDrag();
+    return Window::event(event);
+}
+
+void CBitmapSlider::EndDrag() {
+    m_bLButtonDown = false;
+    Redraw();
+    if (m_bDragMoved) Post(WM_SLIDER_CHANGED);
+    m_bDragMoved = false;
+    m_bMouseMoved = false;
+    killTimer(TrackingTimer);
+}
+
 void CBitmapSlider::onTimer(unsigned id) {
     if (id != TrackingTimer) return Window::onTimer(id);
     if (m_bMouseMoved) {
@@ -253,6 +267,7 @@ void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
     // The press holds the mouse (Qt's implicit grab) until the release.
     setFocus(Qt::MouseFocusReason);
     m_bLButtonDown = true;
+    m_bDragMoved = false;
 
     const int coordinate = Coordinate(event->position().toPoint());
     const int centre = Pos2Pixel(m_nPos);
@@ -277,11 +292,14 @@ void CBitmapSlider::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
+    // The pointer is back with no button held: the drag's release went elsewhere.
+    if (m_bLButtonDown && CGestureCut::ButtonGone(event)) EndDrag();
     if (m_bLButtonDown && m_bEnable) {
         const int c = ClampCoordinate(Coordinate(event->position().toPoint()) - m_nMouseOffset);
         if (c != Pos2Pixel(m_nPos)) {
             SetPos(Pixel2Pos(c));
             m_bMouseMoved = true;
+            m_bDragMoved = true;
         }
         event->accept();
         return;
@@ -303,11 +321,9 @@ void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() != Qt::LeftButton) return Window::mouseReleaseEvent(event);
-    m_bLButtonDown = false;
-    Redraw();
-    Post(WM_SLIDER_CHANGED);
-    m_bMouseMoved = false;
-    killTimer(TrackingTimer);
+    // A release reports the position whether or not the thumb moved.
+    m_bDragMoved = true;
+    EndDrag();
     event->accept();
 }
 
@@ -360,7 +376,7 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
             return Window::keyPressEvent(event);
     }
     event->accept();
-    if (!m_bEnable) return;
+    if (!m_bEnable || !m_cut.KeyActs(event)) return;
     StepKey(next);
 }
 

@@ -20,9 +20,14 @@
 // the wheel still moves it. With its window disabled the slider shows channel and thumb dimmed
 // (platform::dimmedFace), the position kept.
 //
+// Whatever takes the input before a drag's release (see controls/value/GestureCut.h) ends the
+// drag where the thumb stands, reported as a release there would be; a key held across it steps
+// no more until pressed again.
+//
 // Images: a channel (and optionally an active channel, shown from the start of the travel up to
 // the thumb) and a thumb (and optionally an active thumb, shown while dragging or focused), each
 // drawn opaque or through a mask of one transparent colour. The window takes the channel's size.
+#include "controls/value/GestureCut.h"
 #include "controls/value/NumEditPartner.h"
 #include "model/FilterSliderSink.h"
 #include "platform/Gdi.h"
@@ -144,6 +149,7 @@ public:
 protected:
     platform::LRESULT onMessage(unsigned msg, platform::WPARAM wParam,
                                 platform::LPARAM lParam) override;
+    bool event(QEvent* event) override;
     void onTimer(unsigned id) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -174,6 +180,8 @@ private:
     void Redraw() { update(); }
     void Post(unsigned msg);
     void StepKey(int nNewPos);
+    // The drag ends: WM_SLIDER_CHANGED when it moved the thumb, the tracking timer stops.
+    void EndDrag();
 
     QPointer<CNumEdit> m_pBuddy;
     int m_nValueMode = 0;
@@ -208,6 +216,8 @@ private:
     bool m_bThumbLoaded = false;
     bool m_bChannelLoaded = false;
     bool m_bLButtonDown = false;  // dragging
+    bool m_bDragMoved = false;    // the drag has moved the thumb
+    CGestureCut m_cut;
     bool m_bFocus = false;
     bool m_bFocusRect = true;
     bool m_bEnable = true;

@@ -180,6 +180,11 @@ void CSpinBtn::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CSpinBtn::mouseMoveEvent(QMouseEvent* event) {
+    // Held, and the pointer is back with no button down: the release went elsewhere.
+    if (m_bHeld && CGestureCut::ButtonGone(event)) {
+        m_bHeld = false;
+        StopRepeat();
+    }
     if (!rect().contains(event->position().toPoint())) {
         // A held mouse that moved off the button: the button let the mouse go when it lost the
         // focus, so the pointer has left it.
@@ -236,11 +241,14 @@ void CSpinBtn::focusOutEvent(QFocusEvent* event) {
     CButton::focusOutEvent(event);
 }
 
-void CSpinBtn::hideEvent(QHideEvent* event) {
-    // A hidden button gets no release: nothing may go on stepping behind the edit.
-    m_bHeld = false;
-    StopRepeat();
-    CButton::hideEvent(event);
+bool CSpinBtn::event(QEvent* event) {
+    // A button hidden, disabled or blocked while held gets no release: nothing may go on
+    // stepping behind the edit.
+    if (m_cut.Cuts(this, event)) {
+        m_bHeld = false;
+        StopRepeat();
+    }
+    return CButton::event(event);
 }
 
 // ---- painting ------------------------------------------------------------------------------

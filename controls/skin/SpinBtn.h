@@ -15,6 +15,7 @@
 // arrow zones are the first and last 1/5.5 of the width at SetBitmaps. Disabled without a
 // disabled face it shows its idle face and text dimmed (platform::dimmedFace).
 #include "controls/skin/Button.h"
+#include "controls/value/GestureCut.h"
 #include "controls/value/NumEditOverlay.h"
 #include "controls/value/NumSpin.h"
 
@@ -84,7 +85,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
     void onTimer(unsigned id) override;
 
 private:
@@ -111,6 +112,7 @@ private:
     bool m_bFocus = false;   // set by a press, cleared by losing the focus; gates the wheel
     bool m_bActive = false;  // set and cleared only by SetPressed
     bool m_bHeld = false;    // the left button went down here and has not come up or left
+    CGestureCut m_cut;
     std::optional<QCursor> m_hCursor;
     bool m_bUseHandCursor = false;  // nothing sets it: the button shows the arrow
     int m_nRepeatPeriod = kRepeatPeriodMs;

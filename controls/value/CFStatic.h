@@ -19,6 +19,7 @@
 //
 // Threads: user-interface thread only. The I/O worker scans the same filters, so the graph holds
 // ModelMutex() while it reads filters and curve points and while a drag writes them.
+#include "controls/value/GestureCut.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
 
@@ -119,6 +120,7 @@ public:
     void PaintNow();
 
 protected:
+    bool event(QEvent* event) override;
     void onTimer(unsigned id) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -152,6 +154,8 @@ private:
     void OnMouseMove(CPoint p);
     void OnLButtonDown(CPoint p);
     void OnLButtonUp(CPoint p);
+    // A drag whose release was lost ends where it stands, as a release there would.
+    void EndDrag();
     // The move over a selected crossover filter; false when it let the filter go.
     bool OnCrossoverMove(CPoint p, CPoint last);
     // Band drag step: the result of the drag operation, pending and redraw when it changed.
@@ -192,6 +196,7 @@ private:
     // Where the pointer was at the previous move: a crossover handle the pointer enters is
     // ready to be grabbed, also when its filter was selected by an edit rather than by the pointer.
     CPoint m_ptLastMove{-1000, -1000};
+    CGestureCut m_cut;
 
     QImage m_picture;
     std::vector<DrawnText> m_texts;

@@ -19,7 +19,14 @@ bool IsCrossover(const CFilter* f) {
 
 }  // namespace
 
+bool CCFStatic::event(QEvent* event) {
+    if (m_cut.Cuts(this, event)) EndDrag();
+    return platform::Window::event(event);
+}
+
 void CCFStatic::mouseMoveEvent(QMouseEvent* event) {
+    // The pointer is back with no button held: the drag's release went elsewhere.
+    if (CGestureCut::ButtonGone(event)) EndDrag();
     OnMouseMove(CPoint(event->position().toPoint().x(), event->position().toPoint().y()));
     OnSetCursor();
     platform::Window::mouseMoveEvent(event);
@@ -267,6 +274,26 @@ void CCFStatic::OnLButtonUp(CPoint) {
         f->m_draggingHighSide = 0;
         m_bHit = 0;
     }
+}
+
+void CCFStatic::EndDrag() {
+    if (m_pSelFilter == nullptr) return;
+    {
+        std::lock_guard lock(ModelMutex());
+        CFilter* f = m_pSelFilter;
+        if (f->m_draggingHandle == 0 && f->m_draggingLowSide == 0 && f->m_draggingHighSide == 0)
+            return;
+        // What the drag reached is already in the filter, marked for sending.
+        f->m_draggingHandle = 0;
+        f->m_handleHot = 0;
+        f->m_draggingLowSide = 0;
+        f->m_lowSideHot = 0;
+        f->m_draggingHighSide = 0;
+        f->m_highSideHot = 0;
+    }
+    m_bHit = 0;
+    m_bReleased = 1;
+    OnSetCursor();
 }
 
 // ---------------------------------------------------------------------------------------------

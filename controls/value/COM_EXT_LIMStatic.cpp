@@ -205,6 +205,12 @@ void CCOM_EXT_LIMStatic::DrawPicture(QPainter& p) {
 // ---------------------------------------------------------------------------------------------
 // Mouse
 
+bool CCOM_EXT_LIMStatic::event(QEvent* event) {
+    // A knee drag whose release was lost ends where it is: each step already set the threshold.
+    if (m_cut.Cuts(this, event)) m_bDragging = 0;
+    return platform::Window::event(event);
+}
+
 void CCOM_EXT_LIMStatic::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         platform::Window::mousePressEvent(event);
@@ -230,6 +236,7 @@ void CCOM_EXT_LIMStatic::mouseMoveEvent(QMouseEvent* event) {
     if (m_nMode == kLimiterMode) {
         const QPoint q = event->position().toPoint();
         const CPoint p(q.x(), q.y());
+        if (m_bDragging != 0 && CGestureCut::ButtonGone(event)) m_bDragging = 0;
         if (m_bDragging == 0) {
             m_bOverKnee = m_bHit = m_rcKnee.PtInRect(p) ? 1 : 0;
         } else if (m_bOverKnee != 0) {

@@ -12,6 +12,7 @@
 // (a control that is destroyed first is simply no longer updated).
 //
 // Threads: user-interface thread only; the output is read and written under ModelMutex().
+#include "controls/value/GestureCut.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
 
@@ -84,6 +85,7 @@ public:
     void Draw();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -115,6 +117,7 @@ private:
     QCursor m_hCursor;
     int m_bHit = 0;
     int m_bDragging = 0;
+    CGestureCut m_cut;
     int m_bOverKnee = 0;
     QPointer<CNumSpin> m_pSpin1;
     QPointer<CNumEdit> m_pEdit1;

@@ -276,6 +276,11 @@ void CNumSpin::OnLButtonUp() {
     }
 }
 
+bool CNumSpin::event(QEvent* e) {
+    if (m_cut.Cuts(this, e) && (m_held || m_pressedArrow != 0)) OnLButtonUp();
+    return Window::event(e);
+}
+
 void CNumSpin::onTimer(unsigned id) {
     if (id == COMMIT_TIMER_ID) {
         if (m_changed && parentWindow()) {
@@ -320,6 +325,8 @@ void CNumSpin::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CNumSpin::mouseMoveEvent(QMouseEvent* e) {
+    // Held with no button down: the release went elsewhere.
+    if (m_held && CGestureCut::ButtonGone(e)) OnLButtonUp();
     // A held arrow pauses while the mouse is off it.
     const bool over = m_pressedArrow != 0 && ArrowAt(e->position().toPoint()) == m_pressedArrow;
     if (over != m_overPressed) {
@@ -334,7 +341,7 @@ bool CNumSpin::eventFilter(QObject* watched, QEvent* e) {
         const auto* key = static_cast<QKeyEvent*>(e);
         const auto mods = key->modifiers() & ~Qt::KeypadModifier;
         if (mods == Qt::NoModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
-            OnDeltaPos(key->key() == Qt::Key_Up ? +1 : -1);
+            if (m_cut.KeyActs(key)) OnDeltaPos(key->key() == Qt::Key_Up ? +1 : -1);
             return true;
         }
     }

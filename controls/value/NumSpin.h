@@ -20,7 +20,10 @@
 // (CNumSpin::OneQuestion) asks once, however many of its values are out of range.
 //
 // A held arrow speeds up as the up-down control of the platform does: one step per repeat at
-// first, five after two seconds, twenty after five.
+// first, five after two seconds, twenty after five. Whatever takes the input before the release
+// (see GestureCut.h) ends the repeat as the release would; an Up or Down key held across it steps
+// no more until pressed again.
+#include "controls/value/GestureCut.h"
 #include "platform/Window.h"
 
 #include <QPointer>
@@ -104,6 +107,7 @@ protected:
     // the arrows and the buddy's Up and Down keys.
     void OnDeltaPos(int d);
 
+    bool event(QEvent* e) override;
     void onTimer(unsigned id) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -136,4 +140,5 @@ private:
     int m_pressedArrow = 0;  // the arrow held down, +1 or -1; 0 when none
     bool m_overPressed = false;
     int m_repeats = 0;  // repeats of the held arrow since its press
+    CGestureCut m_cut;
 };

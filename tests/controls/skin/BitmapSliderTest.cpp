@@ -5,6 +5,7 @@
 
 #include "SlidersTestSupport.h"
 #include "controls/skin/ControlMessages.h"
+#include "controls/value/GestureCut.h"
 #include "controls/value/NumEdit.h"
 #include "model/FilterSliderSink.h"
 #include "model/Tables.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -235,6 +238,83 @@ TEST_F(SliderTest, PressOnTheThumbAndReleaseWithoutMovingReportsOneChange) {
     EXPECT_EQ(parent.of(WM_SLIDER_CHANGED)[0], (RecordedMessage{WM_SLIDER_CHANGED, SliderId, 120}));
     EXPECT_FALSE(slider->IsDragging());
     EXPECT_FALSE(slider->hasTimer(CBitmapSlider::TrackingTimer));
+}
+
+// A drag whose release never comes, because something took the input first: the window
+// disabled, the slider hidden, a modal box over the window, a transfer's hold taking it, or only
+// the pointer back with no button held. The drag ends where the thumb stands, reported once as a
+// release there would be, and a move afterwards moves nothing.
+TEST_F(SliderTest, ADragThatACutTakesEndsWhereTheThumbStands) {
+    enum class Cut { Disabled, Hidden, ModalBox, HoldsTheWindow, ButtonGone };
+    for (const Cut cut :
+         {Cut::Disabled, Cut::Hidden, Cut::ModalBox, Cut::HoldsTheWindow, Cut::ButtonGone}) {
+        SCOPED_TRACE(static_cast<int>(cut));
+        slider->SetPos(120);
+        const int y = thumbCentre().y();
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(13, y));
+        ASSERT_TRUE(slider->IsDragging());
+        QTest::mouseMove(slider, QPoint(13, y + 20));
+        const int atCut = slider->GetPos();
+        ASSERT_GT(atCut, 120);
+        pumpPosted();
+        parent.clear();
+
+        QDialog box(&parent);
+        switch (cut) {
+            case Cut::Disabled:
+                parent.setEnabled(false);
+                break;
+            case Cut::Hidden:
+                slider->hide();
+                break;
+            case Cut::ModalBox:
+                box.setModal(true);
+                box.show();
+                break;
+            case Cut::HoldsTheWindow:
+                CGestureCut::CutWindow(&parent);
+                break;
+            case Cut::ButtonGone:
+                break;
+        }
+        box.hide();
+        parent.setEnabled(true);
+        slider->show();
+        // The hand let go elsewhere; the pointer comes back over the slider with no button.
+        QMouseEvent move(QEvent::MouseMove, QPointF(13, y + 50),
+                         slider->mapToGlobal(QPointF(13, y + 50)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(slider, &move);
+        pumpPosted();
+        EXPECT_FALSE(slider->IsDragging());
+        EXPECT_EQ(slider->GetPos(), atCut) << "the thumb followed a pointer with no button held";
+        ASSERT_EQ(parent.count(WM_SLIDER_CHANGED), 1);
+        EXPECT_EQ(parent.of(WM_SLIDER_CHANGED)[0].lParam, atCut);
+        EXPECT_FALSE(slider->hasTimer(CBitmapSlider::TrackingTimer));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(13, y + 50));  // the test's state
+        parent.clear();
+    }
+}
+
+// An arrow key held on the slider steps by its repeats; across a cut it steps no more until it is
+// pressed again.
+TEST_F(SliderTest, AKeyHeldAcrossACutStepsAgainOnlyWhenPressedAfresh) {
+    focusSlider();
+    slider->SetPos(10);
+    auto down = [&](bool repeat) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(slider, &e);
+    };
+    down(false);
+    down(true);
+    EXPECT_EQ(slider->GetPos(), 12);
+    CGestureCut::CutWindow(&parent);
+    down(true);
+    down(true);
+    EXPECT_EQ(slider->GetPos(), 12);
+    down(false);
+    down(true);
+    EXPECT_EQ(slider->GetPos(), 14);
 }
 
 TEST_F(SliderTest, PressBesideTheThumbStepsOnceTowardThePointer) {

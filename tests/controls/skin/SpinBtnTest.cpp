@@ -3,6 +3,7 @@
 // inactive button, the wheel and keys, how it draws its text, and a screen of an edit with its
 // spin and step button for a person to look at.
 #include "controls/skin/SpinBtn.h"
+#include "controls/value/GestureCut.h"
 #include "controls/value/NumEdit.h"
 #include "controls/value/NumSpin.h"
 #include "tests/controls/skin/ButtonTestSupport.h"
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <memory>
@@ -195,6 +198,53 @@ TEST_F(StepButtonFixture, HoldingAnArrowStepsTheSpinEvery100Milliseconds) {
     // Each step showed the next whole centimetre.
     EXPECT_EQ(edit->GetWindowText(), button->GetWindowText());
     EXPECT_EQ(edit->GetWindowText(), QString("%1CM").arg(346 + static_cast<int>(released)));
+}
+
+// An arrow held while something takes the input (the panel disabled, a modal box over it, a
+// transfer's hold taking the window) gets no release: its repeat stops where it was, and no tick
+// steps afterwards.
+TEST_F(StepButtonFixture, AHeldArrowThatACutTakesStepsNoMore) {
+    enum class Cut { Disabled, ModalBox, HoldsTheWindow };
+    for (const Cut cut : {Cut::Disabled, Cut::ModalBox, Cut::HoldsTheWindow}) {
+        SCOPED_TRACE(static_cast<int>(cut));
+        QTest::mousePress(button, Qt::LeftButton, {}, kUpArrow);
+        pump();
+        QTest::mouseMove(button, kUpArrow + QPoint(1, 0));
+        const int before = Value();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Value() > before; },
+                                    testsupport::ScaledWaitMs(10000)));
+        QDialog box(&panel);
+        switch (cut) {
+            case Cut::Disabled:
+                panel.setEnabled(false);
+                break;
+            case Cut::ModalBox:
+                box.setModal(true);
+                box.show();
+                break;
+            case Cut::HoldsTheWindow:
+                CGestureCut::CutWindow(&panel);
+                break;
+        }
+        const int atCut = Value();
+        EXPECT_FALSE(button->IsHeld());
+        EXPECT_FALSE(button->hasTimer(CSpinBtn::kRepeatTimerId));
+        box.hide();
+        panel.setEnabled(true);
+        // Five periods of the repeat, counted in ticks of a timer of its own period.
+        int ticks = 0;
+        QTimer pace;
+        QObject::connect(&pace, &QTimer::timeout, [&] { ++ticks; });
+        pace.start(CSpinBtn::kRepeatPeriodMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 5; }, testsupport::ScaledWaitMs(10000)));
+        EXPECT_EQ(Value(), atCut) << "stepped with no hand on the arrow";
+        QTest::mouseRelease(button, Qt::LeftButton, {}, kUpArrow);  // the test's own state
+        // As the fixture began: the window active, the focus elsewhere.
+        panel.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        other->setFocus();
+        pump();
+    }
 }
 
 TEST_F(StepButtonFixture, TheDownArrowStepsDownAndLeavingStopsTheRepeat) {

@@ -48,13 +48,20 @@ protected:
         data->GetOutput(graph->GetChannel())->SetLimitThreshold(code);
         graph->Refresh();
     }
+    // A move carries the button held, as the window system's do.
     void Move(QPoint p) {
         QMouseEvent e(QEvent::MouseMove, QPointF(p), graph->mapToGlobal(QPointF(p)), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
+                      held, Qt::NoModifier);
         QCoreApplication::sendEvent(graph, &e);
     }
-    void Press(QPoint p) { QTest::mousePress(graph, Qt::LeftButton, Qt::NoModifier, p); }
-    void Release(QPoint p) { QTest::mouseRelease(graph, Qt::LeftButton, Qt::NoModifier, p); }
+    void Press(QPoint p) {
+        QTest::mousePress(graph, Qt::LeftButton, Qt::NoModifier, p);
+        held = Qt::LeftButton;
+    }
+    void Release(QPoint p) {
+        QTest::mouseRelease(graph, Qt::LeftButton, Qt::NoModifier, p);
+        held = Qt::NoButton;
+    }
     QPoint KneeCentre() const {
         const platform::CRect& r = graph->GetKneeRect();
         return {r.left + 3, r.top + 3};
@@ -67,6 +74,7 @@ protected:
         ASSERT_EQ(graph->IsDragging(), 1);
     }
 
+    Qt::MouseButtons held = Qt::NoButton;
     CCOM_EXT_LIMStatic* graph = nullptr;     // owned by the host
     CNumSpin* spin[2] = {nullptr, nullptr};  // owned by the host
     CNumEdit* edit[2] = {nullptr, nullptr};
@@ -158,6 +166,30 @@ TEST_F(DynamicsGraphTest, DraggingTheKneeSetsSpinsEditsAndTheOutput) {
     EXPECT_EQ(graph->IsDragging(), 0);
     Move({300, 100});
     EXPECT_EQ(graph->GetThreshold(), 0);
+}
+
+// A knee drag whose release never comes (the window disabled, or the pointer back with no button
+// held after the release went elsewhere) ends where the knee stands.
+TEST_F(DynamicsGraphTest, AKneeDragWhoseReleaseIsLostEndsWhereTheKneeStands) {
+    for (const bool disabled : {true, false}) {
+        SCOPED_TRACE(disabled);
+        Bind();
+        SetThreshold(210);
+        Grab();
+        Move({235, 60});
+        const int atCut = graph->GetThreshold();
+        ASSERT_NE(atCut, 210);
+        if (disabled) {
+            host->setEnabled(false);
+            EXPECT_EQ(graph->IsDragging(), 0);
+            host->setEnabled(true);
+        }
+        held = Qt::NoButton;  // let go where the graph never saw it
+        Move({235, 150});
+        EXPECT_EQ(graph->IsDragging(), 0);
+        EXPECT_EQ(graph->GetThreshold(), atCut);
+        EXPECT_EQ(data->GetOutput(0)->GetLimitThreshold(), atCut);
+    }
 }
 
 TEST_F(DynamicsGraphTest, AMoveThatKeepsTheCodeUpdatesNothing) {

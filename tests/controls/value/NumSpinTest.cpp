@@ -1,6 +1,7 @@
 // The numeric spin with its buddy edit in a window: the stepping rules (frequency grid, ratio
 // steps, delay steps by unit), the commits and delay reports by key, step and held arrow, the
 // out-of-range question of SetPos, and a buddy that is inactive or holds typed text.
+#include "controls/value/GestureCut.h"
 #include "controls/value/NumEdit.h"
 #include "controls/value/NumSpin.h"
 #include "model/Conversions.h"
@@ -13,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -423,3 +427,86 @@ TEST(NumSpinAlone, WorksWithoutABuddyAndOutlivesOne) {
 }
 
 }  // namespace
+
+// A held arrow whose release never comes, because something took the input first: the panel
+// disabled, the spin hidden, a modal box over the panel, a transfer's hold taking the window. The
+// repeat stops where the cut found it, that value is committed once, and nothing steps afterwards
+// (counted over ticks of a timer of the repeat's own period), not a move with no button held
+// either.
+TEST_F(SpinFixture, AHeldArrowThatACutTakesStopsWhereItWasAndCommitsItOnce) {
+    enum class Cut { Disabled, Hidden, ModalBox, HoldsTheWindow };
+    for (const Cut cut : {Cut::Disabled, Cut::Hidden, Cut::ModalBox, Cut::HoldsTheWindow}) {
+        SCOPED_TRACE(static_cast<int>(cut));
+        Setup(NUM_INT_PLAIN, QString(), 0, 1000, 0);
+        int repeats = 0;
+        spin->beforeTick = [&](unsigned id) { repeats += id == CNumSpin::kArrowRepeatTimerId; };
+        std::vector<int> committed;
+        panel.onReceive = [&](const RecordedMessage& m) {
+            if (m.msg == platform::WM_COMMAND) committed.push_back(edit->GetValue());
+        };
+        QTest::mousePress(spin, Qt::LeftButton, {}, UpArrow());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return repeats >= 2; }, testsupport::ScaledWaitMs(30000)));
+
+        QDialog box(&panel);
+        switch (cut) {
+            case Cut::Disabled:
+                panel.setEnabled(false);
+                break;
+            case Cut::Hidden:
+                spin->hide();
+                break;
+            case Cut::ModalBox:
+                box.setModal(true);
+                box.show();
+                break;
+            case Cut::HoldsTheWindow:
+                CGestureCut::CutWindow(&panel);
+                break;
+        }
+        const int atCut = edit->GetValue();
+        EXPECT_FALSE(spin->IsHeld());
+        EXPECT_EQ(spin->Position(), atCut);
+        // The value reached is committed (by the cut, or by the last tick when nothing moved
+        // since).
+        ASSERT_FALSE(committed.empty());
+        EXPECT_EQ(committed.back(), atCut);
+        const size_t commitsAtCut = committed.size();
+
+        int ticks = 0;
+        QTimer pace;
+        QObject::connect(&pace, &QTimer::timeout, [&] { ++ticks; });
+        pace.start(CNumSpin::kArrowRepeatIntervalMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 5; }, testsupport::ScaledWaitMs(30000)));
+        box.hide();
+        panel.setEnabled(true);
+        spin->show();
+        QTest::mouseRelease(spin, Qt::LeftButton, {}, UpArrow());  // the test's own button state
+        QTest::mouseMove(spin, UpArrow());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edit->GetValue(), atCut) << "stepped with no hand on the arrow";
+        EXPECT_EQ(committed.size(), commitsAtCut) << "committed after the cut";
+        spin->beforeTick = {};
+        panel.onReceive = {};
+    }
+}
+
+// The Up key held in the buddy steps by its repeats; across a cut it steps no more until it is
+// pressed again.
+TEST_F(SpinFixture, AKeyHeldAcrossACutStepsAgainOnlyWhenPressedAfresh) {
+    Setup(NUM_INT_PLAIN, QString(), 0, 1000, 10);
+    edit->editControl()->setFocus();
+    auto up = [&](bool repeat) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(edit->editControl(), &e);
+    };
+    up(false);
+    up(true);
+    EXPECT_EQ(edit->GetValue(), 12);
+    CGestureCut::CutWindow(&panel);
+    up(true);
+    up(true);
+    EXPECT_EQ(edit->GetValue(), 12);
+    up(false);
+    up(true);
+    EXPECT_EQ(edit->GetValue(), 14);
+}
