@@ -15,8 +15,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstddef>
 #include <cstring>
+#include <string>
 #include <iostream>
 
 using namespace shelltest;
@@ -92,6 +93,36 @@ int ChangesOf(unsigned edits) {
     return n;
 }
 
+// The inputs' settings; their names the editor shows its own way (a name edited in it is checked
+// on its own).
+bool SameInputs(const PresetImage& a, const PresetImage& b) {
+    for (int n = 0; n < InputSlotCount; ++n)
+        if (std::memcmp(&a.inputs[n], &b.inputs[n], offsetof(InputSlot, name)) != 0) return false;
+    return true;
+}
+
+// Where the editor and the processor differ, for a failure's message.
+std::string Difference(const PresetImage& e, const sim::SimDeviceState& s) {
+    std::string out;
+    for (int o = 0; o < OutputBlockCount; ++o) {
+        const auto a = RecordBytes(e.outputs[o]);
+        const auto b = RecordBytes(s.current.outputs[o]);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) out += "output " + std::to_string(o) + " byte " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " + std::to_string(b[i]) + "; ";
+    }
+    for (int n = 0; n < InputSlotCount; ++n) {
+        const auto a = RecordBytes(e.inputs[n]);
+        const auto b = RecordBytes(s.current.inputs[n]);
+        for (std::size_t i = 0; i < offsetof(InputSlot, name); ++i)
+            if (a[i] != b[i]) out += "input " + std::to_string(n) + " byte " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " + std::to_string(b[i]) + "; ";
+    }
+    std::lock_guard lock(ModelMutex());
+    out += "source " + std::to_string(SystemUnit2.inputSource) + " vs " + std::to_string(s.unit2.inputSource);
+    out += ", mode " + std::to_string(SystemUnit2.inputMode) + " vs " + std::to_string(s.unit2.inputMode);
+    out += ", master " + std::to_string(SystemUnit5.masterVolume.get()) + " vs " + std::to_string(s.unit5.masterVolume.get()) + " ";
+    return out;
+}
+
 const char* WayName(Way way) {
     switch (way) {
         case Way::Closed05: return "connection closed 0.5 s";
@@ -131,12 +162,9 @@ TEST_F(DropoutEdits, EveryWayBackEndsWithTheEditorEqualToTheProcessorOrTheUserTo
                                         << ", edits " << row.edits);
         TearDown();
         SetUp();
-        // The same processor for every row, its inputs named (no default name is written).
+        // The same processor for every row.
         simulator.clearFaults();
         sim::SimDeviceState factory = sim::SimDeviceState::Factory();
-        for (int i = 0; i < InputSlotCount; ++i)
-            std::snprintf(reinterpret_cast<char*>(factory.current.inputs[i].name), 8, "In %d",
-                          i + 1);
         factory.unit2.inputSource = 0;
         simulator.setState(factory);
         // The link's own limits (the default ones) run at a tenth, in proportion.
@@ -231,7 +259,7 @@ TEST_F(DropoutEdits, EveryWayBackEndsWithTheEditorEqualToTheProcessorOrTheUserTo
             const PresetImage e = view->GetData()->EditorImage();
             std::lock_guard lock(ModelMutex());
             return std::memcmp(&e.outputs, &s.current.outputs, sizeof e.outputs) == 0 &&
-                   std::memcmp(&e.inputs, &s.current.inputs, sizeof e.inputs) == 0 &&
+                   SameInputs(e, s.current) &&
                    SystemUnit2.inputSource == s.unit2.inputSource &&
                    SystemUnit2.inputMode == s.unit2.inputMode &&
                    SystemUnit5.masterVolume.get() == s.unit5.masterVolume.get();
@@ -245,7 +273,8 @@ TEST_F(DropoutEdits, EveryWayBackEndsWithTheEditorEqualToTheProcessorOrTheUserTo
         std::cout << "[dropout] " << WayName(row.way) << ", "
                   << (row.restarted ? "restarted with other settings" : "back as it was")
                   << ": changes " << ChangesOf(row.edits) << ", told " << told << std::endl;
-        EXPECT_TRUE(agree()) << boxes.texts().join(" | ").toStdString();
+        EXPECT_TRUE(agree()) << Difference(view->GetData()->EditorImage(), after)
+                             << boxes.texts().join(" | ").toStdString();
         if (row.restarted) {
             // The processor's settings stand; none of the changes were applied.
             EXPECT_EQ(after.current.outputs[5].level.get(), 300 + 11 * 5);
