@@ -311,10 +311,10 @@ void CLTM372View::OnLinkFailed() {
 void CLTM372View::OnNetReconnected() {
     // The worker bridged a drop by its own reconnect: the processor may have restarted meanwhile
     // (the module stayed on the network, or came back within the worker's attempts). It is read
-    // back and weighed as after a lost link; what was on its way is cut.
-    if (!m_bConnected || LinkType != 2 || FirmwareMode) return;
+    // back and weighed as after a lost link. A bulk transfer under way is the worker's to finish
+    // (it sends again what the drop cut).
+    if (!m_bConnected || LinkType != 2 || FirmwareMode || TransferBusy) return;
     NoteDropout();
-    NoteCutTransfers();
     m_KTVCommand.ClearQueue();
     m_pKTVData->ClearAllChanges(0);
     m_ledger.NoteReadBackStarts(CurrentSystemUnits());
@@ -324,7 +324,6 @@ void CLTM372View::OnNetReconnected() {
         ReadPresetFromDevice(0);
     }
     DeviceOnline = 1;
-    ReportUnfinishedStore();
 }
 
 // ---- transfers the link cut, and the editor and the processor in agreement ------------------
