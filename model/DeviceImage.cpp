@@ -37,11 +37,13 @@ std::span<const std::uint8_t> SystemUnitsImage::Unit(int command) const {
 SystemUnitsImage CurrentSystemUnits() {
     SystemUnitsImage units;
     std::lock_guard lock(ModelMutex());
-    for (int command : AgreedSystemUnits) std::ranges::copy(EditorUnit(command), units.Unit(command).begin());
+    for (int command : AgreedSystemUnits)
+        std::ranges::copy(EditorUnit(command), units.Unit(command).begin());
     return units;
 }
 
 void SetCurrentSystemUnits(const SystemUnitsImage& units) {
     std::lock_guard lock(ModelMutex());
-    for (int command : AgreedSystemUnits) std::ranges::copy(units.Unit(command), EditorUnit(command).begin());
+    for (int command : AgreedSystemUnits)
+        std::ranges::copy(units.Unit(command), EditorUnit(command).begin());
 }

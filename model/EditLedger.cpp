@@ -137,7 +137,8 @@ std::optional<SystemUnitsImage> CEditLedger::TakeSystemRead() {
 }
 
 void CEditLedger::NoteOwnWrite(const PresetImage& before, const PresetImage& after) {
-    if (m_loss) AddOwn(m_ownBefore, m_ownAfter, DeviceImage{before, {}}, DeviceImage{after, {}}, false);
+    if (m_loss)
+        AddOwn(m_ownBefore, m_ownAfter, DeviceImage{before, {}}, DeviceImage{after, {}}, false);
 }
 
 void CEditLedger::NoteLoaded(const PresetImage& from, const PresetImage& loaded, bool weighedKept) {
@@ -160,7 +161,8 @@ int CEditLedger::Changes(const DeviceImage& editor, const DeviceImage& confirmed
     const DeviceImage e = WithoutOwn(editor);
     int changes = 0;
     ForEachField([&](int type, int channel, std::size_t offset, std::size_t size) {
-        if (!Equal(Field(e, type, channel, offset, size), Field(confirmed, type, channel, offset, size)))
+        if (!Equal(Field(e, type, channel, offset, size),
+                   Field(confirmed, type, channel, offset, size)))
             ++changes;
     });
     return changes;

@@ -3,8 +3,8 @@
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
 #include "model/TextFields.h"
-#include "shell/MessageBox.h"
 #include "platform/Resources.h"
+#include "shell/MessageBox.h"
 
 #include <mutex>
 #include <utility>

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <string>
 #include <iostream>
+#include <string>
 
 using namespace shelltest;
 
@@ -75,18 +75,18 @@ int CountTold(const MessageBoxWatcher& boxes) {
 // The ways back, the edits made while away and what the processor came back with.
 enum class Way { Closed05, Closed2, Closed5, Silent8, UsbPulled };
 enum Edit : unsigned {
-    BandGain = 1,     // a band gain typed into output 1's panel
-    LevelDelay = 2,   // output 2's level and delay
-    InputName = 4,    // input 1's name
-    SourceMode = 8,   // the input source and mode (system unit 2, as the input page writes it)
-    Master = 16,      // the master volume (system unit 5, as the level-and-delay dialog writes it)
-    SetBack = 32,     // output 1's level set back to its loaded value over an acknowledged other
+    BandGain = 1,    // a band gain typed into output 1's panel
+    LevelDelay = 2,  // output 2's level and delay
+    InputName = 4,   // input 1's name
+    SourceMode = 8,  // the input source and mode (system unit 2, as the input page writes it)
+    Master = 16,     // the master volume (system unit 5, as the level-and-delay dialog writes it)
+    SetBack = 32,    // output 1's level set back to its loaded value over an acknowledged other
 };
 
 // The changes each edit makes, as the user made them.
 int ChangesOf(unsigned edits) {
-    const std::pair<Edit, int> counts[] = {{BandGain, 1}, {LevelDelay, 2}, {InputName, 1},
-                                           {SourceMode, 2}, {Master, 1}, {SetBack, 1}};
+    const std::pair<Edit, int> counts[] = {{BandGain, 1},   {LevelDelay, 2}, {InputName, 1},
+                                           {SourceMode, 2}, {Master, 1},     {SetBack, 1}};
     int n = 0;
     for (const auto& [edit, changes] : counts)
         if (edits & edit) n += changes;
@@ -108,28 +108,40 @@ std::string Difference(const PresetImage& e, const sim::SimDeviceState& s) {
         const auto a = RecordBytes(e.outputs[o]);
         const auto b = RecordBytes(s.current.outputs[o]);
         for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) out += "output " + std::to_string(o) + " byte " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " + std::to_string(b[i]) + "; ";
+            if (a[i] != b[i])
+                out += "output " + std::to_string(o) + " byte " + std::to_string(i) + ": " +
+                       std::to_string(a[i]) + " vs " + std::to_string(b[i]) + "; ";
     }
     for (int n = 0; n < InputSlotCount; ++n) {
         const auto a = RecordBytes(e.inputs[n]);
         const auto b = RecordBytes(s.current.inputs[n]);
         for (std::size_t i = 0; i < offsetof(InputSlot, name); ++i)
-            if (a[i] != b[i]) out += "input " + std::to_string(n) + " byte " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " + std::to_string(b[i]) + "; ";
+            if (a[i] != b[i])
+                out += "input " + std::to_string(n) + " byte " + std::to_string(i) + ": " +
+                       std::to_string(a[i]) + " vs " + std::to_string(b[i]) + "; ";
     }
     std::lock_guard lock(ModelMutex());
-    out += "source " + std::to_string(SystemUnit2.inputSource) + " vs " + std::to_string(s.unit2.inputSource);
-    out += ", mode " + std::to_string(SystemUnit2.inputMode) + " vs " + std::to_string(s.unit2.inputMode);
-    out += ", master " + std::to_string(SystemUnit5.masterVolume.get()) + " vs " + std::to_string(s.unit5.masterVolume.get()) + " ";
+    out += "source " + std::to_string(SystemUnit2.inputSource) + " vs " +
+           std::to_string(s.unit2.inputSource);
+    out += ", mode " + std::to_string(SystemUnit2.inputMode) + " vs " +
+           std::to_string(s.unit2.inputMode);
+    out += ", master " + std::to_string(SystemUnit5.masterVolume.get()) + " vs " +
+           std::to_string(s.unit5.masterVolume.get()) + " ";
     return out;
 }
 
 const char* WayName(Way way) {
     switch (way) {
-        case Way::Closed05: return "connection closed 0.5 s";
-        case Way::Closed2: return "connection closed 2 s";
-        case Way::Closed5: return "connection closed 5 s";
-        case Way::Silent8: return "module silent 8 s";
-        case Way::UsbPulled: return "USB cable pulled";
+        case Way::Closed05:
+            return "connection closed 0.5 s";
+        case Way::Closed2:
+            return "connection closed 2 s";
+        case Way::Closed5:
+            return "connection closed 5 s";
+        case Way::Silent8:
+            return "module silent 8 s";
+        case Way::UsbPulled:
+            return "USB cable pulled";
     }
     return "";
 }
@@ -189,11 +201,21 @@ TEST_F(DropoutEdits, EveryWayBackEndsWithTheEditorEqualToTheProcessorOrTheUserTo
         const double start = platform::Clock::nowMs();
         double awayMs = 0;
         switch (row.way) {
-            case Way::Closed05: awayMs = 500; break;
-            case Way::Closed2: awayMs = 2000; break;
-            case Way::Closed5: awayMs = 5000; break;
-            case Way::Silent8: awayMs = 8000; break;
-            case Way::UsbPulled: awayMs = 1000; break;
+            case Way::Closed05:
+                awayMs = 500;
+                break;
+            case Way::Closed2:
+                awayMs = 2000;
+                break;
+            case Way::Closed5:
+                awayMs = 5000;
+                break;
+            case Way::Silent8:
+                awayMs = 8000;
+                break;
+            case Way::UsbPulled:
+                awayMs = 1000;
+                break;
         }
         if (row.way == Way::Silent8)
             simulator.addFault({sim::SimFault::NoReply, -1});
@@ -220,8 +242,8 @@ TEST_F(DropoutEdits, EveryWayBackEndsWithTheEditorEqualToTheProcessorOrTheUserTo
         if (row.edits & Master) {
             {
                 std::lock_guard lock(ModelMutex());
-                SystemUnit5.masterVolume.set(static_cast<std::uint16_t>(
-                    SystemUnit5.masterVolume.get() == 20 ? 21 : 20));
+                SystemUnit5.masterVolume.set(
+                    static_cast<std::uint16_t>(SystemUnit5.masterVolume.get() == 20 ? 21 : 20));
             }
             view->RequestSystemUnit5(1);
         }
@@ -259,13 +281,12 @@ TEST_F(DropoutEdits, EveryWayBackEndsWithTheEditorEqualToTheProcessorOrTheUserTo
             const PresetImage e = view->GetData()->EditorImage();
             std::lock_guard lock(ModelMutex());
             return std::memcmp(&e.outputs, &s.current.outputs, sizeof e.outputs) == 0 &&
-                   SameInputs(e, s.current) &&
-                   SystemUnit2.inputSource == s.unit2.inputSource &&
+                   SameInputs(e, s.current) && SystemUnit2.inputSource == s.unit2.inputSource &&
                    SystemUnit2.inputMode == s.unit2.inputMode &&
                    SystemUnit5.masterVolume.get() == s.unit5.masterVolume.get();
         };
-        ASSERT_TRUE(waitUntil([&] { return view->IsConnected() && DeviceOnline && view->isEnabled(); },
-                              60000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return view->IsConnected() && DeviceOnline && view->isEnabled(); }, 60000));
         waitUntil([&] { return agree() && view->isEnabled(); }, 20000);
         SettleLink();
         const sim::SimDeviceState after = simulator.state();
