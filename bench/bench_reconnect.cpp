@@ -33,6 +33,13 @@
 //   reconnect_ms  until the link is open again
 //   back_ms       until online again (read-back done, the progress window gone)
 //
+// BM_EqualAfterBridgedReconnect: online to the simulated module, its connection closes for the
+// argument in seconds (the module off and on again, short enough for the I/O worker's own
+// reconnect to bridge it) and the processor comes back restarted with other levels and delays.
+// Counter, in real ms from the module's return:
+//   equal_ms  until the editor's outputs equal the processor's and the window takes input
+//             (-1: not within 30 s)
+//
 // BM_ExitDuringTransferReconnect: a firmware update over the network, online to the simulated
 // module; part way through the transfer the module leaves a data frame unanswered and its port is
 // taken by a listener whose accept queue is full, so the transfer's own reconnect waits for its
@@ -83,6 +90,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -280,6 +288,49 @@ void BM_BackOnlineAfterOutage(benchmark::State& state) {
     state.counters["offline_cpu_%"] = cpuPct;
     state.counters["boxes"] = boxes;
 
+    shown.reset();
+    module.Stop();
+}
+
+void BM_EqualAfterBridgedReconnect(benchmark::State& state) {
+    FieldPace pace;
+    const int outageMs = static_cast<int>(state.range(0)) * 1000;
+    SimulatedModule module;
+    if (!module.Start()) {
+        state.SkipWithError(qPrintable(module.error));
+        return;
+    }
+    auto shown = std::make_unique<ShownView>();
+    CLTM372View* view = shown->view.get();
+    auto equal = [&] {
+        const sim::SimDeviceState s = module.simulator.state();
+        const PresetImage e = view->GetData()->EditorImage();
+        return view->IsConnected() && DeviceOnline && view->isEnabled() &&
+               std::memcmp(&e.outputs, &s.current.outputs, sizeof e.outputs) == 0;
+    };
+    double equalMs = -1;
+    for (auto _ : state) {
+        if (!RunUntil(equal, 30000)) {
+            state.SkipWithError("not online at the start");
+            break;
+        }
+        module.Stop();
+        RunUntil([] { return false; }, outageMs);
+        module.simulator.edit([&](sim::SimDeviceState& s) {
+            for (int o = 0; o < OutputBlockCount; ++o) {
+                s.current.outputs[o].level.set(static_cast<std::uint16_t>(300 + 11 * o));
+                s.current.outputs[o].delay.set(static_cast<std::uint16_t>(7 * o + 1));
+            }
+        });
+        if (!module.Start()) {
+            state.SkipWithError(qPrintable(module.error));
+            break;
+        }
+        QElapsedTimer back;
+        back.start();
+        if (RunUntil(equal, 30000)) equalMs = static_cast<double>(back.elapsed());
+    }
+    state.counters["equal_ms"] = equalMs;
     shown.reset();
     module.Stop();
 }
@@ -591,6 +642,12 @@ BENCHMARK(BM_BackAfterOneLossDuringReadBack)
 BENCHMARK(BM_UiGapWhileRetrying)
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_EqualAfterBridgedReconnect)
+    ->Arg(2)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

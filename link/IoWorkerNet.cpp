@@ -3,7 +3,8 @@
 // ends the link. The reply is read in receives of up to 400 bytes until the engine has a complete
 // frame. A send that fails, a receive that stays silent for the socket's time-out and a cycle
 // without a valid reply within netCycleLimitSeconds reconnect while the PC is on the module's
-// subnet and end the link when it is not.
+// subnet and end the link when it is not. A reconnect that succeeds is told to the view: the
+// processor may have restarted meanwhile, so it is read back.
 #include "link/IoWorker.h"
 
 #include "link/LinkMessages.h"
@@ -179,8 +180,13 @@ int CIoWorker::NetReconnect(Run& run) {
     // request sent again, and spoil that reply too.
     m_engine.ResetReceiver();
     if (Pause(run, m_timing.netReconnectWaitMs)) return 0;
-    std::lock_guard io(run.ioMutex);
-    if (run.halted) return 0;
-    // A stop ends the ping and the connect at once, rather than waiting seconds for them.
-    return net->Connect(&run.leaving);
+    int connected = 0;
+    {
+        std::lock_guard io(run.ioMutex);
+        if (run.halted) return 0;
+        // A stop ends the ping and the connect at once, rather than waiting seconds for them.
+        connected = net->Connect(&run.leaving);
+    }
+    if (connected) PostToView(run, WM_NET_RECONNECTED, 0, 0);
+    return connected;
 }

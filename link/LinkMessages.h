@@ -18,6 +18,8 @@ inline constexpr unsigned WM_LINK_FAILED = 0x49A;
 inline constexpr unsigned WM_USB_LINK_UP = 0x49C;       // 0, 0 (the view's start-up timer)
 inline constexpr unsigned WM_NET_LINK_UP = 0x49D;       // 0, 0 (after a network connect)
 inline constexpr unsigned WM_DEVICE_REACHABLE = 0x5F4;  // 0, 0 (network watchdog)
+// 0, 0: the I/O worker bridged a drop by its own reconnect; what the processor holds is unknown.
+inline constexpr unsigned WM_NET_RECONNECTED = 0x49B;
 // ticket, connected: a network connect of the connection manager has ended (its OnConnectDone
 // tells whether the ticket still counts, and acts on it).
 inline constexpr unsigned WM_NET_CONNECT_DONE = 0x5F6;

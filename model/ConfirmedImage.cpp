@@ -12,7 +12,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 }  // namespace
 
-void CConfirmedImage::Reset(const PresetImage& image) {
+void CConfirmedImage::Reset(const DeviceImage& image) {
     Guard lock(ModelMutex());
     m_image = image;
     m_known = true;
@@ -33,10 +33,16 @@ void CConfirmedImage::NoteAcknowledged(std::span<const std::uint8_t> frame) {
 
     Guard lock(ModelMutex());
     if (!m_known) return;
+    if (header->blockType == BlockSystem) {
+        const std::span<std::uint8_t> unit = m_image.system.Unit(header->channel);
+        if (!unit.empty() && count == UnitSize)
+            std::copy(payload.begin(), payload.end(), unit.begin());
+        return;
+    }
     // Taken in as the processor takes it: a unit's 8 bytes at its place, a longer payload from
     // the start of the block.
     const std::span<std::uint8_t> block =
-        ImageBlockBytes(m_image, header->blockType, header->channel);
+        ImageBlockBytes(m_image.preset, header->blockType, header->channel);
     if (block.empty()) return;
     if (count == UnitSize) {
         const std::span<std::uint8_t> unit = UnitOf(block, header->unit);
@@ -46,7 +52,7 @@ void CConfirmedImage::NoteAcknowledged(std::span<const std::uint8_t> frame) {
     }
 }
 
-std::optional<PresetImage> CConfirmedImage::Known() const {
+std::optional<DeviceImage> CConfirmedImage::Known() const {
     Guard lock(ModelMutex());
     if (!m_known) return std::nullopt;
     return m_image;

@@ -1,15 +1,15 @@
 #pragma once
-// The processor's current preset as its own answers vouch for it: the image a whole read-back
-// brought, with every write to the current preset the processor has acknowledged since laid
-// over it. A write still waiting for its acknowledgement is not in it (the processor may never
+// The processor's current preset and system units 2, 5 and 6 as its own answers vouch for them:
+// what a whole read-back brought, with every write to them the processor has acknowledged since
+// laid over it. A write still waiting for its acknowledgement is not in it (the processor may never
 // have had it), so when the link is lost this says what the processor had at that moment as far
 // as the program can know.
 //
 // Who touches it: the command engine (CKTVCommand, which owns it) applies acknowledged writes on
 // the I/O worker; the view resets it once a read-back has put the processor's preset in the
-// editor, forgets it when a link opens, and takes a copy when a link is lost (user-interface
-// thread). Every member takes ModelMutex().
-#include "model/DataDefine.h"
+// editor, forgets it when a link closes, and hands a copy to CEditLedger when a link is lost or
+// bridged (user-interface thread). Every member takes ModelMutex().
+#include "model/DeviceImage.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,16 +18,17 @@
 class CConfirmedImage {
 public:
     // The processor holds `image` (a read-back has just brought it).
-    void Reset(const PresetImage& image);
+    void Reset(const DeviceImage& image);
     // Nothing is known of the processor (a link opens: its read-back is still to come).
     void Forget();
     // The processor acknowledged the request frame `frame` (header, payload, check, trailer):
-    // a write to its current preset is taken in; anything else changes nothing.
+    // a write to its current preset or to a system unit kept here is taken in; anything else
+    // changes nothing.
     void NoteAcknowledged(std::span<const std::uint8_t> frame);
     // What the processor is known to hold; nothing while no read-back has completed.
-    std::optional<PresetImage> Known() const;
+    std::optional<DeviceImage> Known() const;
 
 private:
     bool m_known = false;
-    PresetImage m_image{};
+    DeviceImage m_image{};
 };

@@ -1,19 +1,46 @@
 #include "shell/CutTransfers.h"
 
+#include "model/Globals.h"
+#include "model/ParameterImage.h"
+#include "model/TextFields.h"
+#include "platform/Resources.h"
+#include "shell/MessageBox.h"
+
+#include <mutex>
 #include <utility>
 
+using namespace platform;
+
 namespace {
+
+// Where the incomplete line sits: the free band at the top of the window, right of the Presets
+// and System buttons.
+const QRect kIncompleteLineRect(350, 5, 640, 22);
 
 bool IsMemory(int memory) {
     return memory >= 1 && memory <= CUnfinishedStores::Count;
 }
 
+QString TrimmedMemoryName(int memory) {
+    std::lock_guard lock(ModelMutex());
+    const PresetImage* image = PresetMemory(memory);
+    return image ? BytesToTrimmedString(image->name, static_cast<int>(PresetNameSize)) : QString();
+}
+
 }  // namespace
 
-void CCutTransfers::NoteStoreQueued(int memory, const QString& name) {
+void CCutTransfers::Load(QWidget* window, const QFont* font) {
+    m_window = window;
+    m_font = font;
+    m_stores.Load();
+}
+
+// ---- stores -----------------------------------------------------------------------------------
+
+void CCutTransfers::NoteStoreQueued(int memory) {
     if (!IsMemory(memory)) return;
     m_storingMemory = memory;
-    m_storingName = name;
+    m_storingName = TrimmedMemoryName(memory);
 }
 
 bool CCutTransfers::OnStoreDone() {
@@ -21,33 +48,89 @@ bool CCutTransfers::OnStoreDone() {
     return !IsMemory(memory) || m_stores.Clear(memory);
 }
 
-int CCutTransfers::TakeMemoryToTell() {
-    return std::exchange(m_toTell, 0);
+bool CCutTransfers::IsMemoryUnfinished(int memory) const {
+    if (!IsMemory(memory)) return false;
+    const QString name = m_stores.Name(memory);
+    // Another name there is another preset (stored since, from here or elsewhere).
+    return !name.isEmpty() && TrimmedMemoryName(memory) == name;
 }
+
+QString CCutTransfers::UnfinishedMemoryMark() {
+    return UiText(QStringLiteral("(未完成)"), QStringLiteral("(incomplete)"));
+}
+
+bool CCutTransfers::ReportUnfinishedStore() {
+    const int memory = std::exchange(m_toTell, 0);
+    if (!IsMemory(memory)) return false;
+    const QString name = m_stores.Name(memory);
+    const QString text =
+        ChineseUi ? QStringLiteral("第%1组场景“%2”未完整保存! 请重新保存。").arg(memory).arg(name)
+                  : QStringLiteral(
+                        "No.%1 preset \"%2\" was not stored completely! Please store it "
+                        "again.")
+                        .arg(memory)
+                        .arg(name);
+    ShowMessageBox(nullptr, text, QString(), MB_OK, 0, PromptingCode());
+    return true;
+}
+
+void CCutTransfers::TellUnapplied(int count) {
+    if (count <= 0) return;
+    // "The device came back with other settings: %1 of your changes were (was) not applied."
+    const int text = count == 1 ? 6401 : 6400;
+    ShowMessageBox(nullptr,
+                   Resources::global().string(text, languageFor(ChineseUi != 0)).arg(count),
+                   QString(), MB_OK, 0, PromptingCode());
+}
+
+// ---- read-backs -------------------------------------------------------------------------------
 
 void CCutTransfers::NoteReadBackDone() {
     m_readBackPending = false;
     m_imageIncomplete = false;
+    ShowIncompleteLine();
+}
+
+void CCutTransfers::NotePresetReplaced() {
+    m_imageIncomplete = false;
+    ShowIncompleteLine();
+}
+
+void CCutTransfers::ShowIncompleteLine() {
+    if (!m_line) {
+        if (!m_imageIncomplete || !m_window) return;
+        m_line = new QLabel(m_window);
+        m_line->setGeometry(kIncompleteLineRect);
+        if (m_font) m_line->setFont(*m_font);
+        m_line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_line->setStyleSheet(QStringLiteral("color: #ff5a3c; background: transparent;"));
+        // The window is dragged by its background, this line included.
+        m_line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_line->setText(
+        UiText(QStringLiteral("读取未完成：当前场景部分数据不是设备中的数据"),
+               QStringLiteral("Read-back incomplete: part of this preset is not the device's")));
+    m_line->setVisible(m_imageIncomplete);
+}
+
+bool CCutTransfers::ConfirmSaveOfIncompleteImage() const {
+    if (!m_imageIncomplete) return true;
+    const QString question = UiText(
+        QStringLiteral("设备数据读取未完成，当前场景部分数据\n不是设备中的数据。是否仍然保存?"),
+        QStringLiteral("The read-back from the device did not finish: part of this preset is "
+                       "not the device's.\nSave it anyway?"));
+    return ShowMessageBox(nullptr, question, QString(), MB_YESNO, 0, PromptingCode()) == IDYES;
 }
 
 int CCutTransfers::OnLinkClosed() {
-    if (std::exchange(m_readBackPending, false)) m_imageIncomplete = true;
+    if (std::exchange(m_readBackPending, false)) {
+        m_imageIncomplete = true;
+        ShowIncompleteLine();
+    }
     const int memory = std::exchange(m_storingMemory, 0);
     if (!IsMemory(memory)) return 0;
     // A settings file that cannot take the mark is told of with the report (MarksSaved).
     m_stores.Set(memory, m_storingName);
     m_toTell = memory;
     return memory;
-}
-
-void CCutTransfers::NoteDropout(const PresetImage& confirmed) {
-    if (!m_dropout) m_dropout = Dropout{confirmed, m_loaded, {}};
-}
-
-void CCutTransfers::NoteViewSettled(const PresetImage& before, const PresetImage& after) {
-    if (m_dropout) AddViewSettled(m_dropout->settled, before, after);
-}
-
-std::optional<CCutTransfers::Dropout> CCutTransfers::TakeDropout() {
-    return std::exchange(m_dropout, std::nullopt);
 }

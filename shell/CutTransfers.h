@@ -1,48 +1,53 @@
 #pragma once
 // What the link cut part way: a store to one of the processor's memories, and a read-back of
-// the processor's preset. Neither can be rolled back, so what each left is kept here until it is
-// made whole:
+// the processor's preset. Neither can be rolled back, so what each left is kept here, and shown,
+// until it is made whole:
 //
 // - A store writes the memory's name before its blocks. Cut part way, the processor holds the new
 //   name over a mix of the memory's old and new settings; the memory stays marked (in the
-//   settings too: CUnfinishedStores) until it is stored again in full, deleted or reset, and the
-//   user is still to be told of it.
+//   settings too: CUnfinishedStores, and below its caption in the memory dialog) until it is
+//   stored again in full, deleted or reset, and the user is told once which memory it was.
 // - A read-back fills the current image block by block. Cut part way, the window's preset is
-//   partly the processor's: it stays incomplete until a full read-back or a loaded preset file.
-// - The editor's changes the processor had not confirmed when the link was lost (and those made
-//   while it is away) are not dropped with the link: what the processor was known to hold then is
-//   kept until the next read-back of the preset, which weighs it against what the processor holds
-//   on its return (model/DropoutEdits.h). A loss while one is kept keeps the first: the processor
-//   had confirmed nothing since.
+//   partly the processor's: a line at the top of the window says so, and saving the preset to a
+//   file asks first, until a full read-back or a loaded preset file.
 //
-// The view owns one and shows what it says. User-interface thread only.
-#include "model/DataDefine.h"
-#include "model/DropoutEdits.h"
+// The editor's changes a lost link cut off are CEditLedger's (model/EditLedger.h).
+//
+// The view owns one. User-interface thread only.
 #include "shell/UnfinishedStores.h"
 
+#include <QFont>
+#include <QLabel>
+#include <QPointer>
 #include <QString>
-
-#include <optional>
 
 class CCutTransfers {
 public:
-    // Takes in the marks the settings hold.
-    void Load() { m_stores.Load(); }
+    // Takes in the marks the settings hold; the incomplete line goes into `window` in `font`
+    // (the window's, which outlives this).
+    void Load(QWidget* window, const QFont* font);
 
     // ---- stores ----
-    // A store of memory 1-6 under name is on its way.
-    void NoteStoreQueued(int memory, const QString& name);
+    // A store of memory 1-6 is on its way.
+    void NoteStoreQueued(int memory);
     // The last block of the store was answered: its memory is whole. False when the settings
     // could not be written.
     bool OnStoreDone();
-    // The name memory 1-6's store was cut under; empty when it is not marked.
-    QString UnfinishedName(int memory) const { return m_stores.Name(memory); }
+    // Memory 1-6 holds what a store cut part way left (and its name on the processor is still
+    // the one it was cut under).
+    bool IsMemoryUnfinished(int memory) const;
+    // The text the memory dialog adds below an unfinished memory's caption.
+    static QString UnfinishedMemoryMark();
     // The user deleted or reset memories: their marks go. False when the settings could not be
     // written.
     bool ClearMemory(int memory) { return m_stores.Clear(memory); }
     bool ClearAllMemories() { return m_stores.ClearAll(); }
-    // The memory the user is still to be told of (0 none); telling is once.
-    int TakeMemoryToTell();
+    // Tells the user which memory a cut store left unfinished, once; false when there was none.
+    // Nothing of this object is used once the box is up (its owner may be gone when it returns).
+    bool ReportUnfinishedStore();
+    // Tells the user that the processor came back with other settings and `count` changes were
+    // not applied (nothing when none).
+    static void TellUnapplied(int count);
     // False while a mark could not be written to the settings.
     bool MarksSaved() const { return m_stores.Saved(); }
 
@@ -52,29 +57,17 @@ public:
     // The whole preset arrived.
     void NoteReadBackDone();
     // A preset file replaced the whole of what the window held.
-    void NotePresetReplaced() { m_imageIncomplete = false; }
+    void NotePresetReplaced();
     bool ImageIncomplete() const { return m_imageIncomplete; }
+    // Shows or hides the incomplete line as the read-backs say (in the language now chosen).
+    void ShowIncompleteLine();
+    QLabel* IncompleteLine() const { return m_line; }
+    // Before a preset file is saved: while the window's preset is incomplete, asks whether to
+    // save it all the same. True to go on.
+    bool ConfirmSaveOfIncompleteImage() const;
 
-    // ---- edits across a lost link ----
-    // A read-back has put its preset in the editor, which writes it as `loaded`.
-    void NoteEditorLoaded(const PresetImage& loaded) { m_loaded = loaded; }
-    // The link was lost (the user did not close it); `confirmed` is what the processor was known
-    // to hold.
-    void NoteDropout(const PresetImage& confirmed);
-    bool DropoutPending() const { return m_dropout.has_value(); }
-    struct Dropout {
-        PresetImage confirmed;  // what the processor held when the link was lost
-        PresetImage loaded;     // the editor's preset as the read-back before had left it
-        ViewSettled settled;    // what the view wrote itself into the editor since
-    };
-    // While a loss is kept: the view settled the editor from `before` to `after` by itself (a
-    // settings read of the reconnect's read-back).
-    void NoteViewSettled(const PresetImage& before, const PresetImage& after);
-    // What was kept; nothing is kept afterwards.
-    std::optional<Dropout> TakeDropout();
-
-    // The link has closed: a store or read-back under way is cut. Returns the memory whose store
-    // was cut (0 none).
+    // The link has closed (or a drop was bridged): a store or read-back under way is cut.
+    // Returns the memory whose store was cut (0 none).
     int OnLinkClosed();
 
 private:
@@ -84,6 +77,7 @@ private:
     int m_toTell = 0;
     bool m_readBackPending = false;
     bool m_imageIncomplete = false;
-    PresetImage m_loaded{};
-    std::optional<Dropout> m_dropout;
+    QPointer<QWidget> m_window;
+    const QFont* m_font = nullptr;
+    QPointer<QLabel> m_line;
 };

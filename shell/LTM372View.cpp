@@ -189,7 +189,7 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
     // A remembered folder that cannot be written is told like any other setting.
     m_Folders.SetWriteFailureHandler([this] { NoteSettingsWrite(false); });
     // Memories a cut store left unfinished in an earlier run are unfinished still.
-    m_cut.Load();
+    m_cut.Load(this, &m_fontBold);
     m_bitButtonIds = kBitButtonIds;
     m_xpButtonIds = kXpButtonIds;
     // The view paints its whole background itself.

@@ -43,7 +43,7 @@
 #include "link/UpgradeViewOps.h"
 #include "link/UsbPathList.h"
 #include "link/ViewQueueOps.h"
-#include "model/DropoutEdits.h"
+#include "model/EditLedger.h"
 #include "panels/InPutDlg.h"
 #include "panels/LinkBookkeeping.h"
 #include "panels/OutputPanelHost.h"
@@ -399,19 +399,14 @@ public:
     void OnSaveAsMachinePreset();
     void OnDeleteMachinePreset();
 
-    // ---- transfers the link cut part way (LTM372ViewCutTransfers.cpp) -------------------------
+    // ---- transfers the link cut part way (shell/CutTransfers.h) ---------------------------------
 
-    // Memory 1-6 holds what a store cut part way left: the name it was given over a mix of its
-    // old and new settings. It stays so until it is stored again in full or deleted, or its name
-    // on the processor is another one.
-    bool IsMemoryUnfinished(int memory) const;
-    // The window's preset is partly not the processor's: a read-back was cut part way. A full
-    // read-back or a loaded preset file ends it.
+    bool IsMemoryUnfinished(int memory) const { return m_cut.IsMemoryUnfinished(memory); }
     bool IsImageIncomplete() const { return m_cut.ImageIncomplete(); }
-    // The line at the top of the window that says so (created when first needed).
-    QLabel* IncompleteImageLabel() const { return m_incompleteLabel; }
-    // The text the memory dialog adds below an unfinished memory's caption.
-    static QString UnfinishedMemoryMark();
+    QLabel* IncompleteImageLabel() const { return m_cut.IncompleteLine(); }
+    static QString UnfinishedMemoryMark() { return CCutTransfers::UnfinishedMemoryMark(); }
+    // The editor and the processor: what the processor is known to hold, the changes since.
+    const CEditLedger& Ledger() const { return m_ledger; }
 
     // ---- the data lock, the output map and the left/right link (LTM372ViewGroups.cpp) -------
 
@@ -592,31 +587,22 @@ private:
     // The memory dialog in recall (1) or store (0) mode, modal.
     void RunMemoryDialog(int mode);
 
-    // ---- transfers the link cut part way (LTM372ViewCutTransfers.cpp)
-    // A store into memory 1-6 is on its way; its write end finishes it.
-    void NoteStoreQueued(int memory);
-    // WM_TRANSFER_IDLE for the end of a write sequence.
-    void OnWriteSequenceEnd();
-    // The link is closing: a store or a read-back still on its way is cut.
+    // ---- transfers the link cut part way, and the editor and processor in agreement
+    // (LTM372ViewLink.cpp)
+    // The link is closing, or a drop was bridged: a store or a read-back still on its way is cut.
     void NoteCutTransfers();
     // After the link-lost message: which memory the cut store left unfinished.
     void ReportUnfinishedStore();
-    // Shows or hides the incomplete-preset line as the cut transfers say.
-    void ShowImageIncomplete();
-    // Before a preset file is saved: while the window's preset is incomplete, asks whether to
-    // save it all the same. True to go on.
-    bool ConfirmSaveOfIncompleteImage();
-    // The link is lost, not closed by the user: what the processor was known to hold is kept, so
-    // that the editor's changes it had not confirmed outlive the link.
+    // The link is lost or bridged (not closed by the user): what the processor was known to hold
+    // is kept, so that the editor's changes it had not confirmed outlive the link.
     void NoteDropout();
-    // A read-back of the current preset after a lost link: `image` (the read-back) becomes the
-    // preset the editor is to take (its own when the processor came back as it was). False, and
-    // nothing changed, when no lost link is waiting.
-    bool TakeDropoutEdits(PresetImage& image, DropoutVerdict& verdict);
-    // Once the editor holds its own preset again: the blocks the processor does not hold yet go
-    // out; or, when the processor came back with other settings, the user is told how many
-    // changes were not applied (the box comes last: the view may be gone when it returns).
-    void FinishDropoutEdits(const DropoutVerdict& verdict);
+    // The I/O worker bridged a drop by its own reconnect: the processor is read back and weighed
+    // as after a lost link.
+    void OnNetReconnected();
+    // A read-back of the current preset: weighs a kept loss; the editor takes what it says.
+    AgreementOutcome WeighReadBack(PresetImage& image);
+    // Sends what the processor lacks, or tells the user (the box comes last).
+    void FinishDropoutEdits(const AgreementOutcome& outcome);
 
     // The document and its preset data set, bound once at construction: the I/O worker's change
     // scan reads the pointer without a lock.
@@ -691,7 +677,7 @@ private:
 
     // Stores and read-backs the link cut part way, and the line that shows the latter.
     CCutTransfers m_cut;
-    QPointer<QLabel> m_incompleteLabel;
+    CEditLedger m_ledger;
 
     // Events.
     int m_ModeChangePending = 0;

@@ -64,7 +64,8 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_TRANSFER_IDLE:
-            if (lParam == 1) OnWriteSequenceEnd();
+            // The last block of a store is answered: the memory holds what was stored.
+            if (lParam == 1) NoteSettingsWrite(m_cut.OnStoreDone());
             m_Firmware.OnTransferIdle();
             return 0;
         case WM_FIRMWARE_UPDATED:
@@ -96,6 +97,9 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_LINK_FAILED:
             OnLinkFailed();
+            return 0;
+        case WM_NET_RECONNECTED:
+            OnNetReconnected();
             return 0;
         case WM_FIRMWARE_REQUIRED:
             OnFirmwareRequired();
@@ -221,11 +225,11 @@ bool CLTM372View::RunCommand(int id) {
             m_FileCommands.LoadAllPresetsFile();
             return true;
         case ID_FILE_SAVE:
-            if (ConfirmSaveOfIncompleteImage()) m_FileCommands.SavePresetFile();
+            if (m_cut.ConfirmSaveOfIncompleteImage()) m_FileCommands.SavePresetFile();
             return true;
         case ID_ALL_SAVE:
             // The six memories are read first; the file is written when they have arrived.
-            if (ConfirmSaveOfIncompleteImage()) m_Bulk.ReadAllMemoriesFromDevice();
+            if (m_cut.ConfirmSaveOfIncompleteImage()) m_Bulk.ReadAllMemoriesFromDevice();
             return true;
 
         // The memories and the machine presets (LTM372ViewMemories.cpp).

@@ -106,12 +106,13 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
         ModelLock lock(ModelMutex());
         image = CurrentImage;
     }
-    // What the processor holds from now on, whatever the editor then shows.
-    m_KTVCommand.Confirmed().Reset(image);
-    // After a lost link the editor may keep its own preset (see LTM372ViewCutTransfers.cpp).
-    const PresetImage readBack = image;
-    DropoutVerdict dropout;
-    const bool weighed = slot == 0 && TakeDropoutEdits(image, dropout);
+    // What the processor holds from now on, whatever the editor then shows: the system units as
+    // this read-back read them, else as they were known.
+    const std::optional<DeviceImage> known = m_KTVCommand.Confirmed().Known();
+    m_KTVCommand.Confirmed().Reset(
+        {image, m_ledger.TakeSystemRead().value_or(known ? known->system : CurrentSystemUnits())});
+    // After a lost or bridged link the editor may keep its own settings.
+    const AgreementOutcome outcome = slot == 0 ? WeighReadBack(image) : AgreementOutcome{};
     m_pKTVData->LoadFromImage(image, slot);
     PresetEdited = 0;
     RefreshPanels();
@@ -120,7 +121,6 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     RefreshPresetName();
     // The whole preset is the processor's now.
     m_cut.NoteReadBackDone();
-    ShowImageIncomplete();
     DeviceOnline = 1;
     TransferBusy = 0;
     // One line for whoever started the program from a terminal (and for the scripts that wait
@@ -128,12 +128,9 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     qInfo("kq715-tuner: processor online, memory %d read back", slot);
     ChannelSelection.Reset();
     update();
-    // What the editor holds now is its read-back, as it writes it (the view's settling above
-    // included); a change after a lost link is told from this.
-    const PresetImage loaded = m_pKTVData->EditorImage();
-    m_cut.NoteEditorLoaded(weighed && dropout.unchanged ? AsIfReadBack(loaded, dropout, readBack)
-                                                        : loaded);
-    FinishDropoutEdits(dropout);
+    // What the editor wrote its own way as it loaded is nobody's change.
+    m_ledger.NoteLoaded(image, m_pKTVData->EditorImage(), outcome.weighed && outcome.unchanged);
+    FinishDropoutEdits(outcome);
 }
 
 void CLTM372View::OnDeviceMemoriesRead() {
@@ -143,22 +140,16 @@ void CLTM372View::OnDeviceMemoriesRead() {
 }
 
 void CLTM372View::OnDeviceSettingsRead(int which) {
-    // A loss kept for the read-back's weighing: the editor's outputs are about to take their
-    // channels' speaker types, which is the view's doing, not the user's.
-    const bool dropoutKept = m_cut.DropoutPending();
+    // What the view writes now (the outputs' speaker types from their channels', a duplicate
+    // speaker type cleared, the level simulation off) is its own doing, not the user's.
+    const bool dropoutKept = m_ledger.LossKept();
     const PresetImage beforeSettle = dropoutKept ? m_pKTVData->EditorImage() : PresetImage{};
-    int inputMode = 0;
-    int inputPage = 0;
-    int inputSource = 0;
+    const SystemUnitsImage systemRead = CurrentSystemUnits();
     {
         ModelLock lock(ModelMutex());
         SystemUnit5.inputEditLock = 0;  // the level simulation is off after every settings read
-        inputMode = SystemUnit2.inputMode;
-        inputPage = SystemUnit2.inputPage;
-        inputSource = SystemUnit2.inputSource;
     }
-    ModeTableSet.SelectRow(inputMode, inputPage);
-    ModeTableSet.selected = inputSource == 255 ? 6 : inputSource;
+    const int inputMode = SelectInputSettingsOfUnit2();
 
     InitSpeakerTypeTable();
     const int channels = which == 0 ? kSpeakerOutputCount : kSpeakerChannelCount;
@@ -192,10 +183,9 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
         LrLinkMode = 0;
         ApplyLrLinkMode();
     }
-    SelectedInputMode = inputMode;
-    SelectedInputPage = inputPage;
     SetInputMode(inputMode, 0);
-    if (dropoutKept) m_cut.NoteViewSettled(beforeSettle, m_pKTVData->EditorImage());
+    if (which == 0) m_ledger.NoteSystemRead(systemRead, CurrentSystemUnits());
+    if (dropoutKept) m_ledger.NoteOwnWrite(beforeSettle, m_pKTVData->EditorImage());
     // The current preset's name goes back to the processor.
     m_KTVCommand.Enqueue(BuildSystemWriteFrame(0, 0));
 }
@@ -551,7 +541,6 @@ void CLTM372View::SetPresetNameFromTitle(const QString& title) {
 void CLTM372View::OnPresetsLoaded() {
     // The file's preset has replaced the whole of what the window held.
     m_cut.NotePresetReplaced();
-    ShowImageIncomplete();
     if (AnyOutputLocked()) {
         QString code;
         {

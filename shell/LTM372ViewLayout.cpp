@@ -262,7 +262,7 @@ void CLTM372View::ApplyLanguage() {
 
     // 7. A "Custom" preset name in the language, and the incomplete-preset line.
     RelabelCustomPresetName();
-    if (m_incompleteLabel) ShowImageIncomplete();
+    m_cut.ShowIncompleteLine();
 
     // 8-9, 12. The master strip, the route panels and the pages follow.
     ApplyPanelsLanguage();

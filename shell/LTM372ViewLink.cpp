@@ -28,7 +28,9 @@
 #include "platform/DialogItem.h"
 #include "platform/Net.h"
 #include "shell/ConnectMenus.h"
+#include "shell/LoadSaveDlg.h"
 #include "shell/MessageBox.h"
+#include "shell/ViewGlobals.h"
 
 #include <QAction>
 #include <QDebug>
@@ -174,6 +176,8 @@ void CLTM372View::OnDeviceVersion() {
         ClearVersionText();
         return;
     }
+    // A loss kept is weighed against the editor's system units as they stand before the reads.
+    m_ledger.NoteReadBackStarts(CurrentSystemUnits());
     {
         std::lock_guard lock(QueueLock());
         QueueSystemReads(1);
@@ -302,6 +306,62 @@ void CLTM372View::OnLinkFailed() {
     if (report) CBulkTransfer::ShowLinkLostMessage(lostType);
     if (!alive) return;
     ReportUnfinishedStore();
+}
+
+void CLTM372View::OnNetReconnected() {
+    // The worker bridged a drop by its own reconnect: the processor may have restarted meanwhile
+    // (the module stayed on the network, or came back within the worker's attempts). It is read
+    // back and weighed as after a lost link. A bulk transfer under way is the worker's to finish
+    // (it sends again what the drop cut).
+    if (!m_bConnected || LinkType != 2 || FirmwareMode || TransferBusy) return;
+    NoteDropout();
+    m_KTVCommand.ClearQueue();
+    m_pKTVData->ClearAllChanges(0);
+    m_ledger.NoteReadBackStarts(CurrentSystemUnits());
+    {
+        std::lock_guard lock(QueueLock());
+        QueueSystemReads(1);
+        ReadPresetFromDevice(0);
+    }
+    DeviceOnline = 1;
+}
+
+// ---- transfers the link cut, and the editor and the processor in agreement ------------------
+
+void CLTM372View::NoteCutTransfers() {
+    const int memory = m_cut.OnLinkClosed();
+    // The memory dialog that started a cut store shows the memory for what it is now.
+    if (memory != 0 && OpenMemoryDialog) OpenMemoryDialog->ShowMemoryCaption(memory);
+}
+
+void CLTM372View::ReportUnfinishedStore() {
+    QPointer<CLTM372View> alive(this);
+    // A settings file that could not take the mark is told of now, not while the link closed.
+    if (m_cut.ReportUnfinishedStore() && alive) NoteSettingsWrite(m_cut.MarksSaved());
+}
+
+void CLTM372View::NoteDropout() {
+    m_ledger.NoteLinkLost(m_KTVCommand.Confirmed().Known());
+}
+
+AgreementOutcome CLTM372View::WeighReadBack(PresetImage& image) {
+    AgreementOutcome outcome =
+        m_ledger.Weigh(m_pKTVData->EditorImage(), image, CurrentSystemUnits());
+    if (!outcome.weighed || !outcome.unchanged) return outcome;
+    image = outcome.show.preset;
+    SetCurrentSystemUnits(outcome.show.system);
+    SelectInputSettingsOfUnit2();
+    return outcome;
+}
+
+void CLTM372View::FinishDropoutEdits(const AgreementOutcome& outcome) {
+    for (const int command : outcome.sendSystemUnits) SendSystemCommand(command, 0);
+    // Each block whole, as the panels send one: the channel off while its block changes.
+    for (const auto& [type, channel] : outcome.sendBlocks) {
+        if (type == BlockMusicInput) m_Bulk.SendMusicInputBlock(channel);
+        if (type == BlockOutput) m_Bulk.SendOutputBlock(channel);
+    }
+    CCutTransfers::TellUnapplied(outcome.Told());
 }
 
 void CLTM372View::ShowFirmwareCutMessage() {

@@ -247,7 +247,7 @@ void CLTM372View::ReadPresetFromDevice(int slot, int) {
 
 void CLTM372View::WritePresetToDevice(int slot, int full) {
     m_Bulk.WritePresetToDevice(slot, full);
-    if (slot > 0) NoteStoreQueued(slot);
+    if (slot > 0 && m_bConnected) m_cut.NoteStoreQueued(slot);
 }
 
 void CLTM372View::SendPresetNameAndSelect(int slot) {

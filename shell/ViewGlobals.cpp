@@ -1,5 +1,6 @@
 #include "shell/ViewGlobals.h"
 
+#include "model/ModeRowTable.h"
 #include "model/ParameterImage.h"
 
 #include <mutex>
@@ -17,6 +18,19 @@ int LineSetting = 1;
 int CurrentInputMode() {
     std::lock_guard lock(ModelMutex());
     return SystemUnit2.inputMode;
+}
+
+int SelectInputSettingsOfUnit2() {
+    SystemUnit2Record unit2;
+    {
+        std::lock_guard lock(ModelMutex());
+        unit2 = SystemUnit2;
+    }
+    ModeTableSet.SelectRow(unit2.inputMode, unit2.inputPage);
+    ModeTableSet.selected = unit2.inputSource == 255 ? 6 : unit2.inputSource;
+    SelectedInputMode = unit2.inputMode;
+    SelectedInputPage = unit2.inputPage;
+    return unit2.inputMode;
 }
 
 int CurrentSoundFieldIndex() {

@@ -36,3 +36,6 @@ inline constexpr int SoundFieldIndexByte = 64;
 // written by the I/O worker's reply dispatch, so they are read under the model lock.
 int CurrentInputMode();
 int CurrentSoundFieldIndex();
+// The mode row, the source and the view's copies of mode and page follow system unit 2 as it
+// stands; returns the input mode.
+int SelectInputSettingsOfUnit2();

@@ -1,0 +1,309 @@
+// Edits across a lost link: the processor's settings as its acknowledgements vouch for them, and
+// the ledger's weighing of those, the editor's settings and the read-back when the link is back.
+#include "PresetDataFixture.h"
+
+#include "model/ConfirmedImage.h"
+#include "model/DeviceFrame.h"
+#include "model/EditLedger.h"
+#include "model/KTV_OutData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+PresetImage Patterned() {
+    PresetImage image{};
+    auto bytes = RecordBytes(image);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    return image;
+}
+
+std::span<std::uint8_t> Unit(PresetImage& image, int type, int channel, int unit) {
+    return UnitOf(ImageBlockBytes(image, type, channel), unit);
+}
+
+void Fill(std::span<std::uint8_t> bytes, std::uint8_t v) {
+    std::fill(bytes.begin(), bytes.end(), v);
+}
+
+std::vector<std::uint8_t> Frame(std::uint8_t command, int slot, int type, int channel, int unit,
+                                std::vector<std::uint8_t> payload) {
+    return AssembleFrame({command, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(type),
+                          static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(unit), 0},
+                         payload);
+}
+
+}  // namespace
+
+TEST(ConfirmedImage, TakesInOnlyAcknowledgedWritesToTheCurrentPresetOnceAReadBackIsKnown) {
+    CConfirmedImage confirmed;
+    const std::vector<std::uint8_t> unit(8, 0xA5);
+    const auto unitWrite = Frame(FrameCommandWrite, 0, BlockOutput, 3, OutputMainUnit, unit);
+    // Before any read-back nothing is known, and an acknowledgement makes nothing known.
+    confirmed.NoteAcknowledged(unitWrite);
+    EXPECT_FALSE(confirmed.Known());
+
+    const PresetImage start = Patterned();
+    confirmed.Reset({start, {}});
+    PresetImage expected = start;
+    confirmed.NoteAcknowledged(unitWrite);
+    std::ranges::copy(unit, Unit(expected, BlockOutput, 3, OutputMainUnit).begin());
+    // Not the current preset, not a write, a unit the block lacks, a cut frame: nothing.
+    confirmed.NoteAcknowledged(Frame(FrameCommandWrite, 2, BlockOutput, 1, 0, unit));
+    confirmed.NoteAcknowledged(Frame(FrameCommandRead, 0, BlockOutput, 1, 0, unit));
+    confirmed.NoteAcknowledged(Frame(FrameCommandWrite, 0, BlockOutput, 1, 200, unit));
+    auto cut = Frame(FrameCommandWrite, 0, BlockOutput, 1, 0, unit);
+    cut.resize(cut.size() - 4);
+    confirmed.NoteAcknowledged(cut);
+    // A whole block fills the block from its start.
+    std::vector<std::uint8_t> block(sizeof(InputSlot), 0x3C);
+    confirmed.NoteAcknowledged(
+        Frame(FrameCommandWrite, 0, BlockMusicInput, 2, WholeBlockUnit, block));
+    Fill(RecordBytes(expected.inputs[2]), 0x3C);
+
+    // A system unit kept here is taken in; one that is not, changes nothing.
+    confirmed.NoteAcknowledged(Frame(FrameCommandWrite, 0, BlockSystem, 5, 0, unit));
+    confirmed.NoteAcknowledged(Frame(FrameCommandWrite, 0, BlockSystem, 64, 0, unit));
+
+    const std::optional<DeviceImage> known = confirmed.Known();
+    ASSERT_TRUE(known);
+    EXPECT_TRUE(std::ranges::equal(RecordBytes(known->preset), RecordBytes(expected)));
+    EXPECT_TRUE(std::ranges::equal(known->system.Unit(5), unit));
+    EXPECT_TRUE(std::ranges::equal(known->system.Unit(2), std::vector<std::uint8_t>(8, 0)));
+    confirmed.Forget();
+    EXPECT_FALSE(confirmed.Known());
+}
+
+namespace {
+
+struct Field {
+    int type, channel, offset;  // type BlockSystem: channel is the system command
+};
+
+std::uint8_t& Byte(DeviceImage& image, const Field& f) {
+    if (f.type == BlockSystem) return image.system.Unit(f.channel)[f.offset];
+    return ImageBlockBytes(image.preset, f.type, f.channel)[f.offset];
+}
+
+DeviceImage PatternedDevice() {
+    DeviceImage image{Patterned(), {}};
+    for (std::size_t i = 0; i < image.system.bytes.size(); ++i)
+        image.system.bytes[i] = static_cast<std::uint8_t>(i * 3 + 1);
+    return image;
+}
+
+// Byte offsets inside output 3's block of its unit 31: on, polarity, level (2), delay (2).
+constexpr int kOutMain = OutputMainUnit * UnitSize;
+const Field kLevel{BlockOutput, 2, kOutMain + 2};
+const Field kDelay{BlockOutput, 2, kOutMain + 4};
+const Field kBandGain{BlockMusicInput, 1, 4 * UnitSize + 2};
+const Field kInputName{BlockMusicInput, 0, 35 * UnitSize};
+const Field kSource{BlockSystem, 2, 4};
+const Field kMode{BlockSystem, 2, 0};
+const Field kElsewhere{BlockOutput, 6, 10 * UnitSize};
+
+}  // namespace
+
+TEST(EditLedger, ChangesAreWhatTheProcessorWasNotConfirmedToHoldCountedAsTheUserMadeThem) {
+    struct Case {
+        const char* what;
+        std::vector<Field> edited;        // the editor holds another value here
+        std::vector<Field> processorHas;  // of the edits, the processor took these (ack lost)
+        std::vector<Field> otherwise;     // the processor came back with other values here
+        std::vector<Field> ownWay;        // the editor wrote these its own way when it loaded
+        bool unchanged;
+        int changes;
+        int unapplied;
+        std::vector<std::pair<int, int>> sendBlocks;
+        std::vector<int> sendSystemUnits;
+    };
+    const Case cases[] = {
+        {"nothing edited", {}, {}, {}, {}, true, 0, 0, {}, {}},
+        {"only what the editor writes its own way", {}, {}, {}, {kInputName}, true, 0, 0, {}, {}},
+        {"a level and a delay are two changes, one block",
+         {kLevel, kDelay},
+         {},
+         {},
+         {},
+         true,
+         2,
+         2,
+         {{BlockOutput, 2}},
+         {}},
+        {"input source and mode, a band gain",
+         {kSource, kMode, kBandGain},
+         {},
+         {},
+         {},
+         true,
+         3,
+         3,
+         {{BlockMusicInput, 1}},
+         {2}},
+        {"an edit whose acknowledgement the loss swallowed",
+         {kLevel, kSource},
+         {kLevel},
+         {},
+         {},
+         true,
+         2,
+         1,
+         {},
+         {2}},
+        {"restarted with other settings elsewhere",
+         {kLevel, kDelay, kSource},
+         {},
+         {kElsewhere},
+         {},
+         false,
+         3,
+         3,
+         {},
+         {}},
+        {"restarted with another input source",
+         {kBandGain},
+         {},
+         {kSource},
+         {},
+         false,
+         1,
+         1,
+         {},
+         {}},
+        {"other settings, nothing edited", {}, {}, {kElsewhere}, {}, false, 0, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DeviceImage confirmed = PatternedDevice();
+        DeviceImage loaded = confirmed;
+        for (const Field& f : c.ownWay) Byte(loaded, f) ^= 0x0F;
+        CEditLedger ledger;
+        ledger.NoteSystemRead(confirmed.system, confirmed.system);
+        ledger.NoteLoaded(confirmed.preset, loaded.preset, false);
+        DeviceImage editor = loaded;
+        for (const Field& f : c.edited) Byte(editor, f) ^= 0xFF;
+        DeviceImage readBack = confirmed;
+        for (const Field& f : c.processorHas) Byte(readBack, f) = Byte(editor, f);
+        for (const Field& f : c.otherwise) Byte(readBack, f) = 0x11;
+
+        ledger.NoteLinkLost(confirmed);
+        ledger.NoteReadBackStarts(editor.system);
+        ledger.NoteSystemRead(readBack.system, readBack.system);
+        const AgreementOutcome out = ledger.Weigh(editor.preset, readBack.preset, readBack.system);
+        EXPECT_TRUE(out.weighed);
+        EXPECT_EQ(out.unchanged, c.unchanged);
+        EXPECT_EQ(out.changes, c.changes);
+        EXPECT_EQ(out.unapplied, c.unapplied);
+        EXPECT_EQ(out.Told(), c.unchanged ? 0 : c.unapplied);
+        EXPECT_EQ(out.sendBlocks, c.sendBlocks);
+        EXPECT_EQ(out.sendSystemUnits, c.sendSystemUnits);
+        // Shown: the editor's changes over the processor's settings, or the processor's alone.
+        DeviceImage shown = readBack;
+        if (c.unchanged)
+            for (const Field& f : c.edited) Byte(shown, f) = Byte(editor, f);
+        EXPECT_TRUE(std::ranges::equal(RecordBytes(out.show.preset), RecordBytes(shown.preset)));
+        EXPECT_EQ(out.show.system.bytes, shown.system.bytes);
+        // Weighed once: nothing is kept afterwards.
+        EXPECT_FALSE(ledger.Weigh(editor.preset, readBack.preset, readBack.system).weighed);
+    }
+}
+
+TEST(EditLedger, AValueSetBackToTheLoadedOneOverAnAcknowledgedOtherIsAChange) {
+    const DeviceImage loaded = PatternedDevice();
+    CEditLedger ledger;
+    ledger.NoteSystemRead(loaded.system, loaded.system);
+    ledger.NoteLoaded(loaded.preset, loaded.preset, false);
+    // Online the user set another level and the processor acknowledged it ...
+    DeviceImage confirmed = loaded;
+    Byte(confirmed, kLevel) ^= 0x40;
+    // ... then, while the link was away, set it back to the value the read-back had loaded.
+    DeviceImage editor = loaded;
+    EXPECT_EQ(ledger.Changes(editor, confirmed), 1);
+    ledger.NoteLinkLost(confirmed);
+    ledger.NoteReadBackStarts(editor.system);
+    const AgreementOutcome out = ledger.Weigh(editor.preset, confirmed.preset, confirmed.system);
+    EXPECT_TRUE(out.unchanged);
+    EXPECT_EQ(out.unapplied, 1);
+    EXPECT_EQ(out.sendBlocks, (std::vector<std::pair<int, int>>{{BlockOutput, 2}}));
+    DeviceImage shown = out.show;
+    EXPECT_EQ(Byte(shown, kLevel), Byte(editor, kLevel));
+}
+
+TEST(EditLedger, WhatTheViewWroteItselfIsNobodysChangeUntilTheUserTouchesIt) {
+    const DeviceImage read = PatternedDevice();
+    CEditLedger ledger;
+    // The settings read turns the level simulation off (a byte of unit 5), the load writes an
+    // input's default name, and while a loss is kept the view settles output 7's speaker type,
+    // twice over: the bytes before the first write stand.
+    DeviceImage settled = read;
+    Byte(settled, {BlockSystem, 5, 3}) = 0;
+    ledger.NoteSystemRead(read.system, settled.system);
+    DeviceImage loaded = settled;
+    Byte(loaded, kInputName) = 'I';
+    ledger.NoteLoaded(read.preset, loaded.preset, false);
+    ledger.NoteLinkLost(read);
+    DeviceImage editor = loaded;
+    const Field speaker{BlockOutput, 6, kOutMain + 7};
+    Byte(editor, speaker) = 3;
+    ledger.NoteOwnWrite(loaded.preset, editor.preset);
+    DeviceImage settled2 = editor;
+    Byte(settled2, speaker) = 4;
+    ledger.NoteOwnWrite(editor.preset, settled2.preset);
+    editor = settled2;
+    EXPECT_EQ(ledger.Changes(editor, read), 0);
+    Byte(editor, kBandGain) ^= 0x22;  // the user's own change
+    EXPECT_EQ(ledger.Changes(editor, read), 1);
+    // The user wrote over the view's speaker type: that is a change too.
+    Byte(editor, speaker) = 9;
+    EXPECT_EQ(ledger.Changes(editor, read), 2);
+}
+
+namespace {
+
+class EditorImageTest : public PresetDataTest {};
+
+}  // namespace
+
+TEST_F(EditorImageTest, IsTheLoadedPresetWithTheEditsMadeOfflineAndLeavesTheCurrentImageAlone) {
+    // A processor's preset away from the start-up values, loaded as a read-back loads it.
+    InitParameterModel();
+    {
+        std::lock_guard lock(ModelMutex());
+        for (int o = 0; o < OutputBlockCount; ++o) {
+            OutputBlock& out = CurrentImage.outputs[o];
+            out.level.set(static_cast<std::uint16_t>(350 + 17 * o));
+            out.delay.set(static_cast<std::uint16_t>(12 * o + 3));
+            out.polarity = o % 2;
+            out.bands[4].gain.set(static_cast<std::uint16_t>(540 + o));
+        }
+    }
+    PresetImage readBack;
+    {
+        std::lock_guard lock(ModelMutex());
+        readBack = CurrentImage;
+    }
+    data->LoadFromImage(readBack, 0);
+    const PresetImage loaded = data->EditorImage();
+    CEditLedger ledger;
+    ledger.NoteLoaded(readBack, loaded, false);
+    // Written again unedited, the editor's preset is what it loaded: no change is made up.
+    EXPECT_TRUE(std::ranges::equal(RecordBytes(data->EditorImage()), RecordBytes(loaded)));
+    EXPECT_EQ(ledger.Changes({loaded, {}}, {readBack, {}}), 0);
+
+    // Offline: nothing is marked, but the editor holds the edit.
+    DeviceOnline = 0;
+    data->GetOutput(2)->SetLevel(123);
+    EXPECT_EQ(data->GetOutput(2)->IsMainChanged(), 0);
+    const PresetImage editor = data->EditorImage();
+    EXPECT_EQ(editor.outputs[2].level.get(), 123);
+    ledger.NoteLinkLost(DeviceImage{readBack, {}});
+    const AgreementOutcome v = ledger.Weigh(editor, readBack, {});
+    EXPECT_EQ(v.changes, 1);
+    EXPECT_EQ(v.sendBlocks, (std::vector<std::pair<int, int>>{{BlockOutput, 2}}));
+    std::lock_guard lock(ModelMutex());
+    EXPECT_TRUE(std::ranges::equal(RecordBytes(CurrentImage), RecordBytes(readBack)));
+}
