@@ -46,9 +46,10 @@ CIoWorker::~CIoWorker() {
     ReapRetired(true);
 }
 
-void CIoWorker::SetView(platform::WindowRef view) {
+void CIoWorker::SetView(platform::WindowRef view, bool takesReconnects) {
     std::lock_guard lock(m_viewMutex);
     m_view = std::move(view);
+    m_viewTakesReconnects = takesReconnects;
 }
 
 // ---- life cycle -------------------------------------------------------------------------------
@@ -122,6 +123,10 @@ void CIoWorker::Create() {
     run->thread = std::thread([this, raw] { WorkerProc(*raw); });
     std::lock_guard lock(m_runMutex);
     m_run = std::move(run);
+}
+
+void CIoWorker::ReleaseAfterReconnect() {
+    if (const auto run = Current()) run->heldAfterReconnect = false;
 }
 
 void CIoWorker::Resume() {

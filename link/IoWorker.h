@@ -92,8 +92,10 @@ public:
     CIoWorker(const CIoWorker&) = delete;
     CIoWorker& operator=(const CIoWorker&) = delete;
 
-    // The window told about a lost link and the network module's reset (the view).
-    void SetView(platform::WindowRef view);
+    // The window told about a lost link and the network module's reset (the view);
+    // `takesReconnects`: it answers WM_NET_RECONNECTED with ReleaseAfterReconnect, so the worker
+    // holds its sends after its own reconnect until then.
+    void SetView(platform::WindowRef view, bool takesReconnects = false);
 
     // ---- Life cycle (user-interface thread) ----
 
@@ -166,6 +168,14 @@ public:
 
     const LinkTiming& Timing() const { return m_timing; }
 
+    // After a drop the worker bridged by its own reconnect (WM_NET_RECONNECTED) it sends nothing
+    // until a view that takes reconnects (SetView) has taken the message and queued what goes out
+    // first: a processor that
+    // restarted meanwhile is read back before any of the editor's changes reach it. The worker
+    // sets the hold as it posts the message; the view (user-interface thread) lets go here, and
+    // a new worker starts without it.
+    void ReleaseAfterReconnect();
+
     // How many times, in this process so far, a stop has looked for a worker that had not left
     // its loop yet: the stopping thread looks about once a millisecond, so a stop that waits one
     // of the worker's 20 ms slices counts some twenty. Only the stopping thread adds to it (Stop,
@@ -187,6 +197,9 @@ private:
         std::atomic<bool> failureReported{false};
         // Set with the exit event: ends a connect of the worker's at once.
         std::atomic<bool> leaving{false};
+        // Set by the worker as it tells the view of its own reconnect; cleared by the view once it
+        // has decided what goes out next (ReleaseAfterReconnect).
+        std::atomic<bool> heldAfterReconnect{false};
 
         // Transport calls hold ioMutex and check halted under it; a halt taken under the same
         // lock therefore ends all transport use of this run.
@@ -271,6 +284,7 @@ private:
 
     mutable std::mutex m_viewMutex;
     platform::WindowRef m_view;
+    std::atomic<bool> m_viewTakesReconnects{false};
 
     // The current worker and the ones stopped without being joined. Changed only by the
     // controlling thread; read under the lock by the others.

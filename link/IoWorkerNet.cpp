@@ -39,6 +39,11 @@ void CIoWorker::RunNetCycle(Run& run) {
 int CIoWorker::NetSendRequest(Run& run) {
     CNet_Socket* const net = m_services.net;
     if (net == nullptr) return 0;
+    // The view is still to say what follows the worker's own reconnect.
+    if (run.heldAfterReconnect) {
+        Pause(run, m_timing.cyclePauseMs);
+        return 0;
+    }
 
     std::vector<std::uint8_t> frame;
     const CSendData* item = nullptr;
@@ -187,6 +192,9 @@ int CIoWorker::NetReconnect(Run& run) {
         // A stop ends the ping and the connect at once, rather than waiting seconds for them.
         connected = net->Connect(&run.leaving);
     }
-    if (connected) PostToView(run, WM_NET_RECONNECTED, 0, 0);
+    if (connected) {
+        run.heldAfterReconnect = m_viewTakesReconnects.load();
+        PostToView(run, WM_NET_RECONNECTED, 0, 0);
+    }
     return connected;
 }

@@ -266,7 +266,7 @@ void CLTM372View::OnInitialUpdate() {
     BindControls();
     MainView = this;
     m_KTVCommand.SetOwner(ref());
-    m_IoWorker.SetView(ref());
+    m_IoWorker.SetView(ref(), true);
     m_NetSocket.SetView(ref());
     m_link.SetView(ref());
     m_pKTVData->SetViewWindow(ref());

@@ -309,11 +309,15 @@ void CLTM372View::OnLinkFailed() {
 }
 
 void CLTM372View::OnNetReconnected() {
-    // The worker bridged a drop by its own reconnect: the processor may have restarted meanwhile
-    // (the module stayed on the network, or came back within the worker's attempts). It is read
-    // back and weighed as after a lost link. A bulk transfer under way is the worker's to finish
-    // (it sends again what the drop cut).
-    if (!m_bConnected || LinkType != 2 || FirmwareMode || TransferBusy) return;
+    // The worker bridged a drop by its own reconnect and waits: the processor may have restarted
+    // meanwhile, so it is read back and weighed as after a lost link. A bulk transfer under way is
+    // the worker's to finish (it sends again what the drop cut); so is a link whose processor has
+    // not answered its version yet, whose own read-back is still to come.
+    struct Release {
+        CIoWorker& worker;
+        ~Release() { worker.ReleaseAfterReconnect(); }
+    } release{m_IoWorker};
+    if (!m_bConnected || !DeviceOnline || LinkType != 2 || FirmwareMode || TransferBusy) return;
     NoteDropout();
     m_KTVCommand.ClearQueue();
     m_pKTVData->ClearAllChanges(0);

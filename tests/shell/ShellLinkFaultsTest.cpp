@@ -139,9 +139,10 @@ TEST_F(ViewLinkFaults, AProcessorThatStaysFaultyIsReportedOnceAndReconnectedQuie
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_FALSE(view->ReconnectingQuietly());
 
-    // A new loss is a new message. (Two drops: the worker reconnects once by itself and gives
-    // up at the second.)
-    simulator.addFault({sim::SimFault::DropConnection, 2});
+    // A new loss is a new message. (Four drops: the worker reconnects by itself, which reads the
+    // processor back and so starts its count of attempts again once, and gives up when that
+    // read-back's first request is dropped at each of its attempts.)
+    simulator.addFault({sim::SimFault::DropConnection, 4});
     view->GetData()->GetOutput(0)->SetLevel(201);
     EXPECT_TRUE(waitUntil([&] { return boxes.count("Connection failure!") == 2; }, 20000));
     ASSERT_TRUE(WaitOnline(30000));
