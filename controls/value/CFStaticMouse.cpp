@@ -249,18 +249,27 @@ void CCFStatic::OnLButtonDown(CPoint p) {
     m_bReleased = 0;
 }
 
+namespace {
+
+// The filter's handle and both sides neither dragged nor hot any more.
+void LetGo(CFilter& f) {
+    f.m_draggingHandle = 0;
+    f.m_handleHot = 0;
+    f.m_draggingLowSide = 0;
+    f.m_lowSideHot = 0;
+    f.m_draggingHighSide = 0;
+    f.m_highSideHot = 0;
+}
+
+}  // namespace
+
 void CCFStatic::OnLButtonUp(CPoint) {
     m_bReleased = 1;
     if (m_nMode < 1 || m_nMode > 4 || m_pSelFilter == nullptr) return;
     std::lock_guard lock(ModelMutex());
     CFilter* f = m_pSelFilter;
     if (f->m_handleHot != 0) {
-        f->m_draggingHandle = 0;
-        f->m_handleHot = 0;
-        f->m_draggingLowSide = 0;
-        f->m_lowSideHot = 0;
-        f->m_highSideHot = 0;
-        f->m_draggingHighSide = 0;
+        LetGo(*f);
         m_bHit = 0;
         return;
     }
@@ -284,12 +293,7 @@ void CCFStatic::EndDrag() {
         if (f->m_draggingHandle == 0 && f->m_draggingLowSide == 0 && f->m_draggingHighSide == 0)
             return;
         // What the drag reached is already in the filter, marked for sending.
-        f->m_draggingHandle = 0;
-        f->m_handleHot = 0;
-        f->m_draggingLowSide = 0;
-        f->m_lowSideHot = 0;
-        f->m_draggingHighSide = 0;
-        f->m_highSideHot = 0;
+        LetGo(*f);
     }
     m_bHit = 0;
     m_bReleased = 1;
