@@ -142,6 +142,12 @@ protected:
 
     // The press, and the gesture under way until the value has moved.
     void Begin() {
+        // Online, the link at rest first: a press that lands in a read-back the link began by
+        // itself (a drop bridged on a loaded machine) goes nowhere, as it should.
+        if (view->IsConnected()) {
+            ASSERT_TRUE(Settle());
+            ASSERT_TRUE(WaitOnline());
+        }
         const int before = Value();
         QWidget* c = Control();
         ASSERT_NE(c, nullptr);
@@ -188,7 +194,9 @@ protected:
             }
         }
         pump();
-        ASSERT_TRUE(waitUntil([&] { return Value() != before; })) << "the gesture moved nothing";
+        ASSERT_TRUE(waitUntil([&] { return Value() != before; }))
+            << "the gesture moved nothing (the view enabled: " << view->isEnabled()
+            << ", a transfer under way: " << TransferBusy.load() << ")";
     }
 
     // What the hand does while the cut holds the window: lets the mouse go over the control, or

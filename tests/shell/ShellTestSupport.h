@@ -214,7 +214,9 @@ inline LinkTiming viewTiming() {
     t.netSendTimeoutMs = 50000;
     t.netConnectTimeoutMs = 100000;
     t.replyWaitMs = 50000;
-    t.cycleLimitSeconds = 100.0;
+    // A whole reply of many reports (a memory's block) in one cycle: on a loaded machine each
+    // report of the simulator's may come tens of milliseconds after the last.
+    t.cycleLimitSeconds = 1000.0;
     t.pingTimeoutMs = 50000;
     // The firmware commands' own answer waits as well: at the test clock scale the data chunk's
     // 2 s would be 20 ms of real time, which a loaded machine overruns, and the update then
