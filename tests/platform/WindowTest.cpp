@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -72,11 +73,18 @@ private:
 
 TEST(WindowTimers, FireByIdUntilKilled) {
     TimerWindow w;
+    QElapsedTimer running;
+    running.start();
     w.setTimer(1, 20);
     w.setTimer(2, 60);
     EXPECT_TRUE(w.hasTimer(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.ticks[2] >= 2; }));
-    EXPECT_GT(w.ticks[1], w.ticks[2]) << "the faster timer ticks more often";
+    // Each keeps its own period: a timer fires late on a busy machine (then both fire once per
+    // turn of the loop), never before its period has passed.
+    const qint64 elapsed = running.elapsed();
+    EXPECT_GE(w.ticks[1], w.ticks[2]) << "the faster timer ticks at least as often";
+    EXPECT_LE(w.ticks[1] * 20, elapsed);
+    EXPECT_LE(w.ticks[2] * 60, elapsed) << "the slower timer ticked at the faster one's pace";
     EXPECT_EQ(w.ticks.count(0), 0u);
 
     EXPECT_TRUE(w.killTimer(1));

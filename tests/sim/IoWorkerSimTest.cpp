@@ -105,6 +105,14 @@ public:
         worker = std::make_unique<CIoWorker>(engine, connected, std::move(s), SimTiming());
         worker->SetView(view.ref());
         view.handler = [this](const Message& m) { OnMessage(m); };
+        simulator.setLogger([this](const sim::SimExchange& e) {
+            const sim::SimRequest& r = e.request;
+            if (r.blockType == BlockOutput && r.channel == OutputBlockCount - 1)
+                m_afterReadBack = true;
+            if (m_afterReadBack && r.command == CommandRead && r.blockType == BlockSystem &&
+                r.channel == 3)
+                ++m_polls;
+        });
     }
 
     ~SimLink() {
@@ -113,6 +121,7 @@ public:
         if (net) net->Close();
         server.stop();
         hidLink.reset();
+        simulator.setLogger({});
     }
 
     // Opens the transport and starts the link: queue cleared, handshake and version read
@@ -137,20 +146,10 @@ public:
         worker->Start();
     }
 
-    // The status polls the processor has seen since the read-back.
-    int StatusPolls() const {
-        int polls = 0;
-        bool afterReadBack = false;
-        for (const sim::SimExchange& e : simulator.history()) {
-            const sim::SimRequest& r = e.request;
-            if (r.blockType == BlockOutput && r.channel == OutputBlockCount - 1)
-                afterReadBack = true;
-            if (afterReadBack && r.command == CommandRead && r.blockType == BlockSystem &&
-                r.channel == 3)
-                ++polls;
-        }
-        return polls;
-    }
+    // The status polls the processor has seen since the read-back. Counted as they come: the
+    // simulator's history keeps only its last requests, and an idle link over the virtual clock
+    // polls hundreds of times while a loaded machine runs the test's next step.
+    int StatusPolls() const { return m_polls.load(); }
 
     // Each music input and output block holds the processor's bytes or the program's own:
     // a fault may leave a block unread, never written with bytes from elsewhere. A block that
@@ -208,6 +207,9 @@ public:
     std::unique_ptr<CIoWorker> worker;  // last: it goes first
 
 private:
+    std::atomic<bool> m_afterReadBack{false};
+    std::atomic<int> m_polls{0};
+
     // What the view does on the messages this test is about.
     void OnMessage(const Message& m) {
         switch (m.msg) {
@@ -363,7 +365,8 @@ TEST(ChangeScanAgainstReadBack, AReadBackQueuedDuringTheScanNeverOvertakesItsFra
     viewThread.join();
     // Everything queued has gone out.
     ASSERT_TRUE(WaitFor([&] { return link.engine.GetCount() == 0; }));
-    ASSERT_TRUE(WaitFor([&] { return link.StatusPolls() >= 2; }));
+    const int polls = link.StatusPolls();
+    ASSERT_TRUE(WaitFor([&] { return link.StatusPolls() >= polls + 2; }));
     EXPECT_EQ(link.worker->Stop(1), 1);
 
     const sim::SimDeviceState s = link.simulator.state();
@@ -451,8 +454,12 @@ TEST_P(SimulatorFaults, AreSurvivedWithoutAForeignByteInTheImage) {
         }
     }
     link.ExpectNoForeignBytes();
-    if (c.outcome == Outcome::ReadBack) EXPECT_TRUE(link.OutputsFromTheDevice());
-    if (c.connections > 0) EXPECT_EQ(link.server.clientsAccepted(), c.connections);
+    if (c.outcome == Outcome::ReadBack) {
+        EXPECT_TRUE(link.OutputsFromTheDevice());
+    }
+    if (c.connections > 0) {
+        EXPECT_EQ(link.server.clientsAccepted(), c.connections);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
