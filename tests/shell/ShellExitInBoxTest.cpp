@@ -35,6 +35,10 @@ constexpr int BlockFirmware = 9;
 constexpr int HEXData = 0x38;
 const char* const kChildVariable = "KQ715_EXIT_CHILD";
 const QString kQuitQuestion = QStringLiteral("Update is not completed");
+// The child's own limits, in real ms: to reach the moment for the exit (from its event loop's
+// start), and to end once the exit has come. The parent waits for both and the start up.
+constexpr int kReachTheMomentMs = 240000;
+constexpr int kEndAfterExitMs = 60000;
 
 // The program as a story sees it.
 struct Program {
@@ -232,6 +236,11 @@ int RunProgram(const Story& story) {
             QTimer::singleShot(0, program.view, [&] { story.start(program); });
         } else if (step == Started && story.inside(program)) {
             step = Exited;
+            // From here the program must end by itself.
+            QTimer::singleShot(testsupport::ScaledWaitMs(kEndAfterExitMs), [] {
+                fprintf(stderr, "the program did not end after the exit\n");
+                std::_Exit(12);
+            });
             if (story.exit == Exit::DesktopQuit) {
                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             } else {
@@ -244,10 +253,14 @@ int RunProgram(const Story& story) {
         }
     });
     driver.start();
-    // A program that does not end by itself is ended here, with a code the test sees.
-    QTimer::singleShot(testsupport::ScaledWaitMs(60000), [] {
-        fprintf(stderr, "the program did not end\n");
-        std::_Exit(12);
+    // A story that never reaches its moment ends here, with a code the test sees. On a loaded
+    // machine the way there alone (online, a reconnect's read-back, the update) can take a
+    // minute or more, so this only catches a story that is stuck.
+    QTimer::singleShot(testsupport::ScaledWaitMs(kReachTheMomentMs), &driver, [&step] {
+        if (step == Exited) return;
+        fprintf(stderr, "the moment for the exit never came (%s)\n",
+                step == Connecting ? "not online and idle" : "what the user started");
+        std::_Exit(15);
     });
 
     const int rc = qApp->exec();
@@ -284,7 +297,8 @@ void RunCase() {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=ExitInsideABox.") + name});
-    ASSERT_TRUE(child.waitForFinished(300000));
+    ASSERT_TRUE(child.waitForFinished(
+        testsupport::ScaledWaitMs(kReachTheMomentMs + kEndAfterExitMs + 120000)));
     const std::string output = child.readAll().toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
     EXPECT_EQ(child.exitCode(), 0) << output;
