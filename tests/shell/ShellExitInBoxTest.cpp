@@ -111,16 +111,26 @@ void Once(QObject* context, std::function<bool()> ready, std::function<void()> a
     poll->start();
 }
 
-// The update dialog's button, clicked once the dialog is up.
+// Whether a window takes the user's input now. A drop the I/O worker bridges while the user is
+// in a dialog brings a read-back, whose hold takes every window up, the update dialog included:
+// a click then goes nowhere, as it should.
+bool TransferHolds() {
+    if (TransferBusy != 0) return true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CDisplayDlg*>(w); d && d->Hold().IsHolding()) return true;
+    return false;
+}
+
+// The update dialog's button, clicked (after `delayMs`) once the dialog is up and takes input.
 void ClickInUpdateDialog(int id, int delayMs = 0) {
-    Once(
-        qApp, [] { return Shown<CUpgradeDlg>() != nullptr; },
-        [id, delayMs] {
-            QPointer<CUpgradeDlg> d = Shown<CUpgradeDlg>();
-            QTimer::singleShot(delayMs, d, [d, id] {
-                if (d) QTest::mouseClick(d->item(id)->widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTimer::singleShot(delayMs, qApp, [id] {
+        Once(
+            qApp, [] { return Shown<CUpgradeDlg>() != nullptr && !TransferHolds(); },
+            [id] {
+                QTest::mouseClick(Shown<CUpgradeDlg>()->item(id)->widget(), Qt::LeftButton, {},
+                                  QPoint(5, 5));
             });
-        });
+    });
 }
 
 void StartFirmwareUpdate(Program& p, int clickId) {
@@ -256,10 +266,15 @@ int RunProgram(const Story& story) {
     // A story that never reaches its moment ends here, with a code the test sees. On a loaded
     // machine the way there alone (online, a reconnect's read-back, the update) can take a
     // minute or more, so this only catches a story that is stuck.
-    QTimer::singleShot(testsupport::ScaledWaitMs(kReachTheMomentMs), &driver, [&step] {
+    QTimer::singleShot(testsupport::ScaledWaitMs(kReachTheMomentMs), &driver, [&step, &boxes] {
         if (step == Exited) return;
-        fprintf(stderr, "the moment for the exit never came (%s)\n",
-                step == Connecting ? "not online and idle" : "what the user started");
+        fprintf(stderr,
+                "the moment for the exit never came (%s; online %d, transfer %d, held %d, "
+                "update %d, update dialog %d; boxes: %s)\n",
+                step == Connecting ? "not online and idle" : "what the user started",
+                DeviceOnline.load(), TransferBusy.load(), TransferHolds() ? 1 : 0,
+                FirmwareMode.load(), Shown<CUpgradeDlg>() ? 1 : 0,
+                qUtf8Printable(boxes.texts.join(QLatin1Char('|'))));
         std::_Exit(15);
     });
 
