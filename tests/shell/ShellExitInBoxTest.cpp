@@ -111,16 +111,6 @@ void Once(QObject* context, std::function<bool()> ready, std::function<void()> a
     poll->start();
 }
 
-// Whether a window takes the user's input now. A drop the I/O worker bridges while the user is
-// in a dialog brings a read-back, whose hold takes every window up, the update dialog included:
-// a click then goes nowhere, as it should.
-bool TransferHolds() {
-    if (TransferBusy != 0) return true;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<CDisplayDlg*>(w); d && d->Hold().IsHolding()) return true;
-    return false;
-}
-
 // The update dialog's button, clicked (after `delayMs`) once the dialog is up and takes input.
 void ClickInUpdateDialog(int id, int delayMs = 0) {
     QTimer::singleShot(delayMs, qApp, [id] {

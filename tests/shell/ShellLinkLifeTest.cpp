@@ -70,6 +70,7 @@ TEST_F(LinkLife, AnUpdateOverAModuleThatTakesNoConnectionLeavesTheWindowLive) {
     QString tip;
     RunUpdateDialog([&](CUpgradeDlg* d) {
         if (!clicked) {
+            if (TransferHolds()) return;
             clicked = true;
             gaps = std::make_unique<UiGapMeter>();
             Click(d, CUpgradeDlg::IDC_UPDATE);
@@ -129,6 +130,7 @@ TEST_F(LinkLife, NothingConnectsByItselfBeforeAnUpdatedProcessorHasSettled) {
         double updatingAt = 0;  // the last time the update was seen under way (clock ms)
         RunUpdateDialog([&](CUpgradeDlg* d) {
             if (updatingAt == 0 && !FirmwareMode) {
+                if (TransferHolds()) return;
                 updatingAt = -1;
                 Click(d, CUpgradeDlg::IDC_UPDATE);
             } else if (FirmwareMode) {
@@ -201,6 +203,7 @@ TEST_F(LinkLife, TheUpdatesConnectDoesNotEndTheWayBack) {
     bool clicked = false;
     RunUpdateDialog([&](CUpgradeDlg* d) {
         if (!clicked) {
+            if (TransferHolds()) return;
             clicked = true;
             Click(d, CUpgradeDlg::IDC_UPDATE);
         } else if (UpgradeWaiting) {
@@ -266,6 +269,7 @@ TEST_P(LinkLifeWayOut, DuringTheTransfersReconnectEndsAtOnce) {
     bool clicked = false;
     RunUpdateDialog([&](CUpgradeDlg* d) {
         if (!clicked) {
+            if (TransferHolds()) return;
             clicked = true;
             Click(d, CUpgradeDlg::IDC_UPDATE);
             return;
@@ -453,6 +457,7 @@ TEST_P(LinkStop, EndsInASmallPartOfTheProcessorsWait) {
         RunUpdateDialog(
             [&](CUpgradeDlg* d) {
                 if (!clicked) {
+                    if (TransferHolds()) return;
                     clicked = true;
                     LeaveUnanswered(c.command);
                     Click(d, CUpgradeDlg::IDC_UPDATE);

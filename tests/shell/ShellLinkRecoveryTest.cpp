@@ -50,6 +50,7 @@ TEST_F(LinkRecovery, AfterAFirmwareUpdateTheLinkComesBackByItself) {
     bool updateClicked = false;
     RunUpdateDialog([&](CUpgradeDlg* d) {
         if (!updateClicked) {
+            if (TransferHolds()) return;
             updateClicked = true;
             Click(d, CUpgradeDlg::IDC_UPDATE);
         } else if (boxes.count(kUpdateDone) == 1 && !FirmwareMode) {
@@ -132,6 +133,7 @@ TEST_F(LinkRecovery, AnUpdateCutPartWayEndsInOneMessageAndCanBeRunAgain) {
     RunUpdateDialog([&](CUpgradeDlg* d) {
         switch (stage) {
             case Start:
+                if (TransferHolds()) break;
                 stage = Cut;
                 Click(d, CUpgradeDlg::IDC_UPDATE);
                 break;
@@ -142,7 +144,7 @@ TEST_F(LinkRecovery, AnUpdateCutPartWayEndsInOneMessageAndCanBeRunAgain) {
                 break;
             case Settle:
                 // Every chance for a second box to show before the update is run again.
-                if (settle.elapsed() < RealMs(5000)) break;
+                if (settle.elapsed() < RealMs(5000) || TransferHolds()) break;
                 tipAfterCut = d->TipLine()->windowTitle();
                 stage = Again;
                 simulator.clearFaults();

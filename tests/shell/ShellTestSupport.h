@@ -22,6 +22,7 @@
 #include "platform/RegKey.h"
 #include "platform/ScriptedAnswers.h"
 #include "shell/LTM372Doc.h"
+#include "shell/DisplayDlg.h"
 #include "shell/LTM372View.h"
 #include "shell/MessageBox.h"
 #include "shell/ViewGlobals.h"
@@ -62,6 +63,16 @@ inline bool waitUntil(const std::function<bool()>& done, int limitMs = 30000) {
         QTest::qWait(1);
     }
     return true;
+}
+
+// Whether a transfer takes the windows now. A drop the I/O worker bridges while the user is in a
+// dialog brings a read-back, whose hold takes every window up, the dialog included: a click then
+// goes nowhere, as it should, so a test that clicks once waits until this is false.
+inline bool TransferHolds() {
+    if (TransferBusy != 0) return true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CDisplayDlg*>(w); d && d->Hold().IsHolding()) return true;
+    return false;
 }
 
 // Where screens for a person to look at are saved.
