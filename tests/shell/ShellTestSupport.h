@@ -394,6 +394,8 @@ protected:
     // Online: the version was accepted, the outputs of the read-back have arrived and the
     // progress window has let go of the view.
     bool WaitOnline(int limitMs = 60000) {
+        const int requests = simulator.requestCount();
+        const int connections = server.clientsAccepted();
         const bool online = waitUntil(
             [this] {
                 return view->IsConnected() && DeviceOnline && outputsLoaded() && view->isEnabled();
@@ -405,7 +407,10 @@ protected:
                           << ", outputs loaded " << outputsLoaded() << ", view enabled "
                           << view->isEnabled() << ", transfer busy " << TransferBusy.load()
                           << ", queued " << view->Engine().GetCount() << ", device open "
-                          << device.isOpen() << ", path " << DevicePath.get().toStdString();
+                          << device.isOpen() << ", path " << DevicePath.get().toStdString()
+                          << "; during the wait the simulator took "
+                          << simulator.requestCount() - requests << " requests and "
+                          << server.clientsAccepted() - connections << " connections";
         return online;
     }
 
