@@ -168,21 +168,25 @@ TEST_F(LinkLife, NothingConnectsByItselfBeforeAnUpdatedProcessorHasSettled) {
 
 TEST_F(LinkLife, TheExitEndsAConnectThatPingsAndNothingStartsAfterIt) {
     StartView(false, false);
-    // The watchdog found the module (and rests); a ping now takes 3 s of real time to come back.
+    // The watchdog found the module (and rests); a ping now is not answered until the test lets
+    // it, as a ping program that hangs: the exit comes while the connect's ping is under way,
+    // however slow the machine.
     view->NetSocket().StopWatch(1);
     const int pings = fake->pings;
     fake->answer = platform::PingResult::Answered;
-    fake->holdPingMs = 3000;
+    constexpr int kHoldMs = 60000;
+    fake->holdPingMs = kHoldMs;
     view->NetSocket().SetReachable(1);
     ClickConnect();
     ASSERT_TRUE(waitUntil([&] { return fake->pings == pings + 1; }, 10000));
     QElapsedTimer exit;
     exit.start();
     QTest::mouseClick(view->child(CLTM372View::IDC_EXIT), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_LT(exit.elapsed(), 1000);
+    // An exit that waited for the ping would last the whole hold.
+    EXPECT_LT(exit.elapsed(), kHoldMs / 4);
     EXPECT_TRUE(view->IsCleanedUp());
     EXPECT_EQ(fake->pingsCancelled, 1);
-    // Long after the ping would have been answered, nothing was connected or started.
+    // A while after the cancelled ping, nothing was connected or started.
     QTest::qWait(3500);
     EXPECT_FALSE(view->IsConnected());
     EXPECT_EQ(view->IoWorker().IsAlive(), 0);

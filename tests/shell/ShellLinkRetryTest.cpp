@@ -146,14 +146,15 @@ TEST_F(LinkRetry, TheWindowNeverWaitsForAModuleThatTakesNoConnection) {
 }
 
 TEST_F(LinkRetry, AProcessorThatFailsOneBlockOfEveryReadBackLeavesTheWindowToTheUser) {
-    // The field's reply waits, on a clock twenty times the field's pace.
-    platform::Clock::setScale(0.05);
+    // The field's reply waits, on a clock twenty times the field's pace while the program
+    // makes its rounds.
     LinkTiming timing = viewTiming();
     timing.replyWaitMs = 2000;
     timing.cycleLimitSeconds = 3.0;
     timing.netReceiveTimeoutMs = 1000;
     for (const bool usb : {true, false}) {
         SCOPED_TRACE(usb ? "USB" : "network");
+        platform::Clock::setScale(0.05);
         view.reset();
         document.reset();
         resetProcessState();
@@ -190,8 +191,12 @@ TEST_F(LinkRetry, AProcessorThatFailsOneBlockOfEveryReadBackLeavesTheWindowToThe
         // The next attempt is a long way off; the user need not wait for it.
         ASSERT_TRUE(waitUntil([&] { return view->isEnabled() && !view->IsConnected(); }, 30000));
 
-        // The processor is mended; the user presses Connect.
+        // The processor is mended; the user presses Connect, on the field's clock: on the rounds'
+        // clock the network's receive time-out is 50 ms of real time, which a busy machine's
+        // simulator misses now and then, and the worker bridges each miss by a reconnect whose
+        // read-back holds the window again.
         simulator.clearFaults();
+        platform::Clock::setScale(1.0);
         ClickConnect();
         ASSERT_TRUE(WaitOnline(30000));
         EXPECT_EQ(LinkType.load(), usb ? 1 : 2);
