@@ -55,31 +55,47 @@ help_opens() {  # $1: language stored in the settings ("English" or "Chinese"); 
   printf '#!/bin/sh\necho "$@" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
   chmod +x "$work/bin/xdg-open"
   # Xvfb takes a free display itself and writes its number once it takes connections, which on
-  # a busy machine may be seconds away; the wait ends early only when Xvfb is gone.
-  Xvfb -displayfd 3 -screen 0 1400x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-  xvfb=$!
-  display=
-  for _ in $(seq 1200); do
-    [ "$(wc -l <"$work/display" 2>/dev/null)" = 1 ] && { display=$(cat "$work/display"); break; }
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$display" ] || echo "FAIL: Xvfb did not start ($1)"
-  (cd "$work/elsewhere" && env -u QT_QPA_PLATFORM DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
-     HOME="$work/home" XDG_CONFIG_HOME="$work/config" PATH="$work/bin:$PATH" \
-     KQ715_LOOPBACK_ONLY=1 \
-     ASAN_OPTIONS=detect_leaks=0 "$stage/usr/local/bin/kq715-tuner" >"$work/out" 2>&1) &
-  program=$!
-  wid=
-  # The window's wait ends early only when the program has ended.
-  for _ in $(seq 600); do
-    wid=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^KQ715$' 2>/dev/null | head -n 1)
+  # a busy machine may be seconds away; the wait ends early only when Xvfb is gone. -noreset: a
+  # server resets whenever its last client leaves, and every search below is a client.
+  # Now and then on a busy machine the program cannot reach a display Xvfb has just said it
+  # serves, and ends at once ("could not connect to display"); the cause lies outside the
+  # program, so that start alone is made again, with a new Xvfb, twice at most, and said.
+  local attempt
+  for attempt in 1 2 3; do
+    Xvfb -displayfd 3 -screen 0 1400x800x24 -nolisten tcp -noreset 3>"$work/display" \
+      >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    display=
+    for _ in $(seq 1200); do
+      [ "$(wc -l <"$work/display" 2>/dev/null)" = 1 ] && { display=$(cat "$work/display"); break; }
+      kill -0 "$xvfb" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$display" ] || echo "FAIL: Xvfb did not start ($1)"
+    (cd "$work/elsewhere" && env -u QT_QPA_PLATFORM DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
+       HOME="$work/home" XDG_CONFIG_HOME="$work/config" PATH="$work/bin:$PATH" \
+       KQ715_LOOPBACK_ONLY=1 \
+       ASAN_OPTIONS=detect_leaks=0 "$stage/usr/local/bin/kq715-tuner" >"$work/out" 2>&1) &
+    program=$!
+    wid=
+    # The window's wait ends early only when the program has ended.
+    for _ in $(seq 600); do
+      wid=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^KQ715$' 2>/dev/null | head -n 1)
+      [ -n "$wid" ] && break
+      kill -0 "$program" 2>/dev/null || break
+      sleep 0.2
+    done
     [ -n "$wid" ] && break
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.2
+    grep -q 'could not connect to display' "$work/out" && [ "$attempt" -lt 3 ] || break
+    echo "note: the program could not reach Xvfb's display :$display ($1, start $attempt;" \
+      "Xvfb $(kill -0 "$xvfb" 2>/dev/null && echo running || echo gone)); starting both again"
+    cat "$work/xvfb.log"
+    wait "$program" 2>/dev/null
+    kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
   done
   if [ -z "$wid" ]; then
     echo "FAIL: the installed program shows no window ($1)"; cat "$work/out"
+    echo "Xvfb's output:"; cat "$work/xvfb.log"
   else
     sleep 1
     for _ in 1 2 3; do
