@@ -49,7 +49,12 @@ protected:
         ASSERT_NE(line, nullptr) << band;
         QApplication::setActiveWindow(view->window());
         line->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(waitUntil([&] { return line->hasFocus(); }));
+        ASSERT_TRUE(waitUntil([&] { return line->hasFocus(); }))
+            << "the gain field never took the focus: view enabled " << view->isEnabled()
+            << ", field enabled " << line->isEnabled() << ", a transfer holds "
+            << TransferHolds() << ", active window "
+            << (QApplication::activeWindow() == view->window()) << ", connected "
+            << view->IsConnected() << ", online " << DeviceOnline.load();
         line->selectAll();
         QTest::keyClicks(line, typed);
         QTest::keyClick(line, Qt::Key_Return);
