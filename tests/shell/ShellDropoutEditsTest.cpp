@@ -43,13 +43,21 @@ protected:
             qobject_cast<CNumEdit*>(view->OutputPanel()->child(COutputDlg::kBandIds.gain + band));
         return edit ? edit->editControl() : nullptr;
     }
-    // Types a gain into band `band` of output 1 and commits it with Return.
+    // Types a gain into band `band` of output 1 and commits it with Return. The link's limits run
+    // at a tenth: a busy machine's simulator that misses the receive time-out (100 ms of real
+    // time) has the worker bridge the silence by its own reconnect, whose read-back holds the
+    // window. A field asked for the focus while its window is held never gets it, so it is asked
+    // again once the window takes input.
     void TypeGain(int band, const QString& typed) {
         QLineEdit* line = GainField(band);
         ASSERT_NE(line, nullptr) << band;
-        QApplication::setActiveWindow(view->window());
-        line->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(waitUntil([&] { return line->hasFocus(); }))
+        ASSERT_TRUE(waitUntil([&] {
+            if (!line->hasFocus() && view->isEnabled() && !TransferHolds()) {
+                QApplication::setActiveWindow(view->window());
+                line->setFocus(Qt::MouseFocusReason);
+            }
+            return line->hasFocus();
+        }))
             << "the gain field never took the focus: view enabled " << view->isEnabled()
             << ", field enabled " << line->isEnabled() << ", a transfer holds "
             << TransferHolds() << ", active window "
