@@ -12,6 +12,36 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 }  // namespace
 
+bool CConfirmedImage::LayOver(DeviceImage& image, std::span<const std::uint8_t> frame) {
+    if (frame.size() < FrameOverhead) return false;
+    const FrameHeaderRecord* header = reinterpret_cast<const FrameHeaderRecord*>(frame.data());
+    if (header->command != FrameCommandWrite || header->slot != 0) return false;
+    const std::size_t count = frame[12] | (static_cast<std::size_t>(frame[13]) << 8);
+    if (count == 0 || FrameHeaderSize + count + 2 > frame.size()) return false;
+    const auto payload = frame.subspan(FrameHeaderSize, count);
+
+    if (header->blockType == BlockSystem) {
+        const std::span<std::uint8_t> unit = image.system.Unit(header->channel);
+        if (unit.empty() || count != UnitSize) return false;
+        std::copy(payload.begin(), payload.end(), unit.begin());
+        return true;
+    }
+    // Taken in as the processor takes it: a unit's 8 bytes at its place, a longer payload from
+    // the start of the block.
+    const std::span<std::uint8_t> block =
+        ImageBlockBytes(image.preset, header->blockType, header->channel);
+    if (block.empty()) return false;
+    if (count == UnitSize) {
+        const std::span<std::uint8_t> unit = UnitOf(block, header->unit);
+        if (unit.empty()) return false;
+        std::copy(payload.begin(), payload.end(), unit.begin());
+        return true;
+    }
+    if (count > block.size()) return false;
+    std::copy(payload.begin(), payload.end(), block.begin());
+    return true;
+}
+
 void CConfirmedImage::Reset(const DeviceImage& image) {
     Guard lock(ModelMutex());
     m_image = image;
@@ -24,36 +54,20 @@ void CConfirmedImage::Forget() {
 }
 
 void CConfirmedImage::NoteAcknowledged(std::span<const std::uint8_t> frame) {
-    if (frame.size() < FrameOverhead) return;
-    const FrameHeaderRecord* header = reinterpret_cast<const FrameHeaderRecord*>(frame.data());
-    if (header->command != FrameCommandWrite || header->slot != 0) return;
-    const std::size_t count = frame[12] | (static_cast<std::size_t>(frame[13]) << 8);
-    if (count == 0 || FrameHeaderSize + count + 2 > frame.size()) return;
-    const auto payload = frame.subspan(FrameHeaderSize, count);
-
     Guard lock(ModelMutex());
-    if (!m_known) return;
-    if (header->blockType == BlockSystem) {
-        const std::span<std::uint8_t> unit = m_image.system.Unit(header->channel);
-        if (!unit.empty() && count == UnitSize)
-            std::copy(payload.begin(), payload.end(), unit.begin());
-        return;
-    }
-    // Taken in as the processor takes it: a unit's 8 bytes at its place, a longer payload from
-    // the start of the block.
-    const std::span<std::uint8_t> block =
-        ImageBlockBytes(m_image.preset, header->blockType, header->channel);
-    if (block.empty()) return;
-    if (count == UnitSize) {
-        const std::span<std::uint8_t> unit = UnitOf(block, header->unit);
-        if (!unit.empty()) std::copy(payload.begin(), payload.end(), unit.begin());
-    } else if (count <= block.size()) {
-        std::copy(payload.begin(), payload.end(), block.begin());
-    }
+    if (m_known) LayOver(m_image, frame);
 }
 
 std::optional<DeviceImage> CConfirmedImage::Known() const {
     Guard lock(ModelMutex());
     if (!m_known) return std::nullopt;
     return m_image;
+}
+
+std::optional<DeviceImage> CConfirmedImage::KnownWith(std::span<const std::uint8_t> frame) const {
+    Guard lock(ModelMutex());
+    if (!m_known) return std::nullopt;
+    DeviceImage image = m_image;
+    if (!LayOver(image, frame)) return std::nullopt;
+    return image;
 }

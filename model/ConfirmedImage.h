@@ -3,11 +3,11 @@
 // what a whole read-back brought, with every write to them the processor has acknowledged since
 // laid over it. A write still waiting for its acknowledgement is not in it (the processor may never
 // have had it), so when the link is lost this says what the processor had at that moment as far
-// as the program can know.
+// as the program can know; `KnownWith` says what it had if that one write landed.
 //
 // Who touches it: the command engine (CKTVCommand, which owns it) applies acknowledged writes on
 // the I/O worker; the view resets it once a read-back has put the processor's preset in the
-// editor, forgets it when a link closes, and hands a copy to CEditLedger when a link is lost or
+// editor, forgets it when a link closes, and hands copies to CEditLedger when a link is lost or
 // bridged (user-interface thread). Every member takes ModelMutex().
 #include "model/DeviceImage.h"
 
@@ -27,6 +27,13 @@ public:
     void NoteAcknowledged(std::span<const std::uint8_t> frame);
     // What the processor is known to hold; nothing while no read-back has completed.
     std::optional<DeviceImage> Known() const;
+    // What it holds if the request frame `frame` (one on the wire whose answer a loss swallowed)
+    // landed; nothing when nothing is known or the frame writes nothing kept here.
+    std::optional<DeviceImage> KnownWith(std::span<const std::uint8_t> frame) const;
+
+    // Lays the write `frame` over `image` as the processor takes it; false when it writes
+    // nothing kept here.
+    static bool LayOver(DeviceImage& image, std::span<const std::uint8_t> frame);
 
 private:
     bool m_known = false;

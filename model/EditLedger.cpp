@@ -66,6 +66,16 @@ void ForEachField(bool system, F&& f) {
         block(BlockOutput, j, Region(probe, BlockOutput, j).size());
 }
 
+// Calls `f(offset, size)` for each field of system unit `command`.
+template <typename F>
+void ForEachSystemField(int command, F&& f) {
+    std::size_t offset = 0;
+    for (int n : FieldSizes(BlockSystem, command)) {
+        f(offset, static_cast<std::size_t>(n));
+        offset += static_cast<std::size_t>(n);
+    }
+}
+
 template <typename F>
 void ForEachField(F&& f) {
     ForEachField(false, f);
@@ -113,14 +123,48 @@ void AddOnce(std::vector<V>& list, const V& value) {
     if (std::ranges::find(list, value) == list.end()) list.push_back(value);
 }
 
+constexpr std::size_t kLandedKept = 8;
+
 }  // namespace
 
-void CEditLedger::NoteLinkLost(const std::optional<DeviceImage>& confirmed) {
-    if (!m_loss && confirmed) m_loss = Loss{*confirmed, std::nullopt};
+void CEditLedger::NoteLinkLost(const std::optional<DeviceImage>& confirmed,
+                               const std::optional<DeviceImage>& landed) {
+    if (!m_loss) {
+        if (!confirmed) return;
+        m_loss = Loss{*confirmed, {}};
+    }
+    if (landed && m_loss->landed.size() < kLandedKept) m_loss->landed.push_back(*landed);
 }
 
-void CEditLedger::NoteReadBackStarts(const SystemUnitsImage& editor) {
-    if (m_loss && !m_loss->editorSystem) m_loss->editorSystem = editor;
+void CEditLedger::NoteSystemWrite(int command, const SystemUnitsImage& now) {
+    const auto written = now.Unit(command);
+    if (written.empty()) return;
+    const auto seen = m_seenSystem.Unit(command);
+    const auto editor = m_editorSystem.Unit(command);
+    ForEachSystemField(command, [&](std::size_t offset, std::size_t size) {
+        const auto field = written.subspan(offset, size);
+        if (!Equal(field, seen.subspan(offset, size)))
+            std::ranges::copy(field, editor.subspan(offset, size).begin());
+    });
+    std::ranges::copy(written, seen.begin());
+}
+
+void CEditLedger::NoteProcessorReport(const SystemUnitsImage& now) {
+    // While a loss is kept the report is the processor's side of it, weighed with the read-back.
+    if (!m_loss) {
+        const DeviceImage reported{{}, now};
+        const DeviceImage seen{{}, m_seenSystem};
+        DeviceImage editor{{}, m_editorSystem};
+        ForEachField(true, [&](int type, int channel, std::size_t offset, std::size_t size) {
+            if (Equal(Field(reported, type, channel, offset, size),
+                      Field(seen, type, channel, offset, size)))
+                return;
+            CopyField(m_base, reported, type, channel, offset, size);
+            CopyField(editor, reported, type, channel, offset, size);
+        });
+        m_editorSystem = editor.system;
+    }
+    m_seenSystem = now;
 }
 
 void CEditLedger::NoteSystemRead(const SystemUnitsImage& read, const SystemUnitsImage& settled) {
@@ -129,11 +173,22 @@ void CEditLedger::NoteSystemRead(const SystemUnitsImage& read, const SystemUnits
     // Only this read's own writes count: the system units the editor holds are the ones read.
     ClearOwn(m_ownBefore, m_ownAfter, true);
     AddOwn(m_ownBefore, m_ownAfter, DeviceImage{{}, read}, DeviceImage{{}, settled}, true);
+    m_seenSystem = settled;
+    // While a loss is kept the user's system units stand until the weighing.
+    if (!m_loss) {
+        m_base.system = read;
+        m_editorSystem = settled;
+    }
 }
 
 std::optional<SystemUnitsImage> CEditLedger::TakeSystemRead() {
     if (!std::exchange(m_systemReadFresh, false)) return std::nullopt;
     return m_systemRead;
+}
+
+void CEditLedger::TakeSystem(const SystemUnitsImage& units) {
+    m_editorSystem = units;
+    m_seenSystem = units;
 }
 
 void CEditLedger::NoteOwnWrite(const PresetImage& before, const PresetImage& after) {
@@ -142,8 +197,18 @@ void CEditLedger::NoteOwnWrite(const PresetImage& before, const PresetImage& aft
 }
 
 void CEditLedger::NoteLoaded(const PresetImage& from, const PresetImage& loaded, bool weighedKept) {
-    if (!weighedKept) ClearOwn(m_ownBefore, m_ownAfter, false);
+    if (!weighedKept) {
+        ClearOwn(m_ownBefore, m_ownAfter, false);
+        m_base.preset = from;
+    }
     AddOwn(m_ownBefore, m_ownAfter, DeviceImage{from, {}}, DeviceImage{loaded, {}}, false);
+}
+
+void CEditLedger::NotePutBack() {
+    if (!m_offer) return;
+    m_base = m_offer->first;
+    TakeSystem(m_offer->second.system);
+    m_offer.reset();
 }
 
 DeviceImage CEditLedger::WithoutOwn(DeviceImage editor) const {
@@ -161,8 +226,9 @@ int CEditLedger::Changes(const DeviceImage& editor, const DeviceImage& confirmed
     const DeviceImage e = WithoutOwn(editor);
     int changes = 0;
     ForEachField([&](int type, int channel, std::size_t offset, std::size_t size) {
-        if (!Equal(Field(e, type, channel, offset, size),
-                   Field(confirmed, type, channel, offset, size)))
+        const auto ef = Field(e, type, channel, offset, size);
+        if (!Equal(ef, Field(confirmed, type, channel, offset, size)) ||
+            !Equal(ef, Field(m_base, type, channel, offset, size)))
             ++changes;
     });
     return changes;
@@ -173,36 +239,61 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
     AgreementOutcome out;
     if (!m_loss) return out;
     const Loss loss = *std::exchange(m_loss, std::nullopt);
+    m_offer.reset();
     out.weighed = true;
-    const DeviceImage e = WithoutOwn({editor, loss.editorSystem.value_or(m_systemRead)});
+    const DeviceImage e = WithoutOwn({editor, m_editorSystem});
     const DeviceImage r{readBack, m_systemRead};
     const DeviceImage& c = loss.confirmed;
-    // What the editor shows: the processor's settings as the view settled them ...
-    out.show = DeviceImage{readBack, systemNow};
-    std::vector<std::pair<int, int>> blocks;
+    // The processor's settings as the view settled them ...
+    const DeviceImage processor{readBack, systemNow};
+    // ... with every field of the editor's it lacks (back as it was) ...
+    DeviceImage kept = processor;
+    std::vector<std::pair<int, int>> keptBlocks;
+    int keptCount = 0;
+    // ... or with the user's changes it lacks (came back otherwise, should the user put them
+    // back); those stay the user's changes over the base.
+    DeviceImage putBack = processor;
+    DeviceImage putBackBase = r;
+    std::vector<std::pair<int, int>> putBackBlocks;
     ForEachField([&](int type, int channel, std::size_t offset, std::size_t size) {
         const auto ef = Field(e, type, channel, offset, size);
         const auto rf = Field(r, type, channel, offset, size);
         const auto cf = Field(c, type, channel, offset, size);
-        if (!Equal(rf, cf) && !Equal(rf, ef)) out.unchanged = false;
-        if (Equal(ef, cf)) return;
-        ++out.changes;
-        // ... with the changes over them, should the processor take them.
-        CopyField(out.show, e, type, channel, offset, size);
+        const bool landed = std::ranges::any_of(loss.landed, [&](const DeviceImage& l) {
+            return Equal(rf, Field(l, type, channel, offset, size));
+        });
+        if (!Equal(rf, cf) && !Equal(rf, ef) && !landed) out.unchanged = false;
+        const bool users = !Equal(ef, cf) || !Equal(ef, Field(m_base, type, channel, offset, size));
+        if (users) {
+            ++out.changes;
+            CopyField(putBackBase, m_base, type, channel, offset, size);
+        }
         if (Equal(ef, rf)) return;
+        CopyField(kept, e, type, channel, offset, size);
+        ++keptCount;
+        AddOnce(keptBlocks, std::pair{type, channel});
+        if (!users) return;
+        CopyField(putBack, e, type, channel, offset, size);
         ++out.unapplied;
-        AddOnce(blocks, std::pair{type, channel});
+        AddOnce(putBackBlocks, std::pair{type, channel});
     });
-    for (const auto& [type, channel] : blocks) {
+    if (out.unchanged) {
+        out.show = kept;
+        out.unapplied = keptCount;
+        TakeSystem(kept.system);
+    } else {
+        out.show = processor;
+        out.putBack = putBack;
+        keptBlocks = putBackBlocks;
+        m_offer.emplace(putBackBase, putBack);
+        m_base = r;
+        TakeSystem(processor.system);
+    }
+    for (const auto& [type, channel] : keptBlocks) {
         if (type == BlockSystem)
             out.sendSystemUnits.push_back(channel);
         else
             out.sendBlocks.emplace_back(type, channel);
-    }
-    if (!out.unchanged) {
-        out.show = DeviceImage{readBack, systemNow};
-        out.sendBlocks.clear();
-        out.sendSystemUnits.clear();
     }
     return out;
 }

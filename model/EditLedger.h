@@ -1,25 +1,35 @@
 #pragma once
-// Whether the editor and the processor agree, and what each way back from a lost link does.
+// The user's changes, and what each way back from a lost link does with them.
 //
 // What the processor is known to hold is CConfirmedImage's (the last read-back with every write
 // the processor acknowledged since laid over it, system units 2, 5 and 6 included). The ledger
 // keeps, beside it:
 //
+//   the base     the processor's settings as the editor last took them over (a read-back of the
+//                current preset that replaced the editor's, a settings read while no loss is
+//                kept). A field the editor holds otherwise is the user's change, however it was
+//                made (a control, a dialog, a file) and whether the processor acknowledged it or
+//                not; so is a field the processor was not confirmed to hold (a value set back to
+//                the loaded one over an acknowledged other).
+//   the editor's system units, as the window wrote them: the processor's system reads write into
+//                the same records the window edits, so each write of the window is taken in
+//                field by field (NoteSystemWrite) when it is made, and a read made while a loss
+//                is kept never overwrites the user's.
 //   own writes   what the editor wrote its own way and nobody touched since: an input with no
 //                name on the processor shows its default name, a settings read clears a
 //                duplicate speaker type, turns the level simulation off, gives each output its
 //                channel's speaker type. Such a field is nobody's change.
 //   a loss       when a link is lost, or the I/O worker bridges a drop by its own reconnect: what
-//                the processor was known to hold then, and the editor's system units as they
-//                stood when the reconnect's read-back began (edits made while away included),
-//                kept until that read-back has brought the processor's settings.
+//                the processor was known to hold then, and what it holds if the write on the wire
+//                landed without its answer; kept until a read-back of the current preset weighs
+//                it.
 //
-// A change is a field the editor holds that the processor was not confirmed to hold, own writes
-// aside: a band is one field, an output's level and its delay are two. The processor came back as
-// it was when every field read is the confirmed one or already the editor's (a write whose
-// acknowledgement the loss swallowed). Came back as it was, the editor keeps its settings and the
-// blocks and system units holding changes the processor lacks are sent whole; otherwise the
-// processor's settings are shown and the user is told how many changes were not applied.
+// The weighing compares three things per field: what the processor was confirmed to hold (or the
+// write in flight, landed), what the editor holds, what the read-back brought. It came back as it
+// was when every field read is one of those; the editor then keeps its settings and the blocks
+// and system units holding what the processor lacks are sent whole. Otherwise the processor's
+// settings are shown and the user is told how many of the user's changes the processor no longer
+// holds, and may put them back (NotePutBack) or keep the processor's.
 //
 // Who touches it: the view, on the user-interface thread only (it hands in copies of what the I/O
 // worker writes, taken under ModelMutex()).
@@ -34,31 +44,44 @@ struct AgreementOutcome {
     bool weighed = false;
     // The processor came back with the settings it had when the link was lost.
     bool unchanged = true;
-    // What the editor shows from now on (when weighed).
+    // What the editor shows from now on (when weighed): back as it was, the editor's settings;
+    // otherwise the processor's.
     DeviceImage show{};
-    // What goes to the processor: blocks (block type, channel) whole, and system units.
+    // Came back otherwise: the processor's settings with the user's changes it lacks put back.
+    DeviceImage putBack{};
+    // What goes to the processor (back as it was, at once; otherwise when the user puts the
+    // changes back): blocks (block type, channel) whole, and system units.
     std::vector<std::pair<int, int>> sendBlocks;
     std::vector<int> sendSystemUnits;
-    // Fields the editor had changed, and of those the ones the processor does not hold.
+    // The user's changes, and of those the ones the processor does not hold.
     int changes = 0;
     int unapplied = 0;
-    // How many changes the user is told were not applied (0: nothing is told).
-    int Told() const { return weighed && !unchanged ? unapplied : 0; }
+    // Whether the user is told (the window's settings change: the processor came back otherwise),
+    // and how many of the user's changes the processor no longer holds.
+    bool Tells() const { return weighed && !unchanged; }
+    int Told() const { return Tells() ? unapplied : 0; }
 };
 
 class CEditLedger {
 public:
     // The link was lost or bridged; `confirmed` is what the processor was known to hold (nothing
-    // known, nothing is kept). A loss while one is kept keeps the first: the processor had
-    // confirmed nothing since.
-    void NoteLinkLost(const std::optional<DeviceImage>& confirmed);
+    // known, nothing is kept), `landed` what it holds if the write on the wire landed. A loss
+    // while one is kept keeps the first: the processor had confirmed nothing since.
+    void NoteLinkLost(const std::optional<DeviceImage>& confirmed,
+                      const std::optional<DeviceImage>& landed = std::nullopt);
     bool LossKept() const { return m_loss.has_value(); }
-    // The reconnect's read-back is about to read the system units; `editor` is the editor's.
-    void NoteReadBackStarts(const SystemUnitsImage& editor);
+    // The window wrote system unit `command` (the user's edit); `now` is the editor's system
+    // units as they stand. Only the fields it changed are taken in.
+    void NoteSystemWrite(int command, const SystemUnitsImage& now);
+    // The processor reported system fields on its own (its status table): `now` is the editor's
+    // system units with them.
+    void NoteProcessorReport(const SystemUnitsImage& now);
     // The system units were read (`read`), then settled by the view itself (`settled`).
     void NoteSystemRead(const SystemUnitsImage& read, const SystemUnitsImage& settled);
     // The system units read since the last call, once.
     std::optional<SystemUnitsImage> TakeSystemRead();
+    // The editor's system units, as the window wrote them.
+    const SystemUnitsImage& EditorSystem() const { return m_editorSystem; }
     // While a loss is kept: the view settled the editor's preset by itself.
     void NoteOwnWrite(const PresetImage& before, const PresetImage& after);
     // A read-back of the current preset has brought `readBack`; `editor` is the editor's preset
@@ -67,21 +90,33 @@ public:
     AgreementOutcome Weigh(const PresetImage& editor, const PresetImage& readBack,
                            const SystemUnitsImage& systemNow);
     // The editor has loaded `from` and holds `loaded`; `weighedKept` when `from` was the editor's
-    // own settings kept over a weighed loss (its earlier own writes stand).
+    // own settings kept over a weighed loss (its earlier own writes stand, and so does the base).
     void NoteLoaded(const PresetImage& from, const PresetImage& loaded, bool weighedKept);
-    // The fields `editor` holds that `confirmed` does not, own writes aside.
+    // The user put back the changes the last weighing found missing: the editor shows its
+    // `putBack`, and those fields stay the user's changes.
+    void NotePutBack();
+    // The user's changes: the fields `editor` holds that the base or `confirmed` does not, own
+    // writes aside.
     int Changes(const DeviceImage& editor, const DeviceImage& confirmed) const;
 
 private:
     struct Loss {
         DeviceImage confirmed;
-        std::optional<SystemUnitsImage> editorSystem;
+        std::vector<DeviceImage> landed;
     };
     DeviceImage WithoutOwn(DeviceImage editor) const;
+    void TakeSystem(const SystemUnitsImage& units);
 
     std::optional<Loss> m_loss;
+    DeviceImage m_base{};
+    SystemUnitsImage m_editorSystem{};
+    // The editor's system units as last seen (read, settled or written), to tell which fields a
+    // write changed.
+    SystemUnitsImage m_seenSystem{};
     SystemUnitsImage m_systemRead{};
     bool m_systemReadFresh = false;
     DeviceImage m_ownBefore{};
     DeviceImage m_ownAfter{};
+    // What the last weighing that found other settings offers to put back.
+    std::optional<std::pair<DeviceImage, DeviceImage>> m_offer;  // (base, shown)
 };

@@ -74,13 +74,17 @@ bool CCutTransfers::ReportUnfinishedStore() {
     return true;
 }
 
-void CCutTransfers::TellUnapplied(int count) {
-    if (count <= 0) return;
-    // "The device came back with other settings: %1 of your changes were (was) not applied."
-    const int text = count == 1 ? 6401 : 6400;
-    ShowMessageBox(nullptr,
-                   Resources::global().string(text, languageFor(ChineseUi != 0)).arg(count),
-                   QString(), MB_OK, 0, PromptingCode());
+bool CCutTransfers::AskPutBack(int count) {
+    const QString text =
+        count <= 0
+            // "The device came back with other settings. The device's settings are shown."
+            ? Resources::global().string(6402, languageFor(ChineseUi != 0))
+            // "... %1 of your changes are (is) no longer on the device. Put them back?"
+            : Resources::global()
+                  .string(count == 1 ? 6401 : 6400, languageFor(ChineseUi != 0))
+                  .arg(count);
+    const unsigned type = count <= 0 ? MB_OK : MB_YESNO;
+    return ShowMessageBox(nullptr, text, QString(), type, 0, PromptingCode()) == IDYES && count > 0;
 }
 
 // ---- read-backs -------------------------------------------------------------------------------

@@ -45,9 +45,10 @@ public:
     // Tells the user which memory a cut store left unfinished, once; false when there was none.
     // Nothing of this object is used once the box is up (its owner may be gone when it returns).
     bool ReportUnfinishedStore();
-    // Tells the user that the processor came back with other settings and `count` changes were
-    // not applied (nothing when none).
-    static void TellUnapplied(int count);
+    // Tells the user that the processor came back with other settings, its settings shown, and
+    // that `count` of the user's changes are no longer on it; with any, asks whether to put them
+    // back. True when the user chose to.
+    static bool AskPutBack(int count);
     // False while a mark could not be written to the settings.
     bool MarksSaved() const { return m_stores.Saved(); }
 

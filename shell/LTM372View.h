@@ -601,8 +601,11 @@ private:
     void OnNetReconnected();
     // A read-back of the current preset: weighs a kept loss; the editor takes what it says.
     AgreementOutcome WeighReadBack(PresetImage& image);
-    // Sends what the processor lacks, or tells the user (the box comes last).
+    // Sends what the processor lacks; or, when it came back otherwise, tells the user and puts
+    // back the user's changes should they choose so (the box comes last).
     void FinishDropoutEdits(const AgreementOutcome& outcome);
+    // Sends the blocks and system units a weighing found the processor lacking.
+    void SendAgreedEdits(const AgreementOutcome& outcome);
 
     // The document and its preset data set, bound once at construction: the I/O worker's change
     // scan reads the pointer without a lock.

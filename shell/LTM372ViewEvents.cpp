@@ -171,7 +171,8 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
                     SystemUnit7.speakerType[c - kSpeakerOutputCount] =
                         static_cast<std::uint8_t>(GetChannelSpeakerType(c));
         }
-        SendSystemCommand(which == 0 ? 6 : 7, 0);
+        // The view's own settling, not the user's change.
+        m_QueueOps.SendSystemCommand(which == 0 ? 6 : 7, 0);
     }
     if (which == 0)
         for (const auto& panel : m_OutRouteDlg)
@@ -206,6 +207,7 @@ void CLTM372View::OnDeviceTableRead(int count) {
         SystemUnit2.inputMode = static_cast<std::uint8_t>(mode);
     }
     SelectedInputMode = mode;
+    m_ledger.NoteProcessorReport(CurrentSystemUnits());
     // The selector holds modes 1 and 2 only (entries 0 and 1), as SetInputMode selects them;
     // another mode leaves the selection.
     if (m_cmbInputMode) {

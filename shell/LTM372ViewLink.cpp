@@ -75,7 +75,11 @@ int CLTM372View::StopIoWorker(int forget) {
     return m_IoWorker.Stop(forget);
 }
 
+// The window's writes of system units: the user's changes from the moment they are made (the
+// processor's reads write into the same records). The view's own settling sends through
+// m_QueueOps directly.
 void CLTM372View::SendSystemCommand(int command, int argument) {
+    m_ledger.NoteSystemWrite(command, CurrentSystemUnits());
     m_QueueOps.SendSystemCommand(command, argument);
 }
 
@@ -88,10 +92,12 @@ void CLTM372View::BracketBulkSend(int end) {
 }
 
 void CLTM372View::RequestSystemUnit5(int on) {
+    m_ledger.NoteSystemWrite(5, CurrentSystemUnits());
     m_QueueOps.RequestSystemUnit5(on);
 }
 
 void CLTM372View::RequestSystemUnit2(int on) {
+    m_ledger.NoteSystemWrite(2, CurrentSystemUnits());
     m_QueueOps.RequestSystemUnit2(on);
 }
 
@@ -176,8 +182,6 @@ void CLTM372View::OnDeviceVersion() {
         ClearVersionText();
         return;
     }
-    // A loss kept is weighed against the editor's system units as they stand before the reads.
-    m_ledger.NoteReadBackStarts(CurrentSystemUnits());
     {
         std::lock_guard lock(QueueLock());
         QueueSystemReads(1);
@@ -321,7 +325,6 @@ void CLTM372View::OnNetReconnected() {
     NoteDropout();
     m_KTVCommand.ClearQueue();
     m_pKTVData->ClearAllChanges(0);
-    m_ledger.NoteReadBackStarts(CurrentSystemUnits());
     {
         std::lock_guard lock(QueueLock());
         QueueSystemReads(1);
@@ -345,27 +348,56 @@ void CLTM372View::ReportUnfinishedStore() {
 }
 
 void CLTM372View::NoteDropout() {
-    m_ledger.NoteLinkLost(m_KTVCommand.Confirmed().Known());
+    // The request on the wire may have landed although its answer was lost.
+    std::vector<std::uint8_t> onWire;
+    {
+        std::lock_guard lock(QueueLock());
+        if (const CSendData* head = m_KTVCommand.GetHead())
+            onWire.assign(head->Frame().begin(), head->Frame().end());
+    }
+    m_ledger.NoteLinkLost(m_KTVCommand.Confirmed().Known(),
+                          m_KTVCommand.Confirmed().KnownWith(onWire));
 }
 
 AgreementOutcome CLTM372View::WeighReadBack(PresetImage& image) {
     AgreementOutcome outcome =
         m_ledger.Weigh(m_pKTVData->EditorImage(), image, CurrentSystemUnits());
-    if (!outcome.weighed || !outcome.unchanged) return outcome;
+    if (!outcome.weighed) return outcome;
     image = outcome.show.preset;
     SetCurrentSystemUnits(outcome.show.system);
     SelectInputSettingsOfUnit2();
     return outcome;
 }
 
-void CLTM372View::FinishDropoutEdits(const AgreementOutcome& outcome) {
-    for (const int command : outcome.sendSystemUnits) SendSystemCommand(command, 0);
+void CLTM372View::SendAgreedEdits(const AgreementOutcome& outcome) {
+    for (const int command : outcome.sendSystemUnits) m_QueueOps.SendSystemCommand(command, 0);
     // Each block whole, as the panels send one: the channel off while its block changes.
     for (const auto& [type, channel] : outcome.sendBlocks) {
         if (type == BlockMusicInput) m_Bulk.SendMusicInputBlock(channel);
         if (type == BlockOutput) m_Bulk.SendOutputBlock(channel);
     }
-    CCutTransfers::TellUnapplied(outcome.Told());
+}
+
+void CLTM372View::FinishDropoutEdits(const AgreementOutcome& outcome) {
+    if (!outcome.weighed) return;
+    if (outcome.unchanged) {
+        SendAgreedEdits(outcome);
+        return;
+    }
+    // The window now shows the processor's settings: the user is told, and may put back the
+    // changes the processor no longer holds.
+    QPointer<CLTM372View> alive(this);
+    const bool putBack = CCutTransfers::AskPutBack(outcome.Told());
+    if (!alive || !putBack) return;
+    m_ledger.NotePutBack();
+    SetCurrentSystemUnits(outcome.putBack.system);
+    SelectInputSettingsOfUnit2();
+    m_pKTVData->LoadFromImage(outcome.putBack.preset, 0);
+    m_ledger.NoteLoaded(outcome.putBack.preset, m_pKTVData->EditorImage(), true);
+    RefreshPanels();
+    SetInputMode(CurrentInputMode(), 0);
+    update();
+    SendAgreedEdits(outcome);
 }
 
 void CLTM372View::ShowFirmwareCutMessage() {

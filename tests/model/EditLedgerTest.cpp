@@ -162,8 +162,8 @@ TEST(EditLedger, ChangesAreWhatTheProcessorWasNotConfirmedToHoldCountedAsTheUser
          false,
          3,
          3,
-         {},
-         {}},
+         {{BlockOutput, 2}},
+         {2}},
         {"restarted with another input source",
          {kBandGain},
          {},
@@ -172,7 +172,7 @@ TEST(EditLedger, ChangesAreWhatTheProcessorWasNotConfirmedToHoldCountedAsTheUser
          false,
          1,
          1,
-         {},
+         {{BlockMusicInput, 1}},
          {}},
         {"other settings, nothing edited", {}, {}, {kElsewhere}, {}, false, 0, 0, {}, {}},
     };
@@ -190,8 +190,9 @@ TEST(EditLedger, ChangesAreWhatTheProcessorWasNotConfirmedToHoldCountedAsTheUser
         for (const Field& f : c.processorHas) Byte(readBack, f) = Byte(editor, f);
         for (const Field& f : c.otherwise) Byte(readBack, f) = 0x11;
 
+        // The user's system edits are taken in as they are made, before the reads overwrite them.
+        for (int command : AgreedSystemUnits) ledger.NoteSystemWrite(command, editor.system);
         ledger.NoteLinkLost(confirmed);
-        ledger.NoteReadBackStarts(editor.system);
         ledger.NoteSystemRead(readBack.system, readBack.system);
         const AgreementOutcome out = ledger.Weigh(editor.preset, readBack.preset, readBack.system);
         EXPECT_TRUE(out.weighed);
@@ -201,12 +202,18 @@ TEST(EditLedger, ChangesAreWhatTheProcessorWasNotConfirmedToHoldCountedAsTheUser
         EXPECT_EQ(out.Told(), c.unchanged ? 0 : c.unapplied);
         EXPECT_EQ(out.sendBlocks, c.sendBlocks);
         EXPECT_EQ(out.sendSystemUnits, c.sendSystemUnits);
-        // Shown: the editor's changes over the processor's settings, or the processor's alone.
-        DeviceImage shown = readBack;
-        if (c.unchanged)
-            for (const Field& f : c.edited) Byte(shown, f) = Byte(editor, f);
+        // Shown: the editor's changes over the processor's settings, or the processor's alone
+        // with the changes offered to be put back.
+        DeviceImage withChanges = readBack;
+        for (const Field& f : c.edited) Byte(withChanges, f) = Byte(editor, f);
+        const DeviceImage& shown = c.unchanged ? withChanges : readBack;
         EXPECT_TRUE(std::ranges::equal(RecordBytes(out.show.preset), RecordBytes(shown.preset)));
         EXPECT_EQ(out.show.system.bytes, shown.system.bytes);
+        if (!c.unchanged) {
+            EXPECT_TRUE(std::ranges::equal(RecordBytes(out.putBack.preset),
+                                           RecordBytes(withChanges.preset)));
+            EXPECT_EQ(out.putBack.system.bytes, withChanges.system.bytes);
+        }
         // Weighed once: nothing is kept afterwards.
         EXPECT_FALSE(ledger.Weigh(editor.preset, readBack.preset, readBack.system).weighed);
     }
@@ -224,7 +231,6 @@ TEST(EditLedger, AValueSetBackToTheLoadedOneOverAnAcknowledgedOtherIsAChange) {
     DeviceImage editor = loaded;
     EXPECT_EQ(ledger.Changes(editor, confirmed), 1);
     ledger.NoteLinkLost(confirmed);
-    ledger.NoteReadBackStarts(editor.system);
     const AgreementOutcome out = ledger.Weigh(editor.preset, confirmed.preset, confirmed.system);
     EXPECT_TRUE(out.unchanged);
     EXPECT_EQ(out.unapplied, 1);
@@ -260,6 +266,112 @@ TEST(EditLedger, WhatTheViewWroteItselfIsNobodysChangeUntilTheUserTouchesIt) {
     // The user wrote over the view's speaker type: that is a change too.
     Byte(editor, speaker) = 9;
     EXPECT_EQ(ledger.Changes(editor, read), 2);
+}
+
+// The user's changes stay the user's, whatever happened to them on the way: acknowledged before a
+// restart, written while the processor's reads came in, landed without their answer.
+TEST(EditLedger, TheUsersChangesAreWeighedAsTheUserMadeThem) {
+    const DeviceImage loaded = PatternedDevice();
+    const auto start = [&](CEditLedger& ledger) {
+        ledger.NoteSystemRead(loaded.system, loaded.system);
+        ledger.NoteLoaded(loaded.preset, loaded.preset, false);
+    };
+
+    {
+        SCOPED_TRACE("acknowledged changes a restarted processor no longer holds");
+        CEditLedger ledger;
+        start(ledger);
+        DeviceImage editor = loaded;
+        Byte(editor, kLevel) ^= 0x40;
+        Byte(editor, kBandGain) ^= 0x21;
+        Byte(editor, kMode) ^= 0x01;
+        ledger.NoteSystemWrite(2, editor.system);
+        // Online: the processor acknowledged every one.
+        ledger.NoteLinkLost(editor);
+        DeviceImage readBack = loaded;  // restarted: its own settings, one of them new
+        Byte(readBack, kElsewhere) = 0x11;
+        ledger.NoteSystemRead(readBack.system, readBack.system);
+        const AgreementOutcome out = ledger.Weigh(editor.preset, readBack.preset, readBack.system);
+        EXPECT_FALSE(out.unchanged);
+        EXPECT_TRUE(out.Tells());
+        EXPECT_EQ(out.Told(), 3);
+        EXPECT_EQ(out.sendBlocks,
+                  (std::vector<std::pair<int, int>>{{BlockMusicInput, 1}, {BlockOutput, 2}}));
+        EXPECT_EQ(out.sendSystemUnits, std::vector<int>{2});
+        // Put back, they are still the user's changes over the processor's settings.
+        ledger.NotePutBack();
+        DeviceImage putBack = out.putBack;
+        EXPECT_EQ(Byte(putBack, kLevel), Byte(editor, kLevel));
+        EXPECT_EQ(Byte(putBack, kElsewhere), 0x11);
+        EXPECT_EQ(ledger.Changes(putBack, putBack), 3);
+        EXPECT_EQ(ledger.EditorSystem().bytes, putBack.system.bytes);
+    }
+    {
+        SCOPED_TRACE("kept the processor's: nothing is the user's any more");
+        CEditLedger ledger;
+        start(ledger);
+        DeviceImage editor = loaded;
+        Byte(editor, kDelay) ^= 0x40;
+        ledger.NoteLinkLost(editor);
+        DeviceImage readBack = loaded;
+        Byte(readBack, kElsewhere) = 0x11;
+        const AgreementOutcome out = ledger.Weigh(editor.preset, readBack.preset, readBack.system);
+        EXPECT_EQ(out.Told(), 1);
+        ledger.NoteLoaded(readBack.preset, readBack.preset, false);
+        EXPECT_EQ(ledger.Changes(readBack, readBack), 0);
+    }
+    {
+        SCOPED_TRACE("other settings and no change of the user's: told all the same");
+        CEditLedger ledger;
+        start(ledger);
+        ledger.NoteLinkLost(loaded);
+        DeviceImage readBack = loaded;
+        Byte(readBack, kElsewhere) = 0x11;
+        const AgreementOutcome out = ledger.Weigh(loaded.preset, readBack.preset, readBack.system);
+        EXPECT_TRUE(out.Tells());
+        EXPECT_EQ(out.Told(), 0);
+        EXPECT_TRUE(out.sendBlocks.empty());
+    }
+    {
+        SCOPED_TRACE("system edits made while away, before and after the processor's reads");
+        CEditLedger ledger;
+        start(ledger);
+        ledger.NoteLinkLost(loaded);
+        DeviceImage editor = loaded;
+        Byte(editor, kMode) ^= 0x01;
+        ledger.NoteSystemWrite(2, editor.system);
+        // A read-back that is cut part way reads the processor's units into the window's records
+        // ...
+        ledger.NoteSystemRead(loaded.system, loaded.system);
+        // ... and the user goes on: MUTE, over what the read wrote.
+        DeviceImage globals = loaded;
+        Byte(globals, {BlockSystem, 5, 2}) ^= 0x01;
+        ledger.NoteSystemWrite(5, globals.system);
+        Byte(editor, {BlockSystem, 5, 2}) ^= 0x01;
+        const AgreementOutcome out = ledger.Weigh(editor.preset, loaded.preset, loaded.system);
+        EXPECT_TRUE(out.unchanged);
+        EXPECT_EQ(out.unapplied, 2);
+        EXPECT_EQ(out.sendSystemUnits, (std::vector<int>{2, 5}));
+        EXPECT_EQ(out.show.system.bytes, editor.system.bytes);
+    }
+    {
+        SCOPED_TRACE("a write on the wire that landed, edited again while away");
+        CEditLedger ledger;
+        start(ledger);
+        DeviceImage landed = loaded;
+        Byte(landed, kLevel) ^= 0x40;
+        ledger.NoteLinkLost(loaded, landed);
+        DeviceImage editor = landed;
+        Byte(editor, kLevel) ^= 0x02;
+        Byte(editor, kBandGain) ^= 0x21;
+        const AgreementOutcome out = ledger.Weigh(editor.preset, landed.preset, landed.system);
+        EXPECT_TRUE(out.unchanged);
+        EXPECT_FALSE(out.Tells());
+        EXPECT_EQ(out.sendBlocks,
+                  (std::vector<std::pair<int, int>>{{BlockMusicInput, 1}, {BlockOutput, 2}}));
+        DeviceImage shown = out.show;
+        EXPECT_EQ(Byte(shown, kLevel), Byte(editor, kLevel));
+    }
 }
 
 namespace {

@@ -57,9 +57,8 @@ protected:
                 line->setFocus(Qt::MouseFocusReason);
             }
             return line->hasFocus();
-        }))
-            << "the gain field never took the focus: view enabled " << view->isEnabled()
-            << ", field enabled " << line->isEnabled() << ", a transfer holds "
+        })) << "the gain field never took the focus: view enabled "
+            << view->isEnabled() << ", field enabled " << line->isEnabled() << ", a transfer holds "
             << TransferHolds() << ", active window "
             << (QApplication::activeWindow() == view->window()) << ", connected "
             << view->IsConnected() << ", online " << DeviceOnline.load();
@@ -76,8 +75,8 @@ protected:
 
 // The number in the box that says how many changes were not applied; -1 when there is none.
 int CountTold(const MessageBoxWatcher& boxes) {
-    static const QRegularExpression told(
-        QStringLiteral("(\\d+) (?:of your changes were not applied|项修改未能应用)"));
+    static const QRegularExpression told(QStringLiteral(
+        "(\\d+) (?:of your changes (?:are|is) no longer on the device|项修改已不在设备中)"));
     for (const QString& text : boxes.texts())
         if (const auto m = told.match(text); m.hasMatch()) return m.captured(1).toInt();
     return -1;
