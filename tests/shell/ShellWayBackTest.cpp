@@ -1,0 +1,849 @@
+// Every way back to the processor keeps what the user did in the window: the changes made with the
+// real controls (the input-mode list, MUTE and the master field of the master strip, a band gain,
+// an output's level and delay, a memory deleted in the memory dialog, the L/R link) against the
+// simulated processor, whichever way the link went and came back and whenever the change was made.
+// Afterwards the editor equals the processor, and when the processor came back with other
+// settings the user was told how many of the changes it no longer holds and the answer did what
+// the box says. No window is held longer than a second of the program's clock while nothing
+// flows between the program and the processor.
+#include "tests/shell/ShellTestSupport.h"
+
+#include "controls/skin/BitButton.h"
+#include "controls/skin/ComBoxBtn.h"
+#include "controls/skin/DropList.h"
+#include "controls/value/NumEdit.h"
+#include "dialogs/All_Link_Dlg.h"
+#include "dialogs/SaveDlg.h"
+#include "model/KTV_Data.h"
+#include "panels/GainDlg.h"
+#include "panels/OutputDlg.h"
+#include "platform/Clock.h"
+#include "shell/LoadSaveDlg.h"
+#include "shell/ViewGlobals.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+using namespace shelltest;
+
+namespace {
+
+// How the link went away and came back.
+enum class Way {
+    Silent,      // the module stops answering until "Connection failure!", then answers again
+    Bridge05,    // the connection closed and the module back after 0.5 s (the worker's bridge)
+    Bridge2,     // ... after 2 s
+    Bridge5,     // ... after 5 s
+    InStore,     // the connection closed part way through a store, the module there at once
+    InRecall,    // ... through a recall
+    InReadBack,  // ... through the read-back of a way back
+    Flapping,    // the connection closed and back every 2.5 s, four times
+    UsbPulled,   // the USB cable pulled and plugged in again
+};
+// What the processor came back with.
+enum class Back {
+    AsItWas,
+    Restarted,  // restarted with other settings meanwhile
+    InFlight,   // as it was, but a write in flight at the loss landed without its reply
+};
+// When the edits were made: while away before the way back's first read-back, or after a
+// read-back of the way back was cut part way.
+enum class When { BeforeReadBack, AfterCut };
+
+// What the user does, with the real controls.
+enum Edit : unsigned {
+    Mode = 1,         // the input-mode list: Hi.Level to Phone
+    Mute = 2,         // MUTE of the master strip
+    Band = 4,         // output 1's band 4 gain, typed
+    Master = 8,       // the master strip's volume field, typed
+    LevelDelay = 16,  // output 1's level and delay, typed
+    MemDelete = 32,   // memory 4 deleted in the memory dialog just before the link goes
+    LrLink = 64,      // the L/R link turned on while online, before the link goes
+    AckBand = 128,    // output 1's band 6 gain typed while online and acknowledged
+};
+constexpr int kBand = 3;
+constexpr int kAckBand = 5;
+constexpr int kDeletedMemory = 4;
+
+// The user's settings each edit makes (the L/R link and the delete are no settings of the
+// processor's image; an acknowledged band counts only once the processor lost it).
+int SettingsOf(unsigned edits) {
+    int n = 0;
+    for (const auto& [edit, count] :
+         {std::pair{Mode, 1}, {Mute, 1}, {Band, 1}, {Master, 1}, {LevelDelay, 2}, {AckBand, 1}})
+        if (edits & edit) n += count;
+    return n;
+}
+
+const char* WayName(Way way) {
+    switch (way) {
+        case Way::Silent:
+            return "silent module";
+        case Way::Bridge05:
+            return "bridge 0.5 s";
+        case Way::Bridge2:
+            return "bridge 2 s";
+        case Way::Bridge5:
+            return "bridge 5 s";
+        case Way::InStore:
+            return "bridge inside a store";
+        case Way::InRecall:
+            return "bridge inside a recall";
+        case Way::InReadBack:
+            return "bridge inside a read-back";
+        case Way::Flapping:
+            return "flapping link";
+        case Way::UsbPulled:
+            return "USB cable pulled";
+    }
+    return "";
+}
+const char* BackName(Back back) {
+    switch (back) {
+        case Back::AsItWas:
+            return "as it was";
+        case Back::Restarted:
+            return "restarted with other settings";
+        case Back::InFlight:
+            return "a write in flight landed";
+    }
+    return "";
+}
+
+// The restarted processor's other settings: other levels and delays on outputs 3-8, another
+// master volume, and the bands the user set while online (band 6 of outputs 1 and 2) back flat.
+constexpr int kRestartMaster = 45;
+void Restart(sim::SimDeviceState& s) {
+    const sim::SimDeviceState factory = sim::SimDeviceState::Factory();
+    for (int o = 2; o < OutputBlockCount; ++o) {
+        s.current.outputs[o].level.set(static_cast<std::uint16_t>(300 + 11 * o));
+        s.current.outputs[o].delay.set(static_cast<std::uint16_t>(7 * o));
+    }
+    for (int o = 0; o < 2; ++o)
+        s.current.outputs[o].bands[kAckBand] = factory.current.outputs[o].bands[kAckBand];
+    s.unit5.masterVolume.set(kRestartMaster);
+}
+
+// The boxes the table expects.
+QString LostBox(int n, bool chinese) {
+    if (chinese)
+        return QStringLiteral(
+                   "设备重新连接时已有其他设置：\n%1 项修改已不在设备中。\n"
+                   "是否将这些修改重新写入设备？选择“否”保留设备中的设置。")
+            .arg(n);
+    return (n == 1 ? QStringLiteral("The device came back with other settings:\n%1 of your changes "
+                                    "is no longer on the device.\nPut them back on the device? No "
+                                    "keeps the device's settings.")
+                   : QStringLiteral("The device came back with other settings:\n%1 of your changes "
+                                    "are no longer on the device.\nPut them back on the device? "
+                                    "No keeps the device's settings."))
+        .arg(n);
+}
+QString ShownBox(bool chinese) {
+    return chinese ? QStringLiteral("设备重新连接时已有其他设置，当前显示设备中的设置。")
+                   : QStringLiteral(
+                         "The device came back with other settings. The device's "
+                         "settings are shown.");
+}
+// A box that speaks of the processor's other settings, in any wording old or new.
+bool SpeaksOfOtherSettings(const QString& text) {
+    static const QRegularExpression other(QStringLiteral(
+        "other settings|not applied|no longer on the device|其他设置|未能应用|已不在设备中"));
+    return other.match(text).hasMatch();
+}
+
+// Every message box while it lives, answered with its own buttons as the user would: a delete's
+// question with Yes, the box about the processor's other settings with the row's answer, any
+// other with its first button.
+class BoxAnswers : public QObject {
+public:
+    BoxAnswers() { qApp->installEventFilter(this); }
+    ~BoxAnswers() override { qApp->removeEventFilter(this); }
+
+    int otherSettingsAnswer = platform::IDNO;
+    QStringList texts;
+
+    int Count(const std::function<bool(const QString&)>& which) const {
+        int n = 0;
+        for (const QString& t : texts) n += which(t);
+        return n;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* box = qobject_cast<CMessageBox*>(watched);
+        if (!box) return false;
+        QString text;
+        if (platform::DialogItem* label = box->item(CMessageBox::TextControlId))
+            text = label->text();
+        texts << text;
+        // In a Yes/No box the first button is Yes and the second No.
+        const bool no = SpeaksOfOtherSettings(text) && otherSettingsAnswer == platform::IDNO;
+        QPointer<CMessageBox> alive(box);
+        QTimer::singleShot(0, box, [alive, no] {
+            if (!alive) return;
+            if (platform::DialogItem* button =
+                    alive->item(no ? platform::IDCANCEL : platform::IDOK);
+                button && button->isVisible())
+                button->click();
+            else
+                alive->endDialog(no ? platform::IDNO : platform::IDOK);
+        });
+        return false;
+    }
+};
+
+// Acts on modal windows as they come up, each step once, in order.
+class ModalSteps : public QObject {
+public:
+    ModalSteps() {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+    template <class Dlg>
+    void on(std::function<void(Dlg*)> act) {
+        m_steps.push_back([act](QWidget* w) -> bool {
+            auto* dlg = qobject_cast<Dlg*>(w);
+            if (!dlg) return false;
+            QPointer<Dlg> alive(dlg);
+            QTimer::singleShot(0, dlg, [alive, act] {
+                if (alive) act(alive);
+            });
+            return true;
+        });
+    }
+    bool done() const { return m_steps.empty(); }
+
+private:
+    void Poll() {
+        if (m_steps.empty()) return;
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && m_steps.front()(w)) m_steps.pop_front();
+    }
+    std::deque<std::function<bool(QWidget*)>> m_steps;
+    QTimer m_timer;
+};
+
+// The longest stretch of the program's clock in which a transfer held the windows while the
+// processor sent nothing: sampled at the event loop (also inside the modal loops), the replies
+// stamped on the simulator's thread as they leave.
+class HoldWatch : public QObject {
+public:
+    HoldWatch() {
+        m_timer.setInterval(2);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Sample(); });
+        m_timer.start();
+    }
+    void NoteReply() { m_lastReplyMs.store(platform::Clock::nowMs()); }
+    double longestMs = 0;
+    double longestAtMs = 0;
+
+private:
+    void Sample() {
+        const double now = platform::Clock::nowMs();
+        if (!TransferHolds()) {
+            m_holdStartMs = -1;
+            return;
+        }
+        if (m_holdStartMs < 0) m_holdStartMs = now;
+        const double still = now - std::max(m_holdStartMs, m_lastReplyMs.load());
+        if (still > longestMs) {
+            longestMs = still;
+            longestAtMs = now;
+        }
+    }
+    QTimer m_timer;
+    double m_holdStartMs = -1;
+    std::atomic<double> m_lastReplyMs{0};
+};
+
+class WayBack : public SimViewFixture {
+protected:
+    void SetUp() override {
+        SimViewFixture::SetUp();
+        CurrentOutputIndex = 0;
+        LrLinkMode = 0;
+        LinkGroupsChanged = 0;
+        simulator.setLogger([this](const sim::SimExchange& e) { OnExchange(e); });
+    }
+    void TearDown() override {
+        simulator.setLogger({});
+        {
+            std::lock_guard lock(m_hookMutex);
+            m_onFault = {};
+        }
+        SimViewFixture::TearDown();
+        LrLinkMode = 0;
+        LinkGroupsChanged = 0;
+    }
+
+    void OnExchange(const sim::SimExchange& e) {
+        NoteStatusPoll(e);
+        if (e.reply) {
+            if (auto* watch = m_holdWatch.load()) watch->NoteReply();
+        }
+        for (sim::SimFault f : e.faults) {
+            ++m_faultsActed;
+            std::function<void(sim::SimFault)> hook;
+            {
+                std::lock_guard lock(m_hookMutex);
+                hook = m_onFault;
+            }
+            if (hook) hook(f);
+        }
+    }
+    // Runs on the simulator's thread when a fault acts, before the link sees its effect.
+    void OnFault(std::function<void(sim::SimFault)> hook) {
+        std::lock_guard lock(m_hookMutex);
+        m_onFault = std::move(hook);
+    }
+
+    // The windows take input: nothing modal up, no transfer holding them.
+    bool WaitInput() {
+        return waitUntil([&] {
+            return view->isEnabled() && !TransferHolds() &&
+                   QApplication::activeModalWidget() == nullptr;
+        });
+    }
+
+    // Types into a field and commits it with Return. A field asked for the focus while its window
+    // is held never gets it, so it is asked again once the window takes input.
+    void TypeInto(QLineEdit* line, const QString& typed) {
+        ASSERT_NE(line, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            if (!line->hasFocus() && view->isEnabled() && !TransferHolds()) {
+                QApplication::setActiveWindow(view->window());
+                line->setFocus(Qt::MouseFocusReason);
+            }
+            return line->hasFocus();
+        })) << "the field never took the focus: view enabled "
+            << view->isEnabled() << ", a transfer holds " << TransferHolds();
+        line->selectAll();
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    QLineEdit* PanelField(int id) {
+        auto* edit = qobject_cast<CNumEdit*>(view->OutputPanel()->child(id));
+        return edit ? edit->editControl() : nullptr;
+    }
+    QLineEdit* MasterField() {
+        auto* edit = qobject_cast<CNumEdit*>(view->MasterStrip()->child(CGainDlg::IdValueEdit));
+        return edit ? edit->editControl() : nullptr;
+    }
+    void TypeBand(int band, const QString& typed) {
+        TypeInto(PanelField(COutputDlg::kBandIds.gain + band), typed);
+    }
+
+    // The input-mode list opened with the mouse and Phone (its second entry) clicked.
+    void ChoosePhone() {
+        CComBoxBtn* selector = view->InputModeSelector();
+        ASSERT_NE(selector, nullptr);
+        ASSERT_TRUE(WaitInput());
+        ASSERT_TRUE(selector->isVisible() && selector->isEnabled());
+        QWidget* top = selector->window();
+        const QPoint at = selector->mapTo(top, QPoint(5, 5));
+        QTest::mouseMove(top->windowHandle(), at);
+        QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);
+        CDropList* list = selector->GetDropList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }, 5000)) << "the list never opened";
+        const QPoint item = list->GetItemRect(1).toQRect().center();
+        QTest::mouseMove(list, item);
+        QWidget* popup = list->window();
+        const QPoint there = list->mapTo(popup, item);
+        QTest::mousePress(popup->windowHandle(), Qt::LeftButton, {}, there);
+        QTest::mouseRelease(popup->windowHandle(), Qt::LeftButton, {}, there);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        ASSERT_EQ(selector->GetCurSel(), 1);
+        std::lock_guard lock(ModelMutex());
+        ASSERT_EQ(SystemUnit2.inputMode, 2) << "Phone was not taken";
+    }
+    void ClickMute() {
+        ASSERT_TRUE(WaitInput());
+        auto* mute = qobject_cast<CBitButton*>(view->MasterStrip()->child(CGainDlg::IdMute));
+        ASSERT_NE(mute, nullptr);
+        const int before = mute->GetCheck();
+        QTest::mouseClick(mute, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_NE(mute->GetCheck(), before) << "MUTE did not take the click";
+        std::lock_guard lock(ModelMutex());
+        ASSERT_EQ(SystemUnit5.masterOn, 0);
+    }
+    void ClickLrLink() {
+        ASSERT_TRUE(WaitInput());
+        ModalSteps steps;
+        steps.on<CAll_Link_Dlg>([](CAll_Link_Dlg* d) {
+            if (platform::DialogItem* ok = d->item(platform::IDOK)) ok->click();
+        });
+        QTest::mouseClick(view->child(CLTM372View::IDC_LR_LINK), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(steps.done());
+        ASSERT_EQ(view->BitButton(CLTM372View::IDC_LR_LINK)->GetCheck(), 1);
+        ASSERT_EQ(LrLinkMode, 1);
+    }
+    // Opens the memory dialog with Recall and acts on it (`act` ends with the dialog's close).
+    void InMemoryDialog(int button, const std::function<void(CLoadSaveDlg*)>& act,
+                        const std::function<void(CSaveDlg*)>& name = {}) {
+        ASSERT_TRUE(WaitInput());
+        ModalSteps steps;
+        steps.on<CLoadSaveDlg>(act);
+        if (name) steps.on<CSaveDlg>(name);
+        QTest::mouseClick(view->child(button), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(steps.done());
+    }
+    static void CloseWhenFree(CLoadSaveDlg* dlg) {
+        QPointer<CLoadSaveDlg> alive(dlg);
+        waitUntil([alive] { return !alive || (TransferBusy == 0 && alive->isEnabled()); });
+        if (alive) QTest::mouseClick(alive->CloseButton(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    // Memory 4 deleted by a right click, its question answered Yes.
+    void DeleteMemory(const BoxAnswers& boxes) {
+        InMemoryDialog(CLTM372View::IDC_RECALL, [&](CLoadSaveDlg* dlg) {
+            const int asked = static_cast<int>(boxes.texts.size());
+            QTest::mousePress(dlg->MemoryButton(kDeletedMemory), Qt::RightButton, {},
+                              QPoint(20, 20));
+            QTest::mouseRelease(dlg->MemoryButton(kDeletedMemory), Qt::RightButton, {},
+                                QPoint(20, 20));
+            waitUntil([&] { return static_cast<int>(boxes.texts.size()) > asked; }, 10000);
+            waitUntil([&] { return QApplication::activeModalWidget() == dlg; }, 10000);
+            QTest::mouseClick(dlg->CloseButton(), Qt::LeftButton, {}, QPoint(5, 5));
+        });
+        std::lock_guard lock(ModelMutex());
+        ASSERT_EQ(PresetMemories[kDeletedMemory - 1].name[0], 0) << "the delete did not take";
+    }
+
+    // The editor and the processor agree on the outputs, the inputs (names aside) and the system
+    // settings the window changes.
+    bool Agree() {
+        const sim::SimDeviceState s = simulator.state();
+        const PresetImage e = view->GetData()->EditorImage();
+        std::lock_guard lock(ModelMutex());
+        if (std::memcmp(&e.outputs, &s.current.outputs, sizeof e.outputs) != 0) return false;
+        for (int n = 0; n < InputSlotCount; ++n)
+            if (std::memcmp(&e.inputs[n], &s.current.inputs[n], offsetof(InputSlot, name)) != 0)
+                return false;
+        return SystemUnit2.inputMode == s.unit2.inputMode &&
+               SystemUnit5.masterOn == s.unit5.masterOn &&
+               SystemUnit5.masterVolume.get() == s.unit5.masterVolume.get();
+    }
+    std::string Difference() {
+        const sim::SimDeviceState s = simulator.state();
+        const PresetImage e = view->GetData()->EditorImage();
+        std::string out;
+        for (int o = 0; o < OutputBlockCount; ++o) {
+            const auto a = RecordBytes(e.outputs[o]);
+            const auto b = RecordBytes(s.current.outputs[o]);
+            int bytes = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) bytes += a[i] != b[i];
+            if (bytes)
+                out +=
+                    "output " + std::to_string(o + 1) + ": " + std::to_string(bytes) + " bytes; ";
+        }
+        std::lock_guard lock(ModelMutex());
+        out += "mode " + std::to_string(SystemUnit2.inputMode) + " vs " +
+               std::to_string(s.unit2.inputMode) + ", on " + std::to_string(SystemUnit5.masterOn) +
+               " vs " + std::to_string(s.unit5.masterOn) + ", master " +
+               std::to_string(SystemUnit5.masterVolume.get()) + " vs " +
+               std::to_string(s.unit5.masterVolume.get());
+        return out;
+    }
+
+    std::atomic<HoldWatch*> m_holdWatch{nullptr};
+    std::atomic<int> m_faultsActed{0};
+    std::mutex m_hookMutex;
+    std::function<void(sim::SimFault)> m_onFault;
+};
+
+// What the user's edits left in the editor, to be found on the processor.
+struct Edited {
+    BandRecord band{};
+    BandRecord ackBand{};
+    std::uint16_t level = 0;
+    std::uint16_t delay = 0;
+    std::uint8_t mode = 0;
+    std::uint8_t on = 0;
+    std::uint16_t master = 0;
+};
+
+struct Row {
+    Way way;
+    Back back;
+    When when;
+    unsigned edits;
+    int answer;  // to the box about the processor's other settings
+    int chinese;
+};
+
+}  // namespace
+
+TEST_F(WayBack, EveryWayBackKeepsTheUsersChangesOrTellsTheRightNumber) {
+    const Row rows[] = {
+        {Way::Silent, Back::AsItWas, When::BeforeReadBack, Mode | Mute | Band | Master | LevelDelay,
+         platform::IDNO, 0},
+        {Way::Silent, Back::Restarted, When::BeforeReadBack, Mode | Mute | Band, platform::IDYES,
+         0},
+        {Way::Silent, Back::InFlight, When::BeforeReadBack, Mode | Mute, platform::IDNO, 1},
+        {Way::Bridge05, Back::AsItWas, When::BeforeReadBack, LrLink | MemDelete | Band | LevelDelay,
+         platform::IDNO, 0},
+        {Way::Bridge05, Back::Restarted, When::BeforeReadBack, 0, platform::IDNO, 0},
+        {Way::Bridge2, Back::Restarted, When::BeforeReadBack, AckBand | Mute | LevelDelay,
+         platform::IDNO, 1},
+        {Way::Bridge2, Back::InFlight, When::BeforeReadBack, Mute | LevelDelay, platform::IDNO, 0},
+        {Way::Bridge5, Back::AsItWas, When::AfterCut, Mode | Mute | Band | LrLink, platform::IDNO,
+         0},
+        {Way::Bridge5, Back::Restarted, When::BeforeReadBack, Master, platform::IDYES, 0},
+        {Way::InStore, Back::AsItWas, When::BeforeReadBack, AckBand, platform::IDNO, 0},
+        {Way::InStore, Back::Restarted, When::BeforeReadBack, AckBand, platform::IDYES, 0},
+        {Way::InRecall, Back::AsItWas, When::BeforeReadBack, 0, platform::IDNO, 0},
+        {Way::InRecall, Back::Restarted, When::BeforeReadBack, 0, platform::IDNO, 1},
+        {Way::InReadBack, Back::AsItWas, When::BeforeReadBack, Mode | Band | LrLink, platform::IDNO,
+         0},
+        {Way::Flapping, Back::AsItWas, When::BeforeReadBack, Mode | Mute | Band | LrLink,
+         platform::IDNO, 0},
+        {Way::UsbPulled, Back::AsItWas, When::BeforeReadBack,
+         Mode | Mute | Band | LevelDelay | LrLink, platform::IDNO, 0},
+        {Way::UsbPulled, Back::Restarted, When::AfterCut, Mode | Band, platform::IDNO, 1},
+    };
+    int rowNumber = 0;
+    for (const Row& row : rows) {
+        ++rowNumber;
+        SCOPED_TRACE(testing::Message()
+                     << "row " << rowNumber << ": " << WayName(row.way) << ", "
+                     << BackName(row.back) << ", "
+                     << (row.when == When::AfterCut ? "after a cut read-back"
+                                                    : "before the read-back")
+                     << ", edits " << row.edits << (row.chinese ? ", Chinese" : ""));
+        TearDown();
+        SetUp();
+        // The same processor for every row: Hi.Level, not muted, master at 30, memory 4 named.
+        simulator.clearFaults();
+        sim::SimDeviceState factory = sim::SimDeviceState::Factory();
+        factory.unit2.inputMode = 1;
+        factory.unit5.masterOn = 1;
+        factory.unit5.masterVolume.set(30);
+        std::memcpy(factory.memories[kDeletedMemory - 1].name, "Keep me", 8);
+        simulator.setState(factory);
+        // The link's own limits (the default ones) run at a tenth, in proportion.
+        platform::Clock::setScale(0.1);
+        ChineseUi = row.chinese;
+        const bool usb = row.way == Way::UsbPulled;
+        StartView(usb, !usb, LinkTiming{});
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(WaitOnline());
+        SettleLink();
+        BoxAnswers boxes;
+        boxes.otherSettingsAnswer = row.answer;
+        HoldWatch holds;
+        m_holdWatch = &holds;
+        struct Unwatch {
+            std::atomic<HoldWatch*>& w;
+            ~Unwatch() { w = nullptr; }
+        } unwatch{m_holdWatch};
+
+        // Online, before the link goes: the L/R link, a band acknowledged by the processor.
+        if (row.edits & LrLink) {
+            ClickLrLink();
+            SettleLink();
+        }
+        if (row.edits & AckBand) {
+            TypeBand(kAckBand, QStringLiteral("7"));
+            SettleLink();
+            ASSERT_EQ(simulator.state().current.outputs[0].bands[kAckBand].gain.get(),
+                      view->GetData()->EditorImage().outputs[0].bands[kAckBand].gain.get());
+        }
+        if (HasFatalFailure()) return;
+
+        const auto awayMs = [&] {
+            switch (row.way) {
+                case Way::Bridge05:
+                    return 500.0;
+                case Way::Bridge5:
+                    return 5000.0;
+                default:
+                    return 2000.0;
+            }
+        }();
+        const auto waitProgramMs = [&](double ms) {
+            const double until = platform::Clock::nowMs() + ms;
+            waitUntil([&] { return platform::Clock::nowMs() >= until; }, 120000);
+        };
+        const int boxesBefore = static_cast<int>(boxes.texts.size());
+        // The link goes ...
+        const auto down = [&] {
+            switch (row.way) {
+                case Way::Silent:
+                    simulator.addFault({sim::SimFault::NoReply, -1});
+                    ASSERT_TRUE(waitUntil(
+                        [&] {
+                            return static_cast<int>(boxes.texts.size()) > boxesBefore &&
+                                   !view->IsConnected();
+                        },
+                        60000))
+                        << "no Connection failure!";
+                    break;
+                case Way::UsbPulled:
+                    device.setPresent(false);
+                    ASSERT_TRUE(waitUntil([&] { return !view->IsConnected(); }));
+                    break;
+                default:
+                    StopServer();
+                    break;
+            }
+        };
+        // ... and comes back.
+        const auto up = [&] {
+            switch (row.way) {
+                case Way::Silent:
+                    simulator.clearFaults();
+                    break;
+                case Way::UsbPulled:
+                    device.setPresent(true);
+                    break;
+                default:
+                    RestartServer();
+                    break;
+            }
+        };
+
+        // A write in flight lands without its reply: the band typed online is carried out, and
+        // the processor goes silent (or its connection stops) before the reply is whole.
+        if (row.back == Back::InFlight) {
+            simulator.addFault({sim::SimFault::PartialReply, 1, 0, 500, BlockOutput, 0});
+            if (row.way == Way::Silent)
+                OnFault([this](sim::SimFault f) {
+                    if (f == sim::SimFault::PartialReply)
+                        simulator.addFault({sim::SimFault::NoReply, -1});
+                });
+            const int acted = m_faultsActed;
+            TypeBand(kBand, QStringLiteral("4"));
+            ASSERT_TRUE(waitUntil([&] { return m_faultsActed > acted; }))
+                << "the band's write never went out";
+            ASSERT_EQ(simulator.state().current.outputs[0].bands[kBand].gain.get(),
+                      view->GetData()->EditorImage().outputs[0].bands[kBand].gain.get())
+                << "the write in flight did not land";
+        }
+
+        // A memory deleted just before the link goes: its request is lost with the link.
+        if (row.edits & MemDelete) {
+            simulator.addFault({sim::SimFault::NoReply, 1, 0, 500, BlockSystem, 0});
+            const int acted = m_faultsActed;
+            DeleteMemory(boxes);
+            ASSERT_TRUE(waitUntil([&] { return m_faultsActed > acted; }))
+                << "the delete's request never went out";
+            ASSERT_NE(simulator.state().memories[kDeletedMemory - 1].name[0], 0);
+        }
+        if (HasFatalFailure()) return;
+
+        Edited edited;
+        const auto edit = [&](unsigned edits) {
+            if (edits & Mode) ChoosePhone();
+            if (edits & Mute) ClickMute();
+            if (edits & Band) TypeBand(kBand, QStringLiteral("5"));
+            if (edits & Master) TypeInto(MasterField(), QStringLiteral("-25"));
+            if (edits & LevelDelay) {
+                TypeInto(PanelField(COutputDlg::IDC_LEVEL), QStringLiteral("-10"));
+                TypeInto(PanelField(COutputDlg::IDC_DELAY), QStringLiteral("2.5"));
+            }
+        };
+        const unsigned away = row.edits & (Mode | Mute | Band | Master | LevelDelay);
+
+        if (row.way == Way::InStore || row.way == Way::InRecall) {
+            // The connection closes part way through the memory's blocks and the module takes
+            // the worker's reconnect at once, restarted meanwhile or not.
+            simulator.addFault({sim::SimFault::DropConnection, 1, row.way == Way::InStore ? 2 : 4,
+                                500, BlockOutput, -1});
+            const bool restart = row.back == Back::Restarted;
+            OnFault([this, restart](sim::SimFault f) {
+                if (f == sim::SimFault::DropConnection && restart) simulator.edit(Restart);
+            });
+            const int acted = m_faultsActed;
+            if (row.way == Way::InStore) {
+                InMemoryDialog(
+                    CLTM372View::IDC_STORE,
+                    [](CLoadSaveDlg* dlg) {
+                        QTest::mouseClick(dlg->MemoryButton(2), Qt::LeftButton, {}, QPoint(20, 20));
+                        CloseWhenFree(dlg);
+                    },
+                    [](CSaveDlg* dlg) {
+                        dlg->NameEdit()->setText(QStringLiteral("Way back"));
+                        dlg->item(platform::IDOK)->click();
+                    });
+            } else {
+                InMemoryDialog(CLTM372View::IDC_RECALL, [](CLoadSaveDlg* dlg) {
+                    QTest::mouseClick(dlg->MemoryButton(3), Qt::LeftButton, {}, QPoint(20, 20));
+                    CloseWhenFree(dlg);
+                });
+            }
+            EXPECT_GT(m_faultsActed, acted) << "the connection never closed inside the transfer";
+        } else if (row.way == Way::Flapping) {
+            // Down for half a second every 2.5 s, an edit in each outage.
+            const unsigned each[] = {Mode, Mute, Band, 0};
+            for (unsigned part : each) {
+                down();
+                edit(away & part);
+                waitProgramMs(500);
+                up();
+                waitProgramMs(2000);
+            }
+        } else {
+            down();
+            if (HasFatalFailure()) return;
+            if (row.when == When::AfterCut) {
+                // The way back's read-back gets no reply from its third output on; the link goes
+                // again while it waits, so the read-back is cut part way and the windows freed.
+                waitProgramMs(awayMs);
+                simulator.addFault({sim::SimFault::NoReply, -1, 2, 500, BlockOutput, -1});
+                const int acted = m_faultsActed;
+                up();
+                ASSERT_TRUE(waitUntil([&] { return m_faultsActed > acted; }, 60000))
+                    << "the read-back never began";
+                if (row.way == Way::UsbPulled)
+                    device.setPresent(false);
+                else
+                    StopServer();
+                simulator.clearFaults();
+                ASSERT_TRUE(WaitInput()) << "the windows stay held after the cut";
+            }
+            edit(away);
+            if (HasFatalFailure()) return;
+            if (row.way != Way::Silent) waitProgramMs(awayMs);
+        }
+        {
+            const PresetImage e = view->GetData()->EditorImage();
+            std::lock_guard lock(ModelMutex());
+            edited.band = e.outputs[0].bands[kBand];
+            edited.ackBand = e.outputs[0].bands[kAckBand];
+            edited.level = e.outputs[0].level.get();
+            edited.delay = e.outputs[0].delay.get();
+            edited.mode = SystemUnit2.inputMode;
+            edited.on = SystemUnit5.masterOn;
+            edited.master = SystemUnit5.masterVolume.get();
+        }
+        if (away & Band) {
+            ASSERT_NE(edited.band.gain.get(), factory.current.outputs[0].bands[kBand].gain.get());
+        }
+        if (away & Master) {
+            ASSERT_EQ(edited.master, 35);
+        }
+        if (away & LevelDelay) {
+            ASSERT_NE(edited.level, factory.current.outputs[0].level.get());
+            ASSERT_NE(edited.delay, factory.current.outputs[0].delay.get());
+        }
+
+        // Back.
+        sim::SimDeviceState restarted{};
+        if (row.way != Way::InStore && row.way != Way::InRecall && row.way != Way::Flapping) {
+            if (row.back == Back::Restarted) {
+                if (row.way == Way::Silent) StopServer();  // the module restarts too
+                simulator.edit(Restart);
+                if (row.way == Way::Silent) RestartServer();
+            }
+            up();
+        }
+        if (row.back == Back::Restarted) restarted = simulator.state();
+
+        // Settled: online, the way back's boxes answered, the link quiet again.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
+                       !TransferHolds() && QApplication::activeModalWidget() == nullptr;
+            },
+            60000))
+            << "never back online";
+        waitUntil([&] { return Agree() && view->isEnabled(); }, 20000);
+        SettleLink();
+        WaitInput();
+        const sim::SimDeviceState after = simulator.state();
+        const int lost = SettingsOf(away) + ((row.edits & AckBand) ? 1 : 0);
+        const auto told = [&](const QString& text) {
+            return boxes.Count([&](const QString& t) { return t == text; });
+        };
+        const QStringList other = [&] {
+            QStringList l;
+            for (const QString& t : boxes.texts)
+                if (SpeaksOfOtherSettings(t)) l << t;
+            return l;
+        }();
+        std::cout << "[way back] row " << rowNumber << " " << WayName(row.way) << ", "
+                  << BackName(row.back) << ": agree " << Agree() << ", boxes \""
+                  << other.join(" | ").toStdString() << "\", longest hold with nothing flowing "
+                  << holds.longestMs << " ms" << std::endl;
+
+        EXPECT_TRUE(Agree()) << Difference()
+                             << "; boxes: " << boxes.texts.join(" | ").toStdString();
+        EXPECT_LE(holds.longestMs, 1000.0)
+            << "a window was held while nothing flowed, ending at " << holds.longestAtMs << " ms";
+        // The window's own state stays.
+        if (row.edits & LrLink) {
+            EXPECT_EQ(LrLinkMode, 1);
+            EXPECT_EQ(view->BitButton(CLTM372View::IDC_LR_LINK)->GetCheck(), 1);
+        }
+        if (row.edits & MemDelete) {
+            EXPECT_EQ(after.memories[kDeletedMemory - 1].name[0], 0)
+                << "the deleted memory is back";
+            std::lock_guard lock(ModelMutex());
+            EXPECT_EQ(PresetMemories[kDeletedMemory - 1].name[0], 0)
+                << "the deleted memory is back in the list";
+        }
+
+        const bool putBack = row.back != Back::Restarted || row.answer == platform::IDYES;
+        if (row.back == Back::Restarted) {
+            if (lost > 0) {
+                EXPECT_EQ(told(LostBox(lost, row.chinese)), 1)
+                    << "expected \"" << LostBox(lost, row.chinese).toStdString()
+                    << "\"; shown: " << other.join(" | ").toStdString();
+            } else {
+                EXPECT_EQ(told(ShownBox(row.chinese)), 1)
+                    << "shown: " << other.join(" | ").toStdString();
+            }
+            EXPECT_EQ(other.size(), 1) << other.join(" | ").toStdString();
+        } else {
+            EXPECT_TRUE(other.isEmpty()) << other.join(" | ").toStdString();
+        }
+        // The answer did what it says: the user's settings on the processor, or the processor's.
+        const OutputBlock& out = after.current.outputs[0];
+        const auto expectSetting = [&](bool user, auto got, auto mine, auto theirs,
+                                       const char* what) {
+            if (user) {
+                EXPECT_EQ(+got, +mine) << what << ": the user's setting is not on the processor";
+            } else {
+                EXPECT_EQ(+got, +theirs) << what << ": the processor's setting did not stand";
+            }
+        };
+        if (away & Mode)
+            expectSetting(putBack, after.unit2.inputMode, edited.mode, restarted.unit2.inputMode,
+                          "input mode");
+        if (away & Mute)
+            expectSetting(putBack, after.unit5.masterOn, edited.on, restarted.unit5.masterOn,
+                          "MUTE");
+        if (away & Master)
+            expectSetting(putBack, after.unit5.masterVolume.get(), edited.master,
+                          restarted.unit5.masterVolume.get(), "master");
+        if ((away & Band) || row.back == Back::InFlight)
+            expectSetting(putBack, out.bands[kBand].gain.get(), edited.band.gain.get(),
+                          restarted.current.outputs[0].bands[kBand].gain.get(), "band");
+        if (row.edits & AckBand)
+            expectSetting(putBack, out.bands[kAckBand].gain.get(), edited.ackBand.gain.get(),
+                          restarted.current.outputs[0].bands[kAckBand].gain.get(),
+                          "acknowledged band");
+        if (away & LevelDelay) {
+            expectSetting(putBack, out.level.get(), edited.level,
+                          restarted.current.outputs[0].level.get(), "level");
+            expectSetting(putBack, out.delay.get(), edited.delay,
+                          restarted.current.outputs[0].delay.get(), "delay");
+        }
+        if (row.back == Back::Restarted && !putBack && row.way != Way::InRecall) {
+            EXPECT_EQ(after.current.outputs[5].level.get(), 300 + 11 * 5);
+        }
+    }
+}
