@@ -323,6 +323,17 @@ void CKTVCommand::ClearQueue() {
     ResetReceiver();
 }
 
+void CKTVCommand::ClearQueueExcept(const std::function<bool(const CSendData&)>& keep) {
+    {
+        std::lock_guard lock(QueueLock());
+        m_unusableReplyHead = nullptr;
+        m_unusableReplies = 0;
+        m_queue.KeepOnly(keep);
+        m_queue.RewindHead();
+    }
+    ResetReceiver();
+}
+
 void CKTVCommand::RewindHead() {
     m_queue.RewindHead();
 }

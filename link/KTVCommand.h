@@ -127,6 +127,9 @@ public:
     void PopHead();
     // Deletes every item and resets the receiver.
     void ClearQueue();
+    // Deletes every item `keep` refuses (the rest stay queued in their order, the head sent again
+    // from its first byte) and resets the receiver.
+    void ClearQueueExcept(const std::function<bool(const CSendData&)>& keep);
     // The head is sent again from its first byte / is marked as asked for again.
     void RewindHead();
     void MarkHeadResend();

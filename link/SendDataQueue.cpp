@@ -40,6 +40,16 @@ void CSendDataQueue::Clear() {
     }
 }
 
+void CSendDataQueue::KeepOnly(const std::function<bool(const CSendData&)>& keep) {
+    std::deque<std::unique_ptr<CSendData>> dropped;
+    {
+        std::lock_guard lock(QueueLock());
+        std::deque<std::unique_ptr<CSendData>> kept;
+        for (auto& item : m_items) (keep(*item) ? kept : dropped).push_back(std::move(item));
+        m_items.swap(kept);
+    }
+}
+
 void CSendDataQueue::RewindHead() {
     std::lock_guard lock(QueueLock());
     if (!m_items.empty()) m_items.front()->Rewind();

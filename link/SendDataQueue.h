@@ -10,6 +10,7 @@
 #include "model/SendData.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class CSendDataQueue {
@@ -27,6 +28,9 @@ public:
     bool PopHead();
     // Deletes every item.
     void Clear();
+    // Deletes every item `keep` refuses; the rest stay in their order. `keep` runs under
+    // QueueLock().
+    void KeepOnly(const std::function<bool(const CSendData&)>& keep);
     // Sends the head again from its first byte (when there is a head).
     void RewindHead();
     // Marks the head as asked for again by the processor (when there is a head).

@@ -12,10 +12,18 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 }  // namespace
 
-bool CConfirmedImage::LayOver(DeviceImage& image, std::span<const std::uint8_t> frame) {
+bool CConfirmedImage::Covers(std::span<const std::uint8_t> frame) {
     if (frame.size() < FrameOverhead) return false;
     const FrameHeaderRecord* header = reinterpret_cast<const FrameHeaderRecord*>(frame.data());
     if (header->command != FrameCommandWrite || header->slot != 0) return false;
+    if (header->blockType == BlockSystem) return !SystemUnitsImage{}.Unit(header->channel).empty();
+    static const PresetImage layout{};
+    return !ImageBlockBytes(layout, header->blockType, header->channel).empty();
+}
+
+bool CConfirmedImage::LayOver(DeviceImage& image, std::span<const std::uint8_t> frame) {
+    if (!Covers(frame)) return false;
+    const FrameHeaderRecord* header = reinterpret_cast<const FrameHeaderRecord*>(frame.data());
     const std::size_t count = frame[12] | (static_cast<std::size_t>(frame[13]) << 8);
     if (count == 0 || FrameHeaderSize + count + 2 > frame.size()) return false;
     const auto payload = frame.subspan(FrameHeaderSize, count);

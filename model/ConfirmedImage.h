@@ -35,6 +35,12 @@ public:
     // nothing kept here.
     static bool LayOver(DeviceImage& image, std::span<const std::uint8_t> frame);
 
+    // Whether the request frame `frame` writes what is kept here (the current preset's channel
+    // blocks, system units 2, 5 and 6): the read-back that follows a drop brings such a field
+    // back and weighs it. Any other frame (a read, a memory's name, the selected memory) is
+    // outside the weighed image.
+    static bool Covers(std::span<const std::uint8_t> frame);
+
 private:
     bool m_known = false;
     DeviceImage m_image{};

@@ -67,7 +67,8 @@ public:
     // save it all the same. True to go on.
     bool ConfirmSaveOfIncompleteImage() const;
 
-    // The link has closed (or a drop was bridged): a store or read-back under way is cut.
+    // The link has closed: a store or read-back under way is cut. (A drop the I/O worker bridges
+    // cuts nothing: the transfer goes on once the worker has reconnected.)
     // Returns the memory whose store was cut (0 none).
     int OnLinkClosed();
 

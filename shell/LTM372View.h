@@ -589,7 +589,7 @@ private:
 
     // ---- transfers the link cut part way, and the editor and processor in agreement
     // (LTM372ViewLink.cpp)
-    // The link is closing, or a drop was bridged: a store or a read-back still on its way is cut.
+    // The link is closing: a store or a read-back still on its way is cut.
     void NoteCutTransfers();
     // After the link-lost message: which memory the cut store left unfinished.
     void ReportUnfinishedStore();
@@ -597,8 +597,14 @@ private:
     // is kept, so that the editor's changes it had not confirmed outlive the link.
     void NoteDropout();
     // The I/O worker bridged a drop by its own reconnect: the processor is read back and weighed
-    // as after a lost link.
+    // as after a lost link; when the drop came inside a bulk transfer, once that has finished.
     void OnNetReconnected();
+    // Every way back's read-back begins here, the version's after a link opened and the bridged
+    // drop's: the system units and the current preset are queued, the ledger told first.
+    void BeginWayBackReadBack();
+    // A bulk transfer has finished: when a drop was bridged inside it, the processor is read
+    // back now (true).
+    bool ReadBackAfterBridgedTransfer();
     // A read-back of the current preset: weighs a kept loss; the editor takes what it says.
     AgreementOutcome WeighReadBack(PresetImage& image);
     // Sends what the processor lacks; or, when it came back otherwise, tells the user and puts
@@ -681,6 +687,9 @@ private:
     // Stores and read-backs the link cut part way, and the line that shows the latter.
     CCutTransfers m_cut;
     CEditLedger m_ledger;
+    // A drop the worker bridged came inside a bulk transfer: once that has finished the
+    // processor is read back and weighed. User-interface thread only; a closing link clears it.
+    bool m_readBackAfterTransfer = false;
 
     // Events.
     int m_ModeChangePending = 0;

@@ -67,6 +67,9 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             // The last block of a store is answered: the memory holds what was stored.
             if (lParam == 1) NoteSettingsWrite(m_cut.OnStoreDone());
             m_Firmware.OnTransferIdle();
+            // A store the worker bridged a drop inside is read back now (a read's end is the
+            // data's own message).
+            if (lParam == 1) ReadBackAfterBridgedTransfer();
             return 0;
         case WM_FIRMWARE_UPDATED:
             OnFirmwareUpdated(lParam);

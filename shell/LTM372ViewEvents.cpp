@@ -77,6 +77,10 @@ void SetSoundFieldIndexByte(int index) {
 // ---- data from the processor ------------------------------------------------------------------
 
 void CLTM372View::OnDeviceOutputsRead(int slot) {
+    // A drop the worker bridged inside this read-back: what came before it may be a restarted
+    // processor's old settings. The processor is read again whole and weighed then; the editor
+    // keeps what it shows meanwhile.
+    if (slot == 0 && ReadBackAfterBridgedTransfer()) return;
     Command98Byte = static_cast<std::uint8_t>(slot);
     OnLinkBackOnline();
 
@@ -113,10 +117,13 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
         {image, m_ledger.TakeSystemRead().value_or(known ? known->system : CurrentSystemUnits())});
     // After a lost or bridged link the editor may keep its own settings.
     const AgreementOutcome outcome = slot == 0 ? WeighReadBack(image) : AgreementOutcome{};
+    // Back as it was, the window's own state stays as the user left it: the left/right link,
+    // the outputs marked with the current one.
+    const bool backAsItWas = outcome.weighed && outcome.unchanged;
     m_pKTVData->LoadFromImage(image, slot);
     PresetEdited = 0;
     RefreshPanels();
-    RefreshLinkState();
+    if (!backAsItWas) RefreshLinkState();
     SetInputMode(CurrentInputMode(), 0);
     RefreshPresetName();
     // The whole preset is the processor's now.
@@ -126,17 +133,20 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     // One line for whoever started the program from a terminal (and for the scripts that wait
     // for a processor to come online).
     qInfo("kq715-tuner: processor online, memory %d read back", slot);
-    ChannelSelection.Reset();
+    if (!backAsItWas) ChannelSelection.Reset();
     update();
     // What the editor wrote its own way as it loaded is nobody's change.
-    m_ledger.NoteLoaded(image, m_pKTVData->EditorImage(), outcome.weighed && outcome.unchanged);
+    m_ledger.NoteLoaded(image, m_pKTVData->EditorImage(), backAsItWas);
     FinishDropoutEdits(outcome);
+    // A recall the worker bridged a drop inside is read back now.
+    if (slot != 0) ReadBackAfterBridgedTransfer();
 }
 
 void CLTM372View::OnDeviceMemoriesRead() {
     // The file the user chose before the memories were read.
     m_FileCommands.SaveAllPresetsFile();
     TransferBusy = 0;
+    ReadBackAfterBridgedTransfer();
 }
 
 void CLTM372View::OnDeviceSettingsRead(int which) {
@@ -180,7 +190,9 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
 
     SyncOutputSpeakerTypes();
     ApplySpeakerTypeRules();
-    if (LrLinkMode) {
+    // After a lost or bridged link the left/right link waits for the weighing: it stays when
+    // the processor came back as it was (the read-back's end undoes it otherwise).
+    if (LrLinkMode && !dropoutKept) {
         LrLinkMode = 0;
         ApplyLrLinkMode();
     }

@@ -19,6 +19,8 @@
 #include "link/QueueLock.h"
 #include "link/TransferProgress.h"
 #include "model/ChangeScanFlags.h"
+#include "model/ConfirmedImage.h"
+#include "model/DeviceFrame.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 #include <utility>
 
 using namespace platform;
@@ -61,6 +64,15 @@ const QString kFirmwareRequired = QStringLiteral("Please Update the Firmware!");
 
 void Show(QWidget* owner, const QString& cn, const QString& en, int code) {
     ShowMessageBox(owner, UiText(cn, en), QString(), MB_OK, 0, code);
+}
+
+// A queued request still owed to the processor after a drop the worker bridged: a write outside
+// what the read-back brings back and weighs. Reads go; the read-back asks for what it needs.
+bool OwedAfterBridge(const CSendData& item) {
+    const std::span<const std::uint8_t> frame = item.Frame();
+    if (frame.size() < FrameOverhead) return false;
+    const auto* header = reinterpret_cast<const FrameHeaderRecord*>(frame.data());
+    return header->command == FrameCommandWrite && !CConfirmedImage::Covers(frame);
 }
 
 }  // namespace
@@ -182,6 +194,10 @@ void CLTM372View::OnDeviceVersion() {
         ClearVersionText();
         return;
     }
+    BeginWayBackReadBack();
+}
+
+void CLTM372View::BeginWayBackReadBack() {
     {
         std::lock_guard lock(QueueLock());
         QueueSystemReads(1);
@@ -314,23 +330,36 @@ void CLTM372View::OnLinkFailed() {
 
 void CLTM372View::OnNetReconnected() {
     // The worker bridged a drop by its own reconnect and waits: the processor may have restarted
-    // meanwhile, so it is read back and weighed as after a lost link. A bulk transfer under way is
-    // the worker's to finish (it sends again what the drop cut); so is a link whose processor has
-    // not answered its version yet, whose own read-back is still to come.
+    // meanwhile, so it is read back and weighed as after a lost link. A link whose processor has
+    // not answered its version yet is left to the worker, which sends again what the drop cut:
+    // its own read-back is still to come.
     struct Release {
         CIoWorker& worker;
         ~Release() { worker.ReleaseAfterReconnect(); }
     } release{m_IoWorker};
-    if (!m_bConnected || !DeviceOnline || LinkType != 2 || FirmwareMode || TransferBusy) return;
-    NoteDropout();
-    m_KTVCommand.ClearQueue();
-    m_pKTVData->ClearAllChanges(0);
-    {
-        std::lock_guard lock(QueueLock());
-        QueueSystemReads(1);
-        ReadPresetFromDevice(0);
+    if (!m_bConnected || LinkType != 2 || FirmwareMode) return;
+    if (TransferRunning()) {
+        // A bulk transfer under way (a store, a recall, a memory read, a read-back) is left to
+        // finish: the worker sends again what the drop cut, and the memory or the file gets
+        // what it was sent for. What the processor holds is read back once it is done.
+        NoteDropout();
+        m_pKTVData->ClearAllChanges(0);
+        m_readBackAfterTransfer = true;
+        return;
     }
-    DeviceOnline = 1;
+    if (!DeviceOnline) return;
+    NoteDropout();
+    // What the read-back weighs goes out again only when the processor came back as it was; the
+    // frames outside it (a memory's name, its deletion, the selected memory) are still owed.
+    m_KTVCommand.ClearQueueExcept(OwedAfterBridge);
+    m_pKTVData->ClearAllChanges(0);
+    BeginWayBackReadBack();
+}
+
+bool CLTM372View::ReadBackAfterBridgedTransfer() {
+    if (!std::exchange(m_readBackAfterTransfer, false) || !m_bConnected) return false;
+    BeginWayBackReadBack();
+    return true;
 }
 
 // ---- transfers the link cut, and the editor and the processor in agreement ------------------
@@ -505,6 +534,8 @@ int CLTM372View::CloseLink(int linkType) {
     m_bConnected = 0;
     TransferBusy = 0;
     DeviceOnline = 0;
+    // The next link begins with a read-back of its own.
+    m_readBackAfterTransfer = false;
     ResetTransferControls();
     // The requests of system units 5 and 2 that a USB link left pending go with it.
     if (linkType == 1) {

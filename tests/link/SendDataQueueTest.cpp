@@ -61,6 +61,20 @@ TEST(SendDataQueue, ClearDeletesEveryItemAndLeavesAUsableQueue) {
     // Items still queued when the queue goes away are freed with it (the leak checker sees it).
 }
 
+TEST(SendDataQueue, KeepOnlyDropsWhatItRefusesAndKeepsTheRestInTheirOrder) {
+    CSendDataQueue queue;
+    for (int n = 1; n <= 6; ++n) queue.Enqueue(Tagged(n % 2 == 0 ? 1 : 2, n));
+    queue.KeepOnly([](const CSendData& item) { return item.GetCommandCode() == 1; });
+    ASSERT_EQ(queue.GetCount(), 3);
+    for (int n : {2, 4, 6}) {
+        EXPECT_EQ(queue.GetHead()->GetProgressPos(), n);
+        queue.PopHead();
+    }
+    queue.Enqueue(Tagged(2, 7));
+    queue.KeepOnly([](const CSendData&) { return false; });
+    EXPECT_EQ(queue.GetHead(), nullptr);
+}
+
 TEST(SendDataQueue, RewindAndResendActOnTheHeadOnly) {
     CSendDataQueue queue;
     queue.RewindHead();  // empty: no effect

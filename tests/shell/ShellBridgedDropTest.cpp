@@ -1,0 +1,349 @@
+// A drop the I/O worker bridges by its own reconnect is reconciled whatever it interrupted: a store
+// to a memory, a recall or a read-back goes on to its end, and the processor is then read back and
+// weighed, so a processor that restarted meanwhile with other settings is never left unseen. A
+// processor back as it was leaves the window as the user had it (the left/right link stays on),
+// and a memory's deletion whose request the drop lost still reaches the processor.
+#include "tests/shell/ShellTestSupport.h"
+
+#include "controls/skin/BitButton.h"
+#include "controls/value/NumEdit.h"
+#include "dialogs/All_Link_Dlg.h"
+#include "dialogs/SaveDlg.h"
+#include "panels/OutRoute_Dlg.h"
+#include "panels/OutputDlg.h"
+#include "shell/LoadSaveDlg.h"
+#include "shell/ViewGlobals.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <string>
+
+using namespace shelltest;
+
+namespace {
+
+// Acts on modal windows as they come up: each step waits for a modal window of its class and acts
+// on it once, from a timer of its own (so a step may wait while the next modal window runs).
+class ModalSteps : public QObject {
+public:
+    ModalSteps() {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+    template <class Dlg>
+    void on(std::function<void(Dlg*)> act) {
+        m_steps.push_back([act](QWidget* w) {
+            auto* dlg = qobject_cast<Dlg*>(w);
+            if (!dlg) return false;
+            QPointer<Dlg> alive(dlg);
+            QTimer::singleShot(0, dlg, [alive, act] {
+                if (alive) act(alive);
+            });
+            return true;
+        });
+    }
+    bool done() const { return m_steps.empty(); }
+
+private:
+    void Poll() {
+        if (m_steps.empty()) return;
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && m_steps.front()(w)) m_steps.pop_front();
+    }
+    std::deque<std::function<bool(QWidget*)>> m_steps;
+    QTimer m_timer;
+};
+
+// The number in the box that says how many changes were not applied; -1 when there is none.
+int CountTold(const MessageBoxWatcher& boxes) {
+    static const QRegularExpression told(
+        QStringLiteral("(\\d+) (?:of your changes were not applied|项修改未能应用)"));
+    for (const QString& text : boxes.texts())
+        if (const auto m = told.match(text); m.hasMatch()) return m.captured(1).toInt();
+    return -1;
+}
+
+// The memories the rows store to, recall and delete (none of them the one playing).
+constexpr int kStored = 2;
+constexpr int kRecalled = 5;
+constexpr int kDeleted = 4;
+constexpr int kBand = 5;
+
+class BridgedDrop : public SimViewFixture {
+protected:
+    void SetUp() override {
+        SimViewFixture::SetUp();
+        CurrentOutputIndex = 0;
+        LrLinkMode = 0;
+        LinkGroupsChanged = 0;
+        // The same processor for every row: left/right pairs on outputs 1/2, 3/4 and 5/6, the
+        // recalled memory other than the preset playing.
+        simulator.clearFaults();
+        simulator.setState(sim::SimDeviceState::Factory());
+        simulator.edit([](sim::SimDeviceState& s) {
+            const std::array<std::uint8_t, 8> positions{6, 12, 15, 18, 22, 23, 0, 0};
+            for (int o = 0; o < OutputBlockCount; ++o) {
+                s.unit6.speakerType[o] = positions[o];
+                s.current.outputs[o].speakerType = positions[o];
+                s.memories[kRecalled - 1].outputs[o].speakerType = positions[o];
+                s.memories[kRecalled - 1].outputs[o].level.set(
+                    static_cast<std::uint16_t>(200 + 5 * o));
+            }
+        });
+        simulator.setLogger([this](const sim::SimExchange& e) {
+            NoteStatusPoll(e);
+            if (std::find(e.faults.begin(), e.faults.end(), sim::SimFault::DropConnection) ==
+                e.faults.end())
+                return;
+            // The processor restarts with other settings while its link is away.
+            if (++m_drops == m_restartAtDrop) simulator.edit(Restart);
+        });
+    }
+    void TearDown() override {
+        simulator.setLogger({});
+        SimViewFixture::TearDown();
+        LrLinkMode = 0;
+        LinkGroupsChanged = 0;
+    }
+
+    static void Restart(sim::SimDeviceState& s) {
+        for (int o = 0; o < OutputBlockCount; ++o) {
+            s.current.outputs[o].level.set(static_cast<std::uint16_t>(300 + 11 * o));
+            s.current.outputs[o].delay.set(static_cast<std::uint16_t>(7 * o));
+        }
+        s.unit2.inputSource = 3;
+        s.unit5.masterVolume.set(40);
+    }
+
+    // The link drops at the next request of this block type and channel.
+    void DropAt(int blockType, int channel) {
+        simulator.addFault({sim::SimFault::DropConnection, 1, 0, 0, blockType, channel});
+    }
+
+    void ClickView(int id) {
+        QWidget* button = view->child(id);
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    static void CloseWhenFree(CLoadSaveDlg* dlg) {
+        QPointer<CLoadSaveDlg> alive(dlg);
+        waitUntil([alive] { return !alive || (!TransferHolds() && alive->isEnabled()); });
+        if (alive) QTest::mouseClick(alive->CloseButton(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    // The memory dialog of the Store (or Recall) button, `act` done on it, then closed.
+    void WithMemoryDialog(int button, const std::function<void(CLoadSaveDlg*)>& act,
+                          const std::function<void(ModalSteps&)>& more = {}) {
+        ModalSteps steps;
+        steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+            act(dlg);
+            CloseWhenFree(dlg);
+        });
+        if (more) more(steps);
+        ClickView(button);
+        EXPECT_TRUE(steps.done());
+    }
+    void Store(int memory) {
+        WithMemoryDialog(
+            CLTM372View::IDC_STORE,
+            [&](CLoadSaveDlg* dlg) {
+                QTest::mouseClick(dlg->MemoryButton(memory), Qt::LeftButton, {}, QPoint(20, 20));
+            },
+            [](ModalSteps& steps) {
+                steps.on<CSaveDlg>([](CSaveDlg* d) {
+                    d->NameEdit()->setText(QStringLiteral("Stored"));
+                    d->item(platform::IDOK)->click();
+                });
+            });
+    }
+    void Recall(int memory) {
+        WithMemoryDialog(CLTM372View::IDC_RECALL, [&](CLoadSaveDlg* dlg) {
+            QTest::mouseClick(dlg->MemoryButton(memory), Qt::LeftButton, {}, QPoint(20, 20));
+        });
+    }
+    // A right click on the memory's button, the question answered by the row's box watcher.
+    void Delete(int memory) {
+        WithMemoryDialog(CLTM372View::IDC_RECALL, [&](CLoadSaveDlg* dlg) {
+            QTest::mousePress(dlg->MemoryButton(memory), Qt::RightButton, {}, QPoint(20, 20));
+            QTest::mouseRelease(dlg->MemoryButton(memory), Qt::RightButton, {}, QPoint(20, 20));
+            // Asked, answered and done: the memory shows its default caption.
+            EXPECT_TRUE(waitUntil([&] {
+                return dlg->MemoryButton(memory)->GetWindowText() ==
+                       QStringLiteral("Memory%1").arg(memory);
+            }));
+        });
+    }
+    // The left/right link switched on with its button, left copied onto right.
+    void LinkLeftAndRight() {
+        ModalSteps steps;
+        steps.on<CAll_Link_Dlg>([](CAll_Link_Dlg* d) { d->item(platform::IDOK)->click(); });
+        ClickView(CLTM372View::IDC_LR_LINK);
+        EXPECT_TRUE(steps.done());
+    }
+    // Types a gain into band `band` of the output panel and commits it with Return.
+    void TypeGain(int band, const QString& typed) {
+        auto* edit =
+            qobject_cast<CNumEdit*>(view->OutputPanel()->child(COutputDlg::kBandIds.gain + band));
+        ASSERT_NE(edit, nullptr);
+        QLineEdit* line = edit->editControl();
+        ASSERT_TRUE(waitUntil([&] {
+            if (!line->hasFocus() && view->isEnabled() && !TransferHolds()) {
+                QApplication::setActiveWindow(view->window());
+                line->setFocus(Qt::MouseFocusReason);
+            }
+            return line->hasFocus();
+        }));
+        line->selectAll();
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    int LrChecked() { return view->BitButton(CLTM372View::IDC_LR_LINK)->GetCheck(); }
+
+    // The editor and the processor hold the same settings.
+    bool Agree() {
+        const sim::SimDeviceState s = simulator.state();
+        const PresetImage e = view->GetData()->EditorImage();
+        std::lock_guard lock(ModelMutex());
+        for (int n = 0; n < InputSlotCount; ++n)
+            if (std::memcmp(&e.inputs[n], &s.current.inputs[n], offsetof(InputSlot, name)) != 0)
+                return false;
+        return std::memcmp(&e.outputs, &s.current.outputs, sizeof e.outputs) == 0 &&
+               SystemUnit2.inputSource == s.unit2.inputSource &&
+               SystemUnit5.masterVolume.get() == s.unit5.masterVolume.get();
+    }
+    std::string Difference() {
+        const sim::SimDeviceState s = simulator.state();
+        const PresetImage e = view->GetData()->EditorImage();
+        std::string out;
+        for (int o = 0; o < OutputBlockCount; ++o)
+            out += "output " + std::to_string(o) + " level " +
+                   std::to_string(e.outputs[o].level.get()) + " vs " +
+                   std::to_string(s.current.outputs[o].level.get()) + "; ";
+        std::lock_guard lock(ModelMutex());
+        return out + "source " + std::to_string(SystemUnit2.inputSource) + " vs " +
+               std::to_string(s.unit2.inputSource);
+    }
+
+    int m_restartAtDrop = 0;  // the drop at which the processor restarts (0: never)
+    std::atomic<int> m_drops{0};
+};
+
+}  // namespace
+
+TEST_F(BridgedDrop,
+       EveryBridgedDropIsReconciledAndABackAsItWasKeepsTheWindowAndQueuedMemoryWrites) {
+    enum class Inside { Idle, Store, Recall, ReadBack };
+    struct Row {
+        const char* name;
+        Inside inside;
+        bool restarted;
+        bool linkLeftAndRight;  // the L/R link is on before the drop
+        bool deleteLost;        // the drop takes a memory's deletion
+    };
+    const Row rows[] = {
+        {"inside a store, back as it was", Inside::Store, false, true, false},
+        {"inside a store, restarted", Inside::Store, true, false, false},
+        {"inside a recall, back as it was", Inside::Recall, false, false, false},
+        {"inside a recall, restarted", Inside::Recall, true, false, false},
+        {"inside a read-back, back as it was", Inside::ReadBack, false, true, false},
+        {"inside a read-back, restarted", Inside::ReadBack, true, false, false},
+        {"idle, back as it was, L/R link on", Inside::Idle, false, true, false},
+        {"a memory's deletion, back as it was", Inside::Idle, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        StartView(false, true);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(WaitOnline());
+        SettleLink();
+        if (row.linkLeftAndRight) {
+            LinkLeftAndRight();
+            ASSERT_EQ(LrLinkMode, 1);
+            SettleLink();
+        }
+        MessageBoxWatcher boxes(platform::IDYES);
+
+        // The drop, and whatever it comes inside. A read-back comes after a first bridged drop.
+        m_drops = 0;
+        int drops = 1;
+        m_restartAtDrop = 0;
+        switch (row.inside) {
+            case Inside::Store:
+                DropAt(BlockOutput, 3);
+                if (row.restarted) m_restartAtDrop = 1;
+                Store(kStored);
+                break;
+            case Inside::Recall:
+                DropAt(BlockOutput, 3);
+                if (row.restarted) m_restartAtDrop = 1;
+                Recall(kRecalled);
+                break;
+            case Inside::ReadBack:
+                DropAt(BlockSystem, StatusPollCommand);
+                DropAt(BlockOutput, 3);
+                drops = 2;
+                if (row.restarted) m_restartAtDrop = 2;
+                break;
+            case Inside::Idle:
+                if (row.deleteLost) {
+                    DropAt(BlockSystem, 0);  // the memory's empty name
+                    Delete(kDeleted);
+                } else {
+                    DropAt(BlockSystem, StatusPollCommand);
+                }
+                break;
+        }
+        ASSERT_TRUE(waitUntil([&] { return m_drops.load() >= drops; }))
+            << m_drops.load() << " of " << drops << " drops; "
+            << boxes.texts().join(" | ").toStdString();
+
+        // Back: the way back has settled.
+        ASSERT_TRUE(waitUntil([&] {
+            return view->IsConnected() && DeviceOnline && view->isEnabled() && !TransferHolds();
+        }));
+        SettleLink();
+        waitUntil([&] { return Agree(); }, 5000);
+        const int told = CountTold(boxes);
+        EXPECT_TRUE(Agree() || told > 0)
+            << Difference() << " | " << boxes.texts().join(" | ").toStdString();
+        if (row.restarted) {
+            // Nothing of the editor's overwrote the restarted processor without a word.
+            const sim::SimDeviceState s = simulator.state();
+            EXPECT_TRUE(s.current.outputs[0].level.get() == 300 || told > 0);
+            EXPECT_TRUE(s.unit2.inputSource == 3 || told > 0);
+        }
+        if (row.linkLeftAndRight && !row.restarted) {
+            // The installer goes on tuning left and right together.
+            EXPECT_EQ(LrLinkMode, 1);
+            EXPECT_EQ(LrChecked(), 1);
+            const int before = simulator.state().current.outputs[0].bands[kBand].gain.get();
+            TypeGain(kBand, QStringLiteral("6"));
+            SettleLink();
+            const sim::SimDeviceState s = simulator.state();
+            EXPECT_NE(s.current.outputs[0].bands[kBand].gain.get(), before);
+            EXPECT_EQ(s.current.outputs[1].bands[kBand].gain.get(),
+                      s.current.outputs[0].bands[kBand].gain.get());
+            EXPECT_EQ(view->RoutePanel(1)->GetChecked(), 1);
+        }
+        if (row.deleteLost) {
+            EXPECT_EQ(simulator.state().memories[kDeleted - 1].name[0], 0);
+            std::lock_guard lock(ModelMutex());
+            EXPECT_EQ(PresetMemories[kDeleted - 1].name[0], 0);
+        }
+        if (row.inside == Inside::Store) {
+            std::lock_guard lock(ModelMutex());
+            EXPECT_STREQ(reinterpret_cast<const char*>(PresetMemories[kStored - 1].name), "Stored");
+        }
+        EXPECT_EQ(m_drops.load(), drops);
+    }
+}
