@@ -115,6 +115,14 @@ TEST_P(ShellDisabledLook, EverySkinnedControlOfTheHeldWindowIsDrawnDimmedWithIts
             << area.y();
     }
 
+    // The speaker-name buttons show their own face and name dimmed, not a face of another look.
+    for (int output = 0; output < CLTM372View::VisibleRoutePanels; ++output) {
+        const QWidget* name = view->RoutePanel(output)->PositionButton();
+        const QRect area = QRect(name->mapTo(main, QPoint(0, 0)), name->size());
+        EXPECT_EQ(disabledlook::notDimmedOf(enabled.copy(area), disabled.copy(area)), "")
+            << "the speaker-name button of output " << output + 1;
+    }
+
     // The read-back ends: the window is the enabled one again.
     ASSERT_TRUE(waitUntil(
         [&] { return Progress() && !Progress()->isVisible() && view->isEnabled(); }, 60000));
