@@ -85,7 +85,10 @@ bool COutRoute_Dlg::onInitDialog() {
         m_btnPosition->SetCenteredDisabledText(true);
         m_btnPosition->SetTextColors(kCaptionNormal, kCaptionHot, kCaptionHot, kCaptionNormal,
                                      kCaptionNormal, kCaptionNormal);
+        // Its disabled face says the position is frozen (locked data, the left/right link); a
+        // held window shows it dimmed with its name instead, as every face of the window.
         m_btnPosition->SetDisabledBitmaps(kPositionDisabled, kPositionDisabled);
+        m_btnPosition->SetDisabledFaceOwnOnly(true);
         m_btnPosition->SetDisabledTextColor(kCaptionDisabled);
         m_btnPosition->SetFonts(&UiFont3, &UiFont3, &UiFont3, &UiFont3, &UiFont3, &UiFont3);
         m_btnPosition->SetDisabledFont(&UiFont3);

@@ -239,7 +239,8 @@ void CBitButton::DrawButton(const DRAWITEMSTRUCT& dis) {
     QPainter& painter = *dis.hDC;
     painter.setBackgroundMode(Qt::TransparentMode);
     const bool disabled = (dis.itemState & ODS_DISABLED) != 0;
-    const int disabledFace = m_nCheck ? m_nDisabledChecked : m_nDisabledUnchecked;
+    const bool ownFace = !m_bDisabledFaceOwnOnly || testAttribute(Qt::WA_ForceDisabled);
+    const int disabledFace = !ownFace ? 0 : m_nCheck ? m_nDisabledChecked : m_nDisabledUnchecked;
     if (disabled && disabledFace != 0) {
         const CRect client = TakeFaceSize(disabledFace, dis.rcItem);
         DrawLook(painter, client, disabledFace, true, nullptr, 0);

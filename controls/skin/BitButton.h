@@ -2,9 +2,12 @@
 // CBitButton: the push button of the skin. Its face is a bitmap chosen by state (normal, hover,
 // pressed, disabled), with a second set shown while the button is checked, and a caption (the
 // window text) drawn over it in a colour chosen by the same state. A disabled button given no
-// disabled face shows its resting face and caption dimmed (platform::dimmedFace). The button takes
-// the size of the face it draws. Clicks reach the parent as WM_COMMAND / BN_CLICKED; a click does
-// not change the check, the owner does. A few control ids report more (see ControlMessages.h):
+// disabled face shows its resting face and caption dimmed (platform::dimmedFace); one whose
+// disabled face only says that the button itself is switched off (SetDisabledFaceOwnOnly) shows
+// that face only then, and the dimmed resting look while a window above it is disabled (a
+// transfer's hold taking the window). The button takes the size of the face it draws. Clicks reach
+// the parent as WM_COMMAND / BN_CLICKED; a click does not change the check, the owner does. A few
+// control ids report more (see ControlMessages.h):
 //  - 2830 posts WM_BITBUTTON_MOUSE: 516 on a right press, 515 on a double click, 513 about
 //    210 ms after a left press that no double click followed;
 //  - 2819-2824 post WM_BITBUTTON_RCLICK (516, id) on a right press while MemoryDialogOpen is 1.
@@ -54,6 +57,10 @@ public:
     void SetAltBitmap(int id);
     // Faces while disabled, unchecked and checked. Redraws.
     void SetDisabledBitmaps(int unchecked, int checked);
+    // The disabled faces only while the button itself is disabled (setEnabled(false) on it): a
+    // button disabled through its window, which is the window held, not the button off, draws its
+    // resting look dimmed, caption and all, as the other faces of a held window do.
+    void SetDisabledFaceOwnOnly(bool on) { m_bDisabledFaceOwnOnly = on; }
     // Faces when not hovering while the selected flag is set, unchecked and checked.
     void SetSelectedBitmaps(int normal, int alt);
     void SetSelected(bool selected);
@@ -158,6 +165,7 @@ private:
     std::optional<QCursor> m_hCursor;
     bool m_bUseHandCursor = true;
     bool m_bCenterDisabled = false;
+    bool m_bDisabledFaceOwnOnly = false;
     int m_nTextIndent = 0;
     int m_nTag = -1;
     bool m_bMouseNotify = false;

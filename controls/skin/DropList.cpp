@@ -337,6 +337,11 @@ void CDropList::DrawItem(QPainter& painter, int index, bool highlighted) {
 
 // ---- input --------------------------------------------------------------------------------------
 
+bool CDropList::event(QEvent* event) {
+    m_cut.Cuts(this, event);
+    return Window::event(event);
+}
+
 void CDropList::resizeEvent(QResizeEvent* event) {
     Window::resizeEvent(event);
     updateScrollBar();
@@ -424,6 +429,8 @@ void CDropList::keyPressEvent(QKeyEvent* event) {
         }
     }
     if (next == -2) return Window::keyPressEvent(event);
+    event->accept();
+    if (!m_cut.KeyActs(event)) return;
     if (next != cur) userSelect(next, std::nullopt);
 }
 

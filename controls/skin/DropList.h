@@ -8,7 +8,13 @@
 // LBN_SELCHANGE to the parent Window. Moving the mouse over the list only moves the selection and
 // notifies nothing. Selections made by the program (SetCurSel) notify nothing either.
 //
+// An arrow key (or any key the list steps by) held down steps by its repeats; once something takes
+// the input away (the list disabled or hidden, its window blocked by a modal box or taken by a
+// transfer's hold, see controls/value/GestureCut.h), the repeats step nothing until the key is
+// pressed again: the hand that held it is no longer choosing in this list.
+//
 // Indices are 0-based; an index the list does not have is refused with LB_ERR and changes nothing.
+#include "controls/value/GestureCut.h"
 #include "controls/value/WheelSteps.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
@@ -116,6 +122,7 @@ signals:
     void focusLost();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -166,4 +173,5 @@ private:
     std::optional<QPoint> m_selPointer;
     QScrollBar* m_pScrollBar = nullptr;
     CWheelSteps m_wheel;
+    CGestureCut m_cut;
 };

@@ -1,9 +1,12 @@
 // The main window while a read-back holds it: the processor is lost and comes back answering
 // slowly, so "Data transmission" shows for seconds and the view is disabled. Every skinned control
 // of the main window (the page, memory, link and map buttons, the title bar's, the route panels'
-// mute and output buttons, the selectors, the sliders of the page shown) is drawn disabled: its
-// own face, lettering and pictures dimmed, never a blank box. In both languages. The whole window
-// is saved enabled and disabled for a person to look at (tests/screens/main-*.png).
+// output buttons and the speaker-name buttons under them, the selectors, the sliders of the page
+// shown) is drawn disabled: its own face, lettering and pictures dimmed, never a blank box. The
+// memory dialog open over it is held with it, and its buttons are drawn so too. In both languages.
+// The whole window and the dialog are saved enabled and disabled for a person to look at
+// (tests/screens/main-*.png, memory-*.png).
+#include "tests/shell/MemoryDialogClicks.h"
 #include "tests/shell/SimAppFixture.h"
 #include "tests/support/DisabledLook.h"
 
@@ -14,6 +17,8 @@
 #include "controls/skin/SpinBtn.h"
 #include "controls/skin/XPButton.h"
 #include "link/TransferProgress.h"
+#include "panels/OutRoute_Dlg.h"
+#include "shell/LoadSaveDlg.h"
 
 using namespace shelltest;
 
@@ -35,6 +40,15 @@ protected:
             return view->IsConnected() && TransferBusy && Progress() && Progress()->isVisible() &&
                    !view->isEnabled();
         });
+    }
+
+    // What is wrong with a control's disabled look against its enabled one, each a grab of the
+    // whole window it is in; empty when nothing is.
+    static std::string LookFaults(const QWidget* control, const QImage& enabled,
+                                  const QImage& disabled) {
+        const QRect area = QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size()) &
+                           enabled.rect();
+        return disabledlook::faults(enabled.copy(area), disabled.copy(area));
     }
 
     // The skinned controls shown in the main window, each with the part of the window it covers.
@@ -68,6 +82,16 @@ TEST_P(ShellDisabledLook, EverySkinnedControlOfTheHeldWindowIsDrawnDimmedWithIts
         EXPECT_TRUE(std::any_of(controls.begin(), controls.end(),
                                 [&](const auto& c) { return c.first == view->BitButton(id); }))
             << "button " << id << " is not shown";
+    // So are the speaker-name buttons under OUT 1-6, each with its name.
+    for (int output = 0; output < CLTM372View::VisibleRoutePanels; ++output) {
+        const COutRoute_Dlg* panel = view->RoutePanel(output);
+        ASSERT_NE(panel, nullptr);
+        const QWidget* name = panel->PositionButton();
+        EXPECT_TRUE(std::any_of(controls.begin(), controls.end(),
+                                [&](const auto& c) { return c.first == name; }))
+            << "the speaker-name button of output " << output + 1 << " is not shown";
+        EXPECT_FALSE(panel->PositionButton()->GetWindowText().isEmpty()) << output + 1;
+    }
     const QImage enabled = main->grab().toImage();
     EXPECT_TRUE(
         enabled.save(screensFolder() + QStringLiteral("/main-enabled-%1.png").arg(language)));
@@ -91,6 +115,14 @@ TEST_P(ShellDisabledLook, EverySkinnedControlOfTheHeldWindowIsDrawnDimmedWithIts
             << area.y();
     }
 
+    // The speaker-name buttons show their own face and name dimmed, not a face of another look.
+    for (int output = 0; output < CLTM372View::VisibleRoutePanels; ++output) {
+        const QWidget* name = view->RoutePanel(output)->PositionButton();
+        const QRect area = QRect(name->mapTo(main, QPoint(0, 0)), name->size());
+        EXPECT_EQ(disabledlook::notDimmedOf(enabled.copy(area), disabled.copy(area)), "")
+            << "the speaker-name button of output " << output + 1;
+    }
+
     // The read-back ends: the window is the enabled one again.
     ASSERT_TRUE(waitUntil(
         [&] { return Progress() && !Progress()->isVisible() && view->isEnabled(); }, 60000));
@@ -101,6 +133,46 @@ TEST_P(ShellDisabledLook, EverySkinnedControlOfTheHeldWindowIsDrawnDimmedWithIts
         if (control != view->ConnectButton())
             EXPECT_EQ(after.copy(area), enabled.copy(area))
                 << control->metaObject()->className() << " does not look enabled again";
+}
+
+TEST_P(ShellDisabledLook, TheMemoryDialogHeldWithTheWindowShowsEveryButtonDimmedWithItsName) {
+    const bool chinese = GetParam() != 0;
+    const char* language = chinese ? "chinese" : "english";
+    ASSERT_TRUE(WaitOnline());
+    if (chinese) view->ToggleLanguage(1);
+    pump();
+    bool ran = false;
+    OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+        ran = true;
+        const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg, CloseMemoryDialog);
+        pump();
+        std::vector<QWidget*> buttons = {dlg->CloseButton()};
+        for (int m = 1; m <= CLoadSaveDlg::MemoryCount; ++m)
+            buttons.push_back(dlg->MemoryButton(m));
+        for (const QWidget* b : buttons) ASSERT_TRUE(b && b->isVisible());
+        const QImage enabled = dlg->grab().toImage();
+        EXPECT_TRUE(
+            enabled.save(screensFolder() + QStringLiteral("/memory-enabled-%1.png").arg(language)));
+
+        ASSERT_TRUE(LoseAndBringBackSlow());
+        pump();
+        const QImage disabled = dlg->grab().toImage();
+        EXPECT_TRUE(disabled.save(screensFolder() +
+                                  QStringLiteral("/memory-disabled-%1.png").arg(language)));
+        EXPECT_TRUE(view->IsConnected() && TransferBusy) << "the read-back ended before the grab";
+        for (const QWidget* b : buttons)
+            EXPECT_EQ(LookFaults(b, enabled, disabled), "")
+                << "button " << dynamic_cast<const platform::Window*>(b)->ctrlId();
+
+        // The read-back ends: the dialog is the enabled one again.
+        ASSERT_TRUE(waitUntil(
+            [&] { return Progress() && !Progress()->isVisible() && view->isEnabled(); }, 60000));
+        simulator.clearFaults();
+        pump();
+        EXPECT_EQ(dlg->grab().toImage(), enabled) << "the dialog does not look enabled again";
+    });
+    Click(view->child(CLTM372View::IDC_RECALL));
+    ASSERT_TRUE(waitUntil([&] { return ran && !OpenMemoryDialog; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ShellDisabledLook, ::testing::Values(0, 1),

@@ -8,6 +8,9 @@
 #include "tests/shell/SimAppFixture.h"
 
 #include "controls/skin/BitmapSlider.h"
+#include "controls/skin/ComBoxBtn.h"
+#include "controls/skin/DropList.h"
+#include "controls/skin/DropWnd.h"
 #include "controls/value/CFStatic.h"
 #include "controls/value/NumSpin.h"
 #include "model/Filter.h"
@@ -32,8 +35,8 @@ struct Row {
 };
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-    static const char* const gestures[] = {"GraphBand", "GraphCrossover", "BandSlider",
-                                           "SpinHeld", "KeyHeld"};
+    static const char* const gestures[] = {"GraphBand", "GraphCrossover", "BandSlider", "SpinHeld",
+                                           "KeyHeld"};
     static const char* const cuts[] = {"ProgramBox", "ConnectionFailure", "ReadBack"};
     return std::string(gestures[static_cast<int>(info.param.gesture)]) + "_" +
            cuts[static_cast<int>(info.param.cut)];
@@ -223,8 +226,7 @@ protected:
         QWidget* c = Control();
         const QPoint along =
             GetParam().gesture == Gesture::GraphCrossover ? QPoint(1, 0) : QPoint(0, 1);
-        for (const int by : {-20, 10, 30})
-            MoveTo(c, m_grab + along * by, 20);
+        for (const int by : {-20, 10, 30}) MoveTo(c, m_grab + along * by, 20);
         MoveTo(c, m_grab + QPoint(40, 15), 8);
     }
 
@@ -299,8 +301,8 @@ TEST_P(GestureCut, EndsWhereTheCutBeganAndNothingMovesAfterwards) {
         } else {
             ASSERT_TRUE(StopModule());
         }
-        ASSERT_TRUE(waitUntil(
-            [&] { return hand.acted && QApplication::activeModalWidget() == nullptr; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return hand.acted && QApplication::activeModalWidget() == nullptr; }));
         EXPECT_TRUE(hand.blocked);
         pump();
         EXPECT_EQ(Value(), atCut) << "the gesture went on after the cut";
@@ -317,15 +319,73 @@ TEST_P(GestureCut, EndsWhereTheCutBeganAndNothingMovesAfterwards) {
     EXPECT_EQ(Value(), atCut) << "moved without the user's hand";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, GestureCut,
-    ::testing::Values(Row{Gesture::GraphBand, Cut::ProgramBox},
-                      Row{Gesture::GraphBand, Cut::ConnectionFailure},
-                      Row{Gesture::GraphBand, Cut::ReadBack},
-                      Row{Gesture::GraphCrossover, Cut::ProgramBox},
-                      Row{Gesture::GraphCrossover, Cut::ReadBack},
-                      Row{Gesture::BandSlider, Cut::ProgramBox},
-                      Row{Gesture::BandSlider, Cut::ReadBack},
-                      Row{Gesture::KeyHeld, Cut::ProgramBox},
-                      Row{Gesture::KeyHeld, Cut::ConnectionFailure}),
-    RowName);
+INSTANTIATE_TEST_SUITE_P(Rows, GestureCut,
+                         ::testing::Values(Row{Gesture::GraphBand, Cut::ProgramBox},
+                                           Row{Gesture::GraphBand, Cut::ConnectionFailure},
+                                           Row{Gesture::GraphBand, Cut::ReadBack},
+                                           Row{Gesture::GraphCrossover, Cut::ProgramBox},
+                                           Row{Gesture::GraphCrossover, Cut::ReadBack},
+                                           Row{Gesture::BandSlider, Cut::ProgramBox},
+                                           Row{Gesture::BandSlider, Cut::ReadBack},
+                                           Row{Gesture::KeyHeld, Cut::ProgramBox},
+                                           Row{Gesture::KeyHeld, Cut::ConnectionFailure}),
+                         RowName);
+
+namespace {
+
+// The input-mode list of the main window open, the pointer on it, where a key chooses an input
+// mode. A box the program raises by itself comes up over it (the list closes), and the hand
+// presses Down while the box holds the window and keeps it down. The user opens the list again
+// with the key still held: its repeats choose nothing there; a fresh press does.
+class DropListKeyCut : public SimAppFixture {
+protected:
+    void RepeatDown() {
+        qt_handleKeyEvent(Window(), QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(),
+                          true);
+    }
+    // Opens the list with a click on the selector and puts the pointer on it.
+    void OpenList(CComBoxBtn* selector) {
+        Click(selector);
+        CDropWnd* drop = selector->GetDropWnd();
+        ASSERT_TRUE(drop && drop->isVisible());
+        QCursor::setPos(drop->geometry().center());
+    }
+};
+
+TEST_F(DropListKeyCut, AKeyHeldAcrossABoxChoosesNothingInTheInputModeList) {
+    ASSERT_TRUE(WaitOnline());
+    CComBoxBtn* selector = view->InputModeSelector();
+    ASSERT_TRUE(selector && selector->isVisible());
+    const int mode = CurrentInputMode();
+    ASSERT_EQ(mode, 1) << "the simulator starts at Hi.Level";
+    ASSERT_NO_FATAL_FAILURE(OpenList(selector));
+
+    HandDuringBox hand(kProgramsBox, [&] {
+        QTest::keyPress(Window(), Qt::Key_Down);
+        RepeatDown();
+    });
+    QTimer::singleShot(0, view, [] { platform::AfxMessageBox(kProgramsBox); });
+    ASSERT_TRUE(
+        waitUntil([&] { return hand.acted && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(hand.blocked);
+    pump();
+    EXPECT_EQ(CurrentInputMode(), mode);
+
+    // The key still down, the list opened again: its repeats reach the list and choose nothing.
+    ASSERT_NO_FATAL_FAILURE(OpenList(selector));
+    for (int i = 0; i < 3; ++i) RepeatDown();
+    pump();
+    EXPECT_TRUE(selector->GetDropWnd()->isVisible()) << "a repeat chose in the list";
+    EXPECT_EQ(selector->GetCurSel(), 0);
+    EXPECT_EQ(CurrentInputMode(), mode) << "the input mode changed without a fresh press";
+    QTest::keyRelease(Window(), Qt::Key_Down);
+
+    // Pressed afresh, the key chooses: Phone.
+    QTest::keyPress(Window(), Qt::Key_Down);
+    QTest::keyRelease(Window(), Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return CurrentInputMode() == 2; }));
+    EXPECT_FALSE(selector->GetDropWnd()->isVisible());
+    EXPECT_EQ(selector->GetCurSel(), 1);
+}
+
+}  // namespace

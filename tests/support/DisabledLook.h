@@ -2,6 +2,8 @@
 // Whether a control drawn disabled still shows what it shows enabled: a picture with shapes (not
 // one flat colour), not the enabled look unchanged, of less contrast, and every clear edge of the
 // enabled look (the outline of the face, the strokes of its lettering or picture) still an edge.
+#include "platform/Theme.h"
+
 #include <QColor>
 #include <QImage>
 
@@ -80,6 +82,26 @@ inline std::string faults(const QImage& enabledShot, const QImage& disabledShot)
         out += "shapes lost (" + std::to_string(keptCount) + " of " + std::to_string(shownCount) +
                " edges kept); ";
     return out;
+}
+
+// Whether the disabled look is the enabled one dimmed as the skinned faces dim it
+// (platform::dimmedFace): almost every pixel as the dimmed enabled pixel, give or take the edges
+// the face's transparency blends with the ground. Empty when it is; a look of its own (another
+// face, a caption in another colour) is not.
+inline std::string notDimmedOf(const QImage& enabledShot, const QImage& disabledShot) {
+    if (enabledShot.size() != disabledShot.size()) return "the size changed";
+    const QImage dimmed = platform::dimmedFace(enabledShot.convertToFormat(QImage::Format_RGB32))
+                              .convertToFormat(QImage::Format_RGB32);
+    const QImage disabled = disabledShot.convertToFormat(QImage::Format_RGB32);
+    int off = 0;
+    for (int y = 0; y < disabled.height(); ++y)
+        for (int x = 0; x < disabled.width(); ++x)
+            if (channelSpread(disabled.pixel(x, y), dimmed.pixel(x, y)) > 12) ++off;
+    const int area = disabled.width() * disabled.height();
+    if (off * 20 > area)
+        return std::to_string(off) + " of " + std::to_string(area) +
+               " pixels are not the enabled look dimmed";
+    return {};
 }
 
 }  // namespace disabledlook

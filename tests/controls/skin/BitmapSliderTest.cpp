@@ -242,8 +242,9 @@ TEST_F(SliderTest, PressOnTheThumbAndReleaseWithoutMovingReportsOneChange) {
 
 // A drag whose release never comes, because something took the input first: the window
 // disabled, the slider hidden, a modal box over the window, a transfer's hold taking it, or only
-// the pointer back with no button held. The drag ends where the thumb stands, reported once as a
-// release there would be, and a move afterwards moves nothing.
+// the pointer back with no button held. The drag ends where the thumb stands at the cut, reported
+// once as a release there would be, and the pointer afterwards moves nothing, even with the
+// button held again (a press Qt gave the slider no release for).
 TEST_F(SliderTest, ADragThatACutTakesEndsWhereTheThumbStands) {
     enum class Cut { Disabled, Hidden, ModalBox, HoldsTheWindow, ButtonGone };
     for (const Cut cut :
@@ -259,6 +260,14 @@ TEST_F(SliderTest, ADragThatACutTakesEndsWhereTheThumbStands) {
         pumpPosted();
         parent.clear();
 
+        // The pointer over the slider again, with the left button held or not.
+        auto moveTo = [&](int at, Qt::MouseButtons held) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(13, at),
+                             slider->mapToGlobal(QPointF(13, at)), Qt::NoButton, held,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(slider, &move);
+            pumpPosted();
+        };
         QDialog box(&parent);
         switch (cut) {
             case Cut::Disabled:
@@ -275,22 +284,26 @@ TEST_F(SliderTest, ADragThatACutTakesEndsWhereTheThumbStands) {
                 CGestureCut::CutWindow(&parent);
                 break;
             case Cut::ButtonGone:
+                // The hand let go elsewhere; the pointer comes back with no button.
+                moveTo(y + 50, Qt::NoButton);
                 break;
         }
+        pumpPosted();
+        // At the cut itself, before the pointer is back: the drag is over and reported.
+        EXPECT_FALSE(slider->IsDragging()) << "the drag outlived the cut";
+        EXPECT_FALSE(slider->hasTimer(CBitmapSlider::TrackingTimer));
+        EXPECT_EQ(slider->GetPos(), atCut);
+        EXPECT_EQ(parent.count(WM_SLIDER_CHANGED), 1);
+        if (parent.count(WM_SLIDER_CHANGED) > 0)
+            EXPECT_EQ(parent.of(WM_SLIDER_CHANGED)[0].lParam, atCut);
+
         box.hide();
         parent.setEnabled(true);
         slider->show();
-        // The hand let go elsewhere; the pointer comes back over the slider with no button.
-        QMouseEvent move(QEvent::MouseMove, QPointF(13, y + 50),
-                         slider->mapToGlobal(QPointF(13, y + 50)), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(slider, &move);
-        pumpPosted();
+        moveTo(y + 50, Qt::LeftButton);
         EXPECT_FALSE(slider->IsDragging());
-        EXPECT_EQ(slider->GetPos(), atCut) << "the thumb followed a pointer with no button held";
-        ASSERT_EQ(parent.count(WM_SLIDER_CHANGED), 1);
-        EXPECT_EQ(parent.of(WM_SLIDER_CHANGED)[0].lParam, atCut);
-        EXPECT_FALSE(slider->hasTimer(CBitmapSlider::TrackingTimer));
+        EXPECT_EQ(slider->GetPos(), atCut) << "the thumb followed the pointer after the cut";
+        EXPECT_EQ(parent.count(WM_SLIDER_CHANGED), 1);
         QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(13, y + 50));  // the test's state
         parent.clear();
     }

@@ -3,10 +3,13 @@
 #include "controls/skin/DropList.h"
 
 #include "SlidersTestSupport.h"
+#include "controls/value/GestureCut.h"
 #include "platform/DialogItem.h"
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QKeyEvent>
 #include <QTest>
 
 using namespace platform;
@@ -147,6 +150,59 @@ TEST_F(DropListTest, NavigationKeysSelectAndNotifyOnlyWhenTheSelectionMoves) {
     QTest::keyClick(list, Qt::Key_Z);
     EXPECT_EQ(list->GetCurSel(), 5);
     EXPECT_EQ(notices(), 1);
+}
+
+// An arrow key held on the list steps by its repeats. Whatever takes the input while it is held
+// (the window disabled, the list hidden, a modal box over the window, a transfer's hold taking the
+// window) stops it: its further repeats choose nothing until the key is pressed again.
+TEST_F(DropListTest, AKeyHeldAcrossACutStepsAgainOnlyWhenPressedAfresh) {
+    enum class Cut { Disabled, Hidden, ModalBox, HoldsTheWindow };
+    fill(20);
+    ASSERT_TRUE(showActive(&parent));
+    auto down = [&](bool repeat) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(list, &e);
+    };
+    for (const Cut cut : {Cut::Disabled, Cut::Hidden, Cut::ModalBox, Cut::HoldsTheWindow}) {
+        SCOPED_TRACE(static_cast<int>(cut));
+        list->SetCurSel(2);
+        list->setFocus();
+        parent.clear();
+        down(false);
+        down(true);
+        ASSERT_EQ(list->GetCurSel(), 4);
+        ASSERT_EQ(notices(), 2);
+
+        QDialog box(&parent);
+        switch (cut) {
+            case Cut::Disabled:
+                parent.setEnabled(false);
+                break;
+            case Cut::Hidden:
+                list->hide();
+                break;
+            case Cut::ModalBox:
+                box.setModal(true);
+                box.show();
+                break;
+            case Cut::HoldsTheWindow:
+                CGestureCut::CutWindow(&parent);
+                break;
+        }
+        box.hide();
+        parent.setEnabled(true);
+        list->show();
+        list->setFocus();
+        parent.clear();
+        down(true);
+        down(true);
+        EXPECT_EQ(list->GetCurSel(), 4) << "the repeats of a key held across the cut stepped";
+        EXPECT_EQ(notices(), 0);
+        down(false);
+        down(true);
+        EXPECT_EQ(list->GetCurSel(), 6) << "a fresh press steps again, and so do its repeats";
+        EXPECT_EQ(notices(), 2);
+    }
 }
 
 TEST_F(DropListTest, TheHighlightFollowsTheMouseAndAClickNotifiesOnRelease) {
