@@ -73,13 +73,8 @@ protected:
     }
 };
 
-// The number in the box that says how many changes were not applied; -1 when there is none.
 int CountTold(const MessageBoxWatcher& boxes) {
-    static const QRegularExpression told(QStringLiteral(
-        "(\\d+) (?:of your changes (?:are|is) no longer on the device|项修改已不在设备中)"));
-    for (const QString& text : boxes.texts())
-        if (const auto m = told.match(text); m.hasMatch()) return m.captured(1).toInt();
-    return -1;
+    return CountToldOtherSettings(boxes.texts());
 }
 
 }  // namespace

@@ -21,8 +21,8 @@
 #include "platform/QtTranslations.h"
 #include "platform/RegKey.h"
 #include "platform/ScriptedAnswers.h"
-#include "shell/LTM372Doc.h"
 #include "shell/DisplayDlg.h"
+#include "shell/LTM372Doc.h"
 #include "shell/LTM372View.h"
 #include "shell/MessageBox.h"
 #include "shell/ViewGlobals.h"
@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -76,6 +77,20 @@ inline bool TransferHolds() {
 }
 
 // Where screens for a person to look at are saved.
+// How many of the user's changes the box about other settings says the processor no longer
+// holds: 0 for the box that only says its settings are shown, -1 when no such box came.
+inline int CountToldOtherSettings(const QStringList& texts) {
+    static const QRegularExpression told(QStringLiteral(
+        "(\\d+) (?:of your changes (?:are|is) no longer on the device|项修改已不在设备中)"));
+    static const QRegularExpression shown(QStringLiteral(
+        "The device came back with other settings\\. |设备重新连接时已有其他设置，"));
+    for (const QString& text : texts) {
+        if (const auto m = told.match(text); m.hasMatch()) return m.captured(1).toInt();
+        if (shown.match(text).hasMatch()) return 0;
+    }
+    return -1;
+}
+
 inline QString screensFolder() {
     const QString folder = QCoreApplication::applicationDirPath() + "/screens";
     QDir().mkpath(folder);
