@@ -200,6 +200,11 @@ void CEditLedger::NoteLoaded(const PresetImage& from, const PresetImage& loaded,
     if (!weighedKept) {
         ClearOwn(m_ownBefore, m_ownAfter, false);
         m_base.preset = from;
+        // A loss kept across a recall the processor answered: the preset it holds is the one read.
+        if (m_loss) {
+            m_loss->confirmed.preset = from;
+            m_loss->landed.clear();
+        }
     }
     AddOwn(m_ownBefore, m_ownAfter, DeviceImage{from, {}}, DeviceImage{loaded, {}}, false);
 }

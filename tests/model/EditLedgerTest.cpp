@@ -355,6 +355,25 @@ TEST(EditLedger, TheUsersChangesAreWeighedAsTheUserMadeThem) {
         EXPECT_EQ(out.show.system.bytes, editor.system.bytes);
     }
     {
+        SCOPED_TRACE("a recall the processor answered while a loss was kept");
+        CEditLedger ledger;
+        start(ledger);
+        ledger.NoteLinkLost(loaded);
+        DeviceImage recalled = loaded;
+        Byte(recalled, kLevel) ^= 0x40;
+        Byte(recalled, kBandGain) ^= 0x21;
+        ledger.NoteLoaded(recalled.preset, recalled.preset, false);
+        // Back as it was: the recalled preset is nobody's change.
+        AgreementOutcome out = ledger.Weigh(recalled.preset, recalled.preset, recalled.system);
+        EXPECT_TRUE(out.unchanged);
+        EXPECT_EQ(out.changes, 0);
+        // Restarted with other settings: nothing of the user's was lost.
+        ledger.NoteLinkLost(recalled);
+        out = ledger.Weigh(recalled.preset, loaded.preset, loaded.system);
+        EXPECT_TRUE(out.Tells());
+        EXPECT_EQ(out.Told(), 0);
+    }
+    {
         SCOPED_TRACE("a write on the wire that landed, edited again while away");
         CEditLedger ledger;
         start(ledger);
