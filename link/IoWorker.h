@@ -269,6 +269,8 @@ private:
     int NetSendRequest(Run& run);
     int NetReceiveReply(Run& run);
     int NetReconnect(Run& run);
+    // Tells a view that takes reconnects that the connection is dead (WM_NET_QUIET).
+    void PostQuiet(Run& run);
     void FinishLongWait(Run& run, const CSendData* item, const std::vector<std::uint8_t>& frame);
 
     void QueueChangeScanFrame(Run& run);
