@@ -94,7 +94,8 @@ public:
 
     // The window told about a lost link and the network module's reset (the view);
     // `takesReconnects`: it answers WM_NET_RECONNECTED with ReleaseAfterReconnect, so the worker
-    // holds its sends after its own reconnect until then.
+    // holds its sends after its own reconnect until then; it is also told at once when the
+    // network worker finds its connection dead and bridges it (WM_NET_QUIET).
     void SetView(platform::WindowRef view, bool takesReconnects = false);
 
     // ---- Life cycle (user-interface thread) ----
