@@ -54,6 +54,26 @@
 // processor part, which allows 50 s). 300 ms into the wait for its answer the program is closed
 // as the main window's close does it. Counter:
 //   exit_ms  real ms from the close to the view's end
+//
+// BM_SilentModule: online to the simulated module, which from then on answers nothing while its
+// connection still opens (a module whose processor stopped answering). Counters:
+//   longest_hold_ms  the longest real time the main window took no input (disabled, or held by a
+//                    transfer), from the silence on until 2 s after the "Connection failure!" box
+//   box_ms           real ms from the silence to the "Connection failure!" box (-1: none in 60 s)
+//   failure_boxes    "Connection failure!" boxes shown
+//
+// BM_FlappingLink: online to the simulated module, whose connection drops instead of answering
+// one request every 6 s for a minute (the worker bridges each drop by its own reconnect, and the
+// processor comes back as it was). Counters:
+//   input_%          share of the minute the main window took input
+//   longest_hold_ms  the longest stretch it took none
+//   failure_boxes    "Connection failure!" boxes shown
+//
+// BM_BridgedDropHold: online to the simulated module, its connection closes for 2 s (short
+// enough for the worker's own reconnect to bridge it) and the processor comes back as it was.
+// Counter:
+//   longest_hold_ms  the longest stretch the main window took no input, from the drop until 5 s
+//                    after it is online again
 #include "link/LinkState.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
@@ -64,6 +84,7 @@
 #include "platform/FakeHidDevice.h"
 #include "platform/ModalLoops.h"
 #include "platform/Net.h"
+#include "shell/DisplayDlg.h"
 #include "shell/LTM372Doc.h"
 #include "shell/LTM372View.h"
 #include "shell/MessageBox.h"
@@ -332,6 +353,206 @@ void BM_EqualAfterBridgedReconnect(benchmark::State& state) {
     }
     state.counters["equal_ms"] = equalMs;
     shown.reset();
+    module.Stop();
+}
+
+// Whether the main window takes the user's input: enabled, and not held by a transfer.
+bool TakesInput(const CLTM372View& view) {
+    const auto* progress = dynamic_cast<const CDisplayDlg*>(ProgressWindow.load());
+    return view.isEnabled() && !(progress && progress->Hold().IsHolding());
+}
+
+// Samples, every 5 ms of the event loop (nested loops of message boxes included), whether the
+// main window takes input, and keeps the stretches in which it took none.
+class HoldMeter : public QObject {
+public:
+    explicit HoldMeter(const CLTM372View& view) : m_view(view) {
+        m_since.start();
+        m_tick.setInterval(5);
+        QObject::connect(&m_tick, &QTimer::timeout, this, [this] { Sample(); });
+        m_tick.start();
+    }
+    void Sample() {
+        const qint64 now = m_since.elapsed();
+        const bool held = !TakesInput(m_view);
+        if (held && m_heldFrom < 0) m_heldFrom = now;
+        if (!held && m_heldFrom >= 0) {
+            Close(now);
+        }
+    }
+    // Ends the measure: a hold still under way counts up to now.
+    void Stop() {
+        m_tick.stop();
+        Sample();
+        if (m_heldFrom >= 0) Close(m_since.elapsed());
+    }
+    qint64 longestMs() const { return m_longest; }
+    qint64 heldMs() const { return m_held; }
+    qint64 elapsedMs() const { return m_since.elapsed(); }
+
+private:
+    void Close(qint64 now) {
+        m_longest = std::max(m_longest, now - m_heldFrom);
+        m_held += now - m_heldFrom;
+        m_heldFrom = -1;
+    }
+    const CLTM372View& m_view;
+    QElapsedTimer m_since;
+    QTimer m_tick;
+    qint64 m_heldFrom = -1;
+    qint64 m_longest = 0;
+    qint64 m_held = 0;
+};
+
+// Counts the "Connection failure!" boxes and notes when the first one showed.
+class FailureBoxes : public QObject {
+public:
+    FailureBoxes() {
+        m_since.start();
+        qApp->installEventFilter(this);
+    }
+    ~FailureBoxes() override { qApp->removeEventFilter(this); }
+    int count = 0;
+    qint64 firstMs = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* box = qobject_cast<CMessageBox*>(watched);
+        platform::DialogItem* text = box ? box->item(CMessageBox::TextControlId) : nullptr;
+        if (text && text->text().contains(QStringLiteral("Connection failure"))) {
+            if (++count == 1) firstMs = m_since.elapsed();
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_since;
+};
+
+bool OnlineAndFree(const CLTM372View& view) {
+    return view.IsConnected() && DeviceOnline && TransferBusy == 0 && TakesInput(view);
+}
+
+void BM_SilentModule(benchmark::State& state) {
+    FieldPace pace;
+    SimulatedModule module;
+    if (!module.Start()) {
+        state.SkipWithError(qPrintable(module.error));
+        return;
+    }
+    double longest = 0;
+    double boxMs = -1;
+    int failures = 0;
+    for (auto _ : state) {
+        auto shown = std::make_unique<ShownView>();
+        CLTM372View& view = *shown->view;
+        if (!RunUntil([&] { return OnlineAndFree(view); }, 30000)) {
+            state.SkipWithError("not online at the start");
+            break;
+        }
+        RunUntil([] { return false; }, 1000);
+        FailureBoxes boxes;
+        HoldMeter holds(view);
+        module.simulator.addFault({sim::SimFault::NoReply, -1, 0, 0, -1, -1});
+        RunUntil([&] { return boxes.count > 0; }, 60000);
+        RunUntil([] { return false; }, 2000);
+        holds.Stop();
+        longest = static_cast<double>(holds.longestMs());
+        boxMs = static_cast<double>(boxes.firstMs);
+        failures = boxes.count;
+        module.simulator.clearFaults();
+        shown.reset();
+    }
+    state.counters["longest_hold_ms"] = longest;
+    state.counters["box_ms"] = boxMs;
+    state.counters["failure_boxes"] = failures;
+    module.Stop();
+}
+
+void BM_FlappingLink(benchmark::State& state) {
+    FieldPace pace;
+    SimulatedModule module;
+    if (!module.Start()) {
+        state.SkipWithError(qPrintable(module.error));
+        return;
+    }
+    double inputPct = 0;
+    double longest = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        auto shown = std::make_unique<ShownView>();
+        CLTM372View& view = *shown->view;
+        if (!RunUntil([&] { return OnlineAndFree(view); }, 30000)) {
+            state.SkipWithError("not online at the start");
+            break;
+        }
+        RunUntil([] { return false; }, 1000);
+        FailureBoxes boxes;
+        HoldMeter holds(view);
+        QTimer drops;
+        drops.setInterval(6000);
+        QObject::connect(&drops, &QTimer::timeout, [&] {
+            module.simulator.addFault({sim::SimFault::DropConnection, 1, 0, 0, -1, -1});
+        });
+        module.simulator.addFault({sim::SimFault::DropConnection, 1, 0, 0, -1, -1});
+        drops.start();
+        {
+            QEventLoop minute;
+            QTimer::singleShot(60000, &minute, &QEventLoop::quit);
+            minute.exec();
+        }
+        drops.stop();
+        holds.Stop();
+        inputPct = 100.0 * (1.0 - static_cast<double>(holds.heldMs()) /
+                                      static_cast<double>(std::max<qint64>(1, holds.elapsedMs())));
+        longest = static_cast<double>(holds.longestMs());
+        failures = boxes.count;
+        module.simulator.clearFaults();
+        shown.reset();
+    }
+    state.counters["input_%"] = inputPct;
+    state.counters["longest_hold_ms"] = longest;
+    state.counters["failure_boxes"] = failures;
+    module.Stop();
+}
+
+void BM_BridgedDropHold(benchmark::State& state) {
+    FieldPace pace;
+    SimulatedModule module;
+    if (!module.Start()) {
+        state.SkipWithError(qPrintable(module.error));
+        return;
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        auto shown = std::make_unique<ShownView>();
+        CLTM372View& view = *shown->view;
+        if (!RunUntil([&] { return OnlineAndFree(view); }, 30000)) {
+            state.SkipWithError("not online at the start");
+            break;
+        }
+        RunUntil([] { return false; }, 1000);
+        HoldMeter holds(view);
+        const int accepted = module.server.clientsAccepted();
+        module.Stop();
+        RunUntil([] { return false; }, 2000);
+        if (!module.Start()) {
+            state.SkipWithError(qPrintable(module.error));
+            break;
+        }
+        if (!RunUntil(
+                [&] { return module.server.clientsAccepted() > accepted && OnlineAndFree(view); },
+                30000)) {
+            state.SkipWithError("not online again within 30 s");
+            break;
+        }
+        RunUntil([] { return false; }, 5000);
+        holds.Stop();
+        longest = static_cast<double>(holds.longestMs());
+        shown.reset();
+    }
+    state.counters["longest_hold_ms"] = longest;
     module.Stop();
 }
 
@@ -617,6 +838,12 @@ void BM_ExitDuringFirmwareReplyWait(benchmark::State& state) {
     state.counters["exit_ms"] = exitMs;
     module.Stop();
 }
+
+BENCHMARK(BM_SilentModule)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_FlappingLink)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_BridgedDropHold)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_ExitDuringFirmwareReplyWait)
     ->Arg(0x36)

@@ -94,7 +94,8 @@ public:
 
     // The window told about a lost link and the network module's reset (the view);
     // `takesReconnects`: it answers WM_NET_RECONNECTED with ReleaseAfterReconnect, so the worker
-    // holds its sends after its own reconnect until then.
+    // holds its sends after its own reconnect until then; it is also told at once when the
+    // network worker finds its connection dead and bridges it (WM_NET_QUIET).
     void SetView(platform::WindowRef view, bool takesReconnects = false);
 
     // ---- Life cycle (user-interface thread) ----
@@ -269,6 +270,8 @@ private:
     int NetSendRequest(Run& run);
     int NetReceiveReply(Run& run);
     int NetReconnect(Run& run);
+    // Tells a view that takes reconnects that the connection is dead (WM_NET_QUIET).
+    void PostQuiet(Run& run);
     void FinishLongWait(Run& run, const CSendData* item, const std::vector<std::uint8_t>& frame);
 
     void QueueChangeScanFrame(Run& run);

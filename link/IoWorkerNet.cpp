@@ -4,7 +4,9 @@
 // frame. A send that fails, a receive that stays silent for the socket's time-out and a cycle
 // without a valid reply within netCycleLimitSeconds reconnect while the PC is on the module's
 // subnet and end the link when it is not. A reconnect that succeeds is told to the view: the
-// processor may have restarted meanwhile, so it is read back.
+// processor may have restarted meanwhile, so it is read back. A view that takes reconnects also
+// hears at once that the connection is dead (WM_NET_QUIET): a transfer's hold of its windows
+// waits for nothing while the worker bridges.
 #include "link/IoWorker.h"
 
 #include "link/LinkMessages.h"
@@ -12,8 +14,11 @@
 #include "link/Net_Socket.h"
 #include "link/QueueLock.h"
 
+#include "platform/Clock.h"
+
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 void CIoWorker::RunNetCycle() {
     RunNetCycle(Context());
@@ -124,6 +129,7 @@ void CIoWorker::FinishLongWait(Run& run, const CSendData* item,
 int CIoWorker::NetReceiveReply(Run& run) {
     CNet_Socket* const net = m_services.net;
     if (net == nullptr) return 0;
+    bool quietTold = false;
     for (;;) {
         if (Leaving(run)) return 0;
         int count = -1;
@@ -158,6 +164,7 @@ int CIoWorker::NetReceiveReply(Run& run) {
         } else {
             // A connection that is reset or closed answers at once with nothing; it is retried
             // until the cycle's limit, without spinning.
+            if (!std::exchange(quietTold, true)) PostQuiet(run);
             Pause(run, m_timing.cyclePauseMs);
         }
         const auto wholeSeconds = static_cast<long long>((Now() - run.cycleStart) / 1000.0);
@@ -173,8 +180,14 @@ int CIoWorker::NetReceiveReply(Run& run) {
     }
 }
 
+void CIoWorker::PostQuiet(Run& run) {
+    if (!m_viewTakesReconnects.load()) return;
+    PostToView(run, WM_NET_QUIET, 0, static_cast<platform::LPARAM>(platform::Clock::nowMs()));
+}
+
 int CIoWorker::NetReconnect(Run& run) {
     CNet_Socket* const net = m_services.net;
+    PostQuiet(run);
     {
         std::lock_guard io(run.ioMutex);
         if (run.halted) return 0;

@@ -6,6 +6,7 @@
 #include "link/QueueLock.h"
 #include "model/DataDefine.h"
 #include "model/DeviceFrame.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -170,6 +171,7 @@ int CKTVCommand::CheckFrame(std::span<const std::uint8_t> frame) {
         m_last = reply;
         m_last.payload = {};
     }
+    m_lastFrameMs.store(platform::Clock::nowMs());
 
     OnFirmwareReply(reply);
 

@@ -159,6 +159,14 @@ public:
     // (its payload is not kept: the span is empty).
     ReplyFrame LastReply() const;
 
+    // What has come in, for the progress window and the cut read-backs (any thread reads; the
+    // receiving thread alone writes): the clock ms (platform::Clock::nowMs) at which the last
+    // valid frame was taken (0 before the first), and how many music-input and output blocks
+    // have been written into the editor's image (CurrentImage: the current preset's read-back,
+    // a memory recalled into the editor) since the program started.
+    double LastFrameMs() const { return m_lastFrameMs.load(); }
+    unsigned EditorBlocksRead() const { return m_editorBlocksRead.load(); }
+
 private:
     // Framer state, guarded by m_rxMutex.
     struct Receiver {
@@ -207,6 +215,8 @@ private:
     const CSendData* m_unusableReplyHead = nullptr;
     int m_unusableReplies = 0;
 
+    std::atomic<double> m_lastFrameMs{0};
+    std::atomic<unsigned> m_editorBlocksRead{0};
     std::atomic<int> m_mode{1};
     std::atomic<int> m_dataPhase{0};
 };

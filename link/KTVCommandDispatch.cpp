@@ -101,13 +101,17 @@ int CKTVCommand::OnDataReply(const ReplyFrame& f) {
 
 void CKTVCommand::OnInputSlotReply(const ReplyFrame& f) {
     std::lock_guard lock(ModelMutex());
-    CopyPayload(RecordBytes(BlockReplyImage(f).inputs[f.channel]), f.payload);
+    PresetImage& image = BlockReplyImage(f);
+    CopyPayload(RecordBytes(image.inputs[f.channel]), f.payload);
+    if (&image == &CurrentImage) m_editorBlocksRead.fetch_add(1);
 }
 
 void CKTVCommand::OnOutputBlockReply(const ReplyFrame& f) {
     {
         std::lock_guard lock(ModelMutex());
-        CopyPayload(RecordBytes(BlockReplyImage(f).outputs[f.channel]), f.payload);
+        PresetImage& image = BlockReplyImage(f);
+        CopyPayload(RecordBytes(image.outputs[f.channel]), f.payload);
+        if (&image == &CurrentImage) m_editorBlocksRead.fetch_add(1);
     }
     if (f.channel != LastOutput) return;
     // The eighth output ends every read of a preset.

@@ -20,6 +20,9 @@ inline constexpr unsigned WM_NET_LINK_UP = 0x49D;       // 0, 0 (after a network
 inline constexpr unsigned WM_DEVICE_REACHABLE = 0x5F4;  // 0, 0 (network watchdog)
 // 0, 0: the I/O worker bridged a drop by its own reconnect; what the processor holds is unknown.
 inline constexpr unsigned WM_NET_RECONNECTED = 0x49B;
+// 0, clock ms (platform::Clock::nowMs): the I/O worker found its connection dead (closed, reset,
+// or silent for the reply time) and bridges it; nothing comes until its reconnect is through.
+inline constexpr unsigned WM_NET_QUIET = 0x49F;
 // ticket, connected: a network connect of the connection manager has ended (its OnConnectDone
 // tells whether the ticket still counts, and acts on it).
 inline constexpr unsigned WM_NET_CONNECT_DONE = 0x5F6;

@@ -89,6 +89,13 @@ bool CCutTransfers::AskPutBack(int count) {
 
 // ---- read-backs -------------------------------------------------------------------------------
 
+void CCutTransfers::NoteReadBackQueued() {
+    // A read-back queued while one is pending (a way back inside it) is the same one for the
+    // window: what the first brought counts.
+    if (!m_readBackPending && m_blocksRead) m_blocksAtQueue = m_blocksRead();
+    m_readBackPending = true;
+}
+
 void CCutTransfers::NoteReadBackDone() {
     m_readBackPending = false;
     m_imageIncomplete = false;
@@ -127,7 +134,9 @@ bool CCutTransfers::ConfirmSaveOfIncompleteImage() const {
 }
 
 int CCutTransfers::OnLinkClosed() {
-    if (std::exchange(m_readBackPending, false)) {
+    // Only a block that came in makes the window's preset partly the processor's.
+    const bool brought = !m_blocksRead || m_blocksRead() != m_blocksAtQueue;
+    if (std::exchange(m_readBackPending, false) && brought) {
         m_imageIncomplete = true;
         ShowIncompleteLine();
     }

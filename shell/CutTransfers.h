@@ -9,7 +9,8 @@
 //   stored again in full, deleted or reset, and the user is told once which memory it was.
 // - A read-back fills the current image block by block. Cut part way, the window's preset is
 //   partly the processor's: a line at the top of the window says so, and saving the preset to a
-//   file asks first, until a full read-back or a loaded preset file.
+//   file asks first, until a full read-back or a loaded preset file. A read-back cut before any
+//   block of the preset came in left the window's preset as it was: nothing is said.
 //
 // The editor's changes a lost link cut off are CEditLedger's (model/EditLedger.h).
 //
@@ -20,6 +21,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class CCutTransfers {
 public:
@@ -53,7 +56,11 @@ public:
     bool MarksSaved() const { return m_stores.Saved(); }
 
     // ---- read-backs ----
-    void NoteReadBackQueued() { m_readBackPending = true; }
+    // How many blocks of a preset the link has written into the window's image so far
+    // (CKTVCommand::EditorBlocksRead); without it every cut read-back counts as one that brought
+    // part of the preset.
+    void SetEditorBlocksRead(std::function<unsigned()> count) { m_blocksRead = std::move(count); }
+    void NoteReadBackQueued();
     bool ReadBackPending() const { return m_readBackPending; }
     // The whole preset arrived.
     void NoteReadBackDone();
@@ -78,6 +85,8 @@ private:
     QString m_storingName;    // the name it gives it
     int m_toTell = 0;
     bool m_readBackPending = false;
+    std::function<unsigned()> m_blocksRead;
+    unsigned m_blocksAtQueue = 0;  // m_blocksRead when the pending read-back was queued
     bool m_imageIncomplete = false;
     QPointer<QWidget> m_window;
     const QFont* m_font = nullptr;

@@ -3,11 +3,15 @@
 #include "controls/skin/FontStatic.h"
 #include "controls/skin/GradientProgressCtrl.h"
 #include "link/LinkState.h"
+#include "link/LinkTiming.h"
 #include "model/Globals.h"
+#include "platform/Clock.h"
 
 #include <QKeyEvent>
 #include <QPalette>
 #include <QThread>
+
+#include <algorithm>
 
 using namespace platform;
 
@@ -19,6 +23,7 @@ constexpr unsigned MsgShowProgress = WM_USER + 0x3D0;        // owner mode, 0
 constexpr unsigned MsgHideProgress = WM_USER + 0x3D1;        // 0, 0
 constexpr unsigned MsgBeginLongOperation = WM_USER + 0x3D2;  // 0, 0
 constexpr unsigned MsgSetRange = WM_USER + 0x3D3;            // lower, upper
+constexpr unsigned MsgDataFlows = WM_USER + 0x3D4;           // 0, 0
 
 // Label style: centred text (0x20) with the first style bit the window has always passed.
 constexpr unsigned LabelStyle = 0x21;
@@ -125,9 +130,13 @@ void CDisplayDlg::ShowProgress(int ownerMode) {
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     m_blink = 1;
+    m_quiet = false;
+    m_comeBackPosted = false;
     show();
     m_hold.Begin();
     setTimer(BlinkTimerId, BlinkPeriodMs);
+    m_watchFromMs = Clock::nowMs();
+    WatchForQuiet();
 }
 
 void CDisplayDlg::HideProgress() {
@@ -136,6 +145,8 @@ void CDisplayDlg::HideProgress() {
         return;
     }
     killTimer(BlinkTimerId);
+    killTimer(QuietTimerId);
+    m_quiet = false;
     SetOwnerEnabled(true);
     m_hold.End();
     m_ownerMode = 0;
@@ -168,10 +179,59 @@ void CDisplayDlg::SetProgressRange(int lower, int upper) {
 
 void CDisplayDlg::SetProgressPos(int pos) {
     if (CGradientProgressCtrl* bar = m_progress.load()) bar->SetPos(pos);
+    if (m_quiet.load() && !m_comeBackPosted.exchange(true)) postMessage(MsgDataFlows);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A transfer that nothing answers
+
+void CDisplayDlg::WatchForQuiet() {
+    killTimer(QuietTimerId);
+    if (m_longOperation || m_quiet || !m_lastFrameMs || !m_replyTimeMs || !isVisible()) return;
+    const double since = std::max(m_watchFromMs, m_lastFrameMs());
+    const double left = since + m_replyTimeMs() - Clock::nowMs();
+    if (left <= 0) {
+        StepAside();
+        return;
+    }
+    setTimer(QuietTimerId, static_cast<unsigned>(RealMs(static_cast<int>(left) + 1)));
+}
+
+void CDisplayDlg::NoteLinkQuiet(double atMs) {
+    if (m_longOperation || m_quiet || !isVisible() || !TransferRunning()) return;
+    // A transfer shown after the news, or data that came after it, is not what went quiet.
+    if (atMs < m_watchFromMs || (m_lastFrameMs && m_lastFrameMs() > atMs)) return;
+    StepAside();
+}
+
+void CDisplayDlg::OnQuietTimer() {
+    killTimer(QuietTimerId);
+    // A transfer that has ended is hidden by the blink timer's next tick.
+    if (TransferRunning()) WatchForQuiet();
+}
+
+void CDisplayDlg::StepAside() {
+    m_quiet = true;
+    m_comeBackPosted = false;
+    SetOwnerEnabled(true);
+    m_hold.End();
+    hide();
+}
+
+void CDisplayDlg::ComeBack() {
+    m_comeBackPosted = false;
+    if (!m_quiet || !TransferRunning()) return;
+    m_quiet = false;
+    SetOwnerEnabled(false);
+    show();
+    m_hold.Begin();
+    m_watchFromMs = Clock::nowMs();
+    WatchForQuiet();
 }
 
 void CDisplayDlg::Close() {
     killTimer(BlinkTimerId);
+    killTimer(QuietTimerId);
     deleteLater();
 }
 
@@ -179,6 +239,10 @@ void CDisplayDlg::Close() {
 // Timer
 
 void CDisplayDlg::onTimer(unsigned id) {
+    if (id == QuietTimerId) {
+        OnQuietTimer();
+        return;
+    }
     if (id != BlinkTimerId) {
         Dialog::onTimer(id);
         return;
@@ -232,6 +296,9 @@ LRESULT CDisplayDlg::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case MsgBeginLongOperation:
             BeginLongOperation();
+            return 0;
+        case MsgDataFlows:
+            ComeBack();
             return 0;
         case MsgSetRange:
             SetProgressRange(static_cast<int>(static_cast<LPARAM>(wParam)),

@@ -8,17 +8,26 @@
 // While it shows for a transfer it also holds every window of the program (CTransferHold): none
 // takes the user's input until the transfer has ended, whichever window the transfer came from.
 // The hold lets go at the transfer's end, not at the hide a tick later.
+//
+// A hold is only worth what flows: once nothing has come from the processor for the link's reply
+// time (a module that stopped answering, a drop the I/O worker is bridging), the window lets
+// every window go and steps aside, and the link's own attempts decide what follows (they end the
+// link, with its one message, or the data comes again). Data that comes again for the same
+// transfer (the bar moves) brings the window and its hold back; a new transfer shows it anew.
+// The factory reset, which waits without answers by design, is not watched.
 // Where a transfer's end is two messages (the bar's last answer, then the editor loaded with what
 // was read), the window stays until the view says the second has come too (SetTransferPending).
 //
 // The view creates the one window at start-up (template 104, the view as parent), keeps it hidden
 // and publishes it as ProgressWindow, through which the device link drives it.
 //
-// Threads: the window, its timer and its handlers belong to the user-interface thread.
-// SetProgressPos may be called from any thread (the bar stores the position and repaints on the
-// user-interface thread). ShowProgress and HideProgress called from another thread are posted to
-// the window; SetProgressRange and BeginLongOperation are sent (the caller waits until the
-// user-interface thread has carried them out, which it does also while it waits for the worker).
+// Threads: the window, its timers, its handlers and the quiet state (m_quiet: written on the
+// user-interface thread only) belong to the user-interface thread. SetProgressPos may be called
+// from any thread (the bar stores the position and repaints on the user-interface thread; while
+// the window is quiet it reads m_quiet and posts itself the news that data flows again, once).
+// ShowProgress and HideProgress called from another thread are posted to the window;
+// SetProgressRange and BeginLongOperation are sent (the caller waits until the user-interface
+// thread has carried them out, which it does also while it waits for the worker).
 #include "link/TransferProgress.h"
 #include "platform/Dialog.h"
 #include "platform/Gdi.h"
@@ -42,6 +51,7 @@ public:
     static constexpr int ProgressBarId = 2777;
     static constexpr unsigned BlinkTimerId = 8;
     static constexpr unsigned BlinkPeriodMs = 200;
+    static constexpr unsigned QuietTimerId = 9;
     // The bar of the factory reset: 0-110, creeping up to 108 while the reset runs.
     static constexpr int LongOperationUpper = 110;
     // Where ShowProgress first moves the window, before it centres it over its parent.
@@ -67,6 +77,18 @@ public:
     void SetTransferPending(std::function<bool()> pending) { m_pending = std::move(pending); }
     // The hold of the program's windows, for the paths that refuse what arrives anyway.
     const CTransferHold& Hold() const { return m_hold; }
+    // What tells the window whether data flows: the clock ms (platform::Clock::nowMs) at which
+    // the link last took a frame from the processor, and the link's reply time in clock ms (how
+    // long the link itself waits for an answer). Unset, a transfer holds until it ends.
+    void SetLinkPulse(std::function<double()> lastFrameMs, std::function<int()> replyTimeMs) {
+        m_lastFrameMs = std::move(lastFrameMs);
+        m_replyTimeMs = std::move(replyTimeMs);
+    }
+    // Nothing flowed for the reply time: the windows are the user's while the transfer waits.
+    bool IsQuiet() const { return m_quiet.load(); }
+    // The link found its connection dead at clock ms `atMs` and bridges it: nothing will come
+    // until it is through, so a transfer's window steps aside now (unless data came since).
+    void NoteLinkQuiet(double atMs);
 
     // ---- CTransferProgress
     // Shows the window (creating it first when needed), with the texts of the operation, over
@@ -107,6 +129,14 @@ private:
     void OnLongOperationTick();
     // The transfer is still under way: TransferBusy, or what the view still waits for.
     bool TransferRunning() const;
+    // Looks again, at the moment the reply time runs out since the last frame (or the show),
+    // whether anything came; lets the windows go when nothing did.
+    void WatchForQuiet();
+    void OnQuietTimer();
+    // Nothing came: the hold and the disabled window let go and the window steps aside.
+    void StepAside();
+    // Data of the same transfer comes again: the window and its hold come back.
+    void ComeBack();
 
     std::atomic<CGradientProgressCtrl*> m_progress{nullptr};
     CFontStatic* m_label = nullptr;
@@ -122,5 +152,12 @@ private:
     OpenWindowLookup m_advancedPage;
     OpenWindowLookup m_presetDialog;
     std::function<bool()> m_pending;
+    std::function<double()> m_lastFrameMs;
+    std::function<int()> m_replyTimeMs;
+    // When the window last showed (or came back) for a transfer, in clock ms: nothing before it
+    // counts as flow.
+    double m_watchFromMs = 0;
+    std::atomic<bool> m_quiet{false};
+    std::atomic<bool> m_comeBackPosted{false};
     CTransferHold m_hold{this, [this] { return TransferRunning(); }};
 };

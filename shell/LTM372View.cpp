@@ -190,6 +190,7 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
     m_Folders.SetWriteFailureHandler([this] { NoteSettingsWrite(false); });
     // Memories a cut store left unfinished in an earlier run are unfinished still.
     m_cut.Load(this, &m_fontBold);
+    m_cut.SetEditorBlocksRead([this] { return m_KTVCommand.EditorBlocksRead(); });
     m_bitButtonIds = kBitButtonIds;
     m_xpButtonIds = kXpButtonIds;
     // The view paints its whole background itself.

@@ -104,6 +104,9 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         case WM_NET_RECONNECTED:
             OnNetReconnected();
             return 0;
+        case WM_NET_QUIET:
+            if (m_progressWindow) m_progressWindow->NoteLinkQuiet(static_cast<double>(lParam));
+            return 0;
         case WM_FIRMWARE_REQUIRED:
             OnFirmwareRequired();
             return 0;

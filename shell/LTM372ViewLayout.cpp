@@ -10,6 +10,7 @@
 #include "controls/skin/XPButton.h"
 #include "dialogs/Adv_Seting.h"
 #include "dialogs/ProgramDlg.h"
+#include "link/LinkState.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
@@ -168,6 +169,12 @@ void CLTM372View::LayoutControls() {
     });
     // A read-back's last answer clears TransferBusy before the editor has taken what was read.
     m_progressWindow->SetTransferPending([this] { return m_cut.ReadBackPending(); });
+    // A transfer holds the windows while the processor answers within the link's reply time.
+    m_progressWindow->SetLinkPulse([this] { return m_KTVCommand.LastFrameMs(); },
+                                   [this] {
+                                       return LinkType.load() == 2 ? m_timing.netReceiveTimeoutMs
+                                                                   : m_timing.replyWaitMs;
+                                   });
     m_FileCommands.SetTransferChecks([this] { return TransfersBegun(); },
                                      [this](unsigned begun) { return RefusedForTransfer(begun); });
     m_progressWindow->create();

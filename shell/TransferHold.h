@@ -16,7 +16,8 @@
 // be answerable, and what an answer would store or recall is refused while a transfer runs.
 //
 // Who may touch it: the progress window (CDisplayDlg) owns the one hold and is the only caller of
-// Begin and End (it begins the hold when it shows for a transfer and ends it when it hides; the
+// Begin and End (it begins the hold when it shows for a transfer and ends it when it hides, and
+// when it steps aside because nothing has come from the processor for the link's reply time; the
 // windows take input again as soon as the transfer is over, even if it has not hidden yet). Anyone
 // on the user-interface thread may ask IsHolding and Begun; the store and recall paths ask Begun,
 // to refuse what arrives anyway (a store whose name box was open when a transfer began).

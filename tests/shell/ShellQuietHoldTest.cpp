@@ -1,0 +1,192 @@
+// A read-back holds the program's windows only while the processor's data flows: a module that
+// stops answering, at the start of a read-back or part way through it, gives the windows back
+// once the link's reply time has passed with nothing, and the link's own attempts then end the
+// link with its one message; a drop inside a read-back, bridged by the I/O worker's own reconnect,
+// gives them back until the data comes again. Held or not is sampled at the event loop and on
+// every change of the main window's enabled state, on the program's clock; what flowed is every
+// reply the simulated processor sent.
+#include "tests/shell/ShellTestSupport.h"
+
+#include "link/LinkTiming.h"
+#include "link/TransferProgress.h"
+#include "platform/Clock.h"
+#include "shell/DisplayDlg.h"
+
+#include <vector>
+
+using namespace shelltest;
+
+namespace {
+
+const QString kConnectionFailure = QStringLiteral("Connection failure!");
+const QString kIncomplete =
+    QStringLiteral("Read-back incomplete: part of this preset is not the device's");
+
+// The longest time, on the program's clock, the main window took no input while the processor
+// sent nothing: within each stretch the window was held, from the stretch's start or the last
+// reply, whichever came later.
+class QuietHoldMeter : public QObject {
+public:
+    QuietHoldMeter(QWidget* view, sim::Kq715Simulator& simulator) : m_view(view) {
+        simulator.setLogger([this](const sim::SimExchange& e) {
+            if (e.reply) m_lastReplyMs = platform::Clock::nowMs();
+        });
+        m_view->installEventFilter(this);
+        m_tick.setInterval(2);
+        QObject::connect(&m_tick, &QTimer::timeout, this, [this] { Sample(); });
+        m_tick.start();
+        Sample();
+    }
+    ~QuietHoldMeter() override {
+        if (m_view) m_view->removeEventFilter(this);
+    }
+
+    double longestQuietMs() const { return m_longestQuietMs; }
+    int holds() const { return m_holds; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_view && e->type() == QEvent::EnabledChange) Sample();
+        return false;
+    }
+
+private:
+    static bool Holding() {
+        const auto* progress = dynamic_cast<const CDisplayDlg*>(ProgressWindow.load());
+        return progress && progress->Hold().IsHolding();
+    }
+    void Sample() {
+        if (!m_view) return;
+        const double now = platform::Clock::nowMs();
+        const bool held = !m_view->isEnabled() || Holding();
+        if (held && !m_held) {
+            m_heldFromMs = now;
+            ++m_holds;
+        }
+        if (held) {
+            const double quietFrom = std::max(m_heldFromMs, m_lastReplyMs.load());
+            m_longestQuietMs = std::max(m_longestQuietMs, now - quietFrom);
+        }
+        m_held = held;
+    }
+
+    QPointer<QWidget> m_view;
+    QTimer m_tick;
+    std::atomic<double> m_lastReplyMs{0};
+    bool m_held = false;
+    double m_heldFromMs = 0;
+    double m_longestQuietMs = 0;
+    int m_holds = 0;
+};
+
+enum class Way {
+    SilentWhileOnline,        // the module stops answering while online: the worker's reconnect
+                              // reaches it and its read-back gets nothing from the start
+    SilentPartWay,            // the connect's read-back gets no answer for its fourth output
+    DropInsideReadBack,       // the connection drops instead of one output's answer, once
+    FlappingInsideReadBacks,  // three drops in the connect's read-back, then a drop while idle
+                              // whose reconnect's read-back drops once more
+};
+
+struct Row {
+    const char* name;
+    Way way;
+    bool linkLost;     // the link ends, told once
+    bool partArrived;  // blocks of the preset came in before the link ended
+};
+
+class QuietHold : public SimViewFixture, public ::testing::WithParamInterface<Row> {
+protected:
+    CDisplayDlg* Progress() const { return dynamic_cast<CDisplayDlg*>(ProgressWindow.load()); }
+    QLabel* ShownLine(const QString& text) {
+        for (QLabel* label : view->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text) return label;
+        return nullptr;
+    }
+    static sim::FaultSpec Fault(sim::SimFault fault, int count, int skip, int block, int channel) {
+        sim::FaultSpec spec;
+        spec.fault = fault;
+        spec.count = count;
+        spec.skip = skip;
+        spec.blockType = block;
+        spec.channel = channel;
+        return spec;
+    }
+};
+
+}  // namespace
+
+TEST_P(QuietHold, NoWindowIsHeldWhileNothingFlows) {
+    const Row& row = GetParam();
+    // The field's clock, with a reply time of 400 ms and the worker's bridge shortened (its
+    // pause before the reconnect, its cycle limit on a dead connection) so that the rows run in
+    // seconds; each bridge still keeps nothing flowing for well over a second. The program does
+    // not come back by itself after a lost link while the test looks at what it left.
+    platform::Clock::setScale(1.0);
+    LinkTiming timing = viewTiming();
+    timing.netReceiveTimeoutMs = 400;
+    timing.netReconnectWaitMs = 500;
+    timing.netCycleLimitSeconds = 2;
+    timing.quietReconnectMs = 100000000;
+
+    switch (row.way) {
+        case Way::SilentWhileOnline:
+            break;
+        case Way::SilentPartWay:
+            simulator.addFault(Fault(sim::SimFault::NoReply, -1, 0, BlockOutput, 3));
+            break;
+        case Way::DropInsideReadBack:
+            simulator.addFault(Fault(sim::SimFault::DropConnection, 1, 0, BlockOutput, 2));
+            break;
+        case Way::FlappingInsideReadBacks:
+            simulator.addFault(Fault(sim::SimFault::DropConnection, 1, 0, BlockMusicInput, 1));
+            simulator.addFault(Fault(sim::SimFault::DropConnection, 1, 0, BlockOutput, 0));
+            simulator.addFault(Fault(sim::SimFault::DropConnection, 1, 0, BlockOutput, 5));
+            simulator.addFault(Fault(sim::SimFault::DropConnection, 1, 1, BlockOutput, 4));
+            break;
+    }
+    MessageBoxWatcher boxes;
+    StartView(false, true, timing);
+    QuietHoldMeter meter(view.get(), simulator);
+
+    if (row.way == Way::SilentWhileOnline) {
+        ASSERT_TRUE(WaitOnline());
+        simulator.addFault(Fault(sim::SimFault::NoReply, -1, 0, -1, -1));
+    }
+    if (row.way == Way::FlappingInsideReadBacks) {
+        ASSERT_TRUE(WaitOnline());
+        const int accepted = server.clientsAccepted();
+        server.dropClient();
+        ASSERT_TRUE(waitUntil([&] { return server.clientsAccepted() > accepted; }));
+    }
+
+    if (row.linkLost) {
+        ASSERT_TRUE(waitUntil([&] {
+            return boxes.count(kConnectionFailure) >= 1 && !view->IsConnected() &&
+                   view->isEnabled();
+        })) << boxes.texts().join(" | ").toStdString();
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return simulator.faults().empty(); }))
+            << simulator.faults().size() << " faults not yet shown";
+        ASSERT_TRUE(WaitOnline());
+    }
+    QCoreApplication::processEvents();
+
+    EXPECT_GT(meter.holds(), 0);
+    EXPECT_LT(meter.longestQuietMs(), 1000.0) << "the windows were held " << meter.longestQuietMs()
+                                              << " clock ms while nothing came from the processor";
+    EXPECT_EQ(boxes.count(kConnectionFailure), row.linkLost ? 1 : 0)
+        << boxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(ShownLine(kIncomplete) != nullptr, row.linkLost && row.partArrived);
+    ASSERT_TRUE(Progress());
+    EXPECT_FALSE(Progress()->Hold().IsHolding());
+    EXPECT_TRUE(view->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, QuietHold,
+    ::testing::Values(Row{"ModuleSilentFromTheReadBacksStart", Way::SilentWhileOnline, true, false},
+                      Row{"ModuleSilentPartWay", Way::SilentPartWay, true, true},
+                      Row{"DropInsideAReadBack", Way::DropInsideReadBack, false, false},
+                      Row{"FlappingLink", Way::FlappingInsideReadBacks, false, false}),
+    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
