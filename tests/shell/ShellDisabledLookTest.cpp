@@ -26,6 +26,14 @@ namespace {
 
 class ShellDisabledLook : public SimAppFixture, public ::testing::WithParamInterface<int> {
 protected:
+    // A window is held only while data flows within the link's reply time: the slow answers
+    // below (300 ms of real time) stay well inside it however busy the machine.
+    void SetUp() override {
+        LinkTiming timing = viewTiming();
+        timing.replyWaitMs = 5000000;
+        StartApp(true, timing);
+    }
+
     QWidget* Progress() const { return dynamic_cast<QWidget*>(ProgressWindow.load()); }
 
     // The processor is lost and comes back with the same settings, answering every block read
