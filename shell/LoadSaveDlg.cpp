@@ -4,7 +4,6 @@
 #include "controls/skin/MemoryDialogFlag.h"
 #include "controls/value/ControlMessages.h"
 #include "link/LinkState.h"
-#include "link/TransferProgress.h"
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
 #include "model/TextFields.h"
@@ -71,9 +70,9 @@ constexpr int kMemoryStepY = 86;
 
 void SetFaces(CBitButton* button, const Faces& f) {
     if (!button) return;
-    // No disabled face: while a transfer holds the dialog, the buttons show their faces and
-    // names dimmed, so that the dialog looks held (it takes no input then).
     button->SetBitmaps(f.normal, f.hover, f.pressed);
+    // While a transfer holds the dialog, the buttons keep their look.
+    button->SetDisabledBitmaps(f.normal, f.normal);
 }
 
 QString MemoryName(int memory) {
@@ -280,21 +279,7 @@ bool CLoadSaveDlg::IsHeldWidget(const QWidget* widget) const {
     return true;
 }
 
-void CLoadSaveDlg::ShowHeld(bool held) {
-    // The buttons off themselves have no disabled face: they show their faces and names dimmed.
-    if (m_btnClose) m_btnClose->setEnabled(!held);
-    for (CBitButton* button : m_btnMemory)
-        if (button) button->setEnabled(!held);
-}
-
 bool CLoadSaveDlg::eventFilter(QObject* watched, QEvent* event) {
-    // "Data transmission" shows exactly while a transfer's hold takes the windows, this one
-    // included (a read-back after a reconnect holds it without disabling it): the dialog looks
-    // held as long.
-    const QObject* progress = dynamic_cast<QObject*>(ProgressWindow.load());
-    if (watched == progress && progress &&
-        (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        ShowHeld(event->type() == QEvent::Show);
     if (!IsHeldInput(watched, event)) return Dialog::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {
         // Taken as overridden: no shortcut of a held window fires either.
@@ -322,8 +307,6 @@ void CLoadSaveDlg::ShowMemoryCaption(int memory) {
 
 void CLoadSaveDlg::showEvent(QShowEvent* event) {
     Dialog::showEvent(event);
-    const auto* progress = dynamic_cast<const QWidget*>(ProgressWindow.load());
-    ShowHeld(progress && progress->isVisible());
     if (!m_place) return;
     const QScreen* on = QGuiApplication::screenAt(*m_place);
     if (!on) on = screen();

@@ -11,9 +11,6 @@
 // buttons): pressed while it is open, they turn it to their own mode, face, title and all, so that
 // a click on a memory always does what the last pressed button says.
 //
-// While a transfer holds the windows (its progress window "Data transmission" shows), the buttons
-// are drawn held: their faces and names dimmed.
-//
 // MemoryDialogOpen is 1 from construction until the dialog closes: only then do the memory
 // buttons report right clicks.
 //
@@ -109,9 +106,6 @@ private:
     // widget, or at a held window for the inputs that would move the focus.
     bool IsHeldInput(QObject* watched, const QEvent* event) const;
     bool IsHeldWidget(const QWidget* widget) const;
-    // The buttons drawn held (dimmed, with their names) or not. They take no input while held
-    // anyway: the transfer's hold keeps it from them.
-    void ShowHeld(bool held);
     void OnMemoryButton(int memory);
     void OnMemoryRightClick(int controlId);
     void SetCaption(int memory, const QString& text);

@@ -2,10 +2,9 @@
 // slowly, so "Data transmission" shows for seconds and the view is disabled. Every skinned control
 // of the main window (the page, memory, link and map buttons, the title bar's, the route panels'
 // output buttons and the speaker-name buttons under them, the selectors, the sliders of the page
-// shown) is drawn disabled: its own face, lettering and pictures dimmed, never a blank box. The
-// memory dialog open over it is held with it, and its buttons are drawn so too. In both languages.
-// The whole window and the dialog are saved enabled and disabled for a person to look at
-// (tests/screens/main-*.png, memory-*.png).
+// shown) is drawn disabled: its own face, lettering and pictures dimmed, never a blank box. In
+// both languages. The whole window is saved enabled and disabled for a person to look at
+// (tests/screens/main-*.png).
 #include "tests/shell/MemoryDialogClicks.h"
 #include "tests/shell/SimAppFixture.h"
 #include "tests/support/DisabledLook.h"
@@ -143,7 +142,11 @@ TEST_P(ShellDisabledLook, EverySkinnedControlOfTheHeldWindowIsDrawnDimmedWithIts
                 << control->metaObject()->className() << " does not look enabled again";
 }
 
-TEST_P(ShellDisabledLook, TheMemoryDialogHeldWithTheWindowShowsEveryButtonDimmedWithItsName) {
+// Not built yet: the memory dialog's buttons drawn dimmed while a transfer holds it. Their first
+// attempt followed the progress window's show and hide, and left the buttons off (the dialog
+// unusable) when that window hid while the dialog was up.
+TEST_P(ShellDisabledLook,
+       DISABLED_TheMemoryDialogHeldWithTheWindowShowsEveryButtonDimmedWithItsName) {
     const bool chinese = GetParam() != 0;
     const char* language = chinese ? "chinese" : "english";
     ASSERT_TRUE(WaitOnline());

@@ -178,9 +178,11 @@ TEST_P(QuietHold, NoWindowIsHeldWhileNothingFlows) {
     EXPECT_EQ(boxes.count(kConnectionFailure), row.linkLost ? 1 : 0)
         << boxes.texts().join(" | ").toStdString();
     EXPECT_EQ(ShownLine(kIncomplete) != nullptr, row.linkLost && row.partArrived);
+    // Every hold ends (on a busy machine the worker may bridge one more silence meanwhile, and its
+    // read-back holds the windows a moment).
     ASSERT_TRUE(Progress());
-    EXPECT_FALSE(Progress()->Hold().IsHolding());
-    EXPECT_TRUE(view->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return !Progress()->Hold().IsHolding() && view->isEnabled(); }))
+        << "the windows stay held";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -31,6 +31,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 using namespace shelltest;
 
@@ -486,6 +487,32 @@ struct Row {
 
 }  // namespace
 
+// The ways back, what came back, when the edits were made.
+const Row kRows[] = {
+    {Way::Silent, Back::AsItWas, When::BeforeReadBack, Mode | Mute | Band | Master | LevelDelay,
+     platform::IDNO, 0},
+    {Way::Silent, Back::Restarted, When::BeforeReadBack, Mode | Mute | Band, platform::IDYES, 0},
+    {Way::Silent, Back::InFlight, When::BeforeReadBack, Mode | Mute, platform::IDNO, 1},
+    {Way::Bridge05, Back::AsItWas, When::BeforeReadBack, LrLink | MemDelete | Band | LevelDelay,
+     platform::IDNO, 0},
+    {Way::Bridge05, Back::Restarted, When::BeforeReadBack, 0, platform::IDNO, 0},
+    {Way::Bridge2, Back::Restarted, When::BeforeReadBack, AckBand | Mute | LevelDelay,
+     platform::IDNO, 1},
+    {Way::Bridge2, Back::InFlight, When::BeforeReadBack, Mute | LevelDelay, platform::IDNO, 0},
+    {Way::Bridge5, Back::AsItWas, When::AfterCut, Mode | Mute | Band | LrLink, platform::IDNO, 0},
+    {Way::Bridge5, Back::Restarted, When::BeforeReadBack, Master, platform::IDYES, 0},
+    {Way::InStore, Back::AsItWas, When::BeforeReadBack, AckBand, platform::IDNO, 0},
+    {Way::InStore, Back::Restarted, When::BeforeReadBack, AckBand, platform::IDYES, 0},
+    {Way::InRecall, Back::AsItWas, When::BeforeReadBack, 0, platform::IDNO, 0},
+    {Way::InRecall, Back::Restarted, When::BeforeReadBack, 0, platform::IDNO, 1},
+    {Way::InReadBack, Back::AsItWas, When::BeforeReadBack, Mode | Band | LrLink, platform::IDNO, 0},
+    {Way::Flapping, Back::AsItWas, When::BeforeReadBack, Mode | Mute | Band | LrLink,
+     platform::IDNO, 0},
+    {Way::UsbPulled, Back::AsItWas, When::BeforeReadBack, Mode | Mute | Band | LevelDelay | LrLink,
+     platform::IDNO, 0},
+    {Way::UsbPulled, Back::Restarted, When::AfterCut, Mode | Band, platform::IDNO, 1},
+};
+
 class WayBackTable : public WayBack {
 protected:
     // Runs `rows`; `holdsBounded`: also no window held longer than a second of the program's
@@ -496,32 +523,9 @@ protected:
 // Kept out of the table here: a bridge inside a store with an acknowledged band, back as it was,
 // which does not end yet (DISABLED_ below).
 TEST_F(WayBackTable, EveryWayBackKeepsTheUsersChangesOrTellsTheRightNumber) {
-    const Row rows[] = {
-        {Way::Silent, Back::AsItWas, When::BeforeReadBack, Mode | Mute | Band | Master | LevelDelay,
-         platform::IDNO, 0},
-        {Way::Silent, Back::Restarted, When::BeforeReadBack, Mode | Mute | Band, platform::IDYES,
-         0},
-        {Way::Silent, Back::InFlight, When::BeforeReadBack, Mode | Mute, platform::IDNO, 1},
-        {Way::Bridge05, Back::AsItWas, When::BeforeReadBack, LrLink | MemDelete | Band | LevelDelay,
-         platform::IDNO, 0},
-        {Way::Bridge05, Back::Restarted, When::BeforeReadBack, 0, platform::IDNO, 0},
-        {Way::Bridge2, Back::Restarted, When::BeforeReadBack, AckBand | Mute | LevelDelay,
-         platform::IDNO, 1},
-        {Way::Bridge2, Back::InFlight, When::BeforeReadBack, Mute | LevelDelay, platform::IDNO, 0},
-        {Way::Bridge5, Back::AsItWas, When::AfterCut, Mode | Mute | Band | LrLink, platform::IDNO,
-         0},
-        {Way::Bridge5, Back::Restarted, When::BeforeReadBack, Master, platform::IDYES, 0},
-        {Way::InStore, Back::Restarted, When::BeforeReadBack, AckBand, platform::IDYES, 0},
-        {Way::InRecall, Back::AsItWas, When::BeforeReadBack, 0, platform::IDNO, 0},
-        {Way::InRecall, Back::Restarted, When::BeforeReadBack, 0, platform::IDNO, 1},
-        {Way::InReadBack, Back::AsItWas, When::BeforeReadBack, Mode | Band | LrLink, platform::IDNO,
-         0},
-        {Way::Flapping, Back::AsItWas, When::BeforeReadBack, Mode | Mute | Band | LrLink,
-         platform::IDNO, 0},
-        {Way::UsbPulled, Back::AsItWas, When::BeforeReadBack,
-         Mode | Mute | Band | LevelDelay | LrLink, platform::IDNO, 0},
-        {Way::UsbPulled, Back::Restarted, When::AfterCut, Mode | Band, platform::IDNO, 1},
-    };
+    std::vector<Row> rows;
+    for (const Row& row : kRows)
+        if (row.way != Way::InStore || row.back != Back::AsItWas) rows.push_back(row);
     RunRows(rows, false);
 }
 
@@ -530,34 +534,7 @@ TEST_F(WayBackTable, EveryWayBackKeepsTheUsersChangesOrTellsTheRightNumber) {
 // bridge inside a store with an acknowledged band back as it was does not end, and at a tenth of
 // the field's clock a loaded machine's simulator misses the bound by itself.
 TEST_F(WayBackTable, DISABLED_NoWindowIsHeldWhileNothingFlowsOnAnyWayBack) {
-    const Row rows[] = {
-        {Way::Silent, Back::AsItWas, When::BeforeReadBack, Mode | Mute | Band | Master | LevelDelay,
-         platform::IDNO, 0},
-        {Way::Silent, Back::Restarted, When::BeforeReadBack, Mode | Mute | Band, platform::IDYES,
-         0},
-        {Way::Silent, Back::InFlight, When::BeforeReadBack, Mode | Mute, platform::IDNO, 1},
-        {Way::Bridge05, Back::AsItWas, When::BeforeReadBack, LrLink | MemDelete | Band | LevelDelay,
-         platform::IDNO, 0},
-        {Way::Bridge05, Back::Restarted, When::BeforeReadBack, 0, platform::IDNO, 0},
-        {Way::Bridge2, Back::Restarted, When::BeforeReadBack, AckBand | Mute | LevelDelay,
-         platform::IDNO, 1},
-        {Way::Bridge2, Back::InFlight, When::BeforeReadBack, Mute | LevelDelay, platform::IDNO, 0},
-        {Way::Bridge5, Back::AsItWas, When::AfterCut, Mode | Mute | Band | LrLink, platform::IDNO,
-         0},
-        {Way::Bridge5, Back::Restarted, When::BeforeReadBack, Master, platform::IDYES, 0},
-        {Way::InStore, Back::AsItWas, When::BeforeReadBack, AckBand, platform::IDNO, 0},
-        {Way::InStore, Back::Restarted, When::BeforeReadBack, AckBand, platform::IDYES, 0},
-        {Way::InRecall, Back::AsItWas, When::BeforeReadBack, 0, platform::IDNO, 0},
-        {Way::InRecall, Back::Restarted, When::BeforeReadBack, 0, platform::IDNO, 1},
-        {Way::InReadBack, Back::AsItWas, When::BeforeReadBack, Mode | Band | LrLink, platform::IDNO,
-         0},
-        {Way::Flapping, Back::AsItWas, When::BeforeReadBack, Mode | Mute | Band | LrLink,
-         platform::IDNO, 0},
-        {Way::UsbPulled, Back::AsItWas, When::BeforeReadBack,
-         Mode | Mute | Band | LevelDelay | LrLink, platform::IDNO, 0},
-        {Way::UsbPulled, Back::Restarted, When::AfterCut, Mode | Band, platform::IDNO, 1},
-    };
-    RunRows(rows, true);
+    RunRows(kRows, true);
 }
 
 void WayBackTable::RunRows(std::span<const Row> rows, bool holdsBounded) {
