@@ -31,7 +31,6 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <vector>
 
 using namespace shelltest;
 
@@ -520,19 +519,14 @@ protected:
     void RunRows(std::span<const Row> rows, bool holdsBounded);
 };
 
-// Kept out of the table here: a bridge inside a store with an acknowledged band, back as it was,
-// which does not end yet (DISABLED_ below).
 TEST_F(WayBackTable, EveryWayBackKeepsTheUsersChangesOrTellsTheRightNumber) {
-    std::vector<Row> rows;
-    for (const Row& row : kRows)
-        if (row.way != Way::InStore || row.back != Back::AsItWas) rows.push_back(row);
-    RunRows(rows, false);
+    RunRows(kRows, false);
 }
 
 // The whole table with the holds bounded. Not yet true: the silent module's and a 5 s bridge's
-// ways back still hold the windows some 5-8 s of the program's clock while nothing flows, a
-// bridge inside a store with an acknowledged band back as it was does not end, and at a tenth of
-// the field's clock a loaded machine's simulator misses the bound by itself.
+// ways back, and a bridge inside a store or a recall, still hold the windows some 5-8 s of the
+// program's clock while nothing flows, and at a tenth of the field's clock a loaded machine's
+// simulator misses the bound by itself.
 TEST_F(WayBackTable, DISABLED_NoWindowIsHeldWhileNothingFlowsOnAnyWayBack) {
     RunRows(kRows, true);
 }
