@@ -32,41 +32,6 @@ using namespace shelltest;
 
 namespace {
 
-// Acts on modal windows as they come up: each step waits for a modal window of its class, then
-// acts on it once (from a timer of its own, so that a step may open the next modal window).
-class ModalSteps : public QObject {
-public:
-    ModalSteps() {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
-        m_timer.start();
-    }
-
-    template <class Dlg>
-    void on(std::function<void(Dlg*)> act) {
-        m_steps.push_back([act](QWidget* w) -> bool {
-            auto* dlg = qobject_cast<Dlg*>(w);
-            if (!dlg) return false;
-            QPointer<Dlg> alive(dlg);
-            QTimer::singleShot(0, dlg, [alive, act] {
-                if (alive) act(alive);
-            });
-            return true;
-        });
-    }
-    bool done() const { return m_steps.empty(); }
-
-private:
-    void Poll() {
-        if (m_steps.empty()) return;
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && m_steps.front()(w)) m_steps.pop_front();
-    }
-
-    std::deque<std::function<bool(QWidget*)>> m_steps;
-    QTimer m_timer;
-};
-
 // Counts the times a window is shown and disabled.
 class ShowWatch : public QObject {
 public:

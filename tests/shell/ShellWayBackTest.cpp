@@ -202,38 +202,6 @@ protected:
     }
 };
 
-// Acts on modal windows as they come up, each step once, in order.
-class ModalSteps : public QObject {
-public:
-    ModalSteps() {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
-        m_timer.start();
-    }
-    template <class Dlg>
-    void on(std::function<void(Dlg*)> act) {
-        m_steps.push_back([act](QWidget* w) -> bool {
-            auto* dlg = qobject_cast<Dlg*>(w);
-            if (!dlg) return false;
-            QPointer<Dlg> alive(dlg);
-            QTimer::singleShot(0, dlg, [alive, act] {
-                if (alive) act(alive);
-            });
-            return true;
-        });
-    }
-    bool done() const { return m_steps.empty(); }
-
-private:
-    void Poll() {
-        if (m_steps.empty()) return;
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && m_steps.front()(w)) m_steps.pop_front();
-    }
-    std::deque<std::function<bool(QWidget*)>> m_steps;
-    QTimer m_timer;
-};
-
 // The longest stretch of the program's clock in which a transfer held the windows while the
 // processor sent nothing: sampled at the event loop (also inside the modal loops), the replies
 // stamped on the simulator's thread as they leave.
