@@ -64,6 +64,11 @@ struct LinkTiming {
     // has been mended is still found by itself.
     int quietBackOffMaxMs = 600000;
     int disconnectPauseMs = 500;  // after stopping the worker, before the link is closed
+    // A transfer holds the windows only while the processor answers: once no frame has come for
+    // this long (or for the link's reply time, if that is shorter) the windows are the user's
+    // again until data flows. A frame answers in milliseconds and a whole read-back takes some
+    // 0.2 s, so half a second without one means the processor is not answering.
+    int quietHoldMs = 500;
 
     // ---- Firmware transfer ----
     // How long each firmware command may take to be answered: the USB reader waits in slices of

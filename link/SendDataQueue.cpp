@@ -50,6 +50,13 @@ void CSendDataQueue::KeepOnly(const std::function<bool(const CSendData&)>& keep)
     }
 }
 
+bool CSendDataQueue::Any(const std::function<bool(const CSendData&)>& which) const {
+    std::lock_guard lock(QueueLock());
+    for (const auto& item : m_items)
+        if (which(*item)) return true;
+    return false;
+}
+
 void CSendDataQueue::RewindHead() {
     std::lock_guard lock(QueueLock());
     if (!m_items.empty()) m_items.front()->Rewind();

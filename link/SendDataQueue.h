@@ -31,6 +31,9 @@ public:
     // Deletes every item `keep` refuses; the rest stay in their order. `keep` runs under
     // QueueLock().
     void KeepOnly(const std::function<bool(const CSendData&)>& keep);
+    // Whether any item (the head on the wire among them) is one `which` picks. `which` runs under
+    // QueueLock().
+    bool Any(const std::function<bool(const CSendData&)>& which) const;
     // Sends the head again from its first byte (when there is a head).
     void RewindHead();
     // Marks the head as asked for again by the processor (when there is a head).

@@ -693,6 +693,8 @@ private:
 
     // Events.
     int m_ModeChangePending = 0;
+    // Whether a write of system unit `unit` waits in the queue or is on the wire.
+    bool SystemWriteOwed(int unit);
     std::array<int, RoutePanelCount> m_LastGroupLevel{};
     int m_LevelDelta = 0;
 

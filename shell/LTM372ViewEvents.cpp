@@ -214,6 +214,13 @@ void CLTM372View::OnDeviceTableRead(int count) {
         m_ModeChangePending = 0;
         return;
     }
+    // A report the processor made before it took the window's own write of the mode (still
+    // queued or on the wire), or while the changes made during a lost link wait for the way
+    // back's weighing, says nothing of the mode the user chose.
+    if (m_ledger.LossKept() || SystemWriteOwed(2)) {
+        m_ledger.NoteProcessorReport(CurrentSystemUnits());
+        return;
+    }
     {
         ModelLock lock(ModelMutex());
         SystemUnit2.inputMode = static_cast<std::uint8_t>(mode);
@@ -227,6 +234,16 @@ void CLTM372View::OnDeviceTableRead(int count) {
         if (mode == 2) m_cmbInputMode->SetCurSel(1);
     }
     FillInputSourceList();
+}
+
+bool CLTM372View::SystemWriteOwed(int unit) {
+    return m_KTVCommand.Queue().Any([unit](const CSendData& item) {
+        const std::span<const std::uint8_t> frame = item.Frame();
+        if (frame.size() < sizeof(FrameHeaderRecord)) return false;
+        const auto* header = reinterpret_cast<const FrameHeaderRecord*>(frame.data());
+        return header->command == FrameCommandWrite && header->blockType == BlockSystem &&
+               header->channel == unit;
+    });
 }
 
 void CLTM372View::SendCommand98() {

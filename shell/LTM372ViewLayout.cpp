@@ -169,11 +169,14 @@ void CLTM372View::LayoutControls() {
     });
     // A read-back's last answer clears TransferBusy before the editor has taken what was read.
     m_progressWindow->SetTransferPending([this] { return m_cut.ReadBackPending(); });
-    // A transfer holds the windows while the processor answers within the link's reply time.
+    // A transfer holds the windows while the processor answers within the link's reply time, and
+    // never longer than the quiet hold without a frame.
     m_progressWindow->SetLinkPulse([this] { return m_KTVCommand.LastFrameMs(); },
                                    [this] {
-                                       return LinkType.load() == 2 ? m_timing.netReceiveTimeoutMs
-                                                                   : m_timing.replyWaitMs;
+                                       const int reply = LinkType.load() == 2
+                                                             ? m_timing.netReceiveTimeoutMs
+                                                             : m_timing.replyWaitMs;
+                                       return std::min(reply, m_timing.quietHoldMs);
                                    });
     m_FileCommands.SetTransferChecks([this] { return TransfersBegun(); },
                                      [this](unsigned begun) { return RefusedForTransfer(begun); });

@@ -27,11 +27,7 @@ class ShellDisabledLook : public SimAppFixture, public ::testing::WithParamInter
 protected:
     // A window is held only while data flows within the link's reply time: the slow answers
     // below (300 ms of real time) stay well inside it however busy the machine.
-    void SetUp() override {
-        LinkTiming timing = viewTiming();
-        timing.replyWaitMs = 5000000;
-        StartApp(true, timing);
-    }
+    void SetUp() override { StartApp(true, slowAnswerTiming()); }
 
     QWidget* Progress() const { return dynamic_cast<QWidget*>(ProgressWindow.load()); }
 

@@ -3,8 +3,8 @@
 // once the link's reply time has passed with nothing, and the link's own attempts then end the
 // link with its one message; a drop inside a read-back, bridged by the I/O worker's own reconnect,
 // gives them back until the data comes again. Held or not is sampled at the event loop and on
-// every change of the main window's enabled state, on the program's clock; what flowed is every
-// reply the simulated processor sent.
+// every change of the main window's enabled state, on the program's clock (QuietHoldMeter); what
+// flowed is every reply the simulated processor sent.
 #include "tests/shell/ShellTestSupport.h"
 
 #include "link/LinkTiming.h"
@@ -21,63 +21,6 @@ namespace {
 const QString kConnectionFailure = QStringLiteral("Connection failure!");
 const QString kIncomplete =
     QStringLiteral("Read-back incomplete: part of this preset is not the device's");
-
-// The longest time, on the program's clock, the main window took no input while the processor
-// sent nothing: within each stretch the window was held, from the stretch's start or the last
-// reply, whichever came later.
-class QuietHoldMeter : public QObject {
-public:
-    QuietHoldMeter(QWidget* view, sim::Kq715Simulator& simulator) : m_view(view) {
-        simulator.setLogger([this](const sim::SimExchange& e) {
-            if (e.reply) m_lastReplyMs = platform::Clock::nowMs();
-        });
-        m_view->installEventFilter(this);
-        m_tick.setInterval(2);
-        QObject::connect(&m_tick, &QTimer::timeout, this, [this] { Sample(); });
-        m_tick.start();
-        Sample();
-    }
-    ~QuietHoldMeter() override {
-        if (m_view) m_view->removeEventFilter(this);
-    }
-
-    double longestQuietMs() const { return m_longestQuietMs; }
-    int holds() const { return m_holds; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == m_view && e->type() == QEvent::EnabledChange) Sample();
-        return false;
-    }
-
-private:
-    static bool Holding() {
-        const auto* progress = dynamic_cast<const CDisplayDlg*>(ProgressWindow.load());
-        return progress && progress->Hold().IsHolding();
-    }
-    void Sample() {
-        if (!m_view) return;
-        const double now = platform::Clock::nowMs();
-        const bool held = !m_view->isEnabled() || Holding();
-        if (held && !m_held) {
-            m_heldFromMs = now;
-            ++m_holds;
-        }
-        if (held) {
-            const double quietFrom = std::max(m_heldFromMs, m_lastReplyMs.load());
-            m_longestQuietMs = std::max(m_longestQuietMs, now - quietFrom);
-        }
-        m_held = held;
-    }
-
-    QPointer<QWidget> m_view;
-    QTimer m_tick;
-    std::atomic<double> m_lastReplyMs{0};
-    bool m_held = false;
-    double m_heldFromMs = 0;
-    double m_longestQuietMs = 0;
-    int m_holds = 0;
-};
 
 enum class Way {
     SilentWhileOnline,        // the module stops answering while online: the worker's reconnect
@@ -147,7 +90,14 @@ TEST_P(QuietHold, NoWindowIsHeldWhileNothingFlows) {
     }
     MessageBoxWatcher boxes;
     StartView(false, true, timing);
-    QuietHoldMeter meter(view.get(), simulator);
+    QuietHoldMeter meter(view.get());
+    simulator.setLogger([&meter](const sim::SimExchange& e) {
+        if (e.reply) meter.NoteReply();
+    });
+    struct Unlog {
+        sim::Kq715Simulator& simulator;
+        ~Unlog() { simulator.setLogger({}); }
+    } unlog{simulator};
 
     if (row.way == Way::SilentWhileOnline) {
         ASSERT_TRUE(WaitOnline());
@@ -173,7 +123,7 @@ TEST_P(QuietHold, NoWindowIsHeldWhileNothingFlows) {
     QCoreApplication::processEvents();
 
     EXPECT_GT(meter.holds(), 0);
-    EXPECT_LT(meter.longestQuietMs(), 1000.0) << "the windows were held " << meter.longestQuietMs()
+    EXPECT_LT(meter.longestMs(), 1000.0) << "the windows were held " << meter.longestMs()
                                               << " clock ms while nothing came from the processor";
     EXPECT_EQ(boxes.count(kConnectionFailure), row.linkLost ? 1 : 0)
         << boxes.texts().join(" | ").toStdString();

@@ -17,6 +17,7 @@
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/ParameterImage.h"
+#include "platform/Clock.h"
 #include "platform/FakeHidDevice.h"
 #include "platform/QtTranslations.h"
 #include "platform/RegKey.h"
@@ -76,6 +77,93 @@ inline bool TransferHolds() {
         if (auto* d = qobject_cast<CDisplayDlg*>(w); d && d->Hold().IsHolding()) return true;
     return false;
 }
+
+// A transfer holds the program's windows: they take no input from the user. A transfer that has
+// stepped aside while it waits for the processor holds nothing (it still refuses a store or a
+// recall, with its message).
+inline bool WindowsHeld() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CDisplayDlg*>(w); d && d->Hold().IsHolding() && !d->IsQuiet())
+            return true;
+    return false;
+}
+
+// The longest stretch of the program's clock in which a transfer held the windows while the
+// processor sent nothing. Sampled on the user-interface thread every 2 ms (also inside modal
+// loops) and whenever the view is enabled or disabled; the replies are stamped on the
+// simulator's thread as they leave (NoteReply, any thread).
+//
+// What is counted is the time in which the program could have let go: a stretch in which the
+// user-interface thread did not run at all (a test process the machine left without a core for a
+// while) counts as MaxCountedGapMs of real time, however long it was. A hold the program keeps
+// while its user-interface thread runs is counted whole.
+class QuietHoldMeter : public QObject {
+public:
+    static constexpr double MaxCountedGapMs = 20;
+
+    explicit QuietHoldMeter(QWidget* view) : m_view(view) {
+        if (m_view) m_view->installEventFilter(this);
+        m_tick.setInterval(2);
+        QObject::connect(&m_tick, &QTimer::timeout, this, [this] { Sample(); });
+        m_tick.start();
+        m_real.start();
+        Sample();
+    }
+    ~QuietHoldMeter() override {
+        if (m_view) m_view->removeEventFilter(this);
+    }
+    void NoteReply() { m_lastReplyMs.store(platform::Clock::nowMs()); }
+
+    double longestMs() const { return m_longestMs; }
+    // The clock ms at which the longest stretch was measured.
+    double longestAtMs() const { return m_longestAtMs; }
+    int holds() const { return m_holds; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_view && e->type() == QEvent::EnabledChange) Sample();
+        return false;
+    }
+
+private:
+    void Sample() {
+        const double now = platform::Clock::nowMs();
+        const double realNow = static_cast<double>(m_real.nsecsElapsed()) / 1e6;
+        const bool held = WindowsHeld();
+        if (held && !m_held) {
+            ++m_holds;
+            m_quietMs = 0;
+        } else if (held) {
+            // The part of the stretch since the last sample in which nothing came, counted no
+            // longer than the thread could have acted in it.
+            const double from = std::max(m_lastSampleMs, m_lastReplyMs.load());
+            if (m_lastReplyMs.load() > m_lastSampleMs) m_quietMs = 0;
+            double counted = std::max(0.0, now - from);
+            const double realGap = realNow - m_lastRealMs;
+            if (realGap > MaxCountedGapMs) counted *= MaxCountedGapMs / realGap;
+            m_quietMs += counted;
+            if (m_quietMs > m_longestMs) {
+                m_longestMs = m_quietMs;
+                m_longestAtMs = now;
+            }
+        }
+        m_held = held;
+        m_lastSampleMs = now;
+        m_lastRealMs = realNow;
+    }
+
+    QPointer<QWidget> m_view;
+    QTimer m_tick;
+    QElapsedTimer m_real;
+    std::atomic<double> m_lastReplyMs{0};
+    bool m_held = false;
+    double m_lastSampleMs = 0;
+    double m_lastRealMs = 0;
+    double m_quietMs = 0;
+    double m_longestMs = 0;
+    double m_longestAtMs = 0;
+    int m_holds = 0;
+};
 
 // Where screens for a person to look at are saved.
 // How many of the user's changes the box about other settings says the processor no longer
@@ -276,6 +364,7 @@ inline LinkTiming viewTiming() {
     t.netSendTimeoutMs = 50000;
     t.netConnectTimeoutMs = 100000;
     t.replyWaitMs = 50000;
+    t.quietHoldMs = 50000;
     // A whole reply of many reports (a memory's block) in one cycle: on a loaded machine each
     // report of the simulator's may come tens of milliseconds after the last.
     t.cycleLimitSeconds = 1000.0;
@@ -287,6 +376,16 @@ inline LinkTiming viewTiming() {
         wait.netReceiveMs = std::max(wait.netReceiveMs, wait.netReceiveMs < 0 ? -1 : 50000);
         wait.usbSeconds = std::max(wait.usbSeconds, wait.usbSeconds == 0 ? 0 : 50);
     }
+    return t;
+}
+
+// For tests whose processor answers slowly on purpose (some 300 ms of real time a block) and that
+// look at what a transfer holds meanwhile: the link waits for the answers, and the windows stay
+// held while they come, however busy the machine.
+inline LinkTiming slowAnswerTiming() {
+    LinkTiming t = viewTiming();
+    t.replyWaitMs = 5000000;
+    t.quietHoldMs = 5000000;
     return t;
 }
 

@@ -71,7 +71,7 @@ private:
 class TransferHold : public SimAppFixture {
 protected:
     void SetUp() override {
-        SimAppFixture::SetUp();
+        StartApp(true, slowAnswerTiming());
         simulator.setLogger([this](const sim::SimExchange& e) {
             const sim::SimRequest& r = e.request;
             if (r.intact && r.command == FrameCommandRead && r.blockType == BlockSystem &&

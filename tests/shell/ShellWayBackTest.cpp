@@ -4,8 +4,8 @@
 // simulated processor, whichever way the link went and came back and whenever the change was made.
 // Afterwards the editor equals the processor, and when the processor came back with other
 // settings the user was told how many of the changes it no longer holds and the answer did what
-// the box says. The holds are measured on every row; that no window is held longer than a second
-// of the program's clock while nothing flows is the disabled table's, not yet true on every way.
+// the box says. And no window is held longer than a second of the program's clock while nothing
+// flows from the processor (QuietHoldMeter).
 #include "tests/shell/ShellTestSupport.h"
 
 #include "controls/skin/BitButton.h"
@@ -202,39 +202,6 @@ protected:
     }
 };
 
-// The longest stretch of the program's clock in which a transfer held the windows while the
-// processor sent nothing: sampled at the event loop (also inside the modal loops), the replies
-// stamped on the simulator's thread as they leave.
-class HoldWatch : public QObject {
-public:
-    HoldWatch() {
-        m_timer.setInterval(2);
-        connect(&m_timer, &QTimer::timeout, this, [this] { Sample(); });
-        m_timer.start();
-    }
-    void NoteReply() { m_lastReplyMs.store(platform::Clock::nowMs()); }
-    double longestMs = 0;
-    double longestAtMs = 0;
-
-private:
-    void Sample() {
-        const double now = platform::Clock::nowMs();
-        if (!TransferHolds()) {
-            m_holdStartMs = -1;
-            return;
-        }
-        if (m_holdStartMs < 0) m_holdStartMs = now;
-        const double still = now - std::max(m_holdStartMs, m_lastReplyMs.load());
-        if (still > longestMs) {
-            longestMs = still;
-            longestAtMs = now;
-        }
-    }
-    QTimer m_timer;
-    double m_holdStartMs = -1;
-    std::atomic<double> m_lastReplyMs{0};
-};
-
 class WayBack : public SimViewFixture {
 protected:
     void SetUp() override {
@@ -426,7 +393,7 @@ protected:
         return out;
     }
 
-    std::atomic<HoldWatch*> m_holdWatch{nullptr};
+    std::atomic<QuietHoldMeter*> m_holdWatch{nullptr};
     std::atomic<int> m_faultsActed{0};
     std::mutex m_hookMutex;
     std::function<void(sim::SimFault)> m_onFault;
@@ -482,24 +449,15 @@ const Row kRows[] = {
 
 class WayBackTable : public WayBack {
 protected:
-    // Runs `rows`; `holdsBounded`: also no window held longer than a second of the program's
-    // clock while nothing flowed (at this clock's scale a tenth of a second of real time).
-    void RunRows(std::span<const Row> rows, bool holdsBounded);
+    void RunRows(std::span<const Row> rows);
 };
 
-TEST_F(WayBackTable, EveryWayBackKeepsTheUsersChangesOrTellsTheRightNumber) {
-    RunRows(kRows, false);
+// Also: no window held longer than a second of the program's clock while nothing flowed.
+TEST_F(WayBackTable, EveryWayBackKeepsTheUsersChangesAndHoldsNoWindowWhileNothingFlows) {
+    RunRows(kRows);
 }
 
-// The whole table with the holds bounded. Not yet true: the silent module's and a 5 s bridge's
-// ways back, and a bridge inside a store or a recall, still hold the windows some 5-8 s of the
-// program's clock while nothing flows, and at a tenth of the field's clock a loaded machine's
-// simulator misses the bound by itself.
-TEST_F(WayBackTable, DISABLED_NoWindowIsHeldWhileNothingFlowsOnAnyWayBack) {
-    RunRows(kRows, true);
-}
-
-void WayBackTable::RunRows(std::span<const Row> rows, bool holdsBounded) {
+void WayBackTable::RunRows(std::span<const Row> rows) {
     int rowNumber = 0;
     for (const Row& row : rows) {
         ++rowNumber;
@@ -530,10 +488,10 @@ void WayBackTable::RunRows(std::span<const Row> rows, bool holdsBounded) {
         SettleLink();
         BoxAnswers boxes;
         boxes.otherSettingsAnswer = row.answer;
-        HoldWatch holds;
+        QuietHoldMeter holds(view.get());
         m_holdWatch = &holds;
         struct Unwatch {
-            std::atomic<HoldWatch*>& w;
+            std::atomic<QuietHoldMeter*>& w;
             ~Unwatch() { w = nullptr; }
         } unwatch{m_holdWatch};
 
@@ -631,7 +589,22 @@ void WayBackTable::RunRows(std::span<const Row> rows, bool holdsBounded) {
         }
         if (HasFatalFailure()) return;
 
+        // What the editor holds before the edits made while away (the acknowledged band, the write
+        // in flight) and after each of them, taken at once (a later look could fall inside the
+        // next way back's read-back, on the flapping link).
         Edited edited;
+        const auto look = [&] {
+            const PresetImage e = view->GetData()->EditorImage();
+            std::lock_guard lock(ModelMutex());
+            edited.band = e.outputs[0].bands[kBand];
+            edited.ackBand = e.outputs[0].bands[kAckBand];
+            edited.level = e.outputs[0].level.get();
+            edited.delay = e.outputs[0].delay.get();
+            edited.mode = SystemUnit2.inputMode;
+            edited.on = SystemUnit5.masterOn;
+            edited.master = SystemUnit5.masterVolume.get();
+        };
+        look();
         const auto edit = [&](unsigned edits) {
             if (edits & Mode) ChoosePhone();
             if (edits & Mute) ClickMute();
@@ -641,6 +614,7 @@ void WayBackTable::RunRows(std::span<const Row> rows, bool holdsBounded) {
                 TypeInto(PanelField(COutputDlg::IDC_LEVEL), QStringLiteral("-10"));
                 TypeInto(PanelField(COutputDlg::IDC_DELAY), QStringLiteral("2.5"));
             }
+            if (edits) look();
         };
         const unsigned away = row.edits & (Mode | Mute | Band | Master | LevelDelay);
 
@@ -705,17 +679,6 @@ void WayBackTable::RunRows(std::span<const Row> rows, bool holdsBounded) {
             if (HasFatalFailure()) return;
             if (row.way != Way::Silent) waitProgramMs(awayMs);
         }
-        {
-            const PresetImage e = view->GetData()->EditorImage();
-            std::lock_guard lock(ModelMutex());
-            edited.band = e.outputs[0].bands[kBand];
-            edited.ackBand = e.outputs[0].bands[kAckBand];
-            edited.level = e.outputs[0].level.get();
-            edited.delay = e.outputs[0].delay.get();
-            edited.mode = SystemUnit2.inputMode;
-            edited.on = SystemUnit5.masterOn;
-            edited.master = SystemUnit5.masterVolume.get();
-        }
         if (away & Band) {
             ASSERT_NE(edited.band.gain.get(), factory.current.outputs[0].bands[kBand].gain.get());
         }
@@ -764,15 +727,13 @@ void WayBackTable::RunRows(std::span<const Row> rows, bool holdsBounded) {
         std::cout << "[way back] row " << rowNumber << " " << WayName(row.way) << ", "
                   << BackName(row.back) << ": agree " << Agree() << ", boxes \""
                   << other.join(" | ").toStdString() << "\", longest hold with nothing flowing "
-                  << holds.longestMs << " ms" << std::endl;
+                  << holds.longestMs() << " ms" << std::endl;
 
         EXPECT_TRUE(Agree()) << Difference()
                              << "; boxes: " << boxes.texts.join(" | ").toStdString();
-        if (holdsBounded) {
-            EXPECT_LE(holds.longestMs, 1000.0)
-                << "a window was held while nothing flowed, ending at " << holds.longestAtMs
-                << " ms";
-        }
+        EXPECT_LE(holds.longestMs(), 1000.0)
+            << "a window was held while nothing flowed, ending at " << holds.longestAtMs()
+            << " ms";
         // The window's own state stays.
         if (row.edits & LrLink) {
             EXPECT_EQ(LrLinkMode, 1);
