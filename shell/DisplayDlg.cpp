@@ -41,6 +41,7 @@ CDisplayDlg::~CDisplayDlg() {
     // The window may go while it has a settings dialog disabled. The view, its parent, is left
     // alone: when the view goes, its children go with it.
     if (m_disabled && !m_disabled->isAncestorOf(this)) m_disabled->setEnabled(true);
+    if (m_disabledBeside) m_disabledBeside->setEnabled(true);
     CTransferProgress* self = this;
     ProgressWindow.compare_exchange_strong(self, nullptr);
 }
@@ -89,16 +90,42 @@ QWidget* CDisplayDlg::OwnerWindow() const {
 void CDisplayDlg::SetOwnerEnabled(bool enabled) {
     if (enabled) {
         if (m_disabled) m_disabled->setEnabled(true);
+        EnableBeside();
         m_disabled = nullptr;
         return;
     }
     QWidget* owner = OwnerWindow();
-    // Shown again for another operation: the window disabled before comes back first.
+    // Shown again for another operation: the windows disabled before come back first.
     if (m_disabled && m_disabled != owner) m_disabled->setEnabled(true);
     m_disabled = owner;
     if (owner) owner->setEnabled(false);
+    // A transfer of the view's holds the open memory dialog as well, a window of its own: it is
+    // disabled with the view, so that it looks held too.
+    QWidget* beside =
+        m_ownerMode == 0 && !m_longOperation && m_heldBeside ? m_heldBeside() : nullptr;
+    if (beside == owner) beside = nullptr;
+    if (m_disabledBeside != beside) EnableBeside();
+    if (beside && beside->isEnabled()) {
+        m_disabledBeside = beside;
+        m_besideFocus = beside->focusWidget();
+        beside->setEnabled(false);
+        // A box the dialog has up stays answerable.
+        for (QWidget* box : beside->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (box->isWindow() && box->isVisible()) box->setEnabled(true);
+    }
     // Disabling the view would disable its owned windows too, this one among them.
     setEnabled(true);
+}
+
+void CDisplayDlg::EnableBeside() {
+    if (m_disabledBeside) {
+        m_disabledBeside->setEnabled(true);
+        // Disabling took the focus from the dialog: it goes back where it was.
+        if (m_besideFocus && m_besideFocus->window() == m_disabledBeside)
+            m_besideFocus->setFocus(Qt::OtherFocusReason);
+    }
+    m_disabledBeside = nullptr;
+    m_besideFocus = nullptr;
 }
 
 void CDisplayDlg::ShowProgress(int ownerMode) {

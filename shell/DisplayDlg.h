@@ -1,7 +1,8 @@
 #pragma once
 // The progress window: a small modeless window with a blinking label and a progress bar, shown
 // while a bulk transfer runs (reading or writing presets and memories) or while the network
-// module's factory reset runs. It disables the window the operation was started from and hides
+// module's factory reset runs. It disables the window the operation was started from (and, for a
+// transfer of the main window's, the memory dialog open beside it) and hides
 // itself once TransferBusy has been cleared (by WM_TRANSFER_IDLE or a link close): at once after a
 // transfer, after the full bar has stood for eleven more ticks after the factory reset.
 //
@@ -72,6 +73,9 @@ public:
     using OpenWindowLookup = std::function<QWidget*()>;
     void SetAdvancedPageLookup(OpenWindowLookup lookup) { m_advancedPage = std::move(lookup); }
     void SetPresetDialogLookup(OpenWindowLookup lookup) { m_presetDialog = std::move(lookup); }
+    // The window a transfer of the view's (owner mode 0) disables beside the view, a window of its
+    // own: the memory dialog while it is open, else null.
+    void SetHeldBesideLookup(OpenWindowLookup lookup) { m_heldBeside = std::move(lookup); }
     // Whether the view still waits for part of a transfer (a read-back not yet loaded into the
     // editor) after TransferBusy has been cleared; unset, TransferBusy alone says.
     void SetTransferPending(std::function<bool()> pending) { m_pending = std::move(pending); }
@@ -125,6 +129,7 @@ private:
     // The window the current owner mode and operation disable, or null.
     QWidget* OwnerWindow() const;
     void SetOwnerEnabled(bool enabled);
+    void EnableBeside();
     void OnTransferTick();
     void OnLongOperationTick();
     // The transfer is still under way: TransferBusy, or what the view still waits for.
@@ -149,6 +154,11 @@ private:
     // The window ShowProgress disabled, so that HideProgress enables that one even if the
     // lookups have changed meanwhile.
     QPointer<QWidget> m_disabled;
+    OpenWindowLookup m_heldBeside;
+    // The open memory dialog, disabled beside the view for a transfer of the view's, and the
+    // widget that had its focus.
+    QPointer<QWidget> m_disabledBeside;
+    QPointer<QWidget> m_besideFocus;
     OpenWindowLookup m_advancedPage;
     OpenWindowLookup m_presetDialog;
     std::function<bool()> m_pending;

@@ -167,6 +167,7 @@ void CLTM372View::LayoutControls() {
         if (OpenPresetDialog) return OpenPresetDialog;
         return OpenMemoryDialog;
     });
+    m_progressWindow->SetHeldBesideLookup([]() -> QWidget* { return OpenMemoryDialog; });
     // A read-back's last answer clears TransferBusy before the editor has taken what was read.
     m_progressWindow->SetTransferPending([this] { return m_cut.ReadBackPending(); });
     // A transfer holds the windows while the processor answers within the link's reply time, and

@@ -187,6 +187,11 @@ bool CLoadSaveDlg::onInitDialog() {
     m_strLastName.clear();
     SetFaces(m_btnClose, faces[0]);
 
+    // Their disabled faces say that the button itself is off; while a transfer holds the dialog
+    // they show their own faces dimmed, names and all.
+    if (m_btnClose) m_btnClose->SetDisabledFaceOwnOnly(true);
+    for (CBitButton* button : m_btnMemory)
+        if (button) button->SetDisabledFaceOwnOnly(true);
     if (m_btnClose) m_btnClose->move(kClosePos);
     for (int m = 1; m <= MemoryCount; ++m)
         if (CBitButton* button = MemoryButton(m))

@@ -138,11 +138,7 @@ TEST_P(ShellDisabledLook, EverySkinnedControlOfTheHeldWindowIsDrawnDimmedWithIts
                 << control->metaObject()->className() << " does not look enabled again";
 }
 
-// Not built yet: the memory dialog's buttons drawn dimmed while a transfer holds it. Their first
-// attempt followed the progress window's show and hide, and left the buttons off (the dialog
-// unusable) when that window hid while the dialog was up.
-TEST_P(ShellDisabledLook,
-       DISABLED_TheMemoryDialogHeldWithTheWindowShowsEveryButtonDimmedWithItsName) {
+TEST_P(ShellDisabledLook, TheMemoryDialogHeldWithTheWindowShowsEveryButtonDimmedWithItsName) {
     const bool chinese = GetParam() != 0;
     const char* language = chinese ? "chinese" : "english";
     ASSERT_TRUE(WaitOnline());

@@ -124,7 +124,7 @@ TEST_P(QuietHold, NoWindowIsHeldWhileNothingFlows) {
 
     EXPECT_GT(meter.holds(), 0);
     EXPECT_LT(meter.longestMs(), 1000.0) << "the windows were held " << meter.longestMs()
-                                              << " clock ms while nothing came from the processor";
+                                         << " clock ms while nothing came from the processor";
     EXPECT_EQ(boxes.count(kConnectionFailure), row.linkLost ? 1 : 0)
         << boxes.texts().join(" | ").toStdString();
     EXPECT_EQ(ShownLine(kIncomplete) != nullptr, row.linkLost && row.partArrived);

@@ -732,8 +732,7 @@ void WayBackTable::RunRows(std::span<const Row> rows) {
         EXPECT_TRUE(Agree()) << Difference()
                              << "; boxes: " << boxes.texts.join(" | ").toStdString();
         EXPECT_LE(holds.longestMs(), 1000.0)
-            << "a window was held while nothing flowed, ending at " << holds.longestAtMs()
-            << " ms";
+            << "a window was held while nothing flowed, ending at " << holds.longestAtMs() << " ms";
         // The window's own state stays.
         if (row.edits & LrLink) {
             EXPECT_EQ(LrLinkMode, 1);
