@@ -71,7 +71,8 @@ constexpr int kMemoryStepY = 86;
 void SetFaces(CBitButton* button, const Faces& f) {
     if (!button) return;
     button->SetBitmaps(f.normal, f.hover, f.pressed);
-    // While a transfer holds the dialog, the buttons keep their look.
+    // A button switched off itself shows its resting face (a held dialog's buttons show it
+    // dimmed: see SetDisabledFaceOwnOnly in onInitDialog).
     button->SetDisabledBitmaps(f.normal, f.normal);
 }
 

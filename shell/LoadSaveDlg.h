@@ -11,6 +11,9 @@
 // buttons): pressed while it is open, they turn it to their own mode, face, title and all, so that
 // a click on a memory always does what the last pressed button says.
 //
+// While a transfer of the main window's holds the windows, the progress window disables the
+// dialog beside the main window: the buttons show their faces and names dimmed.
+//
 // MemoryDialogOpen is 1 from construction until the dialog closes: only then do the memory
 // buttons report right clicks.
 //
