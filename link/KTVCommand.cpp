@@ -332,6 +332,9 @@ void CKTVCommand::ClearQueueExcept(const std::function<bool(const CSendData&)>& 
         m_unusableReplies = 0;
         m_queue.KeepOnly(keep);
         m_queue.RewindHead();
+        // What stays goes out on a new connection: its sends on the old one, or on none while the
+        // module was away, do not count against the new one.
+        m_queue.ForEach([](CSendData& item) { item.SetAttempts(0); });
     }
     ResetReceiver();
 }

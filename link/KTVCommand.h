@@ -128,7 +128,7 @@ public:
     // Deletes every item and resets the receiver.
     void ClearQueue();
     // Deletes every item `keep` refuses (the rest stay queued in their order, the head sent again
-    // from its first byte) and resets the receiver.
+    // from its first byte, each with all its send attempts) and resets the receiver.
     void ClearQueueExcept(const std::function<bool(const CSendData&)>& keep);
     // The head is sent again from its first byte / is marked as asked for again.
     void RewindHead();

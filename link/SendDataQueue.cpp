@@ -50,6 +50,11 @@ void CSendDataQueue::KeepOnly(const std::function<bool(const CSendData&)>& keep)
     }
 }
 
+void CSendDataQueue::ForEach(const std::function<void(CSendData&)>& each) {
+    std::lock_guard lock(QueueLock());
+    for (const auto& item : m_items) each(*item);
+}
+
 bool CSendDataQueue::Any(const std::function<bool(const CSendData&)>& which) const {
     std::lock_guard lock(QueueLock());
     for (const auto& item : m_items)

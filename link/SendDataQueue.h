@@ -31,6 +31,8 @@ public:
     // Deletes every item `keep` refuses; the rest stay in their order. `keep` runs under
     // QueueLock().
     void KeepOnly(const std::function<bool(const CSendData&)>& keep);
+    // Calls `each` on every item in order, under QueueLock().
+    void ForEach(const std::function<void(CSendData&)>& each);
     // Whether any item (the head on the wire among them) is one `which` picks. `which` runs under
     // QueueLock().
     bool Any(const std::function<bool(const CSendData&)>& which) const;

@@ -9,6 +9,8 @@
 #include "controls/value/NumEdit.h"
 #include "dialogs/All_Link_Dlg.h"
 #include "dialogs/SaveDlg.h"
+#include "link/KTVCommand.h"
+#include "link/QueueLock.h"
 #include "panels/OutRoute_Dlg.h"
 #include "panels/OutputDlg.h"
 #include "shell/LoadSaveDlg.h"
@@ -208,6 +210,7 @@ TEST_F(BridgedDrop,
         bool restarted;
         bool linkLeftAndRight;  // the L/R link is on before the drop
         bool deleteLost;        // the drop takes a memory's deletion
+        bool awayLong = false;  // the module is away until the worker has sent the deletion again
     };
     const Row rows[] = {
         {"inside a store, back as it was", Inside::Store, false, true, false},
@@ -218,12 +221,18 @@ TEST_F(BridgedDrop,
         {"inside a read-back, restarted", Inside::ReadBack, true, false, false},
         {"idle, back as it was, L/R link on", Inside::Idle, false, true, false},
         {"a memory's deletion, back as it was", Inside::Idle, false, false, true},
+        {"a memory's deletion, the module away until it was sent again", Inside::Idle, false,
+         false, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TearDown();
         SetUp();
-        StartView(false, true);
+        LinkTiming timing = viewTiming();
+        // Two seconds of real time between the worker's connects: the module comes back between
+        // its first and its second, however busy the machine.
+        if (row.awayLong) timing.netReconnectWaitMs = 200000;
+        StartView(false, true, timing);
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         ASSERT_TRUE(WaitOnline());
@@ -257,7 +266,20 @@ TEST_F(BridgedDrop,
                 if (row.restarted) m_restartAtDrop = 2;
                 break;
             case Inside::Idle:
-                if (row.deleteLost) {
+                if (row.deleteLost && row.awayLong) {
+                    // The deletion goes unanswered and the module goes away; it is back only once
+                    // the worker, finding no connection, has sent the deletion a second time.
+                    simulator.addFault({sim::SimFault::NoReply, 1, 0, 0, BlockSystem, 0});
+                    Delete(kDeleted);
+                    StopServer();
+                    ASSERT_TRUE(waitUntil([&] {
+                        std::lock_guard lock(QueueLock());
+                        const CSendData* head = view->Engine().GetHead();
+                        return head != nullptr && head->GetAttempts() >= 2;
+                    }));
+                    RestartServer();
+                    drops = 0;
+                } else if (row.deleteLost) {
                     DropAt(BlockSystem, 0);  // the memory's empty name
                     Delete(kDeleted);
                 } else {

@@ -18,6 +18,7 @@
 #include <QImage>
 
 #include <map>
+#include <string>
 
 using namespace shelltest;
 
@@ -82,7 +83,9 @@ protected:
         CLinkServices services;
         services.hid = &device;
         services.net = fake->services(fake);
-        services.timing = viewTiming();
+        // Nothing here fails on purpose: a reply late on a loaded machine is waited for, not
+        // taken for a lost link.
+        services.timing = slowAnswerTiming();
         services.devicePollMs = 20;
         app = std::make_unique<CLTM372App>(std::move(services));
         ASSERT_TRUE(app->InitInstance({QStringLiteral("kq715-tuner")}));
@@ -99,16 +102,28 @@ protected:
     }
 
     bool WaitOnline() {
-        return waitUntil(
-            [this] {
-                if (!view->IsConnected() || !DeviceOnline || TransferBusy || !view->isEnabled())
-                    return false;
-                const sim::SimDeviceState s = simulator.state();
-                std::lock_guard lock(ModelMutex());
-                return std::memcmp(&CurrentImage.outputs, &s.current.outputs,
-                                   sizeof s.current.outputs) == 0;
+        bool loaded = false;
+        const bool online = waitUntil(
+            [&] {
+                {
+                    const sim::SimDeviceState s = simulator.state();
+                    std::lock_guard lock(ModelMutex());
+                    loaded = std::memcmp(&CurrentImage.outputs, &s.current.outputs,
+                                         sizeof s.current.outputs) == 0;
+                }
+                return loaded && view->IsConnected() && DeviceOnline && !TransferBusy &&
+                       view->isEnabled();
             },
             20000);
+        if (!online)
+            ADD_FAILURE() << "not online: connected " << view->IsConnected() << ", online "
+                          << DeviceOnline.load() << ", transfer busy " << TransferBusy.load()
+                          << ", view enabled " << view->isEnabled() << ", outputs loaded "
+                          << loaded << ", modal "
+                          << (QApplication::activeModalWidget()
+                                  ? QApplication::activeModalWidget()->windowTitle().toStdString()
+                                  : std::string("none"));
+        return online;
     }
 
     void ShowPage(bool mixer) {

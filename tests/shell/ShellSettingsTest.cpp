@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -352,8 +351,7 @@ TEST_F(SettingsTest, HelpOpensTheFileOfTheLanguageWithTheDesktopsOpener) {
 // Without a help file in the start folder (a program started from the desktop, anywhere), Help
 // opens the help shipped with the program: beside it (a build), else in the installation's share
 // folder; with neither, the message. The folders it lays out beside the test program are shared
-// by every process that runs this program at once (scripts/stress runs two runs side by side), so
-// it holds a lock file there while they exist.
+// by every process that runs this program at once, so it holds their lock while they exist.
 TEST_F(SettingsTest, WithoutTheStartFoldersFileHelpOpensTheShippedHelp) {
     if (!testsupport::CanStartChildTests)
         GTEST_SKIP() << "the opener is a child process: none in a ThreadSanitizer build";
@@ -362,9 +360,8 @@ TEST_F(SettingsTest, WithoutTheStartFoldersFileHelpOpensTheShippedHelp) {
     HelpFileChinese = start.filePath("CH_Help.chm");
     HelpFileEnglish = start.filePath("EN_Help.chm");
     const QDir program(QCoreApplication::applicationDirPath());
-    QLockFile shippedHelp(program.filePath("shipped-help-test.lock"));
-    shippedHelp.setStaleLockTime(0);
-    ASSERT_TRUE(shippedHelp.tryLock(10 * 60 * 1000)) << "another run keeps the lock";
+    const ShippedHelpLock shippedHelp;
+    ASSERT_TRUE(shippedHelp.locked()) << "another run keeps the lock";
     const QString beside = program.filePath("help");
     const QString shareRoot = QDir::cleanPath(program.filePath("../share"));
     const QString share = shareRoot + "/kq715-tuner/help";

@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLockFile>
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
@@ -358,6 +359,23 @@ private:
 
 // Waits generous enough that a loopback or in-memory reply always beats them on a busy machine
 // at the test clock scale (socket and ping limits are real time: see RealMs).
+// The help folders beside the test program belong to one test at a time, across every process
+// that runs the suite at once (ctest's shards, scripts/stress): a test that lays them out, or that
+// counts on their absence, holds this lock while it does.
+class ShippedHelpLock {
+public:
+    ShippedHelpLock()
+        : m_file(QDir(QCoreApplication::applicationDirPath()).filePath("shipped-help-test.lock")) {
+        m_file.setStaleLockTime(0);
+        m_locked = m_file.tryLock(10 * 60 * 1000);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    QLockFile m_file;
+    bool m_locked = false;
+};
+
 inline LinkTiming viewTiming() {
     LinkTiming t;
     t.netReceiveTimeoutMs = 50000;

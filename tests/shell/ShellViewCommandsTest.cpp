@@ -28,6 +28,7 @@
 #include <QUrl>
 
 #include <map>
+#include <memory>
 
 using namespace shelltest;
 
@@ -208,6 +209,7 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
     constexpr int kEditedLevel = 123;
     int factoryLevel = kEditedLevel;
     std::vector<int> offered;
+    std::unique_ptr<ShippedHelpLock> helpLock;
     SystemUnit6Record speakerTypes{};
     auto newDialogs = [&] {
         QStringList names;
@@ -246,8 +248,14 @@ TEST_P(ViewCommands, EveryButtonAndMenuItemDoesWhatItSays) {
              }));
          }},
         {"system menu: Help without its file says so",
-         [&] { Choose(CLTM372View::IDC_SYSTEM_MENU, CLTM372View::ID_HELP); },
          [&] {
+             // No other test lays out the shipped help meanwhile.
+             helpLock = std::make_unique<ShippedHelpLock>();
+             ASSERT_TRUE(helpLock->locked());
+             Choose(CLTM372View::IDC_SYSTEM_MENU, CLTM372View::ID_HELP);
+         },
+         [&] {
+             helpLock.reset();
              EXPECT_TRUE(newDialogs().isEmpty());
              ASSERT_EQ(newBoxes(), QStringList{Text("没有发现帮助文件!", "Not find help file!")});
              EXPECT_EQ(boxes.boxes.back().caption, Text("帮助", "Help"));

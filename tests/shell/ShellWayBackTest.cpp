@@ -563,7 +563,8 @@ void WayBackTable::RunRows(std::span<const Row> rows) {
         // A write in flight lands without its reply: the band typed online is carried out, and
         // the processor goes silent (or its connection stops) before the reply is whole.
         if (row.back == Back::InFlight) {
-            simulator.addFault({sim::SimFault::PartialReply, 1, 0, 500, BlockOutput, 0});
+            simulator.addFault(
+                {sim::SimFault::PartialReply, 1, 0, 500, BlockOutput, 0, FrameCommandWrite});
             if (row.way == Way::Silent)
                 OnFault([this](sim::SimFault f) {
                     if (f == sim::SimFault::PartialReply)
@@ -580,7 +581,7 @@ void WayBackTable::RunRows(std::span<const Row> rows) {
 
         // A memory deleted just before the link goes: its request is lost with the link.
         if (row.edits & MemDelete) {
-            simulator.addFault({sim::SimFault::NoReply, 1, 0, 500, BlockSystem, 0});
+            simulator.addFault({sim::SimFault::NoReply, 1, 0, 500, BlockSystem, 0, FrameCommandWrite});
             const int acted = m_faultsActed;
             DeleteMemory(boxes);
             ASSERT_TRUE(waitUntil([&] { return m_faultsActed > acted; }))

@@ -211,6 +211,19 @@ TEST_F(SimFaults, SkipCountAndAddressSelectTheRequests) {
     EXPECT_TRUE(bench.simulator.faults().empty());
 }
 
+TEST_F(SimFaults, AFaultBoundToACommandLeavesTheOthersAlone) {
+    sim::FaultSpec spec = Fault(sim::SimFault::Resend, 1);
+    spec.command = FrameCommandRead;
+    bench.simulator.addFault(spec);
+    auto write = bench.ask(VolumeWrite(3));
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->command, sim::ReplyAcknowledge);
+    auto read = bench.ask(OutputRead());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->command, 0x52);
+    EXPECT_TRUE(bench.simulator.faults().empty());
+}
+
 TEST_F(SimFaults, FaultsCombine) {
     sim::FaultSpec slow = Fault(sim::SimFault::SlowReply, 1);
     slow.delayMs = 300;

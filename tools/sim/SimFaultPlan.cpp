@@ -53,6 +53,7 @@ std::vector<FaultSpec> SimFaultPlan::take(const SimRequest& request,
     for (FaultSpec& spec : specs_) {
         if (spec.blockType >= 0 && spec.blockType != request.blockType) continue;
         if (spec.channel >= 0 && spec.channel != request.channel) continue;
+        if (spec.command >= 0 && spec.command != request.command) continue;
         if (!canAct(spec.fault)) continue;
         if (spec.skip > 0) {
             --spec.skip;
