@@ -129,7 +129,9 @@ protected:
     // preset keeps its name and its edited state.
     void ExpectFailedSavesKeepTheOldFiles(const QString& folder,
                                           const std::function<std::shared_ptr<void>()>& breakDisk) {
-        StartView(true, false);
+        // Only the disk fails here: a reply late on a loaded machine is waited for, not taken for
+        // a lost link (which would end the read of the memories before the file is written).
+        StartView(true, false, slowAnswerTiming());
         ASSERT_TRUE(WaitOnline());
         const QString single = QDir(folder).filePath("Road Trip.jssh");
         const QString all = QDir(folder).filePath("everything");
