@@ -339,6 +339,38 @@ void CKTVCommand::ClearQueueExcept(const std::function<bool(const CSendData&)>& 
     ResetReceiver();
 }
 
+void CKTVCommand::ClearQueueSettingAside(const std::function<bool(const CSendData&)>& owed) {
+    {
+        std::lock_guard lock(QueueLock());
+        for (auto& item : m_queue.TakeOut(owed)) {
+            item->Rewind();
+            item->SetAttempts(0);
+            item->SetResend(0);
+            m_setAside.push_back(std::move(item));
+        }
+    }
+    ClearQueue();
+}
+
+int CKTVCommand::RequeueSetAside() {
+    std::lock_guard lock(QueueLock());
+    const int n = static_cast<int>(m_setAside.size());
+    for (auto& item : m_setAside) m_queue.Enqueue(std::move(item));
+    m_setAside.clear();
+    return n;
+}
+
+void CKTVCommand::ForgetSetAside() {
+    std::deque<std::unique_ptr<CSendData>> items;
+    std::lock_guard lock(QueueLock());
+    items.swap(m_setAside);
+}
+
+int CKTVCommand::SetAsideCount() const {
+    std::lock_guard lock(QueueLock());
+    return static_cast<int>(m_setAside.size());
+}
+
 void CKTVCommand::RewindHead() {
     m_queue.RewindHead();
 }

@@ -31,6 +31,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -130,6 +131,14 @@ public:
     // Deletes every item `keep` refuses (the rest stay queued in their order, the head sent again
     // from its first byte, each with all its send attempts) and resets the receiver.
     void ClearQueueExcept(const std::function<bool(const CSendData&)>& keep);
+    // Deletes every item as ClearQueue does, but first sets aside those `owed` picks (writes the
+    // processor is still owed when the link is lost), each with all its send attempts again.
+    // They wait outside the queue for the way back: RequeueSetAside appends them at the tail in
+    // their order and returns how many; ForgetSetAside deletes them. ClearQueue leaves them be.
+    void ClearQueueSettingAside(const std::function<bool(const CSendData&)>& owed);
+    int RequeueSetAside();
+    void ForgetSetAside();
+    int SetAsideCount() const;
     // The head is sent again from its first byte / is marked as asked for again.
     void RewindHead();
     void MarkHeadResend();
@@ -196,6 +205,8 @@ private:
     void Send(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
     CSendDataQueue m_queue;
+    // What ClearQueueSettingAside set aside (under QueueLock()).
+    std::deque<std::unique_ptr<CSendData>> m_setAside;
     CConfirmedImage m_confirmed;
 
     mutable std::mutex m_rxMutex;

@@ -50,6 +50,16 @@ void CSendDataQueue::KeepOnly(const std::function<bool(const CSendData&)>& keep)
     }
 }
 
+std::deque<std::unique_ptr<CSendData>> CSendDataQueue::TakeOut(
+    const std::function<bool(const CSendData&)>& pick) {
+    std::deque<std::unique_ptr<CSendData>> taken;
+    std::lock_guard lock(QueueLock());
+    std::deque<std::unique_ptr<CSendData>> kept;
+    for (auto& item : m_items) (pick(*item) ? taken : kept).push_back(std::move(item));
+    m_items.swap(kept);
+    return taken;
+}
+
 void CSendDataQueue::ForEach(const std::function<void(CSendData&)>& each) {
     std::lock_guard lock(QueueLock());
     for (const auto& item : m_items) each(*item);

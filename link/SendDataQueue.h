@@ -31,6 +31,9 @@ public:
     // Deletes every item `keep` refuses; the rest stay in their order. `keep` runs under
     // QueueLock().
     void KeepOnly(const std::function<bool(const CSendData&)>& keep);
+    // Takes the items `pick` picks out of the queue, in their order; the rest stay. `pick` runs
+    // under QueueLock().
+    std::deque<std::unique_ptr<CSendData>> TakeOut(const std::function<bool(const CSendData&)>& pick);
     // Calls `each` on every item in order, under QueueLock().
     void ForEach(const std::function<void(CSendData&)>& each);
     // Whether any item (the head on the wire among them) is one `which` picks. `which` runs under

@@ -66,11 +66,16 @@ void Show(QWidget* owner, const QString& cn, const QString& en, int code) {
     ShowMessageBox(owner, UiText(cn, en), QString(), MB_OK, 0, code);
 }
 
-// A queued request still owed to the processor after a drop the worker bridged: a write outside
-// what the read-back brings back and weighs. Reads go; the read-back asks for what it needs.
-bool OwedAfterBridge(const CSendData& item) {
+// A queued request still owed to the processor after a drop: a write of the user's outside what
+// the read-back brings back and weighs (a memory's name, its deletion, the selected memory).
+// Reads go, the read-back asks for what it needs; so do the writes of a transfer (a store cut
+// part way is told of, not finished on whatever answers next), the network module's factory
+// reset and the firmware's frames.
+bool StillOwed(const CSendData& item) {
     const std::span<const std::uint8_t> frame = item.Frame();
-    if (frame.size() < FrameOverhead) return false;
+    if (frame.size() < FrameOverhead || item.IsBulk() || item.IsLongWait() ||
+        item.GetCommandCode() != 0)
+        return false;
     const auto* header = reinterpret_cast<const FrameHeaderRecord*>(frame.data());
     return header->command == FrameCommandWrite && !CConfirmedImage::Covers(frame);
 }
@@ -190,6 +195,7 @@ void CLTM372View::OnDeviceVersion() {
         // Another product is closed without a word, another major version with the warning.
         OnConnectButton();
         m_KTVCommand.ClearQueue();
+        m_KTVCommand.ForgetSetAside();
         if (verdict == VersionVerdict::OtherMajor) ShowVersionWarning();
         ClearVersionText();
         return;
@@ -200,6 +206,8 @@ void CLTM372View::OnDeviceVersion() {
 void CLTM372View::BeginWayBackReadBack() {
     {
         std::lock_guard lock(QueueLock());
+        // What a lost link left owed goes first: the read-back then reads it as it stands.
+        m_KTVCommand.RequeueSetAside();
         QueueSystemReads(1);
         ReadPresetFromDevice(0);
     }
@@ -307,7 +315,11 @@ void CLTM372View::OnLinkFailed() {
     const bool partWay = m_cut.ReadBackPending();
     if (!firmware) NoteDropout();
     CloseByLinkType();
-    m_KTVCommand.ClearQueue();
+    // The user's memory writes still owed wait for the way back; nothing of an update does.
+    if (firmware)
+        m_KTVCommand.ClearQueue();
+    else
+        m_KTVCommand.ClearQueueSettingAside(StillOwed);
 
     // The messages come last and nothing of the view is used after them: the view may be gone
     // when a box returns (the program may be closed while a box is up).
@@ -351,7 +363,7 @@ void CLTM372View::OnNetReconnected() {
     NoteDropout();
     // What the read-back weighs goes out again only when the processor came back as it was; the
     // frames outside it (a memory's name, its deletion, the selected memory) are still owed.
-    m_KTVCommand.ClearQueueExcept(OwedAfterBridge);
+    m_KTVCommand.ClearQueueExcept(StillOwed);
     m_pKTVData->ClearAllChanges(0);
     BeginWayBackReadBack();
 }

@@ -272,6 +272,52 @@ TEST_F(EngineFraming, ClearingTheQueueForgetsAPartFrame) {
     EXPECT_EQ(engine.GetCount(), 0);
 }
 
+// What a lost link sets aside waits out every clear of the queue (the way back's link start
+// clears it) and goes out again fresh, after what is queued by then, in its order.
+TEST_F(EngineFraming, WritesSetAsideAtALossWaitForTheWayBackWithAllTheirAttempts) {
+    for (int tag = 1; tag <= 5; ++tag) {
+        auto item = Request(tag);
+        item->SetAttempts(3);
+        item->SetResend(1);
+        engine.Enqueue(std::move(item));
+    }
+    HidReport report;
+    {
+        std::lock_guard lock(QueueLock());
+        engine.GetHead()->NextChunk(report);
+    }
+    engine.ClearQueueSettingAside([](const CSendData& item) {
+        return item.GetProgressPos() == 1 || item.GetProgressPos() == 4;
+    });
+    EXPECT_EQ(engine.GetCount(), 0);
+    EXPECT_EQ(engine.SetAsideCount(), 2);
+    engine.Enqueue(Request(9));
+    engine.ClearQueue();
+    EXPECT_EQ(engine.SetAsideCount(), 2) << "a clear of the queue takes nothing set aside";
+    engine.Enqueue(Request(7));
+    EXPECT_EQ(engine.RequeueSetAside(), 2);
+    EXPECT_EQ(engine.SetAsideCount(), 0);
+    for (const int tag : {7, 1, 4}) {
+        std::lock_guard lock(QueueLock());
+        const CSendData* head = engine.GetHead();
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->GetProgressPos(), tag);
+        if (tag != 7) {
+            EXPECT_EQ(head->GetAttempts(), 0) << tag;
+            EXPECT_EQ(head->GetReadPos(), 0) << tag;
+            EXPECT_EQ(head->IsResend(), 0) << tag;
+        }
+        engine.PopHead();
+    }
+    EXPECT_EQ(engine.GetCount(), 0);
+    // Forgotten, nothing comes back.
+    engine.Enqueue(Request(2));
+    engine.ClearQueueSettingAside([](const CSendData&) { return true; });
+    engine.ForgetSetAside();
+    EXPECT_EQ(engine.RequeueSetAside(), 0);
+    EXPECT_EQ(engine.GetCount(), 0);
+}
+
 TEST_F(EngineFraming, TheFirmwareHookSeesEveryValidFrameBeforeItsDispatch) {
     struct Seen {
         std::uint8_t reply, channel;

@@ -134,7 +134,7 @@ TEST_F(ViewLinkFaults, AProcessorThatStaysFaultyIsReportedOnceAndReconnectedQuie
 
     // The processor is well again: the link comes back by itself, without a word.
     simulator.clearFaults();
-    ASSERT_TRUE(WaitOnline(30000));
+    ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(view->ConnectButton()->ChooseBitmap(), OnlineBitmap);
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_FALSE(view->ReconnectingQuietly());
@@ -145,6 +145,6 @@ TEST_F(ViewLinkFaults, AProcessorThatStaysFaultyIsReportedOnceAndReconnectedQuie
     simulator.addFault({sim::SimFault::DropConnection, 4});
     view->GetData()->GetOutput(0)->SetLevel(201);
     EXPECT_TRUE(waitUntil([&] { return boxes.count("Connection failure!") == 2; }, 20000));
-    ASSERT_TRUE(WaitOnline(30000));
+    ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(boxes.count("Connection failure!"), 2);
 }

@@ -113,7 +113,7 @@ TEST_F(LinkLife, OneLossDuringAReadBackIsTriedAgainAtThePace) {
     const int pingsAtReturn = fake->pings;
     ASSERT_TRUE(waitUntil([&] { return view->IsConnected(); }, 20000));
     EXPECT_LE(fake->pings - pingsAtReturn, 2) << "found at the first attempts after its return";
-    ASSERT_TRUE(WaitOnline(20000));
+    ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
 }
 
@@ -161,7 +161,7 @@ TEST_F(LinkLife, NothingConnectsByItselfBeforeAnUpdatedProcessorHasSettled) {
                     EXPECT_GE(fake->pingAtMs[i], settledAt) << "a connect pinged early";
                 }
         }
-        ASSERT_TRUE(WaitOnline(20000));
+        ASSERT_TRUE(WaitOnline());
         EXPECT_EQ(LinkType.load(), usb ? 1 : 2);
     }
 }
@@ -219,7 +219,7 @@ TEST_F(LinkLife, TheUpdatesConnectDoesNotEndTheWayBack) {
     // The module is back: the program finds it by itself.
     fake->holdPingMs = 0;
     RestartServer();
-    ASSERT_TRUE(WaitOnline(20000));
+    ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(LinkType.load(), 2);
 }
 
@@ -238,7 +238,7 @@ TEST_F(LinkLife, AModuleThatStopsAnsweringIsNotOfferedAndIsFoundWhenBack) {
     // It is switched on again: the watchdog finds it, and the program connects by itself.
     fake->answer = platform::PingResult::Answered;
     RestartServer();
-    ASSERT_TRUE(WaitOnline(20000));
+    ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(LinkType.load(), 2);
     EXPECT_EQ(boxes.count(kConnectionFailure), 1) << boxes.texts().join(" | ").toStdString();
 }

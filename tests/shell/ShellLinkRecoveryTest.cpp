@@ -36,7 +36,7 @@ TEST_F(LinkRecovery, StartedBeforeTheProcessorItComesOnlineByItself) {
     QTest::qWait(RealMs(8000));
     EXPECT_FALSE(view->IsConnected());
     RestartServer();
-    ASSERT_TRUE(WaitOnline(20000));
+    ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(LinkType.load(), 2);
     // The one message of the first attempt, no more.
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
@@ -59,7 +59,7 @@ TEST_F(LinkRecovery, AfterAFirmwareUpdateTheLinkComesBackByItself) {
     });
     ASSERT_EQ(boxes.count(kUpdateDone), 1) << boxes.texts().join(" | ").toStdString();
     // Nobody presses Connect: the processor with its new program is found again.
-    ASSERT_TRUE(WaitOnline(20000));
+    ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(LinkType.load(), 2);
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
 }
@@ -90,7 +90,7 @@ TEST_F(LinkRecovery, AfterA45sOutageItIsBackWithinThreeAttemptsOfTheProcessorsRe
     const int atReturn = fake->pings;
     ASSERT_TRUE(waitUntil([&] { return view->IsConnected(); }, 20000));
     EXPECT_LE(fake->pings - atReturn, 3);
-    ASSERT_TRUE(WaitOnline(20000));
+    ASSERT_TRUE(WaitOnline());
     // One message for the whole outage.
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
 }
@@ -115,7 +115,7 @@ TEST_F(LinkRecovery, AUsbProcessorThatAsksForEveryRequestAgainEndsInOneMessageAn
 
     // The processor recovers: the view reopens it by itself, without a word.
     simulator.clearFaults();
-    ASSERT_TRUE(WaitOnline(20000));
+    ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(LinkType.load(), 1);
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
 }

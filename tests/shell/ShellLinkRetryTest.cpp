@@ -198,7 +198,7 @@ TEST_F(LinkRetry, AProcessorThatFailsOneBlockOfEveryReadBackLeavesTheWindowToThe
         simulator.clearFaults();
         platform::Clock::setScale(1.0);
         ClickConnect();
-        ASSERT_TRUE(WaitOnline(30000));
+        ASSERT_TRUE(WaitOnline());
         EXPECT_EQ(LinkType.load(), usb ? 1 : 2);
         EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
     }
@@ -227,7 +227,7 @@ TEST_F(LinkRetry, ALostUsbLinkIsReopenedWhileTheNetworkModuleRefuses) {
         20000));
     // The USB processor is well again: it is the link that comes back.
     simulator.clearFaults();
-    ASSERT_TRUE(WaitOnline(20000));
+    ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(LinkType.load(), 1);
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
 }
@@ -246,7 +246,7 @@ TEST_F(LinkRetry, ConnectPressedBetweenTwoQuietAttemptsConnects) {
     // The module is back and answers its ping; the user presses Connect at once.
     RestartServer();
     ClickConnect();
-    ASSERT_TRUE(WaitOnline(20000));
+    ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(LinkType.load(), 2);
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
 }
@@ -287,7 +287,7 @@ TEST_F(LinkRetry, TheProcessorIsLookedForAtASteadyPaceAndTracedOnce) {
     ASSERT_TRUE(waitUntil([&] { return fake->pings >= afterUpdate + 3; }, 20000));
 
     RestartServer();
-    ASSERT_TRUE(WaitOnline(20000));
+    ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
     // At most one trace line for the whole outage, however many attempts it took.
     EXPECT_LE(traces.count(), 1);

@@ -147,7 +147,7 @@ TEST_F(ViewLink, LostNetworkLinkComesBackThroughTheWatchdog) {
     QString error;
     ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), port, &error)) << error.toStdString();
     fake->answer = platform::PingResult::Answered;
-    ASSERT_TRUE(WaitOnline(20000));
+    ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(LinkType.load(), 2);
     EXPECT_EQ(boxes.count("Connection failure!"), 1);
 }

@@ -711,7 +711,7 @@ TEST_F(ViewMemories, AStoreTheLinkCutsIsToldAndMarkedUntilItIsStoredAgain) {
             std::copy_n("Elsewhere", 9, s.memories[4].name);
         });
         device.setPresent(c.usb);
-        ASSERT_TRUE(WaitOnline(30000));
+        ASSERT_TRUE(WaitOnline());
         EXPECT_TRUE(waitUntil([this] {
             const sim::SimDeviceState st = simulator.state();
             std::lock_guard lock(ModelMutex());

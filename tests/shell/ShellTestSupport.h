@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -563,7 +564,9 @@ protected:
     }
 
     // Online: the version was accepted, the outputs of the read-back have arrived and the
-    // progress window has let go of the view.
+    // progress window has let go of the view. A whole read-back is several hundred requests,
+    // which a machine with every core busy may take tens of seconds of real time to answer: the
+    // limit only says the processor never came online.
     bool WaitOnline(int limitMs = 60000) {
         const int requests = simulator.requestCount();
         const int connections = server.clientsAccepted();
@@ -581,8 +584,23 @@ protected:
                           << device.isOpen() << ", path " << DevicePath.get().toStdString()
                           << "; during the wait the simulator took "
                           << simulator.requestCount() - requests << " requests and "
-                          << server.clientsAccepted() - connections << " connections";
+                          << server.clientsAccepted() - connections << " connections; "
+                          << LastRequests(24);
         return online;
+    }
+
+    // The simulator's last requests, oldest first, as command/block/channel/unit and the reply.
+    std::string LastRequests(std::size_t n) {
+        const std::vector<sim::SimExchange> h = simulator.history();
+        std::string text = "last requests:";
+        char one[48];
+        for (std::size_t i = h.size() > n ? h.size() - n : 0; i < h.size(); ++i) {
+            const sim::SimRequest& r = h[i].request;
+            std::snprintf(one, sizeof one, " %02X/%u/%u/%u>%02X", r.command, r.blockType,
+                          r.channel, r.unit, h[i].reply ? *h[i].reply : 0);
+            text += one;
+        }
+        return text;
     }
 
     // The clock times of the pings made since the test began.

@@ -423,8 +423,8 @@ struct Row {
 
 // The ways back, what came back, when the edits were made.
 const Row kRows[] = {
-    {Way::Silent, Back::AsItWas, When::BeforeReadBack, Mode | Mute | Band | Master | LevelDelay,
-     platform::IDNO, 0},
+    {Way::Silent, Back::AsItWas, When::BeforeReadBack,
+     Mode | Mute | Band | Master | LevelDelay | MemDelete, platform::IDNO, 0},
     {Way::Silent, Back::Restarted, When::BeforeReadBack, Mode | Mute | Band, platform::IDYES, 0},
     {Way::Silent, Back::InFlight, When::BeforeReadBack, Mode | Mute, platform::IDNO, 1},
     {Way::Bridge05, Back::AsItWas, When::BeforeReadBack, LrLink | MemDelete | Band | LevelDelay,
