@@ -62,12 +62,18 @@
 //   box_ms           real ms from the silence to the "Connection failure!" box (-1: none in 60 s)
 //   failure_boxes    "Connection failure!" boxes shown
 //
-// BM_FlappingLink: online to the simulated module, whose connection drops instead of answering
-// one request every 6 s for a minute (the worker bridges each drop by its own reconnect, and the
-// processor comes back as it was). Counters:
+// BM_FlappingLink: online to the simulated module for a minute, whose connection drops instead
+// of answering a request once it has carried the program's requests for 6 s (the worker bridges
+// each drop by its own reconnect, and the processor comes back as it was). The next drop is
+// counted from the connection's start, not from the last drop: the worker's bridge itself takes
+// some 6 s at the field's pace, and drops every 6 s of the clock would fall in step with it,
+// each new connection dropped at its first request, so that nothing would flow at all.
+// Counters:
 //   input_%          share of the minute the main window took input
 //   longest_hold_ms  the longest stretch it took none
 //   failure_boxes    "Connection failure!" boxes shown
+//   drops            connections dropped in the minute
+//   read_backs       read-backs that reached their end in the minute
 //
 // BM_BridgedDropHold: online to the simulated module, its connection closes for 2 s (short
 // enough for the worker's own reconnect to bridge it) and the processor comes back as it was.
@@ -480,6 +486,8 @@ void BM_FlappingLink(benchmark::State& state) {
     double inputPct = 0;
     double longest = 0;
     int failures = 0;
+    int dropCount = 0;
+    int readBacks = 0;
     for (auto _ : state) {
         auto shown = std::make_unique<ShownView>();
         CLTM372View& view = *shown->view;
@@ -490,19 +498,46 @@ void BM_FlappingLink(benchmark::State& state) {
         RunUntil([] { return false; }, 1000);
         FailureBoxes boxes;
         HoldMeter holds(view);
-        QTimer drops;
-        drops.setInterval(6000);
-        QObject::connect(&drops, &QTimer::timeout, [&] {
+        // A drop at once, then one on each connection 6 s after it began.
+        const auto drop = [&] {
             module.simulator.addFault({sim::SimFault::DropConnection, 1, 0, 0, -1, -1});
+            ++dropCount;
+        };
+        int connections = module.server.clientsAccepted();
+        QElapsedTimer sinceConnect;
+        sinceConnect.start();
+        bool armed = true;
+        drop();
+        QTimer drops;
+        drops.setInterval(20);
+        QObject::connect(&drops, &QTimer::timeout, [&] {
+            if (const int now = module.server.clientsAccepted(); now != connections) {
+                connections = now;
+                sinceConnect.restart();
+                armed = false;
+            }
+            if (!armed && sinceConnect.elapsed() >= 6000) {
+                drop();
+                armed = true;
+            }
         });
-        module.simulator.addFault({sim::SimFault::DropConnection, 1, 0, 0, -1, -1});
+        bool busy = TransferBusy != 0;
+        QTimer ends;
+        ends.setInterval(5);
+        QObject::connect(&ends, &QTimer::timeout, [&] {
+            const bool now = TransferBusy != 0;
+            if (busy && !now && DeviceOnline) ++readBacks;
+            busy = now;
+        });
         drops.start();
+        ends.start();
         {
             QEventLoop minute;
             QTimer::singleShot(60000, &minute, &QEventLoop::quit);
             minute.exec();
         }
         drops.stop();
+        ends.stop();
         holds.Stop();
         inputPct = 100.0 * (1.0 - static_cast<double>(holds.heldMs()) /
                                       static_cast<double>(std::max<qint64>(1, holds.elapsedMs())));
@@ -514,6 +549,8 @@ void BM_FlappingLink(benchmark::State& state) {
     state.counters["input_%"] = inputPct;
     state.counters["longest_hold_ms"] = longest;
     state.counters["failure_boxes"] = failures;
+    state.counters["drops"] = dropCount;
+    state.counters["read_backs"] = readBacks;
     module.Stop();
 }
 
