@@ -339,9 +339,13 @@ void CKTVCommand::ClearQueueExcept(const std::function<bool(const CSendData&)>& 
     ResetReceiver();
 }
 
-void CKTVCommand::ClearQueueSettingAside(const std::function<bool(const CSendData&)>& owed) {
+void CKTVCommand::ClearQueueSettingAside(const std::function<bool(const CSendData&)>& owed,
+                                         const std::string& target) {
+    std::deque<std::unique_ptr<CSendData>> others;
     {
         std::lock_guard lock(QueueLock());
+        if (target != m_setAsideFor) others.swap(m_setAside);
+        m_setAsideFor = target;
         for (auto& item : m_queue.TakeOut(owed)) {
             item->Rewind();
             item->SetAttempts(0);
@@ -352,12 +356,13 @@ void CKTVCommand::ClearQueueSettingAside(const std::function<bool(const CSendDat
     ClearQueue();
 }
 
-int CKTVCommand::RequeueSetAside() {
+int CKTVCommand::RequeueSetAside(const std::string& target) {
+    std::deque<std::unique_ptr<CSendData>> items;
     std::lock_guard lock(QueueLock());
-    const int n = static_cast<int>(m_setAside.size());
-    for (auto& item : m_setAside) m_queue.Enqueue(std::move(item));
-    m_setAside.clear();
-    return n;
+    items.swap(m_setAside);
+    if (target != m_setAsideFor) return 0;
+    for (auto& item : items) m_queue.Enqueue(std::move(item));
+    return static_cast<int>(items.size());
 }
 
 void CKTVCommand::ForgetSetAside() {

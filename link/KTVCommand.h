@@ -36,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 
 // The receive status area: byte 1 is set when a complete frame was collected, byte 5 when a
 // frame failed its check, the 16-bit value in bytes 10-11 becomes 1 once a 0x89 byte was seen;
@@ -132,11 +133,15 @@ public:
     // from its first byte, each with all its send attempts) and resets the receiver.
     void ClearQueueExcept(const std::function<bool(const CSendData&)>& keep);
     // Deletes every item as ClearQueue does, but first sets aside those `owed` picks (writes the
-    // processor is still owed when the link is lost), each with all its send attempts again.
-    // They wait outside the queue for the way back: RequeueSetAside appends them at the tail in
-    // their order and returns how many; ForgetSetAside deletes them. ClearQueue leaves them be.
-    void ClearQueueSettingAside(const std::function<bool(const CSendData&)>& owed);
-    int RequeueSetAside();
+    // processor is still owed when the link to `target` is lost), each with all its send
+    // attempts again; what was set aside for another target goes. They wait outside the queue
+    // for the way back: RequeueSetAside appends them at the tail in their order when the link
+    // reaches the same target again and returns how many, and deletes them when it reaches
+    // another; ForgetSetAside deletes them. ClearQueue leaves them be. The view's thread alone
+    // calls these.
+    void ClearQueueSettingAside(const std::function<bool(const CSendData&)>& owed,
+                                const std::string& target);
+    int RequeueSetAside(const std::string& target);
     void ForgetSetAside();
     int SetAsideCount() const;
     // The head is sent again from its first byte / is marked as asked for again.
@@ -205,8 +210,9 @@ private:
     void Send(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
     CSendDataQueue m_queue;
-    // What ClearQueueSettingAside set aside (under QueueLock()).
+    // What ClearQueueSettingAside set aside, and for which link's target (under QueueLock()).
     std::deque<std::unique_ptr<CSendData>> m_setAside;
+    std::string m_setAsideFor;
     CConfirmedImage m_confirmed;
 
     mutable std::mutex m_rxMutex;

@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <mutex>
 #include <span>
+#include <string>
 #include <utility>
 
 using namespace platform;
@@ -78,6 +79,20 @@ bool StillOwed(const CSendData& item) {
         return false;
     const auto* header = reinterpret_cast<const FrameHeaderRecord*>(frame.data());
     return header->command == FrameCommandWrite && !CConfirmedImage::Covers(frame);
+}
+
+// The processor a link of this type reaches, as far as the program can tell: the USB device's
+// path, or the network module's address and port.
+std::string LinkTarget(int linkType) {
+    switch (linkType) {
+        case 1:
+            return "usb " + DevicePath.get().toStdString();
+        case 2:
+            return "net " + DeviceAddress.get().toStdString() + ":" +
+                   std::to_string(DevicePort.load());
+        default:
+            return "serial";
+    }
 }
 
 }  // namespace
@@ -206,8 +221,9 @@ void CLTM372View::OnDeviceVersion() {
 void CLTM372View::BeginWayBackReadBack() {
     {
         std::lock_guard lock(QueueLock());
-        // What a lost link left owed goes first: the read-back then reads it as it stands.
-        m_KTVCommand.RequeueSetAside();
+        // What a lost link left owed goes first, when this link reaches the same processor: the
+        // read-back then reads it as it stands.
+        m_KTVCommand.RequeueSetAside(LinkTarget(LinkType));
         QueueSystemReads(1);
         ReadPresetFromDevice(0);
     }
@@ -314,12 +330,13 @@ void CLTM372View::OnLinkFailed() {
     // The processor answered and failed part way through its read-back.
     const bool partWay = m_cut.ReadBackPending();
     if (!firmware) NoteDropout();
+    const std::string lostTarget = LinkTarget(lostType);
     CloseByLinkType();
     // The user's memory writes still owed wait for the way back; nothing of an update does.
     if (firmware)
         m_KTVCommand.ClearQueue();
     else
-        m_KTVCommand.ClearQueueSettingAside(StillOwed);
+        m_KTVCommand.ClearQueueSettingAside(StillOwed, lostTarget);
 
     // The messages come last and nothing of the view is used after them: the view may be gone
     // when a box returns (the program may be closed while a box is up).

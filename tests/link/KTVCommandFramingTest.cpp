@@ -273,7 +273,8 @@ TEST_F(EngineFraming, ClearingTheQueueForgetsAPartFrame) {
 }
 
 // What a lost link sets aside waits out every clear of the queue (the way back's link start
-// clears it) and goes out again fresh, after what is queued by then, in its order.
+// clears it) and goes out again fresh, after what is queued by then, in its order, to the same
+// processor only.
 TEST_F(EngineFraming, WritesSetAsideAtALossWaitForTheWayBackWithAllTheirAttempts) {
     for (int tag = 1; tag <= 5; ++tag) {
         auto item = Request(tag);
@@ -286,16 +287,16 @@ TEST_F(EngineFraming, WritesSetAsideAtALossWaitForTheWayBackWithAllTheirAttempts
         std::lock_guard lock(QueueLock());
         engine.GetHead()->NextChunk(report);
     }
-    engine.ClearQueueSettingAside([](const CSendData& item) {
-        return item.GetProgressPos() == 1 || item.GetProgressPos() == 4;
-    });
+    engine.ClearQueueSettingAside(
+        [](const CSendData& item) { return item.GetProgressPos() == 1 || item.GetProgressPos() == 4; },
+        "net A");
     EXPECT_EQ(engine.GetCount(), 0);
     EXPECT_EQ(engine.SetAsideCount(), 2);
     engine.Enqueue(Request(9));
     engine.ClearQueue();
     EXPECT_EQ(engine.SetAsideCount(), 2) << "a clear of the queue takes nothing set aside";
     engine.Enqueue(Request(7));
-    EXPECT_EQ(engine.RequeueSetAside(), 2);
+    EXPECT_EQ(engine.RequeueSetAside("net A"), 2);
     EXPECT_EQ(engine.SetAsideCount(), 0);
     for (const int tag : {7, 1, 4}) {
         std::lock_guard lock(QueueLock());
@@ -310,12 +311,24 @@ TEST_F(EngineFraming, WritesSetAsideAtALossWaitForTheWayBackWithAllTheirAttempts
         engine.PopHead();
     }
     EXPECT_EQ(engine.GetCount(), 0);
-    // Forgotten, nothing comes back.
+    // Forgotten, or another processor's way back: nothing comes back.
+    const auto all = [](const CSendData&) { return true; };
     engine.Enqueue(Request(2));
-    engine.ClearQueueSettingAside([](const CSendData&) { return true; });
+    engine.ClearQueueSettingAside(all, "net A");
     engine.ForgetSetAside();
-    EXPECT_EQ(engine.RequeueSetAside(), 0);
-    EXPECT_EQ(engine.GetCount(), 0);
+    EXPECT_EQ(engine.RequeueSetAside("net A"), 0);
+    engine.Enqueue(Request(3));
+    engine.ClearQueueSettingAside(all, "usb B");
+    EXPECT_EQ(engine.RequeueSetAside("net A"), 0);
+    EXPECT_EQ(engine.SetAsideCount(), 0) << "another processor's way back drops them";
+    // Set aside for one processor, then for another: only the last one's are kept.
+    engine.Enqueue(Request(4));
+    engine.ClearQueueSettingAside(all, "usb B");
+    engine.Enqueue(Request(5));
+    engine.ClearQueueSettingAside(all, "net A");
+    EXPECT_EQ(engine.RequeueSetAside("net A"), 1);
+    EXPECT_EQ(HeadTag(), 5);
+    engine.ClearQueue();
 }
 
 TEST_F(EngineFraming, TheFirmwareHookSeesEveryValidFrameBeforeItsDispatch) {
