@@ -6,18 +6,31 @@
 #include "link/FirmwareTransfer.h"
 #include "link/KTVCommand.h"
 #include "link/LinkState.h"
+#include "link/LinkTiming.h"
 #include "link/QueueLock.h"
 #include "model/Globals.h"
 #include "platform/AfxMessageBox.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 namespace firmwaretest {
+
+// The firmware commands' answer waits, long enough for a loaded machine: at the test clock scale
+// the data chunk's 2 s would be 20 ms of real time, which a machine with every core busy
+// overruns, and the update then reconnects or fails where the test expects it to run through.
+// A command that reads no answer keeps its wait.
+inline void PatientFirmwareWaits(LinkTiming& t) {
+    for (LinkTiming::FirmwareWait& wait : t.firmwareWaits) {
+        wait.netReceiveMs = std::max(wait.netReceiveMs, wait.netReceiveMs < 0 ? -1 : 50000);
+        wait.usbSeconds = std::max(wait.usbSeconds, wait.usbSeconds == 0 ? 0 : 50);
+    }
+}
 
 inline std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t seed) {
     std::vector<std::uint8_t> bytes(n);

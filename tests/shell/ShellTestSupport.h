@@ -2,6 +2,7 @@
 // Shared pieces of the shell tests: a watcher that reads and closes every message box the program
 // shows, a chooser for pop-up menus, a HID bus of several fake devices, and a fixture that runs
 // the main view against the simulated processor over the fake HID device or loopback TCP.
+#include "tests/link/FirmwareTestSupport.h"
 #include "tests/link/NetTestSupport.h"
 #include "tests/support/WaitScale.h"
 
@@ -391,13 +392,8 @@ inline LinkTiming viewTiming() {
     // report of the simulator's may come tens of milliseconds after the last.
     t.cycleLimitSeconds = 1000.0;
     t.pingTimeoutMs = 50000;
-    // The firmware commands' own answer waits as well: at the test clock scale the data chunk's
-    // 2 s would be 20 ms of real time, which a loaded machine overruns, and the update then
-    // reconnects or fails where the test expects it to run through.
-    for (LinkTiming::FirmwareWait& wait : t.firmwareWaits) {
-        wait.netReceiveMs = std::max(wait.netReceiveMs, wait.netReceiveMs < 0 ? -1 : 50000);
-        wait.usbSeconds = std::max(wait.usbSeconds, wait.usbSeconds == 0 ? 0 : 50);
-    }
+    // The firmware commands' own answer waits as well.
+    firmwaretest::PatientFirmwareWaits(t);
     return t;
 }
 

@@ -58,7 +58,7 @@ public:
     std::function<void(int attempt)> onConnectUsb;
     std::atomic<int> connectAttempts{0};
 
-    UpdateView() {
+    explicit UpdateView(const LinkTiming& timing = LinkTiming{}) {
         engine.SetOwner(ref());
         CFirmwareTransfer::Services fs;
         fs.hid = &device;
@@ -67,7 +67,7 @@ public:
             device.close();
             return device.open(device.path()) ? 1 : 0;
         };
-        transfer = std::make_unique<CFirmwareTransfer>(engine, progress, fs);
+        transfer = std::make_unique<CFirmwareTransfer>(engine, progress, fs, timing);
         transfer->SetView(ref());
         transfer->SetViewHooks({[this] { worker->Stop(1); },
                                 [this] { CloseByLinkType(); },
@@ -78,7 +78,7 @@ public:
         CIoWorker::Services ws;
         ws.hid = &device;
         ws.firmwareCycle = transfer->WorkerCycle();
-        worker = std::make_unique<CIoWorker>(engine, connected, ws);
+        worker = std::make_unique<CIoWorker>(engine, connected, ws, timing);
         worker->SetView(ref());
 
         CUpgradeViewOps::Hooks h;
@@ -339,6 +339,11 @@ TEST_F(UpgradeDlgSimTest, ATransferThatFailsHalfWay) {
 }
 
 TEST_F(UpgradeDlgSimTest, QuittingHalfWayAbortsTheUpdate) {
+    // Only the user's Quit ends this update: a late answer on a loaded machine must not.
+    LinkTiming patient;
+    patient.replyWaitMs = 300000;
+    firmwaretest::PatientFirmwareWaits(patient);
+    view = std::make_unique<UpdateView>(patient);
     OpenWith(firmwaretest::FullImage(firmwaretest::ProcessorPart(0x55), firmwaretest::Bytes(8, 1)));
     Click(CUpgradeDlg::IDC_UPDATE);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->ProgressBar()->GetPos() > 5; }, 30000));
