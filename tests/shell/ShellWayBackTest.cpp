@@ -224,6 +224,10 @@ protected:
 
     void OnExchange(const sim::SimExchange& e) {
         NoteStatusPoll(e);
+        {
+            std::lock_guard lock(m_hookMutex);
+            if (m_recording) m_recorded.push_back(e.request);
+        }
         if (e.reply) {
             if (auto* watch = m_holdWatch.load()) watch->NoteReply();
         }
@@ -397,6 +401,9 @@ protected:
     std::atomic<int> m_faultsActed{0};
     std::mutex m_hookMutex;
     std::function<void(sim::SimFault)> m_onFault;
+    // The requests the simulator took while m_recording (under m_hookMutex).
+    bool m_recording = false;
+    std::vector<sim::SimRequest> m_recorded;
 };
 
 // What the user's edits left in the editor, to be found on the processor.
@@ -797,4 +804,67 @@ void WayBackTable::RunRows(std::span<const Row> rows) {
             EXPECT_EQ(after.current.outputs[5].level.get(), 300 + 11 * 5);
         }
     }
+}
+
+// MUTE clicked while the program's own way back waits for the processor's version: the processor
+// restarted meanwhile, so it is read back before the change reaches it, the user is told of the
+// one change it no longer holds, and Yes puts it back.
+TEST_F(WayBack, ASystemChangeMadeWhileTheWayBackWaitsForTheVersionWaitsForTheReadBack) {
+    sim::SimDeviceState factory = sim::SimDeviceState::Factory();
+    factory.unit5.masterOn = 1;
+    factory.unit5.masterVolume.set(30);
+    simulator.setState(factory);
+    platform::Clock::setScale(0.1);
+    StartView(false, true, LinkTiming{});
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(WaitOnline());
+    SettleLink();
+    BoxAnswers boxes;
+    boxes.otherSettingsAnswer = platform::IDYES;
+
+    simulator.addFault({sim::SimFault::NoReply, -1});
+    ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty() && !view->IsConnected(); }, 60000))
+        << "no Connection failure!";
+    // The program's quiet reconnect reaches the silent module: a link that waits for the version.
+    ASSERT_TRUE(waitUntil([&] { return view->IsConnected() && !DeviceOnline; }, 60000))
+        << "the program never came back by itself";
+    ClickMute();
+    if (HasFatalFailure()) return;
+    {
+        std::lock_guard lock(m_hookMutex);
+        m_recording = true;
+    }
+    StopServer();
+    simulator.edit(Restart);
+    RestartServer();
+    simulator.clearFaults();
+
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return view->IsConnected() && DeviceOnline && view->isEnabled() && !TransferHolds() &&
+                   QApplication::activeModalWidget() == nullptr && boxes.texts.size() >= 2;
+        },
+        60000))
+        << "never back online and told; boxes: " << boxes.texts.join(" | ").toStdString();
+    waitUntil([&] { return Agree(); }, 20000);
+    SettleLink();
+
+    // The first of unit 5 the restarted processor took was the read-back's read.
+    std::optional<sim::SimRequest> first;
+    {
+        std::lock_guard lock(m_hookMutex);
+        for (const sim::SimRequest& r : m_recorded)
+            if (r.intact && r.blockType == BlockSystem && r.channel == 5) {
+                first = r;
+                break;
+            }
+    }
+    ASSERT_TRUE(first.has_value()) << "the processor never saw unit 5";
+    EXPECT_EQ(first->command, FrameCommandRead)
+        << "MUTE reached the restarted processor before its read-back";
+    EXPECT_EQ(boxes.Count([](const QString& t) { return t == LostBox(1, false); }), 1)
+        << "boxes: " << boxes.texts.join(" | ").toStdString();
+    EXPECT_TRUE(Agree()) << Difference();
+    EXPECT_EQ(simulator.state().unit5.masterOn, 0) << "Yes did not put MUTE back";
 }
