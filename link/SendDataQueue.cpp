@@ -41,13 +41,8 @@ void CSendDataQueue::Clear() {
 }
 
 void CSendDataQueue::KeepOnly(const std::function<bool(const CSendData&)>& keep) {
-    std::deque<std::unique_ptr<CSendData>> dropped;
-    {
-        std::lock_guard lock(QueueLock());
-        std::deque<std::unique_ptr<CSendData>> kept;
-        for (auto& item : m_items) (keep(*item) ? kept : dropped).push_back(std::move(item));
-        m_items.swap(kept);
-    }
+    // What goes is destroyed once the queue lock is free again.
+    TakeOut([&keep](const CSendData& item) { return !keep(item); });
 }
 
 std::deque<std::unique_ptr<CSendData>> CSendDataQueue::TakeOut(
