@@ -117,8 +117,12 @@ void CLTM372View::SendSystemCommand(int command, int argument) {
     // the weighing sends the change when the processor lacks it (at once when it came back as
     // it was, on the user's word otherwise). Sent before, on a link still waiting for the
     // processor's version, it would land ahead of the read-back and never be counted.
-    if (m_ledger.LossKept() && !SystemUnitsImage{}.Unit(command).empty()) return;
+    if (WaitsForWeighing(command)) return;
     m_QueueOps.SendSystemCommand(command, argument);
+}
+
+bool CLTM372View::WaitsForWeighing(int command) const {
+    return m_ledger.LossKept() && !SystemUnitsImage{}.Unit(command).empty();
 }
 
 void CLTM372View::SendSpeakerTypes(int output, int mode) {
@@ -131,11 +135,13 @@ void CLTM372View::BracketBulkSend(int end) {
 
 void CLTM372View::RequestSystemUnit5(int on) {
     m_ledger.NoteSystemWrite(5, CurrentSystemUnits());
+    if (on != 0 && WaitsForWeighing(5)) return;
     m_QueueOps.RequestSystemUnit5(on);
 }
 
 void CLTM372View::RequestSystemUnit2(int on) {
     m_ledger.NoteSystemWrite(2, CurrentSystemUnits());
+    if (on != 0 && WaitsForWeighing(2)) return;
     m_QueueOps.RequestSystemUnit2(on);
 }
 

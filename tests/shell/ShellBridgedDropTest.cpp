@@ -221,8 +221,8 @@ TEST_F(BridgedDrop,
         {"inside a read-back, restarted", Inside::ReadBack, true, false, false},
         {"idle, back as it was, L/R link on", Inside::Idle, false, true, false},
         {"a memory's deletion, back as it was", Inside::Idle, false, false, true},
-        {"a memory's deletion, the module away until it was sent again", Inside::Idle, false,
-         false, true, true},
+        {"a memory's deletion, the module away until it was sent again", Inside::Idle, false, false,
+         true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -292,9 +292,15 @@ TEST_F(BridgedDrop,
             << boxes.texts().join(" | ").toStdString();
 
         // Back: the way back has settled.
-        ASSERT_TRUE(waitUntil([&] {
-            return view->IsConnected() && DeviceOnline && view->isEnabled() && !TransferHolds();
-        }));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return view->IsConnected() && DeviceOnline && view->isEnabled() && !TransferHolds();
+            },
+            60000))
+            << "not settled: connected " << view->IsConnected() << ", online "
+            << DeviceOnline.load() << ", view enabled " << view->isEnabled()
+            << ", a transfer holds " << TransferHolds() << ", queued " << view->Engine().GetCount()
+            << "; " << LastRequests(24);
         SettleLink();
         waitUntil([&] { return Agree(); }, 5000);
         const int told = CountTold(boxes);

@@ -588,7 +588,8 @@ void WayBackTable::RunRows(std::span<const Row> rows) {
 
         // A memory deleted just before the link goes: its request is lost with the link.
         if (row.edits & MemDelete) {
-            simulator.addFault({sim::SimFault::NoReply, 1, 0, 500, BlockSystem, 0, FrameCommandWrite});
+            simulator.addFault(
+                {sim::SimFault::NoReply, 1, 0, 500, BlockSystem, 0, FrameCommandWrite});
             const int acted = m_faultsActed;
             DeleteMemory(boxes);
             ASSERT_TRUE(waitUntil([&] { return m_faultsActed > acted; }))
