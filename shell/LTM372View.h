@@ -596,8 +596,9 @@ private:
     // The link is lost or bridged (not closed by the user): what the processor was known to hold
     // is kept, so that the editor's changes it had not confirmed outlive the link.
     void NoteDropout();
-    // A write of system unit `command` the user made while a lost link is still to be weighed:
-    // it waits for the weighing, which sends it when the processor lacks it.
+    // A write of system unit `command` the user made on a way back that waits for the
+    // processor's version (a lost link still to be weighed): it waits for the weighing, which
+    // sends it when the processor lacks it.
     bool WaitsForWeighing(int command) const;
     // The I/O worker bridged a drop by its own reconnect: the processor is read back and weighed
     // as after a lost link; when the drop came inside a bulk transfer, once that has finished.

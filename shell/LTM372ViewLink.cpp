@@ -112,17 +112,17 @@ int CLTM372View::StopIoWorker(int forget) {
 // m_QueueOps directly.
 void CLTM372View::SendSystemCommand(int command, int argument) {
     m_ledger.NoteSystemWrite(command, CurrentSystemUnits());
-    // While a lost link is still to be weighed, a unit the weighing covers waits for it: a
-    // processor that restarted meanwhile is read back before the user's change reaches it, and
-    // the weighing sends the change when the processor lacks it (at once when it came back as
-    // it was, on the user's word otherwise). Sent before, on a link still waiting for the
-    // processor's version, it would land ahead of the read-back and never be counted.
+    // On a way back still waiting for the processor's version, a unit the weighing covers waits
+    // for it: a processor that restarted meanwhile is read back before the user's change reaches
+    // it, and the weighing sends the change when the processor lacks it (at once when it came
+    // back as it was, on the user's word otherwise). Sent at once, it would land ahead of the
+    // read-back and never be counted.
     if (WaitsForWeighing(command)) return;
     m_QueueOps.SendSystemCommand(command, argument);
 }
 
 bool CLTM372View::WaitsForWeighing(int command) const {
-    return m_ledger.LossKept() && !SystemUnitsImage{}.Unit(command).empty();
+    return m_ledger.LossKept() && DeviceOnline == 0 && !SystemUnitsImage{}.Unit(command).empty();
 }
 
 void CLTM372View::SendSpeakerTypes(int output, int mode) {
