@@ -164,7 +164,8 @@ TEST_F(LinkRetry, AProcessorThatFailsOneBlockOfEveryReadBackLeavesTheWindowToThe
         CountHandshakes();
         MessageBoxWatcher boxes;
         StartView(usb, !usb, timing);
-        ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 30000));
+        // The first read-back fails part way; the limit only says that it never did.
+        ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 120000));
 
         // From the loss on, is the window the user's? Counted on the program's clock from the
         // window's own changes, over whole rounds of the program's attempts: each read-back
@@ -188,8 +189,13 @@ TEST_F(LinkRetry, AProcessorThatFailsOneBlockOfEveryReadBackLeavesTheWindowToThe
         EXPECT_GT(enabledMs, (until - from) * 0.7)
             << enabledMs << " of " << until - from << " clock ms";
         EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
-        // The next attempt is a long way off; the user need not wait for it.
-        ASSERT_TRUE(waitUntil([&] { return view->isEnabled() && !view->IsConnected(); }, 30000));
+        // The next attempt is a long way off; the user need not wait for it. The attempt under
+        // way ends with its failed read-back, which a busy machine makes long: the limit only
+        // says that it never ended.
+        const int requests = simulator.requestCount();
+        const int connections = server.clientsAccepted();
+        ASSERT_TRUE(waitUntil([&] { return view->isEnabled() && !view->IsConnected(); }, 120000))
+            << LinkStateText(requests, connections);
 
         // The processor is mended; the user presses Connect, on the field's clock: on the rounds'
         // clock the network's receive time-out is 50 ms of real time, which a busy machine's

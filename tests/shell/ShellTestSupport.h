@@ -571,18 +571,26 @@ protected:
                 return view->IsConnected() && DeviceOnline && outputsLoaded() && view->isEnabled();
             },
             limitMs);
-        if (!online)
-            ADD_FAILURE() << "not online: connected " << view->IsConnected() << ", link type "
-                          << LinkType.load() << ", online " << DeviceOnline.load()
-                          << ", outputs loaded " << outputsLoaded() << ", view enabled "
-                          << view->isEnabled() << ", transfer busy " << TransferBusy.load()
-                          << ", queued " << view->Engine().GetCount() << ", device open "
-                          << device.isOpen() << ", path " << DevicePath.get().toStdString()
-                          << "; during the wait the simulator took "
-                          << simulator.requestCount() - requests << " requests and "
-                          << server.clientsAccepted() - connections << " connections; "
-                          << LastRequests(24);
+        if (!online) ADD_FAILURE() << "not online: " << LinkStateText(requests, connections);
         return online;
+    }
+
+    // Where the link stands, for a wait's failure message: the view's and the link's state, what
+    // the simulator took since `requests` and `connections`, and its last requests.
+    std::string LinkStateText(int requests, int connections) {
+        std::string text =
+            "connected " + std::to_string(view->IsConnected()) + ", connecting " +
+            std::to_string(view->Connections().IsConnecting()) + ", link type " +
+            std::to_string(LinkType.load()) + ", online " + std::to_string(DeviceOnline.load()) +
+            ", outputs loaded " + std::to_string(outputsLoaded()) + ", view enabled " +
+            std::to_string(view->isEnabled()) + ", transfer busy " +
+            std::to_string(TransferBusy.load()) + ", queued " +
+            std::to_string(view->Engine().GetCount()) + ", device open " +
+            std::to_string(device.isOpen()) + ", path " + DevicePath.get().toStdString();
+        text += "; during the wait the simulator took " +
+                std::to_string(simulator.requestCount() - requests) + " requests and " +
+                std::to_string(server.clientsAccepted() - connections) + " connections; ";
+        return text + LastRequests(24);
     }
 
     // The simulator's last requests, oldest first, as command/block/channel/unit and the reply.
@@ -592,8 +600,8 @@ protected:
         char one[48];
         for (std::size_t i = h.size() > n ? h.size() - n : 0; i < h.size(); ++i) {
             const sim::SimRequest& r = h[i].request;
-            std::snprintf(one, sizeof one, " %02X/%u/%u/%u>%02X", r.command, r.blockType,
-                          r.channel, r.unit, h[i].reply ? *h[i].reply : 0);
+            std::snprintf(one, sizeof one, " %02X/%u/%u/%u>%02X", r.command, r.blockType, r.channel,
+                          r.unit, h[i].reply ? *h[i].reply : 0);
             text += one;
         }
         return text;
