@@ -155,16 +155,23 @@ Story StoryOf(const QString& name) {
         s.inside = [](Program&) { return Shown<QFileDialog>() != nullptr; };
     } else if (name == QLatin1String("PopupMenuInADialog")) {
         s.start = [](Program& p) {
-            // The processor preset dialog's grid: its menu opens on a right click on a row.
+            // The processor preset dialog's grid: its menu opens on a right click on a row, once
+            // the dialog takes input (a read-back a bridged drop began holds it meanwhile).
             Once(
-                qApp, [] { return Shown<CProgramDlg>() != nullptr; },
+                qApp,
+                [] {
+                    CProgramDlg* dlg = Shown<CProgramDlg>();
+                    platform::CRect cell;
+                    return dlg && dlg->isEnabled() && !TransferHolds() &&
+                           dlg->Grid().GetCellRect(1, 1, &cell);
+                },
                 [] {
                     CGridCtrl& grid = Shown<CProgramDlg>()->Grid();
                     platform::CRect cell;
-                    if (grid.GetCellRect(1, 1, &cell))
-                        QTest::mouseClick(
-                            &grid, Qt::RightButton, {},
-                            QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+                    grid.GetCellRect(1, 1, &cell);
+                    QTest::mouseClick(
+                        &grid, Qt::RightButton, {},
+                        QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
                 });
             p.view->OnLoadMachinePreset();
         };

@@ -83,7 +83,11 @@ protected:
     static constexpr int kBand = 17;
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(StartApp(false));
+        // The read-back the cut begins gets its outputs slowly, on purpose: the link waits for
+        // them, so that the windows stay held while they come, however busy the machine.
+        LinkTiming timing = viewTiming();
+        if (GetParam().cut == Cut::ReadBack) timing.netReceiveTimeoutMs = 5000000;
+        ASSERT_NO_FATAL_FAILURE(StartApp(false, timing));
         ASSERT_TRUE(WaitOnline());
         ASSERT_TRUE(view->OutputPanel()->isVisible());
         simulator.setLogger([this](const sim::SimExchange& e) {

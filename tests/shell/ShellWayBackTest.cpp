@@ -599,21 +599,24 @@ void WayBackTable::RunRows(std::span<const Row> rows) {
         if (HasFatalFailure()) return;
 
         // What the editor holds before the edits made while away (the acknowledged band, the write
-        // in flight) and after each of them, taken at once (a later look could fall inside the
-        // next way back's read-back, on the flapping link).
+        // in flight), and what each edit set, taken at once and only for what it set: on the
+        // flapping link a later edit may fall inside the next way back's read-back, before its
+        // weighing has given the editor back the earlier edits.
         Edited edited;
-        const auto look = [&] {
+        const auto look = [&](unsigned edits) {
             const PresetImage e = view->GetData()->EditorImage();
             std::lock_guard lock(ModelMutex());
-            edited.band = e.outputs[0].bands[kBand];
-            edited.ackBand = e.outputs[0].bands[kAckBand];
-            edited.level = e.outputs[0].level.get();
-            edited.delay = e.outputs[0].delay.get();
-            edited.mode = SystemUnit2.inputMode;
-            edited.on = SystemUnit5.masterOn;
-            edited.master = SystemUnit5.masterVolume.get();
+            if (edits & Band) edited.band = e.outputs[0].bands[kBand];
+            if (edits & AckBand) edited.ackBand = e.outputs[0].bands[kAckBand];
+            if (edits & LevelDelay) {
+                edited.level = e.outputs[0].level.get();
+                edited.delay = e.outputs[0].delay.get();
+            }
+            if (edits & Mode) edited.mode = SystemUnit2.inputMode;
+            if (edits & Mute) edited.on = SystemUnit5.masterOn;
+            if (edits & Master) edited.master = SystemUnit5.masterVolume.get();
         };
-        look();
+        look(~0u);
         const auto edit = [&](unsigned edits) {
             if (edits & Mode) ChoosePhone();
             if (edits & Mute) ClickMute();
@@ -623,7 +626,7 @@ void WayBackTable::RunRows(std::span<const Row> rows) {
                 TypeInto(PanelField(COutputDlg::IDC_LEVEL), QStringLiteral("-10"));
                 TypeInto(PanelField(COutputDlg::IDC_DELAY), QStringLiteral("2.5"));
             }
-            if (edits) look();
+            look(edits);
         };
         const unsigned away = row.edits & (Mode | Mute | Band | Master | LevelDelay);
 
