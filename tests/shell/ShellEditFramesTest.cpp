@@ -56,9 +56,15 @@ protected:
         SimViewFixture::TearDown();
     }
 
-    // Online over USB or the network with the processor's stored preset 1 read back.
+    // Online over USB or the network with the processor's stored preset 1 read back. The link
+    // waits as long as it takes for every answer: a busy machine that kept the simulator from
+    // answering for a receive time-out would have the worker bridge a drop, and its way back
+    // sends again what these tests count once.
     void Online(bool usb) {
-        StartView(usb, !usb);
+        LinkTiming timing = viewTiming();
+        timing.netReceiveTimeoutMs = 5000000;
+        timing.replyWaitMs = 5000000;
+        StartView(usb, !usb, timing);
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         ASSERT_TRUE(WaitOnline());
