@@ -119,6 +119,18 @@ protected:
         QCoreApplication::processEvents();
     }
     bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+    // The poll thread's end. Its attempts come one after another, each through the user-interface
+    // thread, and a busy machine may take long over all of them: the wait lasts while they keep
+    // coming, and fails once none has come for a while or more have come than the thread makes.
+    bool WaitForPollEnd() {
+        std::size_t seen = view.ReopenCalls().size();
+        while (WaitFor([&] { return UpgradeWaiting == 0 || view.ReopenCalls().size() != seen; })) {
+            if (UpgradeWaiting == 0) return true;
+            seen = view.ReopenCalls().size();
+            if (seen > CUpData_Thread::MaxTicks + 1) return false;
+        }
+        return false;
+    }
 
     ShellState state;
     BoxWatcher boxes;
@@ -490,7 +502,7 @@ TEST_F(UpgradeDlgTest, WaitsForTheDeviceToOpen) {
     Click(CUpgradeDlg::IDC_UPDATE);
     EXPECT_TRUE(view.log.isEmpty());
 
-    ASSERT_TRUE(WaitFor([&] { return UpgradeWaiting == 0; }));
+    ASSERT_TRUE(WaitForPollEnd());
     EXPECT_EQ(view.ReopenCalls(), (std::vector<int>{1, 1, 1}));
     EXPECT_FALSE(view.reopenOffUiThread);
     EXPECT_EQ(dialog->PollThread()->IsRunning(), 0);
@@ -512,7 +524,7 @@ TEST_F(UpgradeDlgTest, GivesUpAfterTheLastAttempt) {
         view.usbOpens = 0;
         Open();
         Click(CUpgradeDlg::IDC_UPDATE);
-        ASSERT_TRUE(WaitFor([&] { return UpgradeWaiting == 0; }));
+        ASSERT_TRUE(WaitForPollEnd());
         std::vector<int> expected(CUpData_Thread::MaxTicks, 1);
         expected.push_back(0);
         EXPECT_EQ(view.ReopenCalls(), expected);
