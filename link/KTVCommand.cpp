@@ -98,9 +98,24 @@ int CKTVCommand::ReceiveSerialByte(std::uint8_t b) {
 // Framing
 
 int CKTVCommand::AssembleFrame(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return 0;
     // The complete frame is copied here and dispatched after the receive lock is released.
     std::array<std::uint8_t, FrameBufferSize> complete;
+    while (!bytes.empty()) {
+        std::size_t used = 0;
+        const int length = CollectFrame(bytes, complete, used);
+        if (length == 0) return 0;
+        const int result = CheckFrame(
+            std::span<const std::uint8_t>(complete.data(), static_cast<std::size_t>(length)));
+        if (result != AnsweredOtherRequest) return result;
+        // What followed an answer to another request in this delivery may be the head's own.
+        bytes = bytes.subspan(used);
+    }
+    return 0;
+}
+
+int CKTVCommand::CollectFrame(std::span<const std::uint8_t> bytes,
+                              std::array<std::uint8_t, FrameBufferSize>& complete,
+                              std::size_t& used) {
     int length = 0;
     {
         std::lock_guard lock(m_rxMutex);
@@ -124,6 +139,8 @@ int CKTVCommand::AssembleFrame(std::span<const std::uint8_t> bytes) {
             }
             if (!m_rx.synced) return 0;
         }
+        const std::size_t start = i;
+        const int filled = m_rx.fill;
         for (; i < bytes.size() && m_rx.fill < FrameBufferSize; ++i)
             m_rx.frame[static_cast<std::size_t>(m_rx.fill++)] = bytes[i];
         if (m_rx.fill < FrameExtra) return 0;  // not even an empty frame yet
@@ -137,14 +154,14 @@ int CKTVCommand::AssembleFrame(std::span<const std::uint8_t> bytes) {
         if (m_rx.fill < frameLength) return 0;
         length = frameLength;
         std::copy_n(m_rx.frame.begin(), length, complete.begin());
+        used = start + static_cast<std::size_t>(length - filled);
         // Whatever the frame turns out to be, the receiver starts over; bytes after it in this
-        // delivery are not kept.
+        // delivery are not kept (but for an answer to another request, see AssembleFrame).
         m_rx.fill = 0;
         m_rx.synced = false;
         RxFrameState[RxCollected].store(1);
     }
-    return CheckFrame(
-        std::span<const std::uint8_t>(complete.data(), static_cast<std::size_t>(length)));
+    return length;
 }
 
 int CKTVCommand::CheckFrame(std::span<const std::uint8_t> frame) {
@@ -165,6 +182,11 @@ int CKTVCommand::CheckFrame(std::span<const std::uint8_t> frame) {
     reply.unit = frame[6];
     reply.count = static_cast<int>(length) - FrameExtra;
     reply.payload = frame.subspan(HeaderBytes, static_cast<std::size_t>(reply.count));
+    // An answer to another request (a module that repeated an answer): dropped, and the head
+    // waits for its own. Taken, it would take the head off unanswered (a read-back whose last
+    // read goes so never ends); asked again, the head would have two answers on the way, and the
+    // request after it would take the second for its own.
+    if (AnswersOtherRequest(reply)) return AnsweredOtherRequest;
     if (IsUnusableBlockReply(reply)) return OnUnusableReply();
     {
         std::lock_guard lock(m_lastMutex);
@@ -200,18 +222,38 @@ int CKTVCommand::CheckFrame(std::span<const std::uint8_t> frame) {
     }
 }
 
+bool CKTVCommand::AnswersOtherRequest(const ReplyFrame& f) {
+    // The processor answers a read with data under the read's slot, block type, channel (the
+    // system command) and, for a music input or an output, unit; a write with an
+    // acknowledgement. Until the handshake answer is in, its own rule applies; an empty data
+    // reply is the bootloader's answer to anything.
+    if (HandshakePending.load() || (f.reply == ReplyData && f.count == 0)) return false;
+    if (f.reply != ReplyData && f.reply != ReplyAcknowledge) return false;
+    std::lock_guard lock(QueueLock());
+    const CSendData* head = m_queue.GetHead();
+    if (head == nullptr || head->GetCommandCode() != 0 ||
+        head->Frame().size() < sizeof(FrameHeaderRecord))
+        return false;
+    FrameHeaderRecord asked;
+    std::memcpy(&asked, head->Frame().data(), sizeof asked);
+    const bool sameAddress = f.block == asked.blockType && f.channel == asked.channel;
+    if (asked.command == FrameCommandWrite) return f.reply == ReplyData && !sameAddress;
+    if (asked.command != FrameCommandRead) return false;
+    if (f.reply == ReplyAcknowledge) return true;
+    const bool channelBlock = asked.blockType == BlockMusicInput || asked.blockType == BlockOutput;
+    return !sameAddress || f.slot != asked.slot || (channelBlock && f.unit != asked.unit);
+}
+
 bool CKTVCommand::IsUnusableBlockReply(const ReplyFrame& f) {
-    // The processor answers a read of a music input or an output with that whole block, under
-    // the read's slot, block, channel and unit. A data reply that is not such a block where one
-    // is due, or a channel block reply the image has no place for, went wrong on the way or
-    // answers another request (one asked before a reconnect): a block of another size (not an
-    // empty one: that is the bootloader's answer), a channel or slot that names none, the
-    // microphone or the effect (this program never reads them). Taken, it would put foreign
-    // bytes in the image, and taking the head off with it would lose the request (a read-back
-    // whose last block is lost never ends). Block types that are no channel's leave the head in
-    // place anyway (OnDataReply); until the handshake answer is in, no other reply counts at all.
+    // The processor answers a read of a music input or an output with that whole block. A data
+    // reply that is not such a block where one is due, or a channel block reply the image has
+    // no place for, went wrong on the way: a block of another size (not an empty one: that is
+    // the bootloader's answer), a channel or slot that names none, the microphone or the effect
+    // (this program never reads them). Taken, it would put foreign bytes in the image, and
+    // taking the head off with it would lose the request. Block types that are no channel's
+    // leave the head in place anyway (OnDataReply); until the handshake answer is in, no other
+    // reply counts at all.
     if (f.reply != ReplyData || f.count == 0 || HandshakePending.load()) return false;
-    if (!AnswersHeadRead(f)) return true;
     constexpr int LastMemorySlot = 6;
     const auto fits = [&f](int channels, std::size_t size) {
         return f.channel < channels && f.slot <= LastMemorySlot &&
@@ -228,19 +270,6 @@ bool CKTVCommand::IsUnusableBlockReply(const ReplyFrame& f) {
         default:
             return false;
     }
-}
-
-bool CKTVCommand::AnswersHeadRead(const ReplyFrame& f) {
-    std::lock_guard lock(QueueLock());
-    const CSendData* head = m_queue.GetHead();
-    if (head == nullptr || head->Frame().size() < sizeof(FrameHeaderRecord)) return true;
-    FrameHeaderRecord read;
-    std::memcpy(&read, head->Frame().data(), sizeof read);
-    if (read.command != FrameCommandRead ||
-        (read.blockType != BlockMusicInput && read.blockType != BlockOutput))
-        return true;
-    return f.block == read.blockType && f.channel == read.channel && f.slot == read.slot &&
-           f.unit == read.unit;
 }
 
 int CKTVCommand::OnUnusableReply() {

@@ -57,11 +57,11 @@ public:
     static constexpr std::uint8_t ReplyData = 0x53;
     // The system command of the handshake read.
     static constexpr std::uint8_t HandshakeCommand = 0xCC;
-    // A data reply that is not the whole music-input or output block the head's read asks for,
-    // or a channel block reply the image has no place for (shorter or longer than the block, a
-    // channel or slot that names none, the microphone or the effect), is never stored and never
-    // takes the head off; the head is asked for again this many times before such a reply
-    // counts as a failed one.
+    // A data reply that is not the whole music-input or output block the head's read asks for
+    // (one under the read's own address), or a channel block reply the image has no place for
+    // (shorter or longer than the block, a channel or slot that names none, the microphone or the
+    // effect), is never stored and never takes the head off; the head is asked for again this many
+    // times before such a reply counts as a failed one.
     static constexpr int UnusableReplyRetries = 2;
 
     // A valid reply frame as the dispatch sees it. The payload is `count` bytes long and lives
@@ -106,10 +106,12 @@ public:
 
     // Takes a delivery of bytes. Returns 1 when it completed a valid frame other than a resend
     // request (whatever the dispatch then did with it), 0 while the frame is incomplete, when the
-    // frame failed its check, for a resend request and for an unusable block reply (which marks
-    // the head to be sent again, see UnusableReplyRetries); readers read on until they get 1. Bytes
-    // that follow a completed frame in the same delivery are dropped: only one request is on the
-    // wire, so nothing that belongs to it can follow its reply.
+    // frame failed its check, for a resend request, for an answer to another request than the
+    // head, and for an unusable block reply (which marks the head to be sent again, see
+    // UnusableReplyRetries); readers read on until they get 1. Bytes that follow a completed
+    // frame in the same delivery are dropped: only one request is on the wire, so nothing that
+    // belongs to it can follow its reply. After an answer to another request they are read on:
+    // the head's own answer may follow it.
     int AssembleFrame(std::span<const std::uint8_t> bytes);
 
     // Forgets any partly collected frame and hunts for the next frame start.
@@ -191,11 +193,18 @@ private:
     };
 
     void ResetReceiverLocked();
+    // Collects bytes into the frame being received. Returns the length of the frame they
+    // complete (copied to `complete`, `used` set to the bytes of the delivery it took), else 0.
+    int CollectFrame(std::span<const std::uint8_t> bytes,
+                     std::array<std::uint8_t, FrameBufferSize>& complete, std::size_t& used);
+    // CheckFrame's result for an answer to another request than the head.
+    static constexpr int AnsweredOtherRequest = -1;
     int CheckFrame(std::span<const std::uint8_t> frame);
+    // True when the frame answers another request than the head: an acknowledgement or data
+    // under another address where a read is due, data under another block or command where a
+    // write is due.
+    bool AnswersOtherRequest(const ReplyFrame& frame);
     bool IsUnusableBlockReply(const ReplyFrame& frame);
-    // False when the head is a read of a music input or an output and the frame names another
-    // block, channel, slot or unit.
-    bool AnswersHeadRead(const ReplyFrame& frame);
     int OnUnusableReply();
     void OnFirmwareReply(const ReplyFrame& frame);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -209,34 +210,112 @@ TEST_F(EngineDispatch, ABlockReplyWithNoPlaceInTheImageIsNeverStoredAndAskedForA
     EXPECT_TRUE(engine.GetHead()->IsResend());
 }
 
-TEST_F(EngineDispatch, OnlyTheBlockTheReadAsksForAnswersIt) {
-    // The last output of the current preset's read-back: its answer ends the read-back.
+TEST_F(EngineDispatch, AnAnswerToAnotherRequestIsDroppedAndTheHeadWaitsForItsOwn) {
+    // Answers a module that repeats itself leaves on the wire: each is stored nowhere, neither
+    // takes the head off nor asks for it again (a second answer would then be on its way, for
+    // the next request to take), and the head's own answer is taken as usual after it.
     const auto whole = Pattern(sizeof(OutputBlock), 0x30);
-    const std::vector<std::uint8_t> others[] = {
-        Data(0, BlockOutput, 6, 0x77, whole),  // another output (a late answer)
-        Data(1, BlockOutput, 7, 0x77, whole),  // the output of a memory
-        Data(0, BlockOutput, 7, 0, whole),     // the output read into the editor
-        Data(0, BlockMusicInput, 3, 0x77, Pattern(sizeof(InputSlot), 1)),
-        Data(0, BlockSystem, 2, 0, Pattern(8, 1)),   // a system unit
-        Data(0, BlockSystem, 99, 0, Pattern(8, 1)),  // a system command nobody reads
+    const auto lastOutput = [] { return BuildBlockReadFrame(0, BlockOutput, 7, true, true); };
+    const auto version = [] { return BuildSystemReadFrame(4, 0); };
+    const auto memoryName = [] { return BuildSystemReadFrame(0, 3); };
+    const auto unit5Write = [] { return BuildSystemWriteFrame(5, 0); };
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CSendData>()> head;
+        std::vector<std::uint8_t> other, own;
+        std::vector<Message> ownMessages;
     };
-    for (const auto& reply : others) {
+    const Case cases[] = {
+        {"the last output's read, another output (a late answer)",
+         lastOutput,
+         Data(0, BlockOutput, 6, 0x77, whole),
+         Data(0, BlockOutput, 7, 0x77, whole),
+         {{WM_DEVICE_OUTPUTS_READ, 0, 0, false}}},
+        {"the last output's read, the output of a memory",
+         lastOutput,
+         Data(1, BlockOutput, 7, 0x77, whole),
+         Data(0, BlockOutput, 7, 0x77, whole),
+         {{WM_DEVICE_OUTPUTS_READ, 0, 0, false}}},
+        {"the last output's read, the output read into the editor",
+         lastOutput,
+         Data(0, BlockOutput, 7, 0, whole),
+         Data(0, BlockOutput, 7, 0x77, whole),
+         {{WM_DEVICE_OUTPUTS_READ, 0, 0, false}}},
+        {"the last output's read, an input",
+         lastOutput,
+         Data(0, BlockMusicInput, 3, 0x77, Pattern(sizeof(InputSlot), 1)),
+         Data(0, BlockOutput, 7, 0x77, whole),
+         {{WM_DEVICE_OUTPUTS_READ, 0, 0, false}}},
+        {"the last output's read, a system unit",
+         lastOutput,
+         Data(0, BlockSystem, 2, 0, Pattern(8, 1)),
+         Data(0, BlockOutput, 7, 0x77, whole),
+         {{WM_DEVICE_OUTPUTS_READ, 0, 0, false}}},
+        {"the last output's read, an acknowledgement",
+         lastOutput,
+         Ack(),
+         Data(0, BlockOutput, 7, 0x77, whole),
+         {{WM_DEVICE_OUTPUTS_READ, 0, 0, false}}},
+        {"the version's read, the handshake's answer again",
+         version,
+         Data(0, BlockSystem, CKTVCommand::HandshakeCommand, 0, {0}),
+         Data(0, BlockSystem, 4, 0, Pattern(11, 'M')),
+         {{WM_DEVICE_VERSION, 0, 0, false}}},
+        {"the version's read, a status table",
+         version,
+         Data(0, BlockSystem, 3, 0, Pattern(15, 1)),
+         Data(0, BlockSystem, 4, 0, Pattern(11, 'M')),
+         {{WM_DEVICE_VERSION, 0, 0, false}}},
+        {"the version's read, an acknowledgement",
+         version,
+         Ack(),
+         Data(0, BlockSystem, 4, 0, Pattern(11, 'M')),
+         {{WM_DEVICE_VERSION, 0, 0, false}}},
+        {"memory 3's name, memory 2's",
+         memoryName,
+         Data(2, BlockSystem, 0, 0, Pattern(16, 'a')),
+         Data(3, BlockSystem, 0, 0, Pattern(16, 'a')),
+         {}},
+        {"a write of unit 5, a status table",
+         unit5Write,
+         Data(0, BlockSystem, 3, 0, Pattern(15, 1)),
+         Ack(),
+         {}},
+        {"a write of unit 5, an output",
+         unit5Write,
+         Data(0, BlockOutput, 7, 0x77, whole),
+         Ack(),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillModel();
         engine.ClearQueue();
-        engine.Enqueue(BuildBlockReadFrame(0, BlockOutput, 7, true, true));
+        engine.Enqueue(c.head());
         engine.Enqueue(Request(2));
         const auto before = ModelSnapshot::Take();
-        EXPECT_EQ(engine.ReceiveBytes(reply), 0);
+        EXPECT_EQ(engine.ReceiveBytes(c.other), 0);
         EXPECT_TRUE(ModelSnapshot::Take() == before);
-        EXPECT_EQ(engine.GetCount(), 2) << "the read stays to be answered";
-        std::lock_guard queue(QueueLock());
-        EXPECT_TRUE(engine.GetHead()->IsResend()) << "and is asked for again";
+        EXPECT_EQ(engine.GetCount(), 2) << "the head stays to be answered";
+        {
+            std::lock_guard queue(QueueLock());
+            EXPECT_FALSE(engine.GetHead()->IsResend()) << "and is not asked for again";
+        }
+        EXPECT_TRUE(view.Take().empty());
+        EXPECT_EQ(engine.ReceiveBytes(c.own), 1);
+        EXPECT_EQ(HeadTag(), 2) << "its own answer takes it off";
+        EXPECT_EQ(view.Take(), c.ownMessages);
+
+        // The two in one delivery: the own answer that follows is read on.
+        engine.ClearQueue();
+        engine.Enqueue(c.head());
+        engine.Enqueue(Request(2));
+        std::vector<std::uint8_t> both = c.other;
+        both.insert(both.end(), c.own.begin(), c.own.end());
+        EXPECT_EQ(engine.ReceiveBytes(both), 1);
+        EXPECT_EQ(HeadTag(), 2);
+        EXPECT_EQ(view.Take(), c.ownMessages);
     }
-    EXPECT_TRUE(view.Take().empty());
-    EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockOutput, 7, 0x77, whole)), 1);
-    EXPECT_EQ(HeadTag(), 2);
-    const ModelSnapshot after = ModelSnapshot::Take();
-    EXPECT_EQ(std::memcmp(&after.current.outputs[7], whole.data(), whole.size()), 0);
-    EXPECT_EQ(view.Take(), (std::vector<Message>{{WM_DEVICE_OUTPUTS_READ, 0, 0, false}}));
 }
 
 TEST_F(EngineDispatch, BlockTypesThatAreNoChannelsLeaveTheHead) {

@@ -117,6 +117,7 @@ SimResponse Kq715Simulator::handle(const SimRequest& request) {
             if (has(SimFault::PartialReply)) frame.resize(frame.size() / 2);
             for (const FaultSpec& s : acting)
                 if (s.fault == SimFault::SlowReply) response.delayMs += std::max(s.delayMs, 0);
+            if (has(SimFault::DuplicateReply)) response.repeatLater = true;
             response.restartNetModule = answer.restartNetModule;
             exchange.reply = answer.reply;
             exchange.replyPayload = answer.payload.size();

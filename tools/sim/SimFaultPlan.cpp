@@ -19,6 +19,7 @@ constexpr NamedFault FaultNames[] = {
     {SimFault::WrongVersion, "wrong-version"},
     {SimFault::PartialReply, "partial"},
     {SimFault::LongPayload, "long-payload"},
+    {SimFault::DuplicateReply, "duplicate"},
 };
 }  // namespace
 

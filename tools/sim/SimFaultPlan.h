@@ -23,17 +23,20 @@ enum class SimFault {
                      // connection stays open, as over a Wi-Fi link that stalls mid-reply)
     LongPayload,     // a data reply carries its payload and LongPayloadExtra zero bytes after it
                      // (length to match): more than the block it answers for
+    DuplicateReply,  // the reply leaves twice: once, and again just ahead of the answer to the
+                     // next request (a module that repeats an answer late)
 };
 
 inline constexpr int LongPayloadExtra = 8;
 
-inline constexpr SimFault AllSimFaults[] = {
-    SimFault::NoReply,      SimFault::BadCheck,       SimFault::Resend,
-    SimFault::SlowReply,    SimFault::DropConnection, SimFault::ShortPayload,
-    SimFault::WrongVersion, SimFault::PartialReply,   SimFault::LongPayload};
+inline constexpr SimFault AllSimFaults[] = {SimFault::NoReply,        SimFault::BadCheck,
+                                            SimFault::Resend,         SimFault::SlowReply,
+                                            SimFault::DropConnection, SimFault::ShortPayload,
+                                            SimFault::WrongVersion,   SimFault::PartialReply,
+                                            SimFault::LongPayload,    SimFault::DuplicateReply};
 
 // "no-reply", "bad-check", "resend", "slow", "drop", "short-payload", "wrong-version",
-// "partial", "long-payload".
+// "partial", "long-payload", "duplicate".
 std::string_view FaultName(SimFault fault);
 std::optional<SimFault> FaultFromName(std::string_view name);
 

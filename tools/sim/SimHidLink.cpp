@@ -34,6 +34,7 @@ void SimHidLink::onReport(const platform::HidReport& written, platform::FakeHidD
     const int opened = device.openCount();
     if (opened != openCount_) {
         reader_.reset();
+        repeat_.reset();
         openCount_ = opened;
     }
     const std::span<const std::uint8_t> bytes(written.data() + 1, written.size() - 1);
@@ -44,7 +45,11 @@ void SimHidLink::onReport(const platform::HidReport& written, platform::FakeHidD
             reader_.reset();
             return;
         }
-        if (response.reply) QueueReply(device, *response.reply, response.delayMs);
+        if (!response.reply) continue;
+        if (repeat_) QueueReply(device, *repeat_, response.delayMs);
+        QueueReply(device, *response.reply, repeat_ ? 0 : response.delayMs);
+        repeat_.reset();
+        if (response.repeatLater) repeat_ = response.reply;
     }
 }
 

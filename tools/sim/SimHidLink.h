@@ -10,7 +10,9 @@
 #include "tools/sim/SimFrameReader.h"
 
 #include <mutex>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace sim {
 
@@ -36,6 +38,7 @@ private:
     std::mutex mutex_;
     SimFrameReader reader_;
     int openCount_ = -1;
+    std::optional<std::vector<std::uint8_t>> repeat_;  // a reply that leaves once more
 };
 
 }  // namespace sim

@@ -36,6 +36,8 @@ struct SimResponse {
     // The network module restarts after answering (its factory reset): the TCP connection is
     // closed once the reply is out. The USB side is not affected.
     bool restartNetModule = false;
+    // The reply leaves once more, ahead of the answer to the next request.
+    bool repeatLater = false;
 };
 
 }  // namespace sim

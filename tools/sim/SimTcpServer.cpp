@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace sim {
 
@@ -165,6 +167,7 @@ void SimTcpServer::serve() {
 // Serves one client until it closes, a fault or a reset drops it, or the server stops.
 void SimTcpServer::serveClient(int fd) {
     SimFrameReader reader;
+    std::optional<std::vector<std::uint8_t>> repeat;  // a reply that leaves once more
     std::uint8_t buffer[4096];
     while (!stopping_ && !dropRequested_.exchange(false)) {
         pollfd p[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
@@ -192,7 +195,10 @@ void SimTcpServer::serveClient(int fd) {
             if (response.dropLink) return;
             if (response.reply) {
                 if (response.delayMs > 0 && !pause(response.delayMs)) return;
+                if (repeat && !SendAll(fd, repeat->data(), repeat->size())) return;
+                repeat.reset();
                 if (!SendAll(fd, response.reply->data(), response.reply->size())) return;
+                if (response.repeatLater) repeat = response.reply;
             }
             if (response.restartNetModule) return;
         }
