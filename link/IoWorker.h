@@ -264,6 +264,9 @@ private:
     ReadOutcome ReadReport(Run& run, int waitMs);
     // The processor asked for the head again (and the mark is taken off the head).
     bool TakeResendMark(Run& run);
+    // The head had answers meant for other requests since it went out (the engine's count is
+    // taken).
+    bool TakeStrayAnswers(Run& run);
 
     // Network (IoWorkerNet.cpp)
     void RunNetCycle(Run& run);

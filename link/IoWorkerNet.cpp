@@ -3,10 +3,11 @@
 // ends the link. The reply is read in receives of up to 400 bytes until the engine has a complete
 // frame. A send that fails, a receive that stays silent for the socket's time-out and a cycle
 // without a valid reply within netCycleLimitSeconds reconnect while the PC is on the module's
-// subnet and end the link when it is not. A reconnect that succeeds is told to the view: the
-// processor may have restarted meanwhile, so it is read back. A view that takes reconnects also
-// hears at once that the connection is dead (WM_NET_QUIET): a transfer's hold of its windows
-// waits for nothing while the worker bridges.
+// subnet and end the link when it is not; but a processor that answered other requests than the
+// head meanwhile is there, and the head is only sent again. A reconnect that succeeds is told to
+// the view: the processor may have restarted meanwhile, so it is read back. A view that takes
+// reconnects also hears at once that the connection is dead (WM_NET_QUIET): a transfer's hold of
+// its windows waits for nothing while the worker bridges.
 #include "link/IoWorker.h"
 
 #include "link/LinkMessages.h"
@@ -142,7 +143,10 @@ int CIoWorker::NetReceiveReply(Run& run) {
         }
         if (Leaving(run)) return 0;
         if (result == NetErrTimedOut) {
-            // Not a byte for the whole receive time-out.
+            // Not a byte for the whole receive time-out. A processor that answered other
+            // requests meanwhile is there: the head goes out again on the next cycle, and its
+            // send attempts end the link if it is never answered.
+            if (TakeStrayAnswers(run)) return 0;
             if (net->CheckSubnet()) {
                 NetReconnect(run);
                 return 0;
@@ -169,7 +173,7 @@ int CIoWorker::NetReceiveReply(Run& run) {
         }
         const auto wholeSeconds = static_cast<long long>((Now() - run.cycleStart) / 1000.0);
         if (wholeSeconds < m_timing.netCycleLimitSeconds) continue;
-        if (m_connected == 0) return 0;
+        if (m_connected == 0 || TakeStrayAnswers(run)) return 0;
         if (net->CheckSubnet()) {
             NetReconnect(run);
             return 0;

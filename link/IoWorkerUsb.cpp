@@ -146,6 +146,9 @@ int CIoWorker::UsbReadReply(Run& run) {
                     std::lock_guard io(run.ioMutex);
                     if (!run.halted && m_services.hid != nullptr) m_services.hid->discardInput();
                 }
+                // A processor that answered other requests meanwhile is there: the head goes
+                // out again, and its send attempts end the link if it is never answered.
+                if (TakeStrayAnswers(run)) return 0;
                 if (TransferEnabled) PostLinkFailed(run, 0);
                 return 1;
             }
@@ -181,6 +184,11 @@ CIoWorker::ReadOutcome CIoWorker::ReadReport(Run& run, int waitMs) {
 int CIoWorker::FeedUsbReport(Run& run, int n) {
     OutsideCall call(run);  // the engine may send the view a message and wait for it
     return m_engine.ReceiveUsbReport(run.inputReport, n);
+}
+
+bool CIoWorker::TakeStrayAnswers(Run& run) {
+    OutsideCall call(run);
+    return m_engine.TakeStrayAnswers();
 }
 
 bool CIoWorker::TakeResendMark(Run& run) {

@@ -33,6 +33,8 @@ constexpr std::size_t RxSyncSeenLow = 10;
 constexpr std::size_t RxSyncSeenHigh = 11;
 // The part of the frame buffer a reset wipes; the rest is only ever read below the fill mark.
 constexpr std::size_t WipedFrameBytes = 300;
+// The system command of a preset's name, the one system answer stored by its slot.
+constexpr std::uint8_t PresetNameCommand = 0;
 
 }  // namespace
 
@@ -186,7 +188,10 @@ int CKTVCommand::CheckFrame(std::span<const std::uint8_t> frame) {
     // waits for its own. Taken, it would take the head off unanswered (a read-back whose last
     // read goes so never ends); asked again, the head would have two answers on the way, and the
     // request after it would take the second for its own.
-    if (AnswersOtherRequest(reply)) return AnsweredOtherRequest;
+    if (AnswersOtherRequest(reply)) {
+        NoteStrayAnswer();
+        return AnsweredOtherRequest;
+    }
     if (IsUnusableBlockReply(reply)) return OnUnusableReply();
     {
         std::lock_guard lock(m_lastMutex);
@@ -223,10 +228,13 @@ int CKTVCommand::CheckFrame(std::span<const std::uint8_t> frame) {
 }
 
 bool CKTVCommand::AnswersOtherRequest(const ReplyFrame& f) {
-    // The processor answers a read with data under the read's slot, block type, channel (the
-    // system command) and, for a music input or an output, unit; a write with an
-    // acknowledgement. Until the handshake answer is in, its own rule applies; an empty data
-    // reply is the bootloader's answer to anything.
+    // An answer names its request by what the dispatch reads of it, no more: the block type and
+    // the channel (the system command) always; the slot where the answer is stored by slot (a
+    // channel block, a preset name); whether a channel block is a memory's whole block (unit 0x77)
+    // or goes to the editor. A write is answered by an acknowledgement under its own address, or
+    // one that carries no address at all (a processor may leave it out); never by data. Until
+    // the handshake answer is in, its own rule applies; an empty data reply is the bootloader's
+    // answer to anything.
     if (HandshakePending.load() || (f.reply == ReplyData && f.count == 0)) return false;
     if (f.reply != ReplyData && f.reply != ReplyAcknowledge) return false;
     std::lock_guard lock(QueueLock());
@@ -236,12 +244,45 @@ bool CKTVCommand::AnswersOtherRequest(const ReplyFrame& f) {
         return false;
     FrameHeaderRecord asked;
     std::memcpy(&asked, head->Frame().data(), sizeof asked);
-    const bool sameAddress = f.block == asked.blockType && f.channel == asked.channel;
-    if (asked.command == FrameCommandWrite) return f.reply == ReplyData && !sameAddress;
+    const bool sameCommand = f.block == asked.blockType && f.channel == asked.channel;
+    const bool noAddress = f.slot == 0 && f.block == 0 && f.channel == 0 && f.unit == 0;
+    const bool statusPoll = asked.blockType == BlockSystem && asked.channel == StatusPollCommand;
+    if (asked.command == FrameCommandWrite) {
+        if (f.reply == ReplyData) return true;
+        return !noAddress && (!sameCommand || f.slot != asked.slot || f.unit != asked.unit);
+    }
     if (asked.command != FrameCommandRead) return false;
-    if (f.reply == ReplyAcknowledge) return true;
+    if (f.reply == ReplyAcknowledge) {
+        // A read wants its data: an acknowledgement taken for it would end a read-back without
+        // the block. The status poll only asks whether the processor is there, and a processor
+        // that acknowledges it has said so.
+        return !(statusPoll && (noAddress || sameCommand));
+    }
+    if (!sameCommand) return true;
     const bool channelBlock = asked.blockType == BlockMusicInput || asked.blockType == BlockOutput;
-    return !sameAddress || f.slot != asked.slot || (channelBlock && f.unit != asked.unit);
+    const bool storedBySlot =
+        channelBlock || (asked.blockType == BlockSystem && asked.channel == PresetNameCommand);
+    if (storedBySlot && f.slot != asked.slot) return true;
+    return channelBlock && (f.unit == WholeBlockUnit) != (asked.unit == WholeBlockUnit);
+}
+
+void CKTVCommand::NoteStrayAnswer() {
+    std::lock_guard lock(QueueLock());
+    const CSendData* head = m_queue.GetHead();
+    if (head != m_strayAnswersHead) {
+        m_strayAnswersHead = head;
+        m_strayAnswers = 0;
+    }
+    ++m_strayAnswers;
+}
+
+bool CKTVCommand::TakeStrayAnswers() {
+    std::lock_guard lock(QueueLock());
+    const bool had = m_strayAnswersHead != nullptr && m_strayAnswersHead == m_queue.GetHead() &&
+                     m_strayAnswers > 0;
+    m_strayAnswersHead = nullptr;
+    m_strayAnswers = 0;
+    return had;
 }
 
 bool CKTVCommand::IsUnusableBlockReply(const ReplyFrame& f) {
@@ -341,6 +382,7 @@ void CKTVCommand::PopHead() {
     {
         std::lock_guard lock(QueueLock());
         m_unusableReplyHead = nullptr;
+        m_strayAnswersHead = nullptr;
     }
     if (m_queue.PopHead()) ResetRxFrameState();
 }
@@ -349,17 +391,21 @@ void CKTVCommand::ClearQueue() {
     {
         std::lock_guard lock(QueueLock());
         m_unusableReplyHead = nullptr;
+        m_strayAnswersHead = nullptr;
     }
     m_queue.Clear();
     ResetReceiver();
 }
 
 void CKTVCommand::ClearQueueExcept(const std::function<bool(const CSendData&)>& keep) {
+    // What goes is destroyed once the queue lock is free again.
+    std::deque<std::unique_ptr<CSendData>> dropped;
     {
         std::lock_guard lock(QueueLock());
         m_unusableReplyHead = nullptr;
         m_unusableReplies = 0;
-        m_queue.KeepOnly(keep);
+        m_strayAnswersHead = nullptr;
+        dropped = m_queue.TakeOut([&keep](const CSendData& item) { return !keep(item); });
         m_queue.RewindHead();
         // What stays goes out on a new connection: its sends on the old one, or on none while the
         // module was away, do not count against the new one.

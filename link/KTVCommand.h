@@ -146,6 +146,11 @@ public:
     int RequeueSetAside(const std::string& target);
     void ForgetSetAside();
     int SetAsideCount() const;
+    // True when the head has had answers meant for other requests since it was last asked about
+    // (each call starts the count again): the processor answers, only not this request. The
+    // transports then send the head again, within its send attempts, rather than take the
+    // silence that follows for a dead link and bridge it, which would start the same cycle over.
+    bool TakeStrayAnswers();
     // The head is sent again from its first byte / is marked as asked for again.
     void RewindHead();
     void MarkHeadResend();
@@ -200,10 +205,9 @@ private:
     // CheckFrame's result for an answer to another request than the head.
     static constexpr int AnsweredOtherRequest = -1;
     int CheckFrame(std::span<const std::uint8_t> frame);
-    // True when the frame answers another request than the head: an acknowledgement or data
-    // under another address where a read is due, data under another block or command where a
-    // write is due.
+    // True when the frame answers another request than the head (see the rule in the source).
     bool AnswersOtherRequest(const ReplyFrame& frame);
+    void NoteStrayAnswer();
     bool IsUnusableBlockReply(const ReplyFrame& frame);
     int OnUnusableReply();
     void OnFirmwareReply(const ReplyFrame& frame);
@@ -240,6 +244,9 @@ private:
     // The head that got unusable block replies and how many (under QueueLock()).
     const CSendData* m_unusableReplyHead = nullptr;
     int m_unusableReplies = 0;
+    // The head that got answers meant for other requests and how many (under QueueLock()).
+    const CSendData* m_strayAnswersHead = nullptr;
+    int m_strayAnswers = 0;
 
     std::atomic<double> m_lastFrameMs{0};
     std::atomic<unsigned> m_editorBlocksRead{0};

@@ -41,7 +41,7 @@ void CSendDataQueue::Clear() {
 }
 
 void CSendDataQueue::KeepOnly(const std::function<bool(const CSendData&)>& keep) {
-    // What goes is destroyed once the queue lock is free again.
+    // What goes is destroyed as this returns: under QueueLock() when the caller holds it.
     TakeOut([&keep](const CSendData& item) { return !keep(item); });
 }
 

@@ -117,6 +117,32 @@ TEST_F(NetCycle, AnItemWithoutAReplyIsSentTwiceThenTheLinkFails) {
     EXPECT_TRUE(Failures().empty()) << "the failure is reported once";
 }
 
+TEST_F(NetCycle, AHeadThatGetsOnlyOtherRequestsAnswersIsSentAgainThenTheLinkFails) {
+    // The module is there (it answers), only never this read: each silence after another
+    // request's answer sends the read again on the same connection, and its send attempts end
+    // the link once. No reconnect, which would start the same cycle over.
+    Open();
+    auto item = BuildBlockReadFrame(0, BlockOutput, 3, true, true);
+    const auto frame = FrameOf(*item);
+    engine.Enqueue(std::move(item));
+    const int fd = clients.back();
+    for (int send = 0; send < 2; ++send) {
+        SCOPED_TRACE(send);
+        ASSERT_EQ(worker->NetSendRequest(), 1);
+        EXPECT_EQ(nettest::readExactly(fd, frame.size()), frame);
+        nettest::sendAll(fd, ReplyTo(frame, CKTVCommand::ReplyAcknowledge, {}));
+        EXPECT_EQ(worker->NetReceiveReply(), 0);
+        EXPECT_EQ(engine.GetCount(), 1);
+        EXPECT_TRUE(Failures().empty());
+    }
+    EXPECT_LT(Accept(50), 0) << "no reconnect";
+    worker->RunNetCycle();
+    const auto failures = Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].lParam, 0);
+    EXPECT_FALSE(Readable(fd, 20)) << "no third send";
+}
+
 TEST_F(NetCycle, OffTheSubnetASilentReceiveEndsTheLink) {
     fake->setAdapters({OffTheSubnet});
     Open();

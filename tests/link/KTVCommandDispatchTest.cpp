@@ -318,6 +318,155 @@ TEST_F(EngineDispatch, AnAnswerToAnotherRequestIsDroppedAndTheHeadWaitsForItsOwn
     }
 }
 
+TEST_F(EngineDispatch, AWriteIsAnsweredOnlyByAnAcknowledgementUnderItsOwnAddressOrNone) {
+    // Every kind of write at the head against every answer another request left on the wire:
+    // none takes the write off, stores anything, tells the view or vouches for the write; the
+    // head's own acknowledgement after it does, and so does one that carries no address at all.
+    struct Head {
+        const char* name;
+        std::function<std::unique_ptr<CSendData>()> make;
+        std::uint8_t slot, block, channel, unit;
+    };
+    const Head heads[] = {
+        {"output 8's main unit", [] { return BuildUnitWriteFrame(BlockOutput, 7, 31); }, 0,
+         BlockOutput, 7, 31},
+        {"input 2's block stored in memory 2",
+         [] { return BuildBlockWriteFrame(2, BlockMusicInput, 1, false, true); }, 2,
+         BlockMusicInput, 1, 0},
+        {"system unit 5", [] { return BuildSystemWriteFrame(5, 0); }, 0, BlockSystem, 5, 0},
+        {"memory 3's name", [] { return BuildSystemWriteFrame(0, 3); }, 3, BlockSystem, 0, 0},
+    };
+    using Bytes = std::vector<std::uint8_t>;
+    const auto ack = [](std::uint8_t slot, std::uint8_t block, std::uint8_t channel,
+                        std::uint8_t unit) {
+        return Reply(CKTVCommand::ReplyAcknowledge, slot, block, channel, unit);
+    };
+    struct Stray {
+        const char* name;
+        std::function<Bytes(const Head&)> make;
+    };
+    const Stray strays[] = {
+        {"an acknowledgement of another unit",
+         [&](const Head& h) { return ack(h.slot, h.block, h.channel, h.unit + 1); }},
+        {"an acknowledgement of another channel",
+         [&](const Head& h) { return ack(h.slot, h.block, h.channel ^ 1, h.unit); }},
+        {"an acknowledgement of another slot",
+         [&](const Head& h) { return ack(h.slot ^ 1, h.block, h.channel, h.unit); }},
+        {"an acknowledgement of another block",
+         [&](const Head& h) {
+             return ack(h.slot, h.block == BlockOutput ? BlockMusicInput : BlockOutput, h.channel,
+                        h.unit);
+         }},
+        {"data under the write's own address",
+         [](const Head& h) {
+             const std::size_t n = h.block == BlockOutput       ? sizeof(OutputBlock)
+                                   : h.block == BlockMusicInput ? sizeof(InputSlot)
+                                                                : 8;
+             return Data(h.slot, h.block, h.channel, h.block == BlockSystem ? 0 : 0x77,
+                         Pattern(n, 0x51));
+         }},
+        {"output 8's whole block",
+         [](const Head&) {
+             return Data(0, BlockOutput, 7, 0x77, Pattern(sizeof(OutputBlock), 3));
+         }},
+        {"unit 5's data", [](const Head&) { return Data(0, BlockSystem, 5, 0, Pattern(8, 9)); }},
+    };
+    DeviceImage known;
+    const auto confirmed = [this] {
+        std::vector<std::uint8_t> bytes;
+        if (const auto image = engine.Confirmed().Known()) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(&*image);
+            bytes.assign(p, p + sizeof(DeviceImage));
+        }
+        return bytes;
+    };
+    const auto start = [&](const Head& head) {
+        FillModel();
+        engine.ClearQueue();
+        engine.Confirmed().Reset(known);
+        engine.Enqueue(head.make());
+        engine.Enqueue(Request(2));
+    };
+    for (const Head& head : heads) {
+        const Bytes own = ack(head.slot, head.block, head.channel, head.unit);
+        for (const Stray& stray : strays) {
+            SCOPED_TRACE(std::string(head.name) + ", " + stray.name);
+            start(head);
+            const auto model = ModelSnapshot::Take();
+            const auto vouched = confirmed();
+            EXPECT_EQ(engine.ReceiveBytes(stray.make(head)), 0);
+            EXPECT_EQ(engine.GetCount(), 2) << "the write stays to be answered";
+            EXPECT_TRUE(ModelSnapshot::Take() == model);
+            EXPECT_EQ(confirmed(), vouched) << "nothing vouched for";
+            EXPECT_TRUE(view.Take().empty());
+            EXPECT_TRUE(engine.TakeStrayAnswers()) << "the head saw another request's answer";
+            EXPECT_FALSE(engine.TakeStrayAnswers()) << "taken once";
+            EXPECT_EQ(engine.ReceiveBytes(own), 1);
+            EXPECT_EQ(HeadTag(), 2) << "its own acknowledgement takes it off";
+
+            // The two in one delivery.
+            start(head);
+            Bytes both = stray.make(head);
+            both.insert(both.end(), own.begin(), own.end());
+            EXPECT_EQ(engine.ReceiveBytes(both), 1);
+            EXPECT_EQ(HeadTag(), 2);
+        }
+        SCOPED_TRACE(std::string(head.name) + ", an acknowledgement without an address");
+        start(head);
+        EXPECT_EQ(engine.ReceiveBytes(ack(0, 0, 0, 0)), 1);
+        EXPECT_EQ(HeadTag(), 2);
+        EXPECT_FALSE(engine.TakeStrayAnswers());
+    }
+}
+
+TEST_F(EngineDispatch, AReadIsAnsweredByWhatItsDispatchReads) {
+    // A system answer is stored by its command alone, but for a preset's name, which goes by its
+    // slot: a status table or unit 5 under another slot or unit is still their answer. The
+    // status poll asks only whether the processor is there, so an acknowledgement of it (or one
+    // without an address) answers it; one of another request does not.
+    const auto poll = [] { return BuildUnitWriteFrame(StatusPollType, 0, 0); };
+    const auto unit5 = [] { return BuildSystemReadFrame(5, 0); };
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CSendData>()> head;
+        std::vector<std::uint8_t> answer;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the status poll, its table under slot 1", poll,
+         Data(1, BlockSystem, StatusPollCommand, 0, Pattern(15, 1)), true},
+        {"the status poll, its table under unit 0x77", poll,
+         Data(0, BlockSystem, StatusPollCommand, 0x77, Pattern(15, 1)), true},
+        {"the status poll, acknowledged", poll,
+         Reply(CKTVCommand::ReplyAcknowledge, 0, BlockSystem, StatusPollCommand, 0), true},
+        {"the status poll, an acknowledgement without an address", poll,
+         Reply(CKTVCommand::ReplyAcknowledge, 0, 0, 0, 0), true},
+        {"the status poll, unit 5's acknowledgement", poll,
+         Reply(CKTVCommand::ReplyAcknowledge, 0, BlockSystem, 5, 0), false},
+        {"the status poll, unit 5's data", poll, Data(0, BlockSystem, 5, 0, Pattern(8, 1)), false},
+        {"unit 5, its data under slot 2", unit5, Data(2, BlockSystem, 5, 0, Pattern(8, 1)), true},
+        {"unit 5, acknowledged", unit5, Reply(CKTVCommand::ReplyAcknowledge, 0, BlockSystem, 5, 0),
+         false},
+        {"an output read into the editor, under another unit",
+         [] { return BuildBlockReadFrame(2, BlockOutput, 3, true, true); },
+         Data(2, BlockOutput, 3, 5, Pattern(sizeof(OutputBlock), 1)), true},
+        {"an output read into the editor, as a memory's whole block",
+         [] { return BuildBlockReadFrame(2, BlockOutput, 3, true, true); },
+         Data(2, BlockOutput, 3, 0x77, Pattern(sizeof(OutputBlock), 1)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillModel();
+        engine.ClearQueue();
+        engine.Enqueue(c.head());
+        engine.Enqueue(Request(2));
+        EXPECT_EQ(engine.ReceiveBytes(c.answer), c.taken ? 1 : 0);
+        EXPECT_EQ(engine.GetCount(), c.taken ? 1 : 2);
+        EXPECT_EQ(engine.TakeStrayAnswers(), !c.taken);
+        view.Take();
+    }
+}
+
 TEST_F(EngineDispatch, BlockTypesThatAreNoChannelsLeaveTheHead) {
     const auto before = ModelSnapshot::Take();
     engine.ClearQueue();

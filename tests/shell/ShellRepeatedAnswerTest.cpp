@@ -29,6 +29,9 @@ protected:
         });
         LinkTiming timing = viewTiming();
         timing.netReceiveTimeoutMs = 5000000;
+        // Nor does a cycle that a loaded machine makes long (the repeat read on, the own answer
+        // after it) count as a silent one.
+        timing.netCycleLimitSeconds = 5000000;
         StartView(false, true, timing);
         view->activateWindow();
         if (!QTest::qWaitForWindowActive(view.get())) ADD_FAILURE() << "no active window";

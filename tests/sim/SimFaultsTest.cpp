@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 #include <string>
 
 using simtest::HidBench;
@@ -295,4 +297,64 @@ TEST(SimFaultsTcp, PartialReplySendsHalfAFrameAndKeepsTheConnection) {
     EXPECT_TRUE(reply->checkOk);
     EXPECT_EQ(reply->payload.size(), sizeof(OutputBlock));
     EXPECT_EQ(bench.server.clientsAccepted(), 2);
+}
+
+TEST_F(SimFaults, AnswerShapesNameAnotherRequestOrNone) {
+    // Each shape acts on one request; the request is carried out all the same.
+    struct Row {
+        const char* name;
+        sim::SimFault fault;
+        std::function<std::unique_ptr<CSendData>()> request;
+        std::uint8_t command, slot, block, channel, unit;
+    };
+    const Row rows[] = {
+        {"a read under the next slot", sim::SimFault::OtherSlot, [] { return OutputRead(2); },
+         sim::ReplyData, 1, BlockOutput, 2, 0x77},
+        {"a status poll under the next slot", sim::SimFault::OtherSlot,
+         [] { return BuildUnitWriteFrame(StatusPollType, 0, 0); }, sim::ReplyData, 1, BlockSystem,
+         StatusPollCommand, 0},
+        {"a read under another unit", sim::SimFault::OtherUnit, [] { return OutputRead(2); },
+         sim::ReplyData, 0, BlockOutput, 2, 0},
+        {"a write's acknowledgement under another unit", sim::SimFault::OtherUnit,
+         [] { return VolumeWrite(41); }, sim::ReplyAcknowledge, 0, BlockSystem, 5, 0x77},
+        {"a read acknowledged", sim::SimFault::AcknowledgeInstead, [] { return OutputRead(3); },
+         sim::ReplyAcknowledge, 0, BlockOutput, 3, 0x77},
+        {"an acknowledgement without an address", sim::SimFault::AddresslessAck,
+         [] { return VolumeWrite(42); }, sim::ReplyAcknowledge, 0, 0, 0, 0},
+        {"data keeps its address", sim::SimFault::AddresslessAck, [] { return OutputRead(4); },
+         sim::ReplyData, 0, BlockOutput, 4, 0x77},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bench.simulator.addFault(Fault(row.fault, 1));
+        auto reply = bench.ask(row.request());
+        ASSERT_TRUE(reply);
+        EXPECT_TRUE(reply->checkOk);
+        EXPECT_EQ(reply->command, row.command);
+        EXPECT_EQ(reply->slot, row.slot);
+        EXPECT_EQ(reply->blockType, row.block);
+        EXPECT_EQ(reply->channel, row.channel);
+        EXPECT_EQ(reply->unit, row.unit);
+        EXPECT_TRUE(bench.simulator.faults().empty());
+    }
+    EXPECT_EQ(Volume(bench.simulator), 42);
+}
+
+TEST_F(SimFaults, PreviousReplyLeavesInPlaceOfTheRequestsOwn) {
+    auto first = bench.ask(OutputRead(5));
+    ASSERT_TRUE(first);
+    bench.simulator.addFault(Fault(sim::SimFault::PreviousReply, 2));
+    auto reply = bench.ask(VolumeWrite(43));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->frame, first->frame) << "the output's answer again";
+    EXPECT_EQ(Volume(bench.simulator), 43) << "the write is carried out";
+    // The next gets the answer the write got, its own acknowledgement: not the output's again.
+    reply = bench.ask(OutputRead(6));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->command, sim::ReplyAcknowledge);
+    EXPECT_EQ(reply->channel, 5);
+    reply = bench.ask(OutputRead(6));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->command, sim::ReplyData);
+    EXPECT_EQ(reply->channel, 6);
 }

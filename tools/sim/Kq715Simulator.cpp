@@ -111,8 +111,18 @@ SimResponse Kq715Simulator::handle(const SimRequest& request) {
                 answer.payload.resize(answer.payload.size() / 2);
             if (has(SimFault::LongPayload) && answer.reply == ReplyData)
                 answer.payload.resize(answer.payload.size() + LongPayloadExtra);
-            std::vector<std::uint8_t> frame =
-                BuildReplyFrame(answer.reply, request, answer.payload);
+            if (has(SimFault::AcknowledgeInstead)) answer = {};
+            SimRequest named = request;  // the address the reply names
+            if (has(SimFault::OtherSlot))
+                named.slot = static_cast<std::uint8_t>((request.slot + 1) % (SimMemoryCount + 1));
+            if (has(SimFault::OtherUnit))
+                named.unit = request.unit == WholeBlockUnit ? 0 : WholeBlockUnit;
+            if (has(SimFault::AddresslessAck) && answer.reply == ReplyAcknowledge)
+                named.slot = named.blockType = named.channel = named.unit = 0;
+            std::vector<std::uint8_t> frame = BuildReplyFrame(answer.reply, named, answer.payload);
+            const std::vector<std::uint8_t> own = frame;
+            if (has(SimFault::PreviousReply) && !previousReply_.empty()) frame = previousReply_;
+            previousReply_ = own;
             if (has(SimFault::BadCheck)) frame[frame.size() - 2] ^= 0xFF;
             if (has(SimFault::PartialReply)) frame.resize(frame.size() / 2);
             for (const FaultSpec& s : acting)

@@ -102,6 +102,8 @@ private:
     int requests_ = 0;
     int rejected_ = 0;
     std::deque<SimExchange> history_;
+    // The last reply built, for the previous-reply fault.
+    std::vector<std::uint8_t> previousReply_;
 };
 
 }  // namespace sim

@@ -20,6 +20,11 @@ constexpr NamedFault FaultNames[] = {
     {SimFault::PartialReply, "partial"},
     {SimFault::LongPayload, "long-payload"},
     {SimFault::DuplicateReply, "duplicate"},
+    {SimFault::OtherSlot, "other-slot"},
+    {SimFault::OtherUnit, "other-unit"},
+    {SimFault::AcknowledgeInstead, "ack-instead"},
+    {SimFault::AddresslessAck, "addressless-ack"},
+    {SimFault::PreviousReply, "previous-reply"},
 };
 }  // namespace
 

@@ -25,18 +25,35 @@ enum class SimFault {
                      // (length to match): more than the block it answers for
     DuplicateReply,  // the reply leaves twice: once, and again just ahead of the answer to the
                      // next request (a module that repeats an answer late)
+    OtherSlot,       // the reply names the next slot (6 wraps to 0) instead of the request's
+    OtherUnit,       // the reply names another unit: 0 for a whole block (0x77), else 0x77
+    AcknowledgeInstead,  // the request is carried out and answered by an acknowledgement
+    AddresslessAck,      // an acknowledgement carries zero for slot, block, channel and unit
+    PreviousReply,       // the request is carried out, and the reply the previous request got
+                         // leaves again in place of its own (nothing before it: its own)
 };
 
 inline constexpr int LongPayloadExtra = 8;
 
-inline constexpr SimFault AllSimFaults[] = {SimFault::NoReply,        SimFault::BadCheck,
-                                            SimFault::Resend,         SimFault::SlowReply,
-                                            SimFault::DropConnection, SimFault::ShortPayload,
-                                            SimFault::WrongVersion,   SimFault::PartialReply,
-                                            SimFault::LongPayload,    SimFault::DuplicateReply};
+inline constexpr SimFault AllSimFaults[] = {SimFault::NoReply,
+                                            SimFault::BadCheck,
+                                            SimFault::Resend,
+                                            SimFault::SlowReply,
+                                            SimFault::DropConnection,
+                                            SimFault::ShortPayload,
+                                            SimFault::WrongVersion,
+                                            SimFault::PartialReply,
+                                            SimFault::LongPayload,
+                                            SimFault::DuplicateReply,
+                                            SimFault::OtherSlot,
+                                            SimFault::OtherUnit,
+                                            SimFault::AcknowledgeInstead,
+                                            SimFault::AddresslessAck,
+                                            SimFault::PreviousReply};
 
 // "no-reply", "bad-check", "resend", "slow", "drop", "short-payload", "wrong-version",
-// "partial", "long-payload", "duplicate".
+// "partial", "long-payload", "duplicate", "other-slot", "other-unit", "ack-instead",
+// "addressless-ack", "previous-reply".
 std::string_view FaultName(SimFault fault);
 std::optional<SimFault> FaultFromName(std::string_view name);
 

@@ -1,0 +1,195 @@
+// Processors that answer in shapes the program does not ask for: an acknowledgement repeated, an
+// answer under another slot, an acknowledgement where data is due, acknowledgements without an
+// address. Either the program settles with the processor and every edit reaches it, or the user
+// is told once and has the window back; never a link that reconnects and reads back by itself for
+// as long as the program runs.
+#include "tests/shell/ShellTestSupport.h"
+
+#include "controls/skin/BitButton.h"
+#include "dialogs/SaveDlg.h"
+#include "model/KTV_Data.h"
+#include "model/KTV_OutData.h"
+#include "model/Music_InData.h"
+#include "shell/LoadSaveDlg.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstring>
+
+using namespace shelltest;
+
+namespace {
+
+const QString kConnectionFailure = QStringLiteral("Connection failure!");
+
+sim::FaultSpec Shape(sim::SimFault fault, int command, int blockType, int channel, int count = -1) {
+    sim::FaultSpec spec;
+    spec.fault = fault;
+    spec.count = count;
+    spec.command = command;
+    spec.blockType = blockType;
+    spec.channel = channel;
+    return spec;
+}
+
+class AnswerShapes : public SimViewFixture {
+protected:
+    void SetUp() override {
+        SimViewFixture::SetUp();
+        simulator.setLogger([this](const sim::SimExchange& e) { NoteStatusPoll(e); });
+    }
+    void TearDown() override {
+        simulator.setLogger({});
+        SimViewFixture::TearDown();
+    }
+
+    // Online over the network with the answer wait given, and a cycle limit as long: a silence
+    // the program bridges is one the processor's answers made.
+    void ComeOnline(int receiveTimeoutMs) {
+        LinkTiming timing = viewTiming();
+        // As long as the answer wait: a closed connection is found by the cycle's limit.
+        timing.netCycleLimitSeconds = receiveTimeoutMs / 1000;
+        timing.netReceiveTimeoutMs = receiveTimeoutMs;
+        StartView(false, true, timing);
+        ASSERT_TRUE(WaitOnline());
+        SettleLink();
+    }
+    // An answer wait no loaded machine overruns, where only the program's settling counts ...
+    static constexpr int kPatient = 5000000;
+    // ... and the view tests' usual one, where the program must give up on a request.
+    static constexpr int kUsual = 50000;
+
+    void EditLevels(int seed) {
+        for (int o = 0; o < 6; ++o) view->GetData()->GetOutput(o)->SetLevel(300 + seed + 11 * o);
+    }
+
+    // The editor's preset (outputs and inputs) is the processor's.
+    bool EditorIsProcessor() {
+        const sim::SimDeviceState s = simulator.state();
+        std::lock_guard lock(ModelMutex());
+        return std::memcmp(&CurrentImage.outputs, &s.current.outputs, sizeof s.current.outputs) ==
+                   0 &&
+               std::memcmp(&CurrentImage.inputs, &s.current.inputs, sizeof s.current.inputs) == 0;
+    }
+
+    void ClickView(int id) {
+        QWidget* button = view->child(id);
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+    }
+
+    // Stores the editor into `memory` with the Store button, the memory dialog and the name box.
+    void StoreThroughTheView(int memory, const QString& name) {
+        ModalSteps steps;
+        steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+            QTest::mouseClick(dlg->MemoryButton(memory), Qt::LeftButton, {}, QPoint(20, 20));
+            QPointer<CLoadSaveDlg> alive(dlg);
+            waitUntil([alive] { return !alive || (TransferBusy == 0 && alive->isEnabled()); });
+            if (alive) QTest::mouseClick(alive->CloseButton(), Qt::LeftButton, {}, QPoint(5, 5));
+        });
+        steps.on<CSaveDlg>([&](CSaveDlg* dlg) {
+            dlg->NameEdit()->setText(name);
+            dlg->item(platform::IDOK)->click();
+        });
+        ClickView(CLTM372View::IDC_STORE);
+        EXPECT_TRUE(steps.done());
+    }
+};
+
+}  // namespace
+
+TEST_F(AnswerShapes, AProcessorThatAnswersInAnotherShapeSettlesAndTakesEveryEdit) {
+    // Each shape acts on every request it names, from the moment the program is online: the
+    // status poll, which the program sends whenever it has nothing else to send, and every write.
+    struct Row {
+        const char* name;
+        sim::FaultSpec shape;
+    };
+    const Row rows[] = {
+        {"the status poll answered under slot 1",
+         Shape(sim::SimFault::OtherSlot, FrameCommandRead, BlockSystem, StatusPollCommand)},
+        {"the status poll answered under another unit",
+         Shape(sim::SimFault::OtherUnit, FrameCommandRead, BlockSystem, StatusPollCommand)},
+        {"the status poll acknowledged", Shape(sim::SimFault::AcknowledgeInstead, FrameCommandRead,
+                                               BlockSystem, StatusPollCommand)},
+        {"every acknowledgement without an address",
+         Shape(sim::SimFault::AddresslessAck, FrameCommandWrite, -1, -1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        MessageBoxWatcher boxes;
+        ComeOnline(kPatient);
+        const int connections = server.clientsAccepted();
+        simulator.addFault(row.shape);
+        for (int round = 0; round < 3; ++round) {
+            EditLevels(round * 5);
+            SettleLink();
+        }
+        EXPECT_TRUE(EditorIsProcessor()) << "every edit reached the processor";
+        EXPECT_EQ(server.clientsAccepted(), connections) << "no silence bridged";
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join(" | ").toStdString();
+        EXPECT_TRUE(view->isEnabled());
+    }
+}
+
+TEST_F(AnswerShapes, AStoreWithARepeatedAcknowledgementAndAResendStoresEveryBlock) {
+    // Input 1's acknowledgement comes again just ahead of input 2's answer, which asks for input
+    // 2 again: the repeat is input 1's, and input 2 is stored once it is sent again.
+    MessageBoxWatcher boxes;
+    ComeOnline(kPatient);
+    // Inputs the memory does not hold yet, so that an input left unstored shows.
+    for (int i = 0; i < 4; ++i) view->GetData()->GetMusicIn(i)->SetLevel(40 + 9 * i);
+    EditLevels(7);
+    SettleLink();
+    simulator.addFault(
+        Shape(sim::SimFault::DuplicateReply, FrameCommandWrite, BlockMusicInput, 0, 1));
+    simulator.addFault(Shape(sim::SimFault::Resend, FrameCommandWrite, BlockMusicInput, 1, 1));
+    StoreThroughTheView(2, QStringLiteral("Shapes"));
+    SettleLink();
+    EXPECT_TRUE(simulator.faults().empty()) << "both shapes were shown";
+
+    const sim::SimDeviceState s = simulator.state();
+    std::lock_guard lock(ModelMutex());
+    const PresetImage& memory = s.memories[1];
+    for (std::size_t i = 0; i < std::size(memory.inputs); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::memcmp(&memory.inputs[i], &CurrentImage.inputs[i], sizeof memory.inputs[i]),
+                  0);
+    }
+    EXPECT_EQ(std::memcmp(&memory.outputs, &CurrentImage.outputs, sizeof memory.outputs), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(memory.name), "Shapes");
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join(" | ").toStdString();
+}
+
+TEST_F(AnswerShapes, ABlockAnsweredByAnAcknowledgementEndsTheLinkOnceAndGivesTheWindowBack) {
+    // Online, then every read of output 4 is acknowledged instead of answered, and the module
+    // drops its connection once: the way back's read-back can never finish. The program tries
+    // the block with its usual attempts, then tells the user once; its own attempts afterwards
+    // say nothing more and leave the window to the user.
+    MessageBoxWatcher boxes;
+    ComeOnline(kUsual);
+    simulator.addFault(Shape(sim::SimFault::AcknowledgeInstead, FrameCommandRead, BlockOutput, 3));
+    simulator.addFault(
+        Shape(sim::SimFault::DropConnection, FrameCommandRead, BlockSystem, StatusPollCommand, 1));
+    const int connections = server.clientsAccepted();
+    // Counted in connections: a silent cycle makes a new one for every read-back it starts.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return boxes.count(kConnectionFailure) == 1 ||
+                   server.clientsAccepted() > connections + 8;
+        },
+        120000))
+        << LinkStateText(0, connections);
+    EXPECT_EQ(boxes.count(kConnectionFailure), 1)
+        << server.clientsAccepted() - connections << " connections without a word";
+
+    // The program's own attempts go on at their pace, without a word, leaving the window be.
+    const int after = server.clientsAccepted();
+    ASSERT_TRUE(waitUntil([&] { return server.clientsAccepted() >= after + 2; }, 120000))
+        << LinkStateText(0, after);
+    ASSERT_TRUE(waitUntil([&] { return view->isEnabled(); }, 120000));
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+}
