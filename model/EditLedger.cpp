@@ -279,12 +279,12 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
         AddOnce(keptBlocks, std::pair{type, channel});
         if (!users) return;
         CopyField(putBack, e, type, channel, offset, size);
-        ++out.unapplied;
+        ++out.missing;
         AddOnce(putBackBlocks, std::pair{type, channel});
     });
     if (out.unchanged) {
         out.show = kept;
-        out.unapplied = keptCount;
+        out.missing = keptCount;
         TakeSystem(kept.system);
     } else {
         out.show = processor;

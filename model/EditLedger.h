@@ -53,13 +53,16 @@ struct AgreementOutcome {
     // changes back): blocks (block type, channel) whole, and system units.
     std::vector<std::pair<int, int>> sendBlocks;
     std::vector<int> sendSystemUnits;
-    // The user's changes, and of those the ones the processor does not hold.
+    // The user's changes.
     int changes = 0;
-    int unapplied = 0;
+    // The fields the processor lacks that go back to it: back as it was, every field of the
+    // editor's it lacks, the user's changes or not (sent at once); otherwise only the user's
+    // changes it lacks (sent when the user puts them back).
+    int missing = 0;
     // Whether the user is told (the window's settings change: the processor came back otherwise),
     // and how many of the user's changes the processor no longer holds.
     bool Tells() const { return weighed && !unchanged; }
-    int Told() const { return Tells() ? unapplied : 0; }
+    int Told() const { return Tells() ? missing : 0; }
 };
 
 class CEditLedger {

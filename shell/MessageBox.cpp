@@ -6,7 +6,10 @@
 #include "platform/ScriptedAnswers.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QThread>
 #include <QVariant>
 
@@ -80,6 +83,7 @@ bool CMessageBox::onInitDialog() {
         // skips it. It is no field: no text cursor shows in it, the keys do not move through it.
         if (auto* label = m_stcText->widgetAs<QLabel>())
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        FitText();
     }
     setWindowTitle(m_strCaption);
 
@@ -122,6 +126,51 @@ bool CMessageBox::onInitDialog() {
         CentreButton(m_btnCancel);
     }
     return true;
+}
+
+void CMessageBox::FitText() {
+    auto* label = m_stcText->widgetAs<QLabel>();
+    if (!label) return;
+    // The template's label runs from edge to edge of the box: without a margin of its own a
+    // wrapped line touches the frame.
+    const int margin = dluToPixels(QRect(0, 0, TextMarginDlu, 0)).width();
+    label->setContentsMargins(margin, 0, margin, 0);
+    const QRect place = m_stcText->geometry();
+    const QString text = label->text();
+    const QFontMetrics metrics(label->font());
+    constexpr int flags = Qt::TextWordWrap | Qt::AlignHCenter;
+    // The height the text takes in a label `width` wide, and whether no word sticks out of it.
+    // The label lays selectable text out as a document, which may break a line a little
+    // differently from the font's own measure: the larger of the two counts.
+    const auto needs = [&](int width, bool* within) {
+        const int inner = width - 2 * margin;
+        const QRect bound = metrics.boundingRect(QRect(0, 0, inner, 1 << 20), flags, text);
+        if (within) *within = bound.width() <= inner;
+        return std::max(bound.height(), label->heightForWidth(width));
+    };
+    bool within = true;
+    int width = place.width();
+    if (needs(width, &within) > place.height() || !within) {
+        // Wide enough for each line of the text as one line, as far as the screen allows (5/8
+        // of it, as the system's own boxes); what is still too long wraps and the box grows.
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        const int frame = this->width() - place.width();
+        const int most = shown ? shown->availableGeometry().width() * 5 / 8 - frame : width;
+        // Two pixels over the measure: the document's line may round a little wider.
+        width = std::clamp(widest + 2 * margin + 2, place.width(), std::max(place.width(), most));
+    }
+    const int height = std::max(place.height(), needs(width, nullptr));
+    const int wider = width - place.width();
+    const int taller = height - place.height();
+    if (wider == 0 && taller == 0) return;
+    setFixedSize(this->width() + wider, this->height() + taller);
+    m_stcText->setGeometry(place.x(), place.y(), width, height);
+    // The buttons stay where they were against the box's centre and its bottom.
+    for (DialogItem* button : {m_btnOK, m_btnCancel})
+        if (button) button->move(button->pos() + QPoint(wider / 2, taller));
 }
 
 void CMessageBox::CentreButton(DialogItem* button) {

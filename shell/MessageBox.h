@@ -5,6 +5,10 @@
 // self-closing timer. Its text can be selected with the mouse and copied (the copy keys once
 // clicked); it shows no text cursor and takes no typing.
 //
+// The text keeps a margin of TextMarginDlu at each side. A text that does not fit the template's
+// label within it widens the box up to the width of its longest line (at most 5/8 of the screen),
+// then grows it downwards; the buttons keep their places relative to the box's centre and bottom.
+//
 // Codes: 0 (and any value not listed) keep the caption given; 2000 and 2001 give "提示"/"Prompting"
 // and "警告"/"Warning" by ChineseUi; -2 "提示", -3 "Prompting", -4 "警告", -5 "Warning" whatever
 // the language. Every non-zero code also closes the box after that many milliseconds, read as an
@@ -38,6 +42,8 @@ public:
     static constexpr int IDD = 115;
     static constexpr int TextControlId = 1001;
     static constexpr unsigned CloseTimerId = 300;
+    // The text's margin at the box's left and right edges, in dialog units.
+    static constexpr int TextMarginDlu = 7;
 
     // A box over template 115 without a parent.
     CMessageBox(const QString& text, unsigned type, const QString& caption, int code);
@@ -65,6 +71,9 @@ private:
     void SetResult(int result);
     void SetCancelResult();
     void CentreButton(platform::DialogItem* button);
+    // Sizes the box to its text: margins on both sides, wider for a line that would wrap out of
+    // the label's height, taller for what still does not fit.
+    void FitText();
     void Finish(int endCode);
 
     platform::DialogItem* m_btnCancel = nullptr;  // control 2

@@ -349,6 +349,8 @@ void CDropList::resizeEvent(QResizeEvent* event) {
 
 void CDropList::showEvent(QShowEvent* event) {
     Window::showEvent(event);
+    // A key held while the list was away (closed by a cut, or by a choice) was not pressed here.
+    m_nFollowedKey = 0;
     updateScrollBar();
     if (m_bEnsureSelectionVisible) {
         m_bEnsureSelectionVisible = false;
@@ -430,7 +432,8 @@ void CDropList::keyPressEvent(QKeyEvent* event) {
     }
     if (next == -2) return Window::keyPressEvent(event);
     event->accept();
-    if (!m_cut.KeyActs(event)) return;
+    if (!event->isAutoRepeat()) m_nFollowedKey = event->key();
+    if (!m_cut.KeyActs(event) || event->key() != m_nFollowedKey) return;
     if (next != cur) userSelect(next, std::nullopt);
 }
 

@@ -11,7 +11,9 @@
 // An arrow key (or any key the list steps by) held down steps by its repeats; once something takes
 // the input away (the list disabled or hidden, its window blocked by a modal box or taken by a
 // transfer's hold, see controls/value/GestureCut.h), the repeats step nothing until the key is
-// pressed again: the hand that held it is no longer choosing in this list.
+// pressed again: the hand that held it is no longer choosing in this list. So it is in a list
+// opened again (or for the first time): only the key last pressed while it is open steps by its
+// repeats, whichever way the presses and the cut went before.
 //
 // Indices are 0-based; an index the list does not have is refused with LB_ERR and changes nothing.
 #include "controls/value/GestureCut.h"
@@ -174,4 +176,7 @@ private:
     QScrollBar* m_pScrollBar = nullptr;
     CWheelSteps m_wheel;
     CGestureCut m_cut;
+    // The key last pressed while the list was open (0: none since it was shown): only its
+    // repeats step; those of a key held from before it opened are another hand's.
+    int m_nFollowedKey = 0;
 };

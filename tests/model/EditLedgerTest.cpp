@@ -117,7 +117,7 @@ TEST(EditLedger, ChangesAreWhatTheProcessorWasNotConfirmedToHoldCountedAsTheUser
         std::vector<Field> ownWay;        // the editor wrote these its own way when it loaded
         bool unchanged;
         int changes;
-        int unapplied;
+        int missing;  // the fields that go back: all the processor lacks when back as it was
         std::vector<std::pair<int, int>> sendBlocks;
         std::vector<int> sendSystemUnits;
     };
@@ -198,8 +198,8 @@ TEST(EditLedger, ChangesAreWhatTheProcessorWasNotConfirmedToHoldCountedAsTheUser
         EXPECT_TRUE(out.weighed);
         EXPECT_EQ(out.unchanged, c.unchanged);
         EXPECT_EQ(out.changes, c.changes);
-        EXPECT_EQ(out.unapplied, c.unapplied);
-        EXPECT_EQ(out.Told(), c.unchanged ? 0 : c.unapplied);
+        EXPECT_EQ(out.missing, c.missing);
+        EXPECT_EQ(out.Told(), c.unchanged ? 0 : c.missing);
         EXPECT_EQ(out.sendBlocks, c.sendBlocks);
         EXPECT_EQ(out.sendSystemUnits, c.sendSystemUnits);
         // Shown: the editor's changes over the processor's settings, or the processor's alone
@@ -233,7 +233,7 @@ TEST(EditLedger, AValueSetBackToTheLoadedOneOverAnAcknowledgedOtherIsAChange) {
     ledger.NoteLinkLost(confirmed);
     const AgreementOutcome out = ledger.Weigh(editor.preset, confirmed.preset, confirmed.system);
     EXPECT_TRUE(out.unchanged);
-    EXPECT_EQ(out.unapplied, 1);
+    EXPECT_EQ(out.missing, 1);
     EXPECT_EQ(out.sendBlocks, (std::vector<std::pair<int, int>>{{BlockOutput, 2}}));
     DeviceImage shown = out.show;
     EXPECT_EQ(Byte(shown, kLevel), Byte(editor, kLevel));
@@ -350,7 +350,7 @@ TEST(EditLedger, TheUsersChangesAreWeighedAsTheUserMadeThem) {
         Byte(editor, {BlockSystem, 5, 2}) ^= 0x01;
         const AgreementOutcome out = ledger.Weigh(editor.preset, loaded.preset, loaded.system);
         EXPECT_TRUE(out.unchanged);
-        EXPECT_EQ(out.unapplied, 2);
+        EXPECT_EQ(out.missing, 2);
         EXPECT_EQ(out.sendSystemUnits, (std::vector<int>{2, 5}));
         EXPECT_EQ(out.show.system.bytes, editor.system.bytes);
     }

@@ -3,6 +3,7 @@
 // asked for by other threads, and the routes into it (the framework entry, the text fields).
 #include "shell/MessageBox.h"
 
+#include "model/EditLedger.h"
 #include "model/Globals.h"
 #include "model/TextFields.h"
 #include "platform/Clock.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -21,10 +23,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 
 using namespace platform;
 
@@ -160,6 +164,23 @@ int show(const QString& text, unsigned type, int code, Ending ending, Seen* seen
     });
     return ShowMessageBox(nullptr, text, QStringLiteral("ignored"), type, 0, code);
 }
+
+// The most changes a way back can tell of: every field of the processor's settings.
+int MostChanges() {
+    static_assert(std::is_trivially_copyable_v<DeviceImage>);
+    DeviceImage everything;
+    std::memset(static_cast<void*>(&everything), 0xFF, sizeof everything);
+    return CEditLedger().Changes(everything, DeviceImage{});
+}
+
+// The question of a way back whose processor came back with other settings.
+QString PutBackQuestion(int count, bool chinese) {
+    return Resources::global().string(count == 1 ? 6401 : 6400, languageFor(chinese)).arg(count);
+}
+
+const QString kHelpUnopenedEn = QStringLiteral(
+    "The help file could not be opened. It is here:\n"
+    "/home/someone/Downloads/kq715-tuner-1.0/build/release/help/EN_Help.html");
 
 class MessageBoxTest : public ::testing::Test {
 protected:
@@ -304,6 +325,62 @@ TEST_F(MessageBoxTest, TextIsCentredAndShownAsWritten) {
 
     show(ConnectFailUsbCn, MB_OK, 0, Ending::ClickOk, &s);
     EXPECT_EQ(s.text, ConnectFailUsbCn) << "both lines";
+}
+
+// Every line of a text lies inside its label, whose text keeps clear of the box's edges and of
+// the buttons: the longest questions a way back asks (the most changes it can count) and a
+// path that cannot wrap, in both languages.
+TEST_F(MessageBoxTest, TheTextFitsItsLabelClearOfTheEdges) {
+    const int most = MostChanges();
+    ASSERT_GE(most, 100) << "a count of three digits at least";
+    struct Case {
+        bool chinese;
+        QString text;
+        unsigned type;
+    };
+    const Case cases[] = {
+        {false, PutBackQuestion(most, false), MB_YESNO},
+        {true, PutBackQuestion(most, true), MB_YESNO},
+        {false, PutBackQuestion(1, false), MB_YESNO},
+        {true, PutBackQuestion(1, true), MB_YESNO},
+        {false, Resources::global().string(6402, Language::English), MB_OK},
+        {true, Resources::global().string(6402, Language::Chinese), MB_OK},
+        {false, kHelpUnopenedEn, 6},
+        {false, QStringLiteral("Not connected to device!"), MB_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        ChineseUi = c.chinese ? 1 : 0;
+        bool looked = false;
+        whenBoxOpens([&](CMessageBox* box) {
+            looked = true;
+            auto* label = box->item(CMessageBox::TextControlId)->widgetAs<QLabel>();
+            ASSERT_EQ(label->text(), c.text);
+            const QRect inner(label->mapTo(box, label->contentsRect().topLeft()),
+                              label->contentsRect().size());
+            const QFontMetrics metrics(label->font());
+            const QRect laidOut =
+                metrics.boundingRect(inner, Qt::TextWordWrap | Qt::AlignHCenter, c.text);
+            EXPECT_TRUE(inner.contains(laidOut))
+                << "text " << laidOut.width() << " x " << laidOut.height() << " in "
+                << inner.width() << " x " << inner.height();
+            // The label's own layout, as it draws the text, needs no more height than it has.
+            EXPECT_LE(label->heightForWidth(label->width()), label->height());
+            // A margin of an average character at least at each edge of the box.
+            const int margin = box->baseUnits().width();
+            EXPECT_GE(inner.left(), margin);
+            EXPECT_GE(box->width() - 1 - inner.right(), margin);
+            for (int id : {IDOK, IDCANCEL}) {
+                DialogItem* button = box->item(id);
+                if (!button || !button->isVisible()) continue;
+                EXPECT_LT(inner.bottom(), button->geometry().top()) << "button " << id;
+                EXPECT_TRUE(box->rect().contains(button->geometry())) << "button " << id;
+            }
+            end(box, Ending::Escape);
+        });
+        ShowMessageBox(nullptr, c.text, {}, c.type, 0, 0);
+        EXPECT_TRUE(looked);
+    }
 }
 
 // A path in a message is there to be used: the user drags over the text and copies it, and the
@@ -561,10 +638,10 @@ TEST_F(MessageBoxTest, ScreensInBothLanguages) {
          QStringLiteral("无法打开帮助文件。帮助文件位于:\n/usr/local/share/kq715-tuner/help/"
                         "CH_Help.html"),
          6, 0},
-        {"messagebox_help_unopened_en.png", false,
-         QStringLiteral("The help file could not be opened. It is here:\n"
-                        "/home/someone/Downloads/kq715-tuner-1.0/build/release/help/EN_Help.html"),
-         6, 0},
+        {"messagebox_help_unopened_en.png", false, kHelpUnopenedEn, 6, 0},
+        // A way back that found other settings, with the most changes it can count.
+        {"messagebox_put_back_cn.png", true, PutBackQuestion(MostChanges(), true), MB_YESNO, -2},
+        {"messagebox_put_back_en.png", false, PutBackQuestion(MostChanges(), false), MB_YESNO, -3},
     };
     for (const Shot& shot : shots) {
         ChineseUi = shot.chinese ? 1 : 0;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -195,7 +196,9 @@ protected:
                std::to_string(s.unit2.inputSource);
     }
 
-    int m_restartAtDrop = 0;  // the drop at which the processor restarts (0: never)
+    // Both are read by the simulator's logger, on the thread that serves the link, while the test
+    // sets them.
+    std::atomic<int> m_restartAtDrop{0};  // the drop at which the processor restarts (0: never)
     std::atomic<int> m_drops{0};
 };
 
@@ -248,22 +251,24 @@ TEST_F(BridgedDrop,
         m_drops = 0;
         int drops = 1;
         m_restartAtDrop = 0;
+        // The restart's drop is chosen before the fault is armed: the status poll's drop can come
+        // at once.
         switch (row.inside) {
             case Inside::Store:
-                DropAt(BlockOutput, 3);
                 if (row.restarted) m_restartAtDrop = 1;
+                DropAt(BlockOutput, 3);
                 Store(kStored);
                 break;
             case Inside::Recall:
-                DropAt(BlockOutput, 3);
                 if (row.restarted) m_restartAtDrop = 1;
+                DropAt(BlockOutput, 3);
                 Recall(kRecalled);
                 break;
             case Inside::ReadBack:
-                DropAt(BlockSystem, StatusPollCommand);
-                DropAt(BlockOutput, 3);
                 drops = 2;
                 if (row.restarted) m_restartAtDrop = 2;
+                DropAt(BlockSystem, StatusPollCommand);
+                DropAt(BlockOutput, 3);
                 break;
             case Inside::Idle:
                 if (row.deleteLost && row.awayLong) {

@@ -19,6 +19,9 @@
 #include "panels/OutputDlg.h"
 #include "platform/AfxMessageBox.h"
 
+#include <QCursor>
+#include <QKeyEvent>
+
 using namespace shelltest;
 
 namespace {
@@ -390,6 +393,85 @@ TEST_F(DropListKeyCut, AKeyHeldAcrossABoxChoosesNothingInTheInputModeList) {
     EXPECT_TRUE(waitUntil([&] { return CurrentInputMode() == 2; }));
     EXPECT_FALSE(selector->GetDropWnd()->isVisible());
     EXPECT_EQ(selector->GetCurSel(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A selector of four entries on a window of its own, its list opened by a click.
+class DropListReopened : public ::testing::Test {
+protected:
+    void SetUp() override {
+        parent.setGeometry(100, 100, 300, 200);
+        selector = new CComBoxBtn(&parent);
+        selector->move(10, 10);
+        selector->SetBitmap(701, 702);
+        ASSERT_TRUE(selector->CreateDropList(&parent, 1102));
+        for (int i = 0; i < 4; ++i) selector->AddString(QStringLiteral("Entry %1").arg(i));
+        selector->SetCurSel(0);
+        parent.show();
+        parent.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    }
+    void TearDown() override {
+        if (selector->GetDropWnd()->isVisible()) selector->GetDropWnd()->HidePopup();
+    }
+    void Open() {
+        // As the system delivers a click: through the window, the release to the open popup.
+        const QPoint at = selector->mapTo(&parent, QPoint(5, 5));
+        QTest::mousePress(parent.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(parent.windowHandle(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        CDropWnd* drop = selector->GetDropWnd();
+        ASSERT_TRUE(drop->isVisible());
+        QCursor::setPos(drop->geometry().center());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(drop->isVisible());
+    }
+    // A key as the list takes it from the keyboard.
+    void Key(Qt::Key key, bool repeat) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(selector->GetDropList(), &e);
+        QCoreApplication::processEvents();
+    }
+
+    platform::Window parent;
+    CComBoxBtn* selector = nullptr;
+};
+
+// Down held across a cut that closed the list; the list opened again. Whatever presses came
+// between (another key pressed in the reopened list, which steps nothing at the first entry),
+// Down's repeats choose nothing there; Down pressed afresh does.
+TEST_F(DropListReopened, RepeatsOfAKeyHeldAcrossTheCutChooseNothingUntilItIsPressedAfresh) {
+    struct Row {
+        const char* name;
+        bool otherKeyFirst;  // Up pressed in the reopened list before Down's repeats come
+    };
+    for (const Row row : {Row{"repeats only", false}, Row{"another key pressed first", true}}) {
+        SCOPED_TRACE(row.name);
+        selector->SetCurSel(0);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        // The hand presses Down at the last entry (nothing to step) and keeps it down ...
+        selector->GetDropList()->SetCurSel(3);
+        Key(Qt::Key_Down, false);
+        Key(Qt::Key_Down, true);
+        ASSERT_TRUE(selector->GetDropWnd()->isVisible());
+        // ... a transfer takes the window and the list closes.
+        CGestureCut::CutWindow(&parent);
+        selector->GetDropWnd()->HidePopup();
+        selector->GetDropList()->SetCurSel(0);
+
+        ASSERT_NO_FATAL_FAILURE(Open());
+        if (row.otherKeyFirst) Key(Qt::Key_Up, false);
+        for (int i = 0; i < 3; ++i) Key(Qt::Key_Down, true);
+        EXPECT_TRUE(selector->GetDropWnd()->isVisible()) << "a repeat chose in the list";
+        EXPECT_EQ(selector->GetCurSel(), 0);
+
+        Key(Qt::Key_Down, false);
+        EXPECT_FALSE(selector->GetDropWnd()->isVisible());
+        EXPECT_EQ(selector->GetCurSel(), 1) << "the fresh press chooses";
+    }
 }
 
 }  // namespace

@@ -358,7 +358,9 @@ protected:
             QTest::mouseClick(dlg->CloseButton(), Qt::LeftButton, {}, QPoint(5, 5));
         });
         std::lock_guard lock(ModelMutex());
-        ASSERT_EQ(PresetMemories[kDeletedMemory - 1].name[0], 0) << "the delete did not take";
+        ASSERT_EQ(PresetMemories[kDeletedMemory - 1].name[0], 0)
+            << "the delete did not take; boxes: " << boxes.texts.join(" | ").toStdString()
+            << "; online " << DeviceOnline.load() << ", transfer busy " << TransferBusy.load();
     }
 
     // The editor and the processor agree on the outputs, the inputs (names aside) and the system
