@@ -255,15 +255,24 @@ void CLTM372View::ShowVersionWarning() {
 // ---- the connect button and its menus ---------------------------------------------------------
 
 void CLTM372View::OnConnectButton() {
+    // A link the program opened by itself to bring a lost one back shows as not linked until its
+    // processor answers, and the button offers to connect. While not even the link's greeting
+    // has been answered, that link is only the program's attempt: the click connects, as the
+    // button says, and the attempt gives way. Kept, it would wait out the silence it is in;
+    // closed as a disconnect, nothing would look for the processor any more. A greeted link is
+    // the processor's: the click (and the version check, for another product) closes it.
+    const bool attempt = m_bConnected && HandshakePending != 0 && m_link.Recovering() &&
+                         m_link.GetState() == CConnectionManager::State::Open;
     HandshakePending = 0;
     // The user takes over: what happens now is reported again.
     m_link.UserTakesOver();
     if (m_bConnected) {
-        // Connected: the button disconnects without asking.
+        // Connected: the button disconnects without asking. The program's attempt closes the
+        // same way, and the user's connect follows.
         StopIoWorker(1);
         Clock::sleepMs(m_timing.disconnectPauseMs);
         CloseByLinkType();
-        return;
+        if (!attempt) return;
     }
 
     const QPoint at = PopupPointBelow(IDC_CONNECT);
