@@ -29,7 +29,6 @@ constexpr int NameCommand = 0;
 constexpr int InputSettingsCommand = 2;
 constexpr int MasterCommand = 5;
 constexpr int Speakers1to8Command = 6;
-constexpr int Speakers9to12Command = 7;
 constexpr int CurrentSlotCommand = 52;
 constexpr int SlotMarkCommand = 97;
 // The system units the start-up read asks for after the six memory names, in this order.
@@ -235,8 +234,7 @@ void CBulkTransfer::WritePresetToDevice(int slot, int full) {
     }
     WriteSlotMark(1, slot);
     Numbered(BuildSystemWriteFrame(NameCommand, slot));
-    Queue(BuildSystemWriteFrame(Speakers1to8Command, 0));
-    Queue(BuildSystemWriteFrame(Speakers9to12Command, 0));
+    m_ops.SendSpeakerUnits(CViewQueueOps::Writer::Sequence);
     if (full) {
         Numbered(BuildSystemWriteFrame(NameCommand, 0));
         Numbered(BuildSystemWriteFrame(CurrentSlotCommand, 0));
@@ -260,8 +258,7 @@ void CBulkTransfer::WriteAllMemoriesToDevice() {
     // The bracket keeps the master byte; it comes back before unit 5 is sent at the end.
     m_ops.BracketBulkSend(0);
     WriteSlotMark(1, 0);
-    Queue(BuildSystemWriteFrame(Speakers1to8Command, 0));
-    Queue(BuildSystemWriteFrame(Speakers9to12Command, 0));
+    m_ops.SendSpeakerUnits(CViewQueueOps::Writer::Sequence);
     for (int c = 0; c < InputSlotCount; ++c)
         Numbered(BuildBlockWriteFrame(0, BlockMusicInput, c, true, false));
     for (int c = 0; c < OutputBlockCount; ++c)
@@ -283,8 +280,10 @@ void CBulkTransfer::WriteAllMemoriesToDevice() {
         WriteSlotMark(0, memory);
     }
     m_ops.EndBracketUnsent();
-    Queue(BuildSystemWriteFrame(InputSettingsCommand, 0));
-    Queue(BuildSystemWriteFrame(MasterCommand, 0));
+    // The file's input settings and master volume are the user's change, as its speaker
+    // positions are: through the door, so a way back keeps them.
+    m_ops.SendSystemCommand(InputSettingsCommand, 0, CViewQueueOps::Writer::Sequence);
+    m_ops.SendSystemCommand(MasterCommand, 0, CViewQueueOps::Writer::Sequence);
     PresetEdited = 0;
     CommonEnd(true);
 }

@@ -4,6 +4,9 @@
 #include "link/QueueLock.h"
 #include "model/ChangeScanFlags.h"
 #include "model/DeviceFrame.h"
+#include "model/DeviceImage.h"
+#include "model/DeviceOnline.h"
+#include "model/EditLedger.h"
 #include "model/ParameterImage.h"
 
 #include <mutex>
@@ -12,15 +15,38 @@
 namespace {
 
 constexpr int NetworkFactoryReset = 65;
+constexpr int InputSettingsUnit = 2;
+constexpr int MasterUnit = 5;
+constexpr int Speakers1to8Unit = 6;
+constexpr int Speakers9to12Unit = 7;
 
 }  // namespace
 
-CViewQueueOps::CViewQueueOps(CSendDataQueue& queue, const std::atomic<int>& connected, Hooks hooks)
-    : m_queue(queue), m_connected(connected), m_hooks(std::move(hooks)) {}
+CViewQueueOps::CViewQueueOps(CSendDataQueue& queue, const std::atomic<int>& connected, Hooks hooks,
+                             CEditLedger* ledger)
+    : m_queue(queue), m_connected(connected), m_hooks(std::move(hooks)), m_ledger(ledger) {}
 
-void CViewQueueOps::SendSystemCommand(int command, int argument) {
+bool CViewQueueOps::WaitsForWeighing(int command) const {
+    return m_ledger && m_ledger->WriteWaitsForWeighing(command, DeviceOnline != 0);
+}
+
+void CViewQueueOps::SendSystemCommand(int command, int argument, Writer writer, Via via) {
     std::lock_guard lock(QueueLock());
-    if (!Connected()) return;
+    // Taken in whether or not a link is open: a change made while the link is away is the
+    // user's all the same, and the way back's weighing puts it on the processor.
+    if (m_ledger && writer != Writer::View)
+        m_ledger->NoteSystemWrite(command, CurrentSystemUnits());
+    // The view's own writes come inside sequences their callers queue (a bracket's pair stays
+    // whole); the user's need an open link.
+    if (!Connected() && writer != Writer::View) return;
+    // Sent now, it would land ahead of the way back's read-back, on a processor that may have
+    // restarted meanwhile, and never be counted.
+    if (writer == Writer::User && WaitsForWeighing(command)) return;
+    if (via == Via::ChangeScan) {
+        if (command == MasterUnit) PendingSystemUnit5 = 1;
+        if (command == InputSettingsUnit) PendingSystemUnit2 = 1;
+        return;
+    }
     auto item = BuildSystemWriteFrame(command, argument);
     if (!item) return;
     if (command != NetworkFactoryReset) {
@@ -33,30 +59,33 @@ void CViewQueueOps::SendSystemCommand(int command, int argument) {
     if (m_hooks.showLongOperation) m_hooks.showLongOperation();
 }
 
-void CViewQueueOps::QueueSpeakerUnits() {
-    m_queue.Enqueue(BuildSystemWriteFrame(6, 0));
-    m_queue.Enqueue(BuildSystemWriteFrame(7, 0));
+void CViewQueueOps::SendSpeakerUnits(Writer writer) {
+    std::lock_guard lock(QueueLock());
+    SendSystemCommand(Speakers1to8Unit, 0, writer);
+    SendSystemCommand(Speakers9to12Unit, 0, writer);
 }
 
 void CViewQueueOps::SendSpeakerTypes(int output, int mode) {
     std::lock_guard lock(QueueLock());
+    if (mode != 0 && mode != 1) return;
     if (mode == 0) {
         if (output < 0 || output >= OutputBlockCount) return;
         if (m_hooks.applySpeakerType) m_hooks.applySpeakerType(output);
-        if (!Connected()) return;
-        BracketBulkSend(0);
-        QueueSpeakerUnits();
-        if (m_hooks.crossoverUnitFrame) m_queue.Enqueue(m_hooks.crossoverUnitFrame(output));
-        BracketBulkSend(1);
-    } else if (mode == 1) {
-        if (!Connected()) return;
-        BracketBulkSend(0);
-        QueueSpeakerUnits();
-        for (int o = 0; o < OutputBlockCount; ++o) {
-            if (m_hooks.crossoverUnitFrame) m_queue.Enqueue(m_hooks.crossoverUnitFrame(o));
-        }
-        BracketBulkSend(1);
     }
+    if (!Connected() || WaitsForWeighing(Speakers1to8Unit)) {
+        // Nothing goes out: the door gives the ledger the positions for the way back, and the
+        // crossover is in the editor's preset, which the way back's weighing sends where the
+        // processor lacks it.
+        SendSystemCommand(Speakers1to8Unit, 0);
+        return;
+    }
+    BracketBulkSend(0);
+    SendSpeakerUnits();
+    for (int o = 0; o < OutputBlockCount; ++o) {
+        if (mode == 0 && o != output) continue;
+        if (m_hooks.crossoverUnitFrame) m_queue.Enqueue(m_hooks.crossoverUnitFrame(o));
+    }
+    BracketBulkSend(1);
 }
 
 void CViewQueueOps::SendPresetNameAndSelect(int slot) {
@@ -81,7 +110,8 @@ void CViewQueueOps::BracketBulkSend(int end) {
     } else {
         EndBracketUnsent();
     }
-    m_queue.Enqueue(BuildSystemWriteFrame(5, 0));
+    // The bracket's mute is undone at its end: nobody's change.
+    SendSystemCommand(MasterUnit, 0, Writer::View);
 }
 
 void CViewQueueOps::EndBracketUnsent() {
@@ -90,9 +120,11 @@ void CViewQueueOps::EndBracketUnsent() {
 }
 
 void CViewQueueOps::RequestSystemUnit5(int on) {
-    PendingSystemUnit5 = (on != 0 && Connected()) ? 1 : 0;
+    PendingSystemUnit5 = 0;
+    if (on != 0) SendSystemCommand(MasterUnit, 0, Writer::User, Via::ChangeScan);
 }
 
 void CViewQueueOps::RequestSystemUnit2(int on) {
-    PendingSystemUnit2 = (on != 0 && Connected()) ? 1 : 0;
+    PendingSystemUnit2 = 0;
+    if (on != 0) SendSystemCommand(InputSettingsUnit, 0, Writer::User, Via::ChangeScan);
 }

@@ -3,6 +3,12 @@
 // the name-and-select pair, the master-mute bracket around bulk sequences, and the requests
 // that let the change scan send system units 5 and 2.
 //
+// SendSystemCommand is the one door for every system write of the view, its panels and dialogs
+// (through the view's hooks) and its bulk transfers: system units 2, 5, 6 and 7 leave through
+// nothing else, so the edit ledger sees each of the user's as it is made. The processor's system
+// reads write into the same records the window edits, and a write the ledger never saw would be
+// undone by the next way back's weighing (or dropped with the frames a bridged drop clears).
+//
 // The view owns one of these and delegates to it; what belongs to the view's own windows and
 // data objects comes in through the hooks. Operations that need the processor queue nothing
 // while the view's connected flag is 0. Every operation runs on the user-interface thread.
@@ -13,8 +19,26 @@
 #include <functional>
 #include <memory>
 
+class CEditLedger;
+
 class CViewQueueOps {
 public:
+    // Who makes a system write, and so what the ledger makes of it.
+    enum class Writer {
+        // The user's change (a control, a dialog, a file): the ledger takes in the fields it
+        // changed; while a way back waits for the processor's version a unit the weighing covers
+        // is not sent (the weighing sends it when the processor lacks it).
+        User,
+        // The user's change inside a bulk sequence (a store, a loaded file): taken in, and queued
+        // with its sequence whatever the way back does, so the sequence stays whole.
+        Sequence,
+        // The view's own: the settling after a settings read, the master-mute bracket, what a
+        // weighing sends of what the ledger already holds. The ledger is not told.
+        View,
+    };
+    // How the write leaves: queued now, or as a request to the change scan (units 5 and 2).
+    enum class Via { Queue, ChangeScan };
+
     struct Hooks {
         // Gives output `output` the crossover of its speaker position (the output's data object,
         // with its entry of the speaker-type table).
@@ -26,18 +50,30 @@ public:
         std::function<void()> showLongOperation;
     };
 
-    // `connected` is the view's flag that a link is open.
-    CViewQueueOps(CSendDataQueue& queue, const std::atomic<int>& connected, Hooks hooks);
+    // `connected` is the view's flag that a link is open; `ledger` the view's edit ledger (none:
+    // nobody keeps the user's changes, as in the link's own tests).
+    CViewQueueOps(CSendDataQueue& queue, const std::atomic<int>& connected, Hooks hooks,
+                  CEditLedger* ledger = nullptr);
 
-    // While connected: queues the system write of `command` for slot `argument`. The network
-    // module's factory reset (65) is marked long-wait, makes the transfer busy and shows the
-    // progress window in its long-operation mode.
-    void SendSystemCommand(int command, int argument);
+    // The door: the system write of `command` for slot `argument`. The ledger takes in what it
+    // changed (per `writer`, whether connected or not); then, while connected and unless it waits
+    // for the weighing, it is queued (or, `via` the change scan, requested). The network module's
+    // factory reset (65) is marked long-wait, makes the transfer busy and shows the progress
+    // window in its long-operation mode.
+    void SendSystemCommand(int command, int argument, Writer writer = Writer::User,
+                           Via via = Via::Queue);
 
     // Mode 0: applies output `output`'s speaker type; while connected then queues, inside the
     // master-mute bracket, system units 6 and 7 and that output's crossover unit. Mode 1, while
-    // connected: the same with the crossover units of outputs 0-7. Other modes do nothing.
+    // connected: the same with the crossover units of outputs 0-7. Other modes do nothing. Units
+    // 6 and 7 are the user's change (the ledger takes them in, linked or not); while a way back
+    // waits for the weighing nothing is queued: the weighing sends unit 6 and the crossover's
+    // block when the processor lacks them.
     void SendSpeakerTypes(int output, int mode);
+
+    // System units 6 and 7 (the speaker positions of outputs 1-8 and 9-12) through the door,
+    // one after the other under one hold of QueueLock(): nothing comes between them.
+    void SendSpeakerUnits(Writer writer = Writer::User);
 
     // While connected: queues the name write of `slot`, clears the current-slot byte and queues
     // the select command (52) that carries it.
@@ -52,18 +88,21 @@ public:
     // end) but queues nothing: for a sequence that sends unit 5 itself further on.
     void EndBracketUnsent();
 
-    // Asks the change scan to send system unit 5 (or 2): pending while `on` is set and the view
-    // is connected, otherwise the pending request is cleared.
+    // Asks the change scan to send system unit 5 (or 2), through the door as the user's change:
+    // pending while `on` is set and the view is connected, otherwise the pending request is
+    // cleared.
     void RequestSystemUnit5(int on);
     void RequestSystemUnit2(int on);
 
 private:
     bool Connected() const { return m_connected.load() != 0; }
-    void QueueSpeakerUnits();
+    // Whether a write of the user's must wait for the way back's weighing.
+    bool WaitsForWeighing(int command) const;
 
     CSendDataQueue& m_queue;
     const std::atomic<int>& m_connected;
     Hooks m_hooks;
+    CEditLedger* m_ledger = nullptr;
     std::uint8_t m_savedMasterOn = 0;
     int m_bracketDepth = 0;
 };

@@ -136,6 +136,10 @@ void CEditLedger::NoteLinkLost(const std::optional<DeviceImage>& confirmed,
     if (landed && m_loss->landed.size() < kLandedKept) m_loss->landed.push_back(*landed);
 }
 
+bool CEditLedger::WriteWaitsForWeighing(int command, bool deviceOnline) const {
+    return m_loss && !deviceOnline && !SystemUnitsImage{}.Unit(command).empty();
+}
+
 void CEditLedger::NoteSystemWrite(int command, const SystemUnitsImage& now) {
     const auto written = now.Unit(command);
     if (written.empty()) return;

@@ -33,6 +33,15 @@
 //
 // Who touches it: the view, on the user-interface thread only (it hands in copies of what the I/O
 // worker writes, taken under ModelMutex()).
+//
+// The door: every write of system units 2, 5, 6 and 7 leaves through
+// CViewQueueOps::SendSystemCommand (link/ViewQueueOps.h), the speaker positions through its
+// SendSpeakerTypes, and the change scan's units 5 and 2 are asked for through its
+// RequestSystemUnit5/2: whoever writes (a control, a panel through the view's hooks, the output
+// map, a bulk transfer of a loaded file), the door hands the ledger the unit as it stands
+// (NoteSystemWrite) before it queues anything, and asks WriteWaitsForWeighing whether to queue
+// it at all. Only the view's own writes (a settings read's settling, the master-mute bracket)
+// pass it untold.
 #include "model/DeviceImage.h"
 
 #include <optional>
@@ -73,6 +82,11 @@ public:
     void NoteLinkLost(const std::optional<DeviceImage>& confirmed,
                       const std::optional<DeviceImage>& landed = std::nullopt);
     bool LossKept() const { return m_loss.has_value(); }
+    // Whether a write of the user's to system unit `command` waits for the weighing rather than
+    // going out: a loss is kept, the way back still waits for the processor's version
+    // (`deviceOnline` is 0) and the read-back weighs the unit. Sent at once it would reach a
+    // processor that may have restarted ahead of its read-back, and never be counted.
+    bool WriteWaitsForWeighing(int command, bool deviceOnline) const;
     // The window wrote system unit `command` (the user's edit); `now` is the editor's system
     // units as they stand. Only the fields it changed are taken in.
     void NoteSystemWrite(int command, const SystemUnitsImage& now);

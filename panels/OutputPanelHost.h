@@ -36,7 +36,8 @@ public:
     virtual void CopyOutputChannel(int source, int target) = 0;
     virtual void CopyOutputChannelChecked(int source, int target) = 0;
     // Applies the output's speaker type (or all eight with all 1) and queues units 6 and 7 and
-    // the crossover units.
+    // the crossover units, through the view's one door for system writes: the edit ledger takes
+    // the positions in as the user's change, so a way back neither undoes nor drops them.
     virtual void SendSpeakerTypes(int output, int all) = 0;
     // Appends a frame to the command engine's request queue (the caller holds QueueLock).
     virtual void EnqueueFrame(std::unique_ptr<CSendData> frame) = 0;

@@ -101,7 +101,8 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                           progress->BeginLongOperation();
                           progress->ShowProgress(1);
                       }
-                  }}),
+                  }},
+                 &m_ledger),
       m_Bulk(m_KTVCommand.Queue(), m_QueueOps, document->m_KTVData, m_bConnected,
              {[this](int upper) {
                   if (m_transferBar) {

@@ -137,7 +137,11 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     update();
     // What the editor wrote its own way as it loaded is nobody's change.
     m_ledger.NoteLoaded(image, m_pKTVData->EditorImage(), backAsItWas);
+    QPointer<CLTM372View> alive(this);
     FinishDropoutEdits(outcome);
+    // The positions shown follow the system units the weighing (and the user's answer) left.
+    if (alive && outcome.weighed) CheckSpeakerTypes(1);
+    if (alive && outcome.weighed) RefreshPanels();
     // A recall the worker bridged a drop inside is read back now.
     if (slot != 0) ReadBackAfterBridgedTransfer();
 }
@@ -182,7 +186,7 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
                         static_cast<std::uint8_t>(GetChannelSpeakerType(c));
         }
         // The view's own settling, not the user's change.
-        m_QueueOps.SendSystemCommand(which == 0 ? 6 : 7, 0);
+        m_QueueOps.SendSystemCommand(which == 0 ? 6 : 7, 0, CViewQueueOps::Writer::View);
     }
     if (which == 0)
         for (const auto& panel : m_OutRouteDlg)
@@ -447,8 +451,7 @@ void CLTM372View::CheckSpeakerTypes(int keepLrLink) {
             for (int c = 0; c < kSpeakerOutputCount; ++c)
                 SystemUnit6.speakerType[c] = static_cast<std::uint8_t>(GetChannelSpeakerType(c));
         }
-        SendSystemCommand(6, 0);
-        SendSystemCommand(7, 0);
+        m_QueueOps.SendSpeakerUnits();
     }
     ApplySpeakerTypeRules();
     if (!keepLrLink && LrLinkMode) {

@@ -207,12 +207,8 @@ void CLTM372View::OnOutputMapButton() {
     }
     if (!emptied)
         for (int i = 0; i < RoutePanelCount; ++i) ApplyDefaultMix(i, GetChannelSpeakerType(i));
-    {
-        // Both units go out together, after whatever is queued already.
-        std::lock_guard queue(QueueLock());
-        m_KTVCommand.Enqueue(BuildSystemWriteFrame(6, 0));
-        m_KTVCommand.Enqueue(BuildSystemWriteFrame(7, 0));
-    }
+    // Both units go out together, after whatever is queued already, as the user's change.
+    m_QueueOps.SendSpeakerUnits();
     // The mixer page ends on the current output again.
     ApplyDefaultMix(CurrentOutputIndex, emptied ? 0 : GetChannelSpeakerType(CurrentOutputIndex));
     if (!emptied && m_OutputDlg) m_OutputDlg->LoadCrossover();

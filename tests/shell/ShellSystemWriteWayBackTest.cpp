@@ -1,0 +1,368 @@
+// A speaker position or a master volume the user gave, by whichever control, survives every way
+// back to the processor: the route panel's speaker menu, the output panel's own entry, the output
+// map and an all-presets file each write system units 6 (or 5) through the view's one door, so
+// the edit ledger knows them as the user's. Whether the link was bridged by the I/O worker or
+// lost to a silent module until "Connection failure!", whether the change was acknowledged before
+// the loss or made while the link was away, and whether the processor came back as it was or
+// restarted with other settings: afterwards the editor equals the processor, and a restarted
+// processor's box counted the user's change.
+#include "tests/shell/ShellTestSupport.h"
+
+#include "controls/skin/BitButton.h"
+#include "model/KTV_Data.h"
+#include "model/SpeakerTypeTable.h"
+#include "panels/OutRoute_Dlg.h"
+#include "panels/OutputDlg.h"
+#include "platform/Clock.h"
+#include "platform/ScriptedAnswers.h"
+#include "shell/JsonPresetFile.h"
+#include "shell/ReMap_Dlg.h"
+#include "shell/ViewGlobals.h"
+
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+using namespace shelltest;
+
+namespace {
+
+// The processor's positions: output 6 at 18 (rear left), as the testers had it.
+constexpr std::array<std::uint8_t, 8> kPositions{6, 12, 15, 23, 22, 18, 0, 0};
+// The output map's default positions.
+constexpr std::array<std::uint8_t, 8> kDefaultPositions{6, 12, 15, 18, 22, 23, 0, 0};
+constexpr int kOutput = 5;       // output 6
+constexpr int kChosen = 21;      // the position the user gives it (centre, full range)
+constexpr int kMaster = 30;      // the processor's master volume
+constexpr int kFileMaster = 50;  // the all-presets file's
+constexpr int kRestartMaster = 45;
+
+// How the user writes the system unit.
+enum class Path {
+    RouteMenu,   // output 6's route panel: its position button clicked, the position chosen
+    Panel,       // the output panel's own entry for a position (no control of the window calls it)
+    OutputMap,   // the output-map button, its Default
+    AllPresets,  // an all-presets file loaded from the preset menu: its master volume
+};
+enum class Way { Bridge, Silent };
+enum class Back { AsItWas, Restarted };
+enum class When { Acknowledged, Away };
+
+struct Row {
+    Path path;
+    Way way;
+    Back back;
+    When when;
+    int answer;  // to the box about the processor's other settings
+};
+
+const char* PathName(Path p) {
+    switch (p) {
+        case Path::RouteMenu:
+            return "route panel's speaker menu";
+        case Path::Panel:
+            return "output panel's position entry";
+        case Path::OutputMap:
+            return "output map";
+        case Path::AllPresets:
+            return "all-presets file's master volume";
+    }
+    return "";
+}
+
+// Restarted with other settings: the positions and the master as they were before the user's
+// change, and other levels on outputs 2-4 that nobody in the window changed.
+void Restart(sim::SimDeviceState& s) {
+    for (int o = 0; o < OutputBlockCount; ++o) {
+        s.unit6.speakerType[o] = kPositions[o];
+        s.current.outputs[o].speakerType = kPositions[o];
+    }
+    for (int o = 1; o < 4; ++o) s.current.outputs[o].level.set(static_cast<std::uint16_t>(300 + o));
+    s.unit5.masterVolume.set(kRestartMaster);
+}
+
+// Takes the command of the next pop-up menu, opening the submenus on the way with the keyboard.
+class MenuCommand : public QObject {
+public:
+    explicit MenuCommand(int command) : m_command(command) {
+        m_timer.setInterval(2);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+    bool chosen = false;
+
+private:
+    static bool Holds(QMenu* menu, int command) {
+        for (QAction* a : menu->actions())
+            if (a->menu() ? Holds(a->menu(), command) : a->data().toInt() == command) return true;
+        return false;
+    }
+    void Poll() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || chosen) return;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            if (a->menu() ? !Holds(a->menu(), m_command) : a->data().toInt() != m_command) continue;
+            menu->setActiveAction(a);
+            chosen = !a->menu();
+            QTest::keyClick(menu, a->menu() ? Qt::Key_Right : Qt::Key_Return);
+            return;
+        }
+    }
+
+    int m_command;
+    QTimer m_timer;
+};
+
+class SystemWriteWayBack : public SimViewFixture {
+protected:
+    void SetUp() override {
+        SimViewFixture::SetUp();
+        CurrentOutputIndex = 0;
+        LrLinkMode = 0;
+        LinkGroupsChanged = 0;
+        simulator.setLogger([this](const sim::SimExchange& e) { NoteStatusPoll(e); });
+    }
+    void TearDown() override {
+        simulator.setLogger({});
+        SimViewFixture::TearDown();
+        LrLinkMode = 0;
+        LinkGroupsChanged = 0;
+    }
+
+    bool WaitInput() {
+        return waitUntil([&] {
+            return view->isEnabled() && !TransferHolds() &&
+                   QApplication::activeModalWidget() == nullptr;
+        });
+    }
+    void Click(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(WaitInput());
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+    }
+
+    // The user's write, with the real controls where the window has one.
+    void Write(Path path, const QString& allPresetsFile) {
+        switch (path) {
+            case Path::RouteMenu: {
+                MenuCommand choose(COutRoute_Dlg::IdFirstPosition + kChosen);
+                Click(view->RoutePanel(kOutput)->PositionButton());
+                ASSERT_TRUE(choose.chosen) << "the position menu never took the choice";
+                ASSERT_TRUE(waitUntil([] { return GetChannelSpeakerType(kOutput) == kChosen; }));
+                break;
+            }
+            case Path::Panel:
+                ASSERT_TRUE(WaitInput());
+                view->OutputPanel()->AssignSpeakerPosition(kOutput, kChosen);
+                break;
+            case Path::OutputMap: {
+                ModalSteps steps;
+                steps.on<CReMap_Dlg>([](CReMap_Dlg* d) {
+                    if (platform::DialogItem* b = d->item(CReMap_Dlg::IdDefault)) b->click();
+                });
+                Click(view->child(CLTM372View::IDC_OUTPUT_MAP));
+                ASSERT_TRUE(waitUntil([&] { return steps.done(); }));
+                break;
+            }
+            case Path::AllPresets: {
+                platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindOpenFile,
+                                                allPresetsFile);
+                MenuCommand choose(CLTM372View::ID_ALL_LOAD);
+                Click(view->child(CLTM372View::IDC_PRESET_MENU));
+                ASSERT_TRUE(choose.chosen) << "the preset menu never took the choice";
+                break;
+            }
+        }
+        ASSERT_TRUE(WaitInput());
+    }
+
+    // The system units the user's write set, on the processor.
+    static bool Holds(const sim::SimDeviceState& s, Path path) {
+        switch (path) {
+            case Path::RouteMenu:
+            case Path::Panel:
+                return s.unit6.speakerType[kOutput] == kChosen;
+            case Path::OutputMap:
+                return std::memcmp(s.unit6.speakerType, kDefaultPositions.data(), 8) == 0;
+            case Path::AllPresets:
+                return s.unit5.masterVolume.get() == kFileMaster;
+        }
+        return false;
+    }
+
+    // The editor (its image, the system units, the positions the route panels and the output
+    // panel show) and the processor hold the same.
+    std::string Difference() {
+        const sim::SimDeviceState s = simulator.state();
+        const PresetImage e = view->GetData()->EditorImage();
+        std::string out;
+        for (int o = 0; o < OutputBlockCount; ++o)
+            if (std::memcmp(&e.outputs[o], &s.current.outputs[o], sizeof e.outputs[o]) != 0)
+                out += "output " + std::to_string(o + 1) + " block; ";
+        for (int n = 0; n < InputSlotCount; ++n)
+            if (std::memcmp(&e.inputs[n], &s.current.inputs[n], offsetof(InputSlot, name)) != 0)
+                out += "input " + std::to_string(n + 1) + " block; ";
+        for (int o = 0; o < 6; ++o) {
+            if (GetChannelSpeakerType(o) != s.unit6.speakerType[o])
+                out += "output " + std::to_string(o + 1) + " has position " +
+                       std::to_string(GetChannelSpeakerType(o)) + " vs " +
+                       std::to_string(s.unit6.speakerType[o]) + "; ";
+            const QString shown = view->RoutePanel(o)->PositionButton()->GetWindowText();
+            if (shown != COutRoute_Dlg::PositionName(s.unit6.speakerType[o],
+                                                     platform::languageFor(ChineseUi != 0)))
+                out +=
+                    "route panel " + std::to_string(o + 1) + " shows " + shown.toStdString() + "; ";
+        }
+        std::lock_guard lock(ModelMutex());
+        for (int o = 0; o < 8; ++o)
+            if (SystemUnit6.speakerType[o] != s.unit6.speakerType[o])
+                out += "unit 6 output " + std::to_string(o + 1) + " " +
+                       std::to_string(SystemUnit6.speakerType[o]) + " vs " +
+                       std::to_string(s.unit6.speakerType[o]) + "; ";
+        if (SystemUnit5.masterVolume.get() != s.unit5.masterVolume.get() ||
+            SystemUnit5.masterOn != s.unit5.masterOn)
+            out += "master " + std::to_string(SystemUnit5.masterVolume.get()) + " vs " +
+                   std::to_string(s.unit5.masterVolume.get()) + "; ";
+        if (SystemUnit2.inputMode != s.unit2.inputMode ||
+            SystemUnit2.inputSource != s.unit2.inputSource)
+            out += "unit 2; ";
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(SystemWriteWayBack, EveryWriteOfASystemUnitIsTheUsersChangeOnEveryWayBack) {
+    const Row rows[] = {
+        // The testers' case, and the route menu across the table.
+        {Path::RouteMenu, Way::Bridge, Back::AsItWas, When::Acknowledged, platform::IDNO},
+        {Path::RouteMenu, Way::Bridge, Back::AsItWas, When::Away, platform::IDNO},
+        {Path::RouteMenu, Way::Bridge, Back::Restarted, When::Acknowledged, platform::IDYES},
+        {Path::RouteMenu, Way::Bridge, Back::Restarted, When::Away, platform::IDNO},
+        {Path::RouteMenu, Way::Silent, Back::AsItWas, When::Acknowledged, platform::IDNO},
+        {Path::RouteMenu, Way::Silent, Back::AsItWas, When::Away, platform::IDNO},
+        {Path::RouteMenu, Way::Silent, Back::Restarted, When::Acknowledged, platform::IDNO},
+        {Path::RouteMenu, Way::Silent, Back::Restarted, When::Away, platform::IDYES},
+        {Path::Panel, Way::Bridge, Back::AsItWas, When::Acknowledged, platform::IDNO},
+        {Path::Panel, Way::Silent, Back::Restarted, When::Away, platform::IDYES},
+        {Path::OutputMap, Way::Bridge, Back::AsItWas, When::Acknowledged, platform::IDNO},
+        {Path::OutputMap, Way::Bridge, Back::Restarted, When::Away, platform::IDYES},
+        {Path::OutputMap, Way::Silent, Back::AsItWas, When::Away, platform::IDNO},
+        {Path::OutputMap, Way::Silent, Back::Restarted, When::Acknowledged, platform::IDNO},
+        // The file's load needs an open link: the preset menu greys it otherwise.
+        {Path::AllPresets, Way::Bridge, Back::AsItWas, When::Acknowledged, platform::IDNO},
+        {Path::AllPresets, Way::Bridge, Back::Restarted, When::Acknowledged, platform::IDNO},
+        {Path::AllPresets, Way::Silent, Back::AsItWas, When::Acknowledged, platform::IDNO},
+        {Path::AllPresets, Way::Silent, Back::Restarted, When::Acknowledged, platform::IDYES},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("all.jsah"));
+    int number = 0;
+    for (const Row& row : rows) {
+        ++number;
+        SCOPED_TRACE(testing::Message()
+                     << "row " << number << ": " << PathName(row.path) << ", "
+                     << (row.way == Way::Bridge ? "bridged 2 s" : "silent module") << ", "
+                     << (row.back == Back::AsItWas ? "as it was" : "restarted") << ", "
+                     << (row.when == When::Away ? "made while away" : "acknowledged"));
+        TearDown();
+        SetUp();
+        simulator.clearFaults();
+        sim::SimDeviceState factory = sim::SimDeviceState::Factory();
+        for (int o = 0; o < OutputBlockCount; ++o) {
+            factory.unit6.speakerType[o] = kPositions[o];
+            factory.current.outputs[o].speakerType = kPositions[o];
+        }
+        factory.unit5.masterOn = 1;
+        factory.unit5.masterVolume.set(kMaster);
+        simulator.setState(factory);
+        // The link's own limits (the default ones) run at a tenth, in proportion.
+        platform::Clock::setScale(0.1);
+        StartView(false, true, LinkTiming{});
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(WaitOnline());
+        SettleLink();
+        ASSERT_EQ(GetChannelSpeakerType(kOutput), kPositions[kOutput]);
+        if (row.path == Path::AllPresets) {
+            // The processor's own settings in a file, with another master volume.
+            std::lock_guard lock(ModelMutex());
+            SystemUnit5.masterVolume.set(kFileMaster);
+            ASSERT_EQ(CJsonPresetFile().SaveComplete(file), 1);
+            SystemUnit5.masterVolume.set(kMaster);
+        }
+        MessageBoxWatcher boxes(row.answer);
+
+        if (row.when == When::Acknowledged) {
+            Write(row.path, file);
+            if (HasFatalFailure()) return;
+            SettleLink();
+            ASSERT_TRUE(Holds(simulator.state(), row.path)) << "the write was not acknowledged";
+        }
+        // The link goes ...
+        if (row.way == Way::Silent) {
+            simulator.addFault({sim::SimFault::NoReply, -1});
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return boxes.count(QStringLiteral("Connection failure!")) > 0 &&
+                           !view->IsConnected();
+                },
+                60000))
+                << "no Connection failure!";
+        } else {
+            StopServer();
+        }
+        if (row.when == When::Away) {
+            Write(row.path, file);
+            if (HasFatalFailure()) return;
+        }
+        if (row.way == Way::Bridge) {
+            const double until = platform::Clock::nowMs() + 2000;
+            waitUntil([&] { return platform::Clock::nowMs() >= until; }, 120000);
+        }
+        // ... and comes back, restarted meanwhile or not (a silent module restarts too).
+        if (row.way == Way::Silent && row.back == Back::Restarted) StopServer();
+        if (row.back == Back::Restarted) simulator.edit(Restart);
+        if (row.way == Way::Bridge || row.back == Back::Restarted) RestartServer();
+        simulator.clearFaults();
+        const sim::SimDeviceState restarted = simulator.state();
+
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
+                       !TransferHolds() && QApplication::activeModalWidget() == nullptr;
+            },
+            60000))
+            << "never back online";
+        waitUntil([&] { return Difference().empty(); }, 20000);
+        SettleLink();
+        WaitInput();
+
+        const sim::SimDeviceState after = simulator.state();
+        const int told = CountToldOtherSettings(boxes.texts());
+        EXPECT_EQ(Difference(), "") << "boxes: " << boxes.texts().join(" | ").toStdString();
+        if (row.back == Back::AsItWas) {
+            EXPECT_EQ(told, -1) << boxes.texts().join(" | ").toStdString();
+            EXPECT_TRUE(Holds(after, row.path)) << "the user's write is gone from the processor";
+        } else {
+            // The user's write is one of the changes the restarted processor no longer holds:
+            // the box counts it (the file's master volume is its only one), and the answer did
+            // what the box says.
+            EXPECT_GE(told, 1) << boxes.texts().join(" | ").toStdString();
+            if (row.path == Path::AllPresets) {
+                EXPECT_EQ(told, 1);
+            }
+            EXPECT_EQ(Holds(after, row.path), row.answer == platform::IDYES);
+            if (row.answer == platform::IDNO) {
+                EXPECT_EQ(after.current.outputs[2].level.get(),
+                          restarted.current.outputs[2].level.get());
+            }
+        }
+    }
+}
