@@ -43,7 +43,6 @@
 #include "link/UpgradeViewOps.h"
 #include "link/UsbPathList.h"
 #include "link/ViewQueueOps.h"
-#include "model/EditLedger.h"
 #include "panels/InPutDlg.h"
 #include "panels/LinkBookkeeping.h"
 #include "panels/OutputPanelHost.h"
@@ -55,6 +54,7 @@
 #include "shell/CutTransfers.h"
 #include "shell/FileFolders.h"
 #include "shell/PresetFileCommands.h"
+#include "shell/WayBack.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -406,7 +406,7 @@ public:
     QLabel* IncompleteImageLabel() const { return m_cut.IncompleteLine(); }
     static QString UnfinishedMemoryMark() { return CCutTransfers::UnfinishedMemoryMark(); }
     // The editor and the processor: what the processor is known to hold, the changes since.
-    const CEditLedger& Ledger() const { return m_ledger; }
+    const CEditLedger& Ledger() const { return m_wayBack.Ledger(); }
 
     // ---- the data lock, the output map and the left/right link (LTM372ViewGroups.cpp) -------
 
@@ -587,35 +587,18 @@ private:
     // The memory dialog in recall (1) or store (0) mode, modal.
     void RunMemoryDialog(int mode);
 
-    // ---- transfers the link cut part way, and the editor and processor in agreement
-    // (LTM372ViewLink.cpp)
+    // ---- transfers the link cut part way (LTM372ViewLink.cpp)
     // The link is closing: a store or a read-back still on its way is cut.
     void NoteCutTransfers();
     // After the link-lost message: which memory the cut store left unfinished.
     void ReportUnfinishedStore();
-    // The link is lost or bridged (not closed by the user): what the processor was known to hold
-    // is kept, so that the editor's changes it had not confirmed outlive the link.
-    void NoteDropout();
-    // A write of system unit `command` the user made on a way back that waits for the
-    // processor's version (a lost link still to be weighed): it waits for the weighing, which
-    // sends it when the processor lacks it.
-    bool WaitsForWeighing(int command) const;
-    // The I/O worker bridged a drop by its own reconnect: the processor is read back and weighed
-    // as after a lost link; when the drop came inside a bulk transfer, once that has finished.
-    void OnNetReconnected();
-    // Every way back's read-back begins here, the version's after a link opened and the bridged
-    // drop's: the system units and the current preset are queued, the ledger told first.
-    void BeginWayBackReadBack();
-    // A bulk transfer has finished: when a drop was bridged inside it, the processor is read
-    // back now (true).
-    bool ReadBackAfterBridgedTransfer();
-    // A read-back of the current preset: weighs a kept loss; the editor takes what it says.
-    AgreementOutcome WeighReadBack(PresetImage& image);
-    // Sends what the processor lacks; or, when it came back otherwise, tells the user and puts
-    // back the user's changes should they choose so (the box comes last).
-    void FinishDropoutEdits(const AgreementOutcome& outcome);
-    // Sends the blocks and system units a weighing found the processor lacking.
-    void SendAgreedEdits(const AgreementOutcome& outcome);
+
+    // ---- the way back (shell/WayBack.h), as the data events reach it
+    bool ReadBackAfterBridgedTransfer() { return m_wayBack.ReadBackAfterBridgedTransfer(); }
+    AgreementOutcome WeighReadBack(PresetImage& image) { return m_wayBack.WeighReadBack(image); }
+    void FinishDropoutEdits(const AgreementOutcome& outcome) {
+        m_wayBack.FinishDropoutEdits(outcome);
+    }
 
     // The document and its preset data set, bound once at construction: the I/O worker's change
     // scan reads the pointer without a lock.
@@ -690,10 +673,10 @@ private:
 
     // Stores and read-backs the link cut part way, and the line that shows the latter.
     CCutTransfers m_cut;
-    CEditLedger m_ledger;
-    // A drop the worker bridged came inside a bulk transfer: once that has finished the
-    // processor is read back and weighed. User-interface thread only; a closing link clears it.
-    bool m_readBackAfterTransfer = false;
+    // What a lost or bridged link does when it comes back; its ledger, which the data events
+    // tell what the processor sent, under the name they use.
+    CWayBack m_wayBack;
+    CEditLedger& m_ledger = m_wayBack.Ledger();
 
     // Events.
     int m_ModeChangePending = 0;

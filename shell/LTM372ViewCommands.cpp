@@ -102,7 +102,7 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             OnLinkFailed();
             return 0;
         case WM_NET_RECONNECTED:
-            OnNetReconnected();
+            m_wayBack.OnNetReconnected();
             return 0;
         case WM_NET_QUIET:
             if (m_progressWindow) m_progressWindow->NoteLinkQuiet(static_cast<double>(lParam));
