@@ -163,7 +163,19 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                       },
                       [this] { ShowLoadedPresetName(); },
                       {},
-                      {}}) {
+                      {}}),
+      m_wayBack(this, m_ledger, m_KTVCommand, document->m_KTVData, m_QueueOps, m_Bulk, m_IoWorker,
+                m_bConnected,
+                {[this] { return TransferRunning(); },
+                 [this] {
+                     QueueSystemReads(1);
+                     ReadPresetFromDevice(0);
+                 },
+                 [this] {
+                     RefreshPanels();
+                     SetInputMode(CurrentInputMode(), 0);
+                     update();
+                 }}) {
     m_Firmware.SetView(ref());
     m_SerialLink.SetView(ref());
     m_UpgradeOps.SetView(ref());

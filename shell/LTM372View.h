@@ -17,8 +17,6 @@
 //   LTM372ViewFirmware.cpp  the firmware update command
 //   LTM372ViewSystem.cpp    the system menu and the System button, the settings the view keeps,
 //                           what the settings dialogs ask of the view
-//   LTM372ViewCutTransfers.cpp  stores and read-backs the link cut part way: what the view
-//                           keeps of them and tells the user
 //
 // Threads: the view is a window of the user-interface thread; every member runs there, except
 // OpenUsbDevice, which the I/O worker also calls (with the transport held) when it finds the
@@ -43,7 +41,6 @@
 #include "link/UpgradeViewOps.h"
 #include "link/UsbPathList.h"
 #include "link/ViewQueueOps.h"
-#include "model/EditLedger.h"
 #include "panels/InPutDlg.h"
 #include "panels/LinkBookkeeping.h"
 #include "panels/OutputPanelHost.h"
@@ -55,6 +52,7 @@
 #include "shell/CutTransfers.h"
 #include "shell/FileFolders.h"
 #include "shell/PresetFileCommands.h"
+#include "shell/WayBack.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -262,7 +260,6 @@ public:
     void OnFirmwareRequired();
     void OnWifiResetResult(int result);
     void OnFirmwareUpdated(platform::LPARAM lParam);
-    void OnFirmwareFailed();
     // A read from the processor has completed: a link that was lost is back.
     void OnLinkBackOnline();
     // An update cut part way: what happened and what to do, in one message.
@@ -387,8 +384,6 @@ public:
 
     // ---- the memories and the machine presets (LTM372ViewMemories.cpp) -----------------------
 
-    void OnRecallButton();
-    void OnStoreButton();
     // Recall (1) or store (0) memory 1-6. A store asks for the name first; returns the name
     // stored, else empty (nothing stored, a recall, or no processor data to work on).
     QString StoreOrRecallMemory(int recall, int memory);
@@ -402,11 +397,8 @@ public:
     // ---- transfers the link cut part way (shell/CutTransfers.h) ---------------------------------
 
     bool IsMemoryUnfinished(int memory) const { return m_cut.IsMemoryUnfinished(memory); }
-    bool IsImageIncomplete() const { return m_cut.ImageIncomplete(); }
-    QLabel* IncompleteImageLabel() const { return m_cut.IncompleteLine(); }
     static QString UnfinishedMemoryMark() { return CCutTransfers::UnfinishedMemoryMark(); }
     // The editor and the processor: what the processor is known to hold, the changes since.
-    const CEditLedger& Ledger() const { return m_ledger; }
 
     // ---- the data lock, the output map and the left/right link (LTM372ViewGroups.cpp) -------
 
@@ -472,18 +464,14 @@ public:
     CIoWorker& IoWorker() { return m_IoWorker; }
     CNet_Socket& NetSocket() { return m_NetSocket; }
     CConnectionManager& Connections() { return m_link; }
-    CViewQueueOps& QueueOps() { return m_QueueOps; }
     CBulkTransfer& Bulk() { return m_Bulk; }
     CFirmwareTransfer& Firmware() { return m_Firmware; }
     CUpgradeProgress& UpgradeProgress() { return m_UpgradeProgress; }
-    CPresetFileCommands& FileCommands() { return m_FileCommands; }
     CFileFolders& Folders() { return m_Folders; }
-    platform::HidDevice* Hid() const { return m_hid; }
     const LinkTiming& Timing() const { return m_timing; }
     bool IsConnected() const override { return m_bConnected.load() != 0; }
     bool IsCleanedUp() const { return m_bCleanedUp; }
     bool IsDragging() const { return m_bDragging; }
-    QRect DragArea() const { return m_dragArea; }
 
     const platform::Menu& PresetMenu() const { return m_PresetMenu; }
     const platform::Menu& SystemMenu() const { return m_SystemMenu; }
@@ -502,8 +490,6 @@ public:
     COutputDlg* OutputPanel() const;
     CEncryption* LockedPage() const;
     CDelayDlg* DelayUnitPopup() const;
-    CInPutDlg& InputPage() { return m_InPutDlg; }
-    CUpgradeViewOps& UpgradeOps() { return m_UpgradeOps; }
 
     CXPButton* ConnectButton() const;
     CShow_Link* LinkLamp() const;
@@ -587,35 +573,11 @@ private:
     // The memory dialog in recall (1) or store (0) mode, modal.
     void RunMemoryDialog(int mode);
 
-    // ---- transfers the link cut part way, and the editor and processor in agreement
-    // (LTM372ViewLink.cpp)
+    // ---- transfers the link cut part way (LTM372ViewLink.cpp)
     // The link is closing: a store or a read-back still on its way is cut.
     void NoteCutTransfers();
     // After the link-lost message: which memory the cut store left unfinished.
     void ReportUnfinishedStore();
-    // The link is lost or bridged (not closed by the user): what the processor was known to hold
-    // is kept, so that the editor's changes it had not confirmed outlive the link.
-    void NoteDropout();
-    // A write of system unit `command` the user made on a way back that waits for the
-    // processor's version (a lost link still to be weighed): it waits for the weighing, which
-    // sends it when the processor lacks it.
-    bool WaitsForWeighing(int command) const;
-    // The I/O worker bridged a drop by its own reconnect: the processor is read back and weighed
-    // as after a lost link; when the drop came inside a bulk transfer, once that has finished.
-    void OnNetReconnected();
-    // Every way back's read-back begins here, the version's after a link opened and the bridged
-    // drop's: the system units and the current preset are queued, the ledger told first.
-    void BeginWayBackReadBack();
-    // A bulk transfer has finished: when a drop was bridged inside it, the processor is read
-    // back now (true).
-    bool ReadBackAfterBridgedTransfer();
-    // A read-back of the current preset: weighs a kept loss; the editor takes what it says.
-    AgreementOutcome WeighReadBack(PresetImage& image);
-    // Sends what the processor lacks; or, when it came back otherwise, tells the user and puts
-    // back the user's changes should they choose so (the box comes last).
-    void FinishDropoutEdits(const AgreementOutcome& outcome);
-    // Sends the blocks and system units a weighing found the processor lacking.
-    void SendAgreedEdits(const AgreementOutcome& outcome);
 
     // The document and its preset data set, bound once at construction: the I/O worker's change
     // scan reads the pointer without a lock.
@@ -633,6 +595,9 @@ private:
     // The link's life: when connects are made, the slow ones made off this thread, what their
     // end means, and the way back to a lost processor. Ended first at exit.
     CConnectionManager m_link;
+    // The editor and the processor in agreement: every system write the queue operations make
+    // for the user is taken in here, and the way back weighs its read-backs with it.
+    CEditLedger m_ledger;
     CViewQueueOps m_QueueOps;
     CBulkTransfer m_Bulk;
     // The firmware transfer's reply hook drives the progress window during bulk transfers too;
@@ -690,10 +655,8 @@ private:
 
     // Stores and read-backs the link cut part way, and the line that shows the latter.
     CCutTransfers m_cut;
-    CEditLedger m_ledger;
-    // A drop the worker bridged came inside a bulk transfer: once that has finished the
-    // processor is read back and weighed. User-interface thread only; a closing link clears it.
-    bool m_readBackAfterTransfer = false;
+    // What a lost or bridged link does when it comes back.
+    CWayBack m_wayBack;
 
     // Events.
     int m_ModeChangePending = 0;

@@ -17,6 +17,7 @@
 #include "panels/PanelMessages.h"
 #include "platform/ModalLoops.h"
 #include "shell/DisplayDlg.h"
+#include "shell/LoadSaveDlg.h"
 #include "shell/MainFrm.h"
 
 #include <QTimer>
@@ -69,13 +70,13 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             m_Firmware.OnTransferIdle();
             // A store the worker bridged a drop inside is read back now (a read's end is the
             // data's own message).
-            if (lParam == 1) ReadBackAfterBridgedTransfer();
+            if (lParam == 1) m_wayBack.ReadBackAfterBridgedTransfer();
             return 0;
         case WM_FIRMWARE_UPDATED:
             OnFirmwareUpdated(lParam);
             return 0;
         case WM_FIRMWARE_FAILED:
-            OnFirmwareFailed();
+            m_Firmware.OnFirmwareFailed();
             return 0;
         case WM_NET_DATA:
             m_IoWorker.OnNetData(lParam);
@@ -102,7 +103,7 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             OnLinkFailed();
             return 0;
         case WM_NET_RECONNECTED:
-            OnNetReconnected();
+            m_wayBack.OnNetReconnected();
             return 0;
         case WM_NET_QUIET:
             if (m_progressWindow) m_progressWindow->NoteLinkQuiet(static_cast<double>(lParam));
@@ -240,10 +241,10 @@ bool CLTM372View::RunCommand(int id) {
 
         // The memories and the machine presets (LTM372ViewMemories.cpp).
         case IDC_RECALL:
-            OnRecallButton();
+            RunMemoryDialog(CLoadSaveDlg::ModeRecall);
             return true;
         case IDC_STORE:
-            OnStoreButton();
+            RunMemoryDialog(CLoadSaveDlg::ModeStore);
             return true;
         case ID_MACHINE_LOAD:
             OnLoadMachinePreset();

@@ -80,7 +80,7 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     // A drop the worker bridged inside this read-back: what came before it may be a restarted
     // processor's old settings. The processor is read again whole and weighed then; the editor
     // keeps what it shows meanwhile.
-    if (slot == 0 && ReadBackAfterBridgedTransfer()) return;
+    if (slot == 0 && m_wayBack.ReadBackAfterBridgedTransfer()) return;
     Command98Byte = static_cast<std::uint8_t>(slot);
     OnLinkBackOnline();
 
@@ -110,13 +110,8 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
         ModelLock lock(ModelMutex());
         image = CurrentImage;
     }
-    // What the processor holds from now on, whatever the editor then shows: the system units as
-    // this read-back read them, else as they were known.
-    const std::optional<DeviceImage> known = m_KTVCommand.Confirmed().Known();
-    m_KTVCommand.Confirmed().Reset(
-        {image, m_ledger.TakeSystemRead().value_or(known ? known->system : CurrentSystemUnits())});
     // After a lost or bridged link the editor may keep its own settings.
-    const AgreementOutcome outcome = slot == 0 ? WeighReadBack(image) : AgreementOutcome{};
+    const AgreementOutcome outcome = m_wayBack.TakeReadBack(image, slot);
     // Back as it was, the window's own state stays as the user left it: the left/right link,
     // the outputs marked with the current one.
     const bool backAsItWas = outcome.weighed && outcome.unchanged;
@@ -138,19 +133,19 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     // What the editor wrote its own way as it loaded is nobody's change.
     m_ledger.NoteLoaded(image, m_pKTVData->EditorImage(), backAsItWas);
     QPointer<CLTM372View> alive(this);
-    FinishDropoutEdits(outcome);
+    m_wayBack.FinishDropoutEdits(outcome);
     // The positions shown follow the system units the weighing (and the user's answer) left.
     if (alive && outcome.weighed) CheckSpeakerTypes(1);
     if (alive && outcome.weighed) RefreshPanels();
     // A recall the worker bridged a drop inside is read back now.
-    if (slot != 0) ReadBackAfterBridgedTransfer();
+    if (slot != 0) m_wayBack.ReadBackAfterBridgedTransfer();
 }
 
 void CLTM372View::OnDeviceMemoriesRead() {
     // The file the user chose before the memories were read.
     m_FileCommands.SaveAllPresetsFile();
     TransferBusy = 0;
-    ReadBackAfterBridgedTransfer();
+    m_wayBack.ReadBackAfterBridgedTransfer();
 }
 
 void CLTM372View::OnDeviceSettingsRead(int which) {

@@ -3,7 +3,9 @@
 // read-back it leads to, the connect button and its menus, lost links, and closing a link. When
 // a connect is made, what its end means and how a lost link comes back are the connection
 // manager's (m_link), which asks the view (its Host) to open and start links; the view opens a
-// link with its one start sequence, closes it with its one close, and shows what happened.
+// link with its one start sequence, closes it with its one close, and shows what happened. What
+// the processor is read back and weighed against once a link is back is the way back's
+// (m_wayBack, shell/WayBack.h).
 #include "shell/LTM372View.h"
 
 #include "controls/skin/BitButton.h"
@@ -19,8 +21,6 @@
 #include "link/QueueLock.h"
 #include "link/TransferProgress.h"
 #include "model/ChangeScanFlags.h"
-#include "model/ConfirmedImage.h"
-#include "model/DeviceFrame.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
@@ -41,9 +41,7 @@
 
 #include <algorithm>
 #include <mutex>
-#include <span>
 #include <string>
-#include <utility>
 
 using namespace platform;
 
@@ -67,34 +65,6 @@ void Show(QWidget* owner, const QString& cn, const QString& en, int code) {
     ShowMessageBox(owner, UiText(cn, en), QString(), MB_OK, 0, code);
 }
 
-// A queued request still owed to the processor after a drop: a write of the user's outside what
-// the read-back brings back and weighs (a memory's name, its deletion, the selected memory).
-// Reads go, the read-back asks for what it needs; so do the writes of a transfer (a store cut
-// part way is told of, not finished on whatever answers next), the network module's factory
-// reset and the firmware's frames.
-bool StillOwed(const CSendData& item) {
-    const std::span<const std::uint8_t> frame = item.Frame();
-    if (frame.size() < FrameOverhead || item.IsBulk() || item.IsLongWait() ||
-        item.GetCommandCode() != 0)
-        return false;
-    const auto* header = reinterpret_cast<const FrameHeaderRecord*>(frame.data());
-    return header->command == FrameCommandWrite && !CConfirmedImage::Covers(frame);
-}
-
-// The processor a link of this type reaches, as far as the program can tell: the USB device's
-// path, or the network module's address and port.
-std::string LinkTarget(int linkType) {
-    switch (linkType) {
-        case 1:
-            return "usb " + DevicePath.get().toStdString();
-        case 2:
-            return "net " + DeviceAddress.get().toStdString() + ":" +
-                   std::to_string(DevicePort.load());
-        default:
-            return "serial";
-    }
-}
-
 }  // namespace
 
 // ---- the worker and the queue -----------------------------------------------------------------
@@ -107,22 +77,10 @@ int CLTM372View::StopIoWorker(int forget) {
     return m_IoWorker.Stop(forget);
 }
 
-// The window's writes of system units: the user's changes from the moment they are made (the
-// processor's reads write into the same records). The view's own settling sends through
-// m_QueueOps directly.
+// The window's writes of system units: the user's changes, through the queue operations' door,
+// which tells the ledger and holds them while a way back waits for the weighing.
 void CLTM372View::SendSystemCommand(int command, int argument) {
-    m_ledger.NoteSystemWrite(command, CurrentSystemUnits());
-    // On a way back still waiting for the processor's version, a unit the weighing covers waits
-    // for it: a processor that restarted meanwhile is read back before the user's change reaches
-    // it, and the weighing sends the change when the processor lacks it (at once when it came
-    // back as it was, on the user's word otherwise). Sent at once, it would land ahead of the
-    // read-back and never be counted.
-    if (WaitsForWeighing(command)) return;
     m_QueueOps.SendSystemCommand(command, argument);
-}
-
-bool CLTM372View::WaitsForWeighing(int command) const {
-    return m_ledger.LossKept() && DeviceOnline == 0 && !SystemUnitsImage{}.Unit(command).empty();
 }
 
 void CLTM372View::SendSpeakerTypes(int output, int mode) {
@@ -134,14 +92,10 @@ void CLTM372View::BracketBulkSend(int end) {
 }
 
 void CLTM372View::RequestSystemUnit5(int on) {
-    m_ledger.NoteSystemWrite(5, CurrentSystemUnits());
-    if (on != 0 && WaitsForWeighing(5)) return;
     m_QueueOps.RequestSystemUnit5(on);
 }
 
 void CLTM372View::RequestSystemUnit2(int on) {
-    m_ledger.NoteSystemWrite(2, CurrentSystemUnits());
-    if (on != 0 && WaitsForWeighing(2)) return;
     m_QueueOps.RequestSystemUnit2(on);
 }
 
@@ -227,19 +181,7 @@ void CLTM372View::OnDeviceVersion() {
         ClearVersionText();
         return;
     }
-    BeginWayBackReadBack();
-}
-
-void CLTM372View::BeginWayBackReadBack() {
-    {
-        std::lock_guard lock(QueueLock());
-        // What a lost link left owed goes first, when this link reaches the same processor: the
-        // read-back then reads it as it stands.
-        m_KTVCommand.RequeueSetAside(LinkTarget(LinkType));
-        QueueSystemReads(1);
-        ReadPresetFromDevice(0);
-    }
-    DeviceOnline = 1;
+    m_wayBack.BeginReadBack();
 }
 
 void CLTM372View::ShowVersionWarning() {
@@ -256,11 +198,9 @@ void CLTM372View::ShowVersionWarning() {
 
 void CLTM372View::OnConnectButton() {
     // A link the program opened by itself to bring a lost one back shows as not linked until its
-    // processor answers, and the button offers to connect. While not even the link's greeting
-    // has been answered, that link is only the program's attempt: the click connects, as the
-    // button says, and the attempt gives way. Kept, it would wait out the silence it is in;
-    // closed as a disconnect, nothing would look for the processor any more. A greeted link is
-    // the processor's: the click (and the version check, for another product) closes it.
+    // processor greets it: until then the click connects, as the button says, and the attempt
+    // gives way (closed as a disconnect, nothing would look for the processor any more). A
+    // greeted link is the processor's: the click (and the version check) closes it.
     const bool attempt = m_bConnected && HandshakePending != 0 && m_link.Recovering() &&
                          m_link.GetState() == CConnectionManager::State::Open;
     HandshakePending = 0;
@@ -350,14 +290,14 @@ void CLTM372View::OnLinkFailed() {
     const int lostType = LinkType;
     // The processor answered and failed part way through its read-back.
     const bool partWay = m_cut.ReadBackPending();
-    if (!firmware) NoteDropout();
-    const std::string lostTarget = LinkTarget(lostType);
+    if (!firmware) m_wayBack.NoteDropout();
+    const std::string lostTarget = CWayBack::LinkTarget(lostType);
     CloseByLinkType();
     // The user's memory writes still owed wait for the way back; nothing of an update does.
     if (firmware)
         m_KTVCommand.ClearQueue();
     else
-        m_KTVCommand.ClearQueueSettingAside(StillOwed, lostTarget);
+        m_wayBack.SetAsideOwed(lostTarget);
 
     // The messages come last and nothing of the view is used after them: the view may be gone
     // when a box returns (the program may be closed while a box is up).
@@ -378,41 +318,7 @@ void CLTM372View::OnLinkFailed() {
     ReportUnfinishedStore();
 }
 
-void CLTM372View::OnNetReconnected() {
-    // The worker bridged a drop by its own reconnect and waits: the processor may have restarted
-    // meanwhile, so it is read back and weighed as after a lost link. A link whose processor has
-    // not answered its version yet is left to the worker, which sends again what the drop cut:
-    // its own read-back is still to come.
-    struct Release {
-        CIoWorker& worker;
-        ~Release() { worker.ReleaseAfterReconnect(); }
-    } release{m_IoWorker};
-    if (!m_bConnected || LinkType != 2 || FirmwareMode) return;
-    if (TransferRunning()) {
-        // A bulk transfer under way (a store, a recall, a memory read, a read-back) is left to
-        // finish: the worker sends again what the drop cut, and the memory or the file gets
-        // what it was sent for. What the processor holds is read back once it is done.
-        NoteDropout();
-        m_pKTVData->ClearAllChanges(0);
-        m_readBackAfterTransfer = true;
-        return;
-    }
-    if (!DeviceOnline) return;
-    NoteDropout();
-    // What the read-back weighs goes out again only when the processor came back as it was; the
-    // frames outside it (a memory's name, its deletion, the selected memory) are still owed.
-    m_KTVCommand.ClearQueueExcept(StillOwed);
-    m_pKTVData->ClearAllChanges(0);
-    BeginWayBackReadBack();
-}
-
-bool CLTM372View::ReadBackAfterBridgedTransfer() {
-    if (!std::exchange(m_readBackAfterTransfer, false) || !m_bConnected) return false;
-    BeginWayBackReadBack();
-    return true;
-}
-
-// ---- transfers the link cut, and the editor and the processor in agreement ------------------
+// ---- transfers the link cut -------------------------------------------------------------------
 
 void CLTM372View::NoteCutTransfers() {
     const int memory = m_cut.OnLinkClosed();
@@ -424,59 +330,6 @@ void CLTM372View::ReportUnfinishedStore() {
     QPointer<CLTM372View> alive(this);
     // A settings file that could not take the mark is told of now, not while the link closed.
     if (m_cut.ReportUnfinishedStore() && alive) NoteSettingsWrite(m_cut.MarksSaved());
-}
-
-void CLTM372View::NoteDropout() {
-    // The request on the wire may have landed although its answer was lost.
-    std::vector<std::uint8_t> onWire;
-    {
-        std::lock_guard lock(QueueLock());
-        if (const CSendData* head = m_KTVCommand.GetHead())
-            onWire.assign(head->Frame().begin(), head->Frame().end());
-    }
-    m_ledger.NoteLinkLost(m_KTVCommand.Confirmed().Known(),
-                          m_KTVCommand.Confirmed().KnownWith(onWire));
-}
-
-AgreementOutcome CLTM372View::WeighReadBack(PresetImage& image) {
-    AgreementOutcome outcome =
-        m_ledger.Weigh(m_pKTVData->EditorImage(), image, CurrentSystemUnits());
-    if (!outcome.weighed) return outcome;
-    image = outcome.show.preset;
-    SetCurrentSystemUnits(outcome.show.system);
-    SelectInputSettingsOfUnit2();
-    return outcome;
-}
-
-void CLTM372View::SendAgreedEdits(const AgreementOutcome& outcome) {
-    for (const int command : outcome.sendSystemUnits) m_QueueOps.SendSystemCommand(command, 0);
-    // Each block whole, as the panels send one: the channel off while its block changes.
-    for (const auto& [type, channel] : outcome.sendBlocks) {
-        if (type == BlockMusicInput) m_Bulk.SendMusicInputBlock(channel);
-        if (type == BlockOutput) m_Bulk.SendOutputBlock(channel);
-    }
-}
-
-void CLTM372View::FinishDropoutEdits(const AgreementOutcome& outcome) {
-    if (!outcome.weighed) return;
-    if (outcome.unchanged) {
-        SendAgreedEdits(outcome);
-        return;
-    }
-    // The window now shows the processor's settings: the user is told, and may put back the
-    // changes the processor no longer holds.
-    QPointer<CLTM372View> alive(this);
-    const bool putBack = CCutTransfers::AskPutBack(outcome.Told());
-    if (!alive || !putBack) return;
-    m_ledger.NotePutBack();
-    SetCurrentSystemUnits(outcome.putBack.system);
-    SelectInputSettingsOfUnit2();
-    m_pKTVData->LoadFromImage(outcome.putBack.preset, 0);
-    m_ledger.NoteLoaded(outcome.putBack.preset, m_pKTVData->EditorImage(), true);
-    RefreshPanels();
-    SetInputMode(CurrentInputMode(), 0);
-    update();
-    SendAgreedEdits(outcome);
 }
 
 void CLTM372View::ShowFirmwareCutMessage() {
@@ -497,10 +350,6 @@ void CLTM372View::OnFirmwareUpdated(LPARAM lParam) {
     if (lParam == CFirmwareFrames::HEXEnd && FirmwareMode)
         m_link.FirmwareUpdated(static_cast<LinkKind>(LinkType.load()));
     m_Firmware.OnFirmwareUpdated(lParam);
-}
-
-void CLTM372View::OnFirmwareFailed() {
-    m_Firmware.OnFirmwareFailed();
 }
 
 void CLTM372View::OnFirmwareRequired() {
@@ -585,7 +434,7 @@ int CLTM372View::CloseLink(int linkType) {
     TransferBusy = 0;
     DeviceOnline = 0;
     // The next link begins with a read-back of its own.
-    m_readBackAfterTransfer = false;
+    m_wayBack.NoteLinkClosed();
     ResetTransferControls();
     // The requests of system units 5 and 2 that a USB link left pending go with it.
     if (linkType == 1) {
@@ -610,7 +459,7 @@ int CLTM372View::CloseLinkOnRemoval() {
     if (m_bConnected) {
         StopIoWorker(1);
         // A pulled cable loses the link as a silent module does.
-        if (!FirmwareMode) NoteDropout();
+        if (!FirmwareMode) m_wayBack.NoteDropout();
         CloseByLinkType();
         if (FirmwareMode) ShowFirmwareCutMessage();
     }

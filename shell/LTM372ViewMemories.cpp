@@ -58,14 +58,6 @@ int SoundFieldEntry() {
 
 // ---- the memory dialog ------------------------------------------------------------------------
 
-void CLTM372View::OnRecallButton() {
-    RunMemoryDialog(CLoadSaveDlg::ModeRecall);
-}
-
-void CLTM372View::OnStoreButton() {
-    RunMemoryDialog(CLoadSaveDlg::ModeStore);
-}
-
 void CLTM372View::RunMemoryDialog(int mode) {
     // Pressed while the dialog is open, Recall and Store turn it to their own mode.
     if (OpenMemoryDialog) {
