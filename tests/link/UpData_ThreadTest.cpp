@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -21,13 +22,16 @@ using enginetest::MessageRecorder;
 
 namespace {
 
-// Records every attempt's keepTrying and answers from a script (the last entry repeats).
+// Records every attempt's keepTrying and answers from a script (the last entry repeats). While
+// held, an attempt waits for the release: a test looks at the running timer before the attempts,
+// however late a loaded machine lets it look, can have ended it.
 class Attempts {
 public:
     explicit Attempts(std::vector<int> answers) : m_answers(std::move(answers)) {}
 
     int operator()(int keepTrying) {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return !m_held; });
         m_calls.push_back(keepTrying);
         const std::size_t i = std::min(m_calls.size() - 1, m_answers.size() - 1);
         return m_answers[i];
@@ -36,9 +40,22 @@ public:
         std::lock_guard lock(m_mutex);
         return m_calls;
     }
+    void Hold() {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_released.notify_all();
+    }
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_held = false;
     std::vector<int> m_answers;
     std::vector<int> m_calls;
 };
@@ -69,10 +86,12 @@ TEST(UpData_Thread, ReopenedAtTheThirdAttempt) {
     ASSERT_TRUE(thread.CreateThread());
     thread.SetTarget(view.ref());
     const double start = platform::Clock::nowMs();
+    attempts->Hold();
     const int id = thread.StartTimer(CUpData_Thread::PollPeriodMs);
     EXPECT_NE(id, 0);
     EXPECT_EQ(FindUpdateTimer(id), &thread);
     EXPECT_EQ(thread.IsRunning(), 1);
+    attempts->Release();
 
     std::vector<Message> results;
     ASSERT_TRUE(WaitForResult(view, results));
