@@ -84,7 +84,8 @@ public:
     // what the editor is to show.
     AgreementOutcome TakeReadBack(PresetImage& image, int slot);
     // Sends what the processor lacks; or, when it came back otherwise, tells the user and puts
-    // back the user's changes should they choose so (the box comes last).
+    // back the user's changes should they choose so (the box comes last). A link that dropped
+    // again while the box was up leaves the sending to the weighing of its own way back.
     void FinishDropoutEdits(const AgreementOutcome& outcome);
 
 private:

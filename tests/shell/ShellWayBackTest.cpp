@@ -348,13 +348,20 @@ protected:
     // Memory 4 deleted by a right click, its question answered Yes.
     void DeleteMemory(const BoxAnswers& boxes) {
         InMemoryDialog(CLTM372View::IDC_RECALL, [&](CLoadSaveDlg* dlg) {
-            const int asked = static_cast<int>(boxes.texts.size());
-            QTest::mousePress(dlg->MemoryButton(kDeletedMemory), Qt::RightButton, {},
-                              QPoint(20, 20));
-            QTest::mouseRelease(dlg->MemoryButton(kDeletedMemory), Qt::RightButton, {},
-                                QPoint(20, 20));
-            waitUntil([&] { return static_cast<int>(boxes.texts.size()) > asked; }, 10000);
-            waitUntil([&] { return QApplication::activeModalWidget() == dlg; }, 10000);
+            // A way back the load of the machine brought may hold the processor with its
+            // read-back: the program then refuses the delete with its busy message, and the user
+            // tries again once the transfer has ended.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                waitUntil([&] { return TransferBusy == 0 && dlg->isEnabled(); }, 30000);
+                const int asked = static_cast<int>(boxes.texts.size());
+                QTest::mousePress(dlg->MemoryButton(kDeletedMemory), Qt::RightButton, {},
+                                  QPoint(20, 20));
+                QTest::mouseRelease(dlg->MemoryButton(kDeletedMemory), Qt::RightButton, {},
+                                    QPoint(20, 20));
+                waitUntil([&] { return static_cast<int>(boxes.texts.size()) > asked; }, 10000);
+                waitUntil([&] { return QApplication::activeModalWidget() == dlg; }, 10000);
+                if (!boxes.texts.last().startsWith(QStringLiteral("Data transmission"))) break;
+            }
             QTest::mouseClick(dlg->CloseButton(), Qt::LeftButton, {}, QPoint(5, 5));
         });
         std::lock_guard lock(ModelMutex());
@@ -872,5 +879,19 @@ TEST_F(WayBack, ASystemChangeMadeWhileTheWayBackWaitsForTheVersionWaitsForTheRea
     EXPECT_EQ(boxes.Count([](const QString& t) { return t == LostBox(1, false); }), 1)
         << "boxes: " << boxes.texts.join(" | ").toStdString();
     EXPECT_TRUE(Agree()) << Difference();
-    EXPECT_EQ(simulator.state().unit5.masterOn, 0) << "Yes did not put MUTE back";
+    // What the restarted processor was asked of unit 5, in order, and every box, for a failure
+    // seen only on a loaded machine.
+    std::string unit5;
+    {
+        std::lock_guard lock(m_hookMutex);
+        for (const sim::SimRequest& r : m_recorded) {
+            if (r.blockType != BlockSystem || r.channel != 5) continue;
+            unit5 += r.command == FrameCommandRead ? " read" : " write";
+            if (r.command != FrameCommandRead && r.payload.size() > 6)
+                unit5 += "(mute " + std::to_string(r.payload[6]) + ")";
+        }
+    }
+    EXPECT_EQ(simulator.state().unit5.masterOn, 0)
+        << "Yes did not put MUTE back; unit 5:" << unit5
+        << "; boxes: " << boxes.texts.join(" | ").toStdString();
 }
