@@ -128,10 +128,11 @@ constexpr std::size_t kLandedKept = 8;
 }  // namespace
 
 void CEditLedger::NoteLinkLost(const std::optional<DeviceImage>& confirmed,
-                               const std::optional<DeviceImage>& landed) {
+                               const std::optional<DeviceImage>& landed,
+                               const std::string& target) {
     if (!m_loss) {
         if (!confirmed) return;
-        m_loss = Loss{*confirmed, {}};
+        m_loss = Loss{*confirmed, {}, target};
     }
     if (landed && m_loss->landed.size() < kLandedKept) m_loss->landed.push_back(*landed);
 }
@@ -244,7 +245,7 @@ int CEditLedger::Changes(const DeviceImage& editor, const DeviceImage& confirmed
 }
 
 AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage& readBack,
-                                    const SystemUnitsImage& systemNow) {
+                                    const SystemUnitsImage& systemNow, const std::string& target) {
     AgreementOutcome out;
     if (!m_loss) return out;
     const Loss loss = *std::exchange(m_loss, std::nullopt);
@@ -255,6 +256,21 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
     const DeviceImage& c = loss.confirmed;
     // The processor's settings as the view settled them ...
     const DeviceImage processor{readBack, systemNow};
+    if (loss.target.empty() || target.empty())
+        out.target = AgreementOutcome::Target::Unknown;
+    else if (loss.target != target)
+        out.target = AgreementOutcome::Target::Other;
+    if (out.target == AgreementOutcome::Target::Other) {
+        // Another processor: its settings are no version of the user's, so whatever matches is
+        // chance. They are shown and become the base; the window's changes are only counted.
+        out.unchanged = false;
+        out.changes = Changes({editor, m_editorSystem}, c);
+        out.show = processor;
+        out.putBack = processor;
+        m_base = r;
+        TakeSystem(processor.system);
+        return out;
+    }
     // ... with every field of the editor's it lacks (back as it was) ...
     DeviceImage kept = processor;
     std::vector<std::pair<int, int>> keptBlocks;

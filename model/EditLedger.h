@@ -20,9 +20,10 @@
 //                duplicate speaker type, turns the level simulation off, gives each output its
 //                channel's speaker type. Such a field is nobody's change.
 //   a loss       when a link is lost, or the I/O worker bridges a drop by its own reconnect: what
-//                the processor was known to hold then, and what it holds if the write on the wire
-//                landed without its answer; kept until a read-back of the current preset weighs
-//                it.
+//                the processor was known to hold then, what it holds if the write on the wire
+//                landed without its answer, and which processor it was (the link's target: a USB
+//                path, a network address and port; empty when the program cannot tell); kept
+//                until a read-back of the current preset weighs it.
 //
 // The weighing compares three things per field: what the processor was confirmed to hold (or the
 // write in flight, landed), what the editor holds, what the read-back brought. It came back as it
@@ -30,6 +31,12 @@
 // and system units holding what the processor lacks are sent whole. Otherwise the processor's
 // settings are shown and the user is told how many of the user's changes the processor no longer
 // holds, and may put them back (NotePutBack) or keep the processor's.
+//
+// A read-back over a link that reaches another processor than the loss was kept for (another USB
+// path, another address or port) is not weighed as a way back: that processor's settings are
+// shown, nothing of the user's is offered to it (its settings are no older version of the
+// user's), and the user is told how many changes of the window's it did not get. When either
+// target is unknown the weighing stands, but the user is not told the processor "came back".
 //
 // Who touches it: the view, on the user-interface thread only (it hands in copies of what the I/O
 // worker writes, taken under ModelMutex()).
@@ -45,12 +52,20 @@
 #include "model/DeviceImage.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 struct AgreementOutcome {
+    // Which processor the read-back came from, against the one the loss was kept for.
+    enum class Target {
+        Same,
+        Other,    // another processor: nothing of the user's goes to it
+        Unknown,  // the program cannot tell one of the two: weighed, but not said to be the same
+    };
     // A loss was kept and this read-back weighed it.
     bool weighed = false;
+    Target target = Target::Same;
     // The processor came back with the settings it had when the link was lost.
     bool unchanged = true;
     // What the editor shows from now on (when weighed): back as it was, the editor's settings;
@@ -68,19 +83,25 @@ struct AgreementOutcome {
     // editor's it lacks, the user's changes or not (sent at once); otherwise only the user's
     // changes it lacks (sent when the user puts them back).
     int missing = 0;
-    // Whether the user is told (the window's settings change: the processor came back otherwise),
-    // and how many of the user's changes the processor no longer holds.
-    bool Tells() const { return weighed && !unchanged; }
-    int Told() const { return Tells() ? missing : 0; }
+    // Whether the user is told (the window's settings change: the processor came back otherwise,
+    // or another processor holding none of the user's changes is shown), and how many of the
+    // user's changes the processor no longer holds (another processor: how many the window had).
+    bool Tells() const { return weighed && (target == Target::Other ? changes > 0 : !unchanged); }
+    int Told() const {
+        if (!Tells()) return 0;
+        return target == Target::Other ? changes : missing;
+    }
 };
 
 class CEditLedger {
 public:
     // The link was lost or bridged; `confirmed` is what the processor was known to hold (nothing
-    // known, nothing is kept), `landed` what it holds if the write on the wire landed. A loss
-    // while one is kept keeps the first: the processor had confirmed nothing since.
+    // known, nothing is kept), `landed` what it holds if the write on the wire landed, `target`
+    // which processor it was (empty: the program cannot tell). A loss while one is kept keeps the
+    // first, its processor with it: the processor had confirmed nothing since.
     void NoteLinkLost(const std::optional<DeviceImage>& confirmed,
-                      const std::optional<DeviceImage>& landed = std::nullopt);
+                      const std::optional<DeviceImage>& landed = std::nullopt,
+                      const std::string& target = {});
     bool LossKept() const { return m_loss.has_value(); }
     // Whether a write of the user's to system unit `command` waits for the weighing rather than
     // going out: a loss is kept, the way back still waits for the processor's version
@@ -101,11 +122,12 @@ public:
     const SystemUnitsImage& EditorSystem() const { return m_editorSystem; }
     // While a loss is kept: the view settled the editor's preset by itself.
     void NoteOwnWrite(const PresetImage& before, const PresetImage& after);
-    // A read-back of the current preset has brought `readBack`; `editor` is the editor's preset
-    // and `systemNow` the system units as the view has settled them. A kept loss is weighed (and
-    // no longer kept).
+    // A read-back of the current preset has brought `readBack` over a link to `target` (empty:
+    // the program cannot tell); `editor` is the editor's preset and `systemNow` the system units
+    // as the view has settled them. A kept loss is weighed (and no longer kept); a loss kept for
+    // another processor is only counted, and that processor's settings are shown.
     AgreementOutcome Weigh(const PresetImage& editor, const PresetImage& readBack,
-                           const SystemUnitsImage& systemNow);
+                           const SystemUnitsImage& systemNow, const std::string& target = {});
     // The editor has loaded `from` and holds `loaded`; `weighedKept` when `from` was the editor's
     // own settings kept over a weighed loss (its earlier own writes stand, and so does the base).
     void NoteLoaded(const PresetImage& from, const PresetImage& loaded, bool weighedKept);
@@ -120,6 +142,7 @@ private:
     struct Loss {
         DeviceImage confirmed;
         std::vector<DeviceImage> landed;
+        std::string target;
     };
     DeviceImage WithoutOwn(DeviceImage editor) const;
     void TakeSystem(const SystemUnitsImage& units);

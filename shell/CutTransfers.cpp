@@ -74,17 +74,29 @@ bool CCutTransfers::ReportUnfinishedStore() {
     return true;
 }
 
-bool CCutTransfers::AskPutBack(int count) {
-    const QString text =
-        count <= 0
-            // "The device came back with other settings. The device's settings are shown."
-            ? Resources::global().string(6402, languageFor(ChineseUi != 0))
-            // "... %1 of your changes are (is) no longer on the device. Put them back?"
-            : Resources::global()
-                  .string(count == 1 ? 6401 : 6400, languageFor(ChineseUi != 0))
-                  .arg(count);
+bool CCutTransfers::AskPutBack(int count, bool sameProcessor) {
+    // "The device came back with other settings" (6400-6402), or, where the program cannot tell
+    // the processor, "The connected device has other settings" (6412-6414).
+    const int none = sameProcessor ? 6402 : 6414;
+    const int one = sameProcessor ? 6401 : 6413;
+    const int many = sameProcessor ? 6400 : 6412;
+    const QString text = count <= 0
+                             // "... The device's settings are shown."
+                             ? Resources::global().string(none, languageFor(ChineseUi != 0))
+                             // "... %1 of your changes are (is) not on the device. Put them back?"
+                             : Resources::global()
+                                   .string(count == 1 ? one : many, languageFor(ChineseUi != 0))
+                                   .arg(count);
     const unsigned type = count <= 0 ? MB_OK : MB_YESNO;
     return ShowMessageBox(nullptr, text, QString(), type, 0, PromptingCode()) == IDYES && count > 0;
+}
+
+void CCutTransfers::TellOtherProcessor(int count) {
+    // "Another device is connected: the %1 changes made in the window were not applied to it."
+    const QString text = Resources::global()
+                             .string(count == 1 ? 6411 : 6410, languageFor(ChineseUi != 0))
+                             .arg(count);
+    ShowMessageBox(nullptr, text, QString(), MB_OK, 0, PromptingCode());
 }
 
 // ---- read-backs -------------------------------------------------------------------------------

@@ -50,8 +50,12 @@ public:
     bool ReportUnfinishedStore();
     // Tells the user that the processor came back with other settings, its settings shown, and
     // that `count` of the user's changes are no longer on it; with any, asks whether to put them
-    // back. True when the user chose to.
-    static bool AskPutBack(int count);
+    // back. True when the user chose to. `sameProcessor` unset: the program cannot tell whether
+    // the processor is the one the link lost, and the words do not claim it came back.
+    static bool AskPutBack(int count, bool sameProcessor = true);
+    // Tells the user that the link reached another processor, whose settings are shown: the
+    // window's `count` changes were not applied to it.
+    static void TellOtherProcessor(int count);
     // False while a mark could not be written to the settings.
     bool MarksSaved() const { return m_stores.Saved(); }
 

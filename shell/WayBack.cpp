@@ -66,6 +66,15 @@ std::string CWayBack::LinkTarget(int linkType) {
     }
 }
 
+std::string CWayBack::KnownTarget(int linkType) {
+    // A USB link without its path, a network link without its address, and a serial link name
+    // no processor of their own: the loss and the way back cannot be told apart by them.
+    if ((linkType == 1 && DevicePath.get().isEmpty()) ||
+        (linkType == 2 && DeviceAddress.get().isEmpty()) || (linkType != 1 && linkType != 2))
+        return {};
+    return LinkTarget(linkType);
+}
+
 // ---- the loss and the read-back ---------------------------------------------------------------
 
 void CWayBack::NoteDropout() {
@@ -76,7 +85,8 @@ void CWayBack::NoteDropout() {
         if (const CSendData* head = m_engine.GetHead())
             onWire.assign(head->Frame().begin(), head->Frame().end());
     }
-    m_ledger.NoteLinkLost(m_engine.Confirmed().Known(), m_engine.Confirmed().KnownWith(onWire));
+    m_ledger.NoteLinkLost(m_engine.Confirmed().Known(), m_engine.Confirmed().KnownWith(onWire),
+                          KnownTarget(LinkType));
 }
 
 void CWayBack::SetAsideOwed(const std::string& target) {
@@ -135,7 +145,8 @@ AgreementOutcome CWayBack::TakeReadBack(PresetImage& image, int slot) {
     m_engine.Confirmed().Reset(
         {image, m_ledger.TakeSystemRead().value_or(known ? known->system : CurrentSystemUnits())});
     if (slot != 0) return {};
-    AgreementOutcome outcome = m_ledger.Weigh(m_data.EditorImage(), image, CurrentSystemUnits());
+    AgreementOutcome outcome =
+        m_ledger.Weigh(m_data.EditorImage(), image, CurrentSystemUnits(), KnownTarget(LinkType));
     if (!outcome.weighed) return outcome;
     image = outcome.show.preset;
     SetCurrentSystemUnits(outcome.show.system);
@@ -154,6 +165,12 @@ void CWayBack::SendAgreedEdits(const AgreementOutcome& outcome) {
 
 void CWayBack::FinishDropoutEdits(const AgreementOutcome& outcome) {
     if (!outcome.weighed) return;
+    if (outcome.target == AgreementOutcome::Target::Other) {
+        // Another processor: its settings are shown and nothing of the user's goes to it. The
+        // writes set aside stay with the processor they were meant for.
+        if (outcome.Tells()) CCutTransfers::TellOtherProcessor(outcome.Told());
+        return;
+    }
     if (outcome.unchanged) {
         SendAgreedEdits(outcome);
         return;
@@ -162,7 +179,8 @@ void CWayBack::FinishDropoutEdits(const AgreementOutcome& outcome) {
     // changes the processor no longer holds. The view, and this with it, may be gone when the
     // box returns (the program may be closed while a box is up).
     QPointer<QObject> alive(m_window);
-    const bool putBack = CCutTransfers::AskPutBack(outcome.Told());
+    const bool putBack =
+        CCutTransfers::AskPutBack(outcome.Told(), outcome.target == AgreementOutcome::Target::Same);
     if (!alive || !putBack) return;
     m_ledger.NotePutBack();
     SetCurrentSystemUnits(outcome.putBack.system);

@@ -2,15 +2,19 @@
 // The way back: what the program does when a lost link, or a drop the I/O worker bridged by its
 // own reconnect, comes back to the processor.
 //
-// - At the loss (NoteDropout): what the processor was known to hold, and what it holds if the
-//   request on the wire landed without its answer, go to the ledger. The user's writes still owed
+// - At the loss (NoteDropout): what the processor was known to hold, what it holds if the
+//   request on the wire landed without its answer, and which processor it was (KnownTarget) go
+//   to the ledger. The user's writes still owed
 //   outside what the read-back weighs (a memory's name, its deletion, the selected memory) are set
 //   aside in the engine for the same processor (SetAsideOwed; LinkTarget names it).
 // - The read-back: every way back's begins in BeginReadBack, the version's after a link opened
 //   and the bridged drop's (at once, or once a bulk transfer the drop came inside has finished).
 // - The weighing (TakeReadBack) of the current preset's read-back against the kept loss, and
 //   what follows it (FinishDropoutEdits): back as it was, what the processor lacks goes out;
-//   otherwise the user is told and may put back the changes the processor no longer holds.
+//   otherwise the user is told and may put back the changes the processor no longer holds. A
+//   link to another processor than the loss was kept for (another USB path, address or port)
+//   shows that processor's settings, sends it nothing of the user's, and tells the user how many
+//   of the window's changes it did not get.
 //
 // State it owns: whether a drop bridged inside a bulk transfer still owes a read-back once that
 // transfer has finished. The ledger it weighs with (CEditLedger, model/EditLedger.h: the editor
@@ -57,6 +61,9 @@ public:
     // The processor a link of this type reaches, as far as the program can tell: the USB device's
     // path, or the network module's address and port.
     static std::string LinkTarget(int linkType);
+    // The same, empty where the program cannot tell the processor (a USB link without a path, a
+    // network link without an address, a serial link): what the kept loss is tied to.
+    static std::string KnownTarget(int linkType);
 
     // The link is lost or bridged (not closed by the user): what the processor was known to hold
     // is kept, so that the editor's changes it had not confirmed outlive the link.

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -437,4 +439,60 @@ TEST_F(EditorImageTest, IsTheLoadedPresetWithTheEditsMadeOfflineAndLeavesTheCurr
     EXPECT_EQ(v.sendBlocks, (std::vector<std::pair<int, int>>{{BlockOutput, 2}}));
     std::lock_guard lock(ModelMutex());
     EXPECT_TRUE(std::ranges::equal(RecordBytes(CurrentImage), RecordBytes(readBack)));
+}
+
+// A kept loss belongs to the processor it was kept for: a read-back over a link to another one is
+// no way back (nothing of the user's is offered to it, its settings become the base, the user's
+// changes are only counted), even when its settings happen to be the lost processor's; where
+// either processor is unknown the weighing stands.
+TEST(EditLedger, ALossIsWeighedOnlyAgainstTheProcessorItWasKeptFor) {
+    using Target = AgreementOutcome::Target;
+    struct Case {
+        const char* lost;
+        const char* back;
+        bool backAsItWas;  // the read-back is what was confirmed at the loss
+        Target target;
+        bool unchanged;
+        int told;
+        bool sends;  // blocks go to the processor (at once, or should the user put them back)
+    };
+    const Case cases[] = {
+        {"usb fake:a", "usb fake:a", true, Target::Same, true, 0, false},
+        {"usb fake:a", "usb fake:a", false, Target::Same, false, 1, true},
+        {"usb fake:a", "usb fake:b", true, Target::Other, false, 1, false},
+        {"usb fake:a", "usb fake:b", false, Target::Other, false, 1, false},
+        {"net 127.0.0.1:8899", "net 127.0.0.1:8900", false, Target::Other, false, 1, false},
+        {"net 127.0.0.1:8899", "usb fake:a", true, Target::Other, false, 1, false},
+        {"", "usb fake:a", false, Target::Unknown, false, 1, true},
+        {"usb fake:a", "", true, Target::Unknown, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lost) + " -> " + c.back + (c.backAsItWas ? ", as it was" : ""));
+        const DeviceImage loaded = PatternedDevice();
+        CEditLedger ledger;
+        ledger.NoteSystemRead(loaded.system, loaded.system);
+        ledger.NoteLoaded(loaded.preset, loaded.preset, false);
+        // One acknowledged change of the user's: the level.
+        DeviceImage confirmed = loaded;
+        Byte(confirmed, kLevel) ^= 0x40;
+        const DeviceImage editor = confirmed;
+        DeviceImage readBack = c.backAsItWas ? confirmed : loaded;
+        ledger.NoteLinkLost(confirmed, std::nullopt, c.lost);
+        const AgreementOutcome out =
+            ledger.Weigh(editor.preset, readBack.preset, readBack.system, c.back);
+        EXPECT_TRUE(out.weighed);
+        EXPECT_FALSE(ledger.LossKept());
+        EXPECT_EQ(out.target, c.target);
+        EXPECT_EQ(out.unchanged, c.unchanged);
+        EXPECT_EQ(out.Told(), c.told);
+        EXPECT_EQ(out.changes, 1);
+        EXPECT_EQ(!out.sendBlocks.empty(), c.sends);
+        if (c.target != Target::Other) continue;
+        // The other processor's settings are shown and are nobody's change; there is nothing to
+        // put back.
+        DeviceImage shown = out.show;
+        EXPECT_EQ(Byte(shown, kLevel), Byte(readBack, kLevel));
+        ledger.NotePutBack();
+        EXPECT_EQ(ledger.Changes(readBack, readBack), 0);
+    }
 }
