@@ -97,13 +97,38 @@ CSendData* CBulkTransfer::Numbered(std::unique_ptr<CSendData> item, bool last) {
     return queued;
 }
 
-void CBulkTransfer::WriteSlotMark(int writing, int slot) {
+CSendData* CBulkTransfer::WriteSlotMark(int writing, int slot) {
     {
         ModelLock model(ModelMutex());
         SystemUnit97.writing = static_cast<std::uint8_t>(writing);
         SystemUnit97.slot = static_cast<std::uint8_t>(slot);
     }
-    Queue(BuildSystemWriteFrame(SlotMarkCommand, 0));
+    std::unique_ptr<CSendData> item = BuildSystemWriteFrame(SlotMarkCommand, 0);
+    CSendData* queued = item.get();
+    Queue(std::move(item));
+    return queued;
+}
+
+void CBulkTransfer::KeepForStore(const CSendData* item) {
+    if (m_store && item) m_store->frames.emplace_back(item->Frame().begin(), item->Frame().end());
+}
+
+void CBulkTransfer::NoteDropBridged() {
+    if (m_store && TransferBusy.load() != 0) m_store->cut = true;
+}
+
+int CBulkTransfer::WriteCutStoreAgain() {
+    if (!m_store || !m_store->cut || !Connected()) return 0;
+    Lock lock(QueueLock());
+    m_store->cut = false;
+    for (const std::vector<std::uint8_t>& frame : m_store->frames) {
+        auto item = std::make_unique<CSendData>();
+        item->SetData(frame);
+        // Part of a transfer, not an edit of the user's: a later drop does not keep it owed.
+        item->SetBulk(1);
+        Queue(std::move(item));
+    }
+    return m_store->memory;
 }
 
 void CBulkTransfer::ResetTransferProgress() {
@@ -140,6 +165,7 @@ void CBulkTransfer::QueueSystemReads(int mode) {
 
 void CBulkTransfer::ReadPresetFromDevice(int slot) {
     if (!IsSlot(slot)) return;
+    m_store.reset();
     // Nothing may be marked while the editor's data is being replaced, linked or not.
     DeviceOnline = 0;
     if (!Connected()) {
@@ -185,6 +211,7 @@ int CBulkTransfer::ReadAllMemoriesFromDevice() {
     }
     if (!m_hooks.chooseAllPresetsFile || !m_hooks.chooseAllPresetsFile()) return 0;
     Lock lock(QueueLock());
+    m_store.reset();
     m_progressCounter = 0;
     for (int memory = 1; memory <= PresetMemoryCount; ++memory) {
         for (int c = 0; c < InputSlotCount; ++c)
@@ -209,6 +236,10 @@ void CBulkTransfer::WritePresetToDevice(int slot, int full) {
         return;
     }
     Lock lock(QueueLock());
+    // A store to a memory is kept as its frames go out (the memory's own: its marks, its name
+    // and its blocks), in case a bridged drop makes it go again.
+    m_store.reset();
+    if (slot > 0) m_store.emplace().memory = slot;
     m_progressCounter = 0;
     if (full)
         m_data.WriteAllToImage();
@@ -232,20 +263,21 @@ void CBulkTransfer::WritePresetToDevice(int slot, int full) {
             outputs.push_back(BuildBlockWriteFrame(slot, BlockOutput, c, true, false));
         PresetEdited = 0;
     }
-    WriteSlotMark(1, slot);
-    Numbered(BuildSystemWriteFrame(NameCommand, slot));
+    KeepForStore(WriteSlotMark(1, slot));
+    KeepForStore(Numbered(BuildSystemWriteFrame(NameCommand, slot)));
     m_ops.SendSpeakerUnits(CViewQueueOps::Writer::Sequence);
     if (full) {
         Numbered(BuildSystemWriteFrame(NameCommand, 0));
         Numbered(BuildSystemWriteFrame(CurrentSlotCommand, 0));
     }
-    for (auto& item : inputs) Numbered(std::move(item));
+    for (auto& item : inputs) KeepForStore(Numbered(std::move(item)));
     for (int c = 0; c < OutputBlockCount; ++c) {
         const bool last = c == OutputBlockCount - 1;
         CSendData* item = Numbered(std::move(outputs[static_cast<std::size_t>(c)]), last);
         if (last && item) item->SetWriteEnd(1);
+        KeepForStore(item);
     }
-    WriteSlotMark(0, slot);
+    KeepForStore(WriteSlotMark(0, slot));
     if (!full) m_ops.BracketBulkSend(1);
     PresetEdited = 0;
     CommonEnd(true);
@@ -254,6 +286,7 @@ void CBulkTransfer::WritePresetToDevice(int slot, int full) {
 void CBulkTransfer::WriteAllMemoriesToDevice() {
     if (!Connected()) return;
     Lock lock(QueueLock());
+    m_store.reset();
     m_progressCounter = 0;
     // The bracket keeps the master byte; it comes back before unit 5 is sent at the end.
     m_ops.BracketBulkSend(0);

@@ -30,8 +30,11 @@
 #include "link/SendDataQueue.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class CKTV_Data;
 class CViewQueueOps;
@@ -91,6 +94,16 @@ public:
     // The progress window's bar: range 0 to the counter, position 0.
     void ResetTransferProgress();
 
+    // A store to a memory is kept as it went out until another sequence is queued. The I/O
+    // worker bridged a drop while a transfer ran: a store still under way is marked cut, since a
+    // processor that restarted meanwhile lost what the store had written before the drop, and
+    // the worker sends again only what the drop cut.
+    void NoteDropBridged();
+    // A store marked cut goes out again whole to the same memory: its slot marks, its name and
+    // every block, as they went the first time (the current preset's units are left to the
+    // read-back that follows). Returns the memory (0 when there was none to send).
+    int WriteCutStoreAgain();
+
     // "Connection failure!" (the Chinese text names the cable or the Wi-Fi by LinkType; nothing
     // without a link type), closing by itself after 2 s.
     static void ShowLinkLostMessage();
@@ -105,9 +118,11 @@ private:
     // Stamps the item with the counter (bulk), queues it and returns it; advances the counter
     // unless `last` is set.
     CSendData* Numbered(std::unique_ptr<CSendData> item, bool last = false);
-    void WriteSlotMark(int writing, int slot);
+    CSendData* WriteSlotMark(int writing, int slot);
     void CommonEnd(bool viewBar);
     void ShowProgress(int ownerMode);
+    // The frame of a queued item joins the store being kept.
+    void KeepForStore(const CSendData* item);
 
     CSendDataQueue& m_queue;
     CViewQueueOps& m_ops;
@@ -115,4 +130,11 @@ private:
     const std::atomic<int>& m_connected;
     Hooks m_hooks;
     int m_progressCounter = 0;
+
+    struct KeptStore {
+        int memory = 0;
+        std::vector<std::vector<std::uint8_t>> frames;
+        bool cut = false;
+    };
+    std::optional<KeptStore> m_store;
 };

@@ -311,6 +311,17 @@ void CLoadSaveDlg::ShowMemoryCaption(int memory) {
     button->SetWindowText(caption);
 }
 
+void CLoadSaveDlg::changeEvent(QEvent* event) {
+    Dialog::changeEvent(event);
+    // A transfer held the dialog: a way back inside it may have found other names on the
+    // processor (one that restarted lost what a store had sent), and the captions follow them.
+    // Unlinked, the captions are left as the link's loss set them.
+    if (event->type() != QEvent::EnabledChange || !isEnabled() || !m_pView ||
+        !m_pView->IsConnected())
+        return;
+    for (int m = 1; m <= MemoryCount; ++m) ShowMemoryCaption(m);
+}
+
 void CLoadSaveDlg::showEvent(QShowEvent* event) {
     Dialog::showEvent(event);
     if (!m_place) return;

@@ -12,7 +12,8 @@
 // a click on a memory always does what the last pressed button says.
 //
 // While a transfer of the main window's holds the windows, the progress window disables the
-// dialog beside the main window: the buttons show their faces and names dimmed.
+// dialog beside the main window: the buttons show their faces and names dimmed. Free again, the
+// captions show what the processor holds then (a way back reads the memories' names again).
 //
 // MemoryDialogOpen is 1 from construction until the dialog closes: only then do the memory
 // buttons report right clicks.
@@ -100,6 +101,7 @@ protected:
     bool preTranslateKey(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void setVisible(bool visible) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -109,6 +109,7 @@ void CWayBack::OnNetReconnected() {
         // what it was sent for. What the processor holds is read back once it is done.
         NoteDropout();
         m_data.ClearAllChanges(0);
+        m_bulk.NoteDropBridged();
         m_readBackAfterTransfer = true;
         return;
     }
@@ -134,6 +135,9 @@ void CWayBack::BeginReadBack() {
 
 bool CWayBack::ReadBackAfterBridgedTransfer() {
     if (!std::exchange(m_readBackAfterTransfer, false) || !m_connected) return false;
+    // A store the drop fell inside goes again whole first: a restarted processor lost its start.
+    std::lock_guard lock(QueueLock());
+    m_bulk.WriteCutStoreAgain();
     BeginReadBack();
     return true;
 }
