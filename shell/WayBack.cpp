@@ -192,10 +192,9 @@ void CWayBack::FinishDropoutEdits(const AgreementOutcome& outcome) {
     m_data.LoadFromImage(outcome.putBack.preset, 0);
     m_ledger.NoteLoaded(outcome.putBack.preset, m_data.EditorImage(), true);
     m_hooks.showEditor();
-    // The link may have dropped again while the box was up: a read-back of the way back that
-    // follows is under way, and its answers land in the same system records the put-back has
-    // just set. What the ledger now holds is the user's, and that read-back's weighing sends
-    // what the processor lacks of it.
-    if (m_ledger.LossKept()) return;
+    // The link may have dropped again while the box was up, and the read-back of that way back
+    // writes the processor's system units into the records the put-back has just set: they are
+    // set again right before they are sent, so the write carries the user's values.
+    SetCurrentSystemUnits(outcome.putBack.system);
     SendAgreedEdits(outcome);
 }

@@ -91,8 +91,7 @@ public:
     // what the editor is to show.
     AgreementOutcome TakeReadBack(PresetImage& image, int slot);
     // Sends what the processor lacks; or, when it came back otherwise, tells the user and puts
-    // back the user's changes should they choose so (the box comes last). A link that dropped
-    // again while the box was up leaves the sending to the weighing of its own way back.
+    // back the user's changes should they choose so (the box comes last).
     void FinishDropoutEdits(const AgreementOutcome& outcome);
 
 private:
