@@ -123,7 +123,20 @@ void AddOnce(std::vector<V>& list, const V& value) {
     if (std::ranges::find(list, value) == list.end()) list.push_back(value);
 }
 
-constexpr std::size_t kLandedKept = 8;
+// A link that keeps dropping before a read-back ends adds a version or two each time; the latest
+// are the ones the processor may still hold.
+constexpr std::size_t kVersionsKept = 16;
+
+bool SameImage(const DeviceImage& a, const DeviceImage& b) {
+    return Equal(RecordBytes(a.preset), RecordBytes(b.preset)) && a.system.bytes == b.system.bytes;
+}
+
+void AddVersion(std::vector<DeviceImage>& versions, const DeviceImage& version) {
+    if (std::ranges::any_of(versions, [&](const DeviceImage& v) { return SameImage(v, version); }))
+        return;
+    if (versions.size() == kVersionsKept) versions.erase(versions.begin());
+    versions.push_back(version);
+}
 
 }  // namespace
 
@@ -133,8 +146,13 @@ void CEditLedger::NoteLinkLost(const std::optional<DeviceImage>& confirmed,
     if (!m_loss) {
         if (!confirmed) return;
         m_loss = Loss{*confirmed, {}, target};
+    } else if (confirmed && !SameImage(*confirmed, m_loss->confirmed)) {
+        // Lost again before a read-back weighed the first loss: what the processor acknowledged
+        // in between (the writes set aside for it, the user's edits sent while it was read back)
+        // is a version it may hold as well.
+        AddVersion(m_loss->versions, *confirmed);
     }
-    if (landed && m_loss->landed.size() < kLandedKept) m_loss->landed.push_back(*landed);
+    if (landed) AddVersion(m_loss->versions, *landed);
 }
 
 bool CEditLedger::WriteWaitsForWeighing(int command, bool deviceOnline) const {
@@ -208,7 +226,7 @@ void CEditLedger::NoteLoaded(const PresetImage& from, const PresetImage& loaded,
         // A loss kept across a recall the processor answered: the preset it holds is the one read.
         if (m_loss) {
             m_loss->confirmed.preset = from;
-            m_loss->landed.clear();
+            m_loss->versions.clear();
         }
     }
     AddOwn(m_ownBefore, m_ownAfter, DeviceImage{from, {}}, DeviceImage{loaded, {}}, false);
@@ -284,10 +302,10 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
         const auto ef = Field(e, type, channel, offset, size);
         const auto rf = Field(r, type, channel, offset, size);
         const auto cf = Field(c, type, channel, offset, size);
-        const bool landed = std::ranges::any_of(loss.landed, [&](const DeviceImage& l) {
-            return Equal(rf, Field(l, type, channel, offset, size));
+        const bool known = std::ranges::any_of(loss.versions, [&](const DeviceImage& v) {
+            return Equal(rf, Field(v, type, channel, offset, size));
         });
-        if (!Equal(rf, cf) && !Equal(rf, ef) && !landed) out.unchanged = false;
+        if (!Equal(rf, cf) && !Equal(rf, ef) && !known) out.unchanged = false;
         const bool users = !Equal(ef, cf) || !Equal(ef, Field(m_base, type, channel, offset, size));
         if (users) {
             ++out.changes;

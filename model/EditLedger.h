@@ -23,10 +23,13 @@
 //                the processor was known to hold then, what it holds if the write on the wire
 //                landed without its answer, and which processor it was (the link's target: a USB
 //                path, a network address and port; empty when the program cannot tell); kept
-//                until a read-back of the current preset weighs it.
+//                until a read-back of the current preset weighs it. Lost again before that, the
+//                first loss stays, and what the processor had acknowledged by the next one is
+//                one more version it may hold.
 //
-// The weighing compares three things per field: what the processor was confirmed to hold (or the
-// write in flight, landed), what the editor holds, what the read-back brought. It came back as it
+// The weighing compares three things per field: what the processor was confirmed to hold (or a
+// version it may hold since: a write in flight that landed, what it acknowledged before a later
+// loss), what the editor holds, what the read-back brought. It came back as it
 // was when every field read is one of those; the editor then keeps its settings and the blocks
 // and system units holding what the processor lacks are sent whole. Otherwise the processor's
 // settings are shown and the user is told how many of the user's changes the processor no longer
@@ -98,7 +101,8 @@ public:
     // The link was lost or bridged; `confirmed` is what the processor was known to hold (nothing
     // known, nothing is kept), `landed` what it holds if the write on the wire landed, `target`
     // which processor it was (empty: the program cannot tell). A loss while one is kept keeps the
-    // first, its processor with it: the processor had confirmed nothing since.
+    // first, its processor with it; what the processor confirmed since (`confirmed` now) and the
+    // write on the wire are versions it may hold.
     void NoteLinkLost(const std::optional<DeviceImage>& confirmed,
                       const std::optional<DeviceImage>& landed = std::nullopt,
                       const std::string& target = {});
@@ -141,7 +145,9 @@ public:
 private:
     struct Loss {
         DeviceImage confirmed;
-        std::vector<DeviceImage> landed;
+        // Other settings the processor may hold: writes on the wire at a loss that landed without
+        // their answer, what it had confirmed by a later loss; the latest few.
+        std::vector<DeviceImage> versions;
         std::string target;
     };
     DeviceImage WithoutOwn(DeviceImage editor) const;

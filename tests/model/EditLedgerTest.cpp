@@ -393,6 +393,43 @@ TEST(EditLedger, TheUsersChangesAreWeighedAsTheUserMadeThem) {
         DeviceImage shown = out.show;
         EXPECT_EQ(Byte(shown, kLevel), Byte(editor, kLevel));
     }
+    {
+        SCOPED_TRACE("lost again before the read-back: a step the processor acknowledged between");
+        CEditLedger ledger;
+        start(ledger);
+        ledger.NoteLinkLost(loaded);
+        // Back, the read-back under way: the user steps a band and the processor acknowledges the
+        // step; the link drops again before the read-back ends.
+        DeviceImage acknowledged = loaded;
+        Byte(acknowledged, kBandGain) ^= 0x10;
+        ledger.NoteLinkLost(acknowledged);
+        // Away, the user steps on and sets a level.
+        DeviceImage editor = acknowledged;
+        Byte(editor, kBandGain) ^= 0x03;
+        Byte(editor, kLevel) ^= 0x40;
+        const AgreementOutcome out =
+            ledger.Weigh(editor.preset, acknowledged.preset, acknowledged.system);
+        EXPECT_TRUE(out.unchanged);
+        EXPECT_FALSE(out.Tells());
+        EXPECT_EQ(out.sendBlocks,
+                  (std::vector<std::pair<int, int>>{{BlockMusicInput, 1}, {BlockOutput, 2}}));
+    }
+    {
+        SCOPED_TRACE("ten drops in a row, a write on the wire at each, no read-back between");
+        CEditLedger ledger;
+        start(ledger);
+        DeviceImage onWire = loaded;
+        for (int drop = 0; drop < 10; ++drop) {
+            Byte(onWire, kLevel) = static_cast<std::uint8_t>(0x20 + drop);
+            ledger.NoteLinkLost(loaded, onWire);
+        }
+        // The last write landed; the user went on meanwhile.
+        DeviceImage editor = onWire;
+        Byte(editor, kLevel) ^= 0x40;
+        const AgreementOutcome out = ledger.Weigh(editor.preset, onWire.preset, onWire.system);
+        EXPECT_TRUE(out.unchanged);
+        EXPECT_FALSE(out.Tells());
+    }
 }
 
 namespace {
