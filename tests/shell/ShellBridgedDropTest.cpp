@@ -68,7 +68,8 @@ protected:
                 e.faults.end())
                 return;
             // The processor restarts with other settings while its link is away.
-            if (++m_drops == m_restartAtDrop) simulator.edit(Restart);
+            if (++m_drops == m_restartAtDrop)
+                simulator.edit(m_restartFirstOnly ? RestartFirstOutput : Restart);
         });
     }
     void TearDown() override {
@@ -85,6 +86,13 @@ protected:
         }
         s.unit2.inputSource = 3;
         s.unit5.masterVolume.set(40);
+    }
+
+    // A restart that changes output 1 alone: a read-back cut after it has read output 1 brings
+    // the processor's other outputs as they are, and only output 1 as it was.
+    static void RestartFirstOutput(sim::SimDeviceState& s) {
+        s.current.outputs[0].level.set(333);
+        s.current.outputs[0].delay.set(44);
     }
 
     // The link drops at the next request of this block type and channel.
@@ -200,6 +208,7 @@ protected:
     // sets them.
     std::atomic<int> m_restartAtDrop{0};  // the drop at which the processor restarts (0: never)
     std::atomic<int> m_drops{0};
+    std::atomic<bool> m_restartFirstOnly{false};  // the restart changes output 1 alone
 };
 
 }  // namespace
@@ -214,6 +223,10 @@ TEST_F(BridgedDrop,
         bool linkLeftAndRight;  // the L/R link is on before the drop
         bool deleteLost;        // the drop takes a memory's deletion
         bool awayLong = false;  // the module is away until the worker has sent the deletion again
+        // The restart changes output 1 alone and the read-back's drop falls at output 5: what the
+        // read-back brought before the drop holds no other change, so only a read-back made again
+        // from its start shows the processor's output 1. The editor must then be the processor's.
+        bool firstOutputOnly = false;
     };
     const Row rows[] = {
         {"inside a store, back as it was", Inside::Store, false, true, false},
@@ -222,6 +235,8 @@ TEST_F(BridgedDrop,
         {"inside a recall, restarted", Inside::Recall, true, false, false},
         {"inside a read-back, back as it was", Inside::ReadBack, false, true, false},
         {"inside a read-back, restarted", Inside::ReadBack, true, false, false},
+        {"inside a read-back at output 5, restarted with output 1 changed", Inside::ReadBack, true,
+         false, false, false, true},
         {"idle, back as it was, L/R link on", Inside::Idle, false, true, false},
         {"a memory's deletion, back as it was", Inside::Idle, false, false, true},
         {"a memory's deletion, the module away until it was sent again", Inside::Idle, false, false,
@@ -251,6 +266,7 @@ TEST_F(BridgedDrop,
         m_drops = 0;
         int drops = 1;
         m_restartAtDrop = 0;
+        m_restartFirstOnly = row.firstOutputOnly;
         // The restart's drop is chosen before the fault is armed: the status poll's drop can come
         // at once.
         switch (row.inside) {
@@ -268,7 +284,7 @@ TEST_F(BridgedDrop,
                 drops = 2;
                 if (row.restarted) m_restartAtDrop = 2;
                 DropAt(BlockSystem, StatusPollCommand);
-                DropAt(BlockOutput, 3);
+                DropAt(BlockOutput, row.firstOutputOnly ? 4 : 3);
                 break;
             case Inside::Idle:
                 if (row.deleteLost && row.awayLong) {
@@ -311,7 +327,12 @@ TEST_F(BridgedDrop,
         const int told = CountTold(boxes);
         EXPECT_TRUE(Agree() || told >= 0)
             << Difference() << " | " << boxes.texts().join(" | ").toStdString();
-        if (row.restarted) {
+        if (row.firstOutputOnly) {
+            EXPECT_TRUE(Agree()) << "the editor is not the processor's: " << Difference() << " | "
+                                 << boxes.texts().join(" | ").toStdString();
+            EXPECT_EQ(simulator.state().current.outputs[0].level.get(), 333);
+        }
+        if (row.restarted && !row.firstOutputOnly) {
             // Nothing of the editor's overwrote the restarted processor without a word.
             const sim::SimDeviceState s = simulator.state();
             EXPECT_TRUE(s.current.outputs[0].level.get() == 300 || told >= 0);

@@ -1,10 +1,11 @@
 // A read-back holds the program's windows only while the processor's data flows: a module that
 // stops answering, at the start of a read-back or part way through it, gives the windows back
-// once the link's reply time has passed with nothing, and the link's own attempts then end the
+// once the link's reply time or the quiet hold, whichever is shorter, has passed with nothing (over
+// USB, whose reply time is two seconds, the quiet hold), and the link's own attempts then end the
 // link with its one message; a drop inside a read-back, bridged by the I/O worker's own reconnect,
-// gives them back until the data comes again. Held or not is sampled at the event loop and on
-// every change of the main window's enabled state, on the program's clock (QuietHoldMeter); what
-// flowed is every reply the simulated processor sent.
+// gives them back at once, however long the quiet hold, until the data comes again. Held or not
+// is sampled at the event loop and on every change of the main window's enabled state, on the
+// program's clock (QuietHoldMeter); what flowed is every reply the simulated processor sent.
 #include "tests/shell/ShellTestSupport.h"
 
 #include "link/LinkTiming.h"
@@ -36,6 +37,11 @@ struct Row {
     Way way;
     bool linkLost;     // the link ends, told once
     bool partArrived;  // blocks of the preset came in before the link ended
+    bool usb = false;  // over USB, whose reply time (2 s) is longer than the quiet hold
+    // The link's reply time and quiet hold, clock ms. Over USB the quiet hold is what frees the
+    // windows; a drop row with both long leaves the windows only the drop's own news to go by,
+    // and the worker's bridge (over two seconds) keeps nothing flowing far longer than the bound.
+    int quietMs = 400;
 };
 
 class QuietHold : public SimViewFixture, public ::testing::WithParamInterface<Row> {
@@ -67,7 +73,9 @@ TEST_P(QuietHold, NoWindowIsHeldWhileNothingFlows) {
     // not come back by itself after a lost link while the test looks at what it left.
     platform::Clock::setScale(1.0);
     LinkTiming timing = viewTiming();
-    timing.netReceiveTimeoutMs = 400;
+    timing.netReceiveTimeoutMs = row.quietMs;
+    timing.quietHoldMs = row.usb ? 500 : row.quietMs;
+    timing.replyWaitMs = 2000;
     timing.netReconnectWaitMs = 500;
     timing.netCycleLimitSeconds = 2;
     timing.quietReconnectMs = 100000000;
@@ -89,7 +97,7 @@ TEST_P(QuietHold, NoWindowIsHeldWhileNothingFlows) {
             break;
     }
     MessageBoxWatcher boxes;
-    StartView(false, true, timing);
+    StartView(row.usb, !row.usb, timing);
     QuietHoldMeter meter(view.get());
     simulator.setLogger([&meter](const sim::SimExchange& e) {
         if (e.reply) meter.NoteReply();
@@ -140,5 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Row{"ModuleSilentFromTheReadBacksStart", Way::SilentWhileOnline, true, false},
                       Row{"ModuleSilentPartWay", Way::SilentPartWay, true, true},
                       Row{"DropInsideAReadBack", Way::DropInsideReadBack, false, false},
+                      Row{"DropInsideAReadBackWithALongQuietHold", Way::DropInsideReadBack, false,
+                          false, false, 100000},
+                      Row{"UsbModuleSilentPartWay", Way::SilentPartWay, true, true, true},
                       Row{"FlappingLink", Way::FlappingInsideReadBacks, false, false}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });

@@ -443,6 +443,9 @@ const Row kRows[] = {
      Mode | Mute | Band | Master | LevelDelay | MemDelete, platform::IDNO, 0},
     {Way::Silent, Back::Restarted, When::BeforeReadBack, Mode | Mute | Band, platform::IDYES, 0},
     {Way::Silent, Back::InFlight, When::BeforeReadBack, Mode | Mute, platform::IDNO, 1},
+    // The band in flight typed again while away: the processor holds the landed write, neither
+    // what it confirmed nor what the editor holds, and is back as it was all the same.
+    {Way::Silent, Back::InFlight, When::BeforeReadBack, Band, platform::IDNO, 0},
     {Way::Bridge05, Back::AsItWas, When::BeforeReadBack, LrLink | MemDelete | Band | LevelDelay,
      platform::IDNO, 0},
     {Way::Bridge05, Back::Restarted, When::BeforeReadBack, 0, platform::IDNO, 0},
