@@ -36,9 +36,10 @@ void CViewQueueOps::SendSystemCommand(int command, int argument, Writer writer, 
     // user's all the same, and the way back's weighing puts it on the processor.
     if (m_ledger && writer != Writer::View)
         m_ledger->NoteSystemWrite(command, CurrentSystemUnits());
-    // The view's own writes come inside sequences their callers queue (a bracket's pair stays
-    // whole); the user's need an open link.
-    if (!Connected() && writer != Writer::View) return;
+    // Nothing is queued while no link is open, the view's own writes included: the next link
+    // starts with its own read-back, and the bulk sequences a bracket belongs to run on this
+    // thread under QueueLock(), so a link never opens or closes between a bracket's two writes.
+    if (!Connected()) return;
     // Sent now, it would land ahead of the way back's read-back, on a processor that may have
     // restarted meanwhile, and never be counted.
     if (writer == Writer::User && WaitsForWeighing(command)) return;

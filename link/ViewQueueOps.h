@@ -32,8 +32,9 @@ public:
         // The user's change inside a bulk sequence (a store, a loaded file): taken in, and queued
         // with its sequence whatever the way back does, so the sequence stays whole.
         Sequence,
-        // The view's own: the settling after a settings read, the master-mute bracket, what a
-        // weighing sends of what the ledger already holds. The ledger is not told.
+        // The view's own: the settling after a settings read or a weighing, the master-mute
+        // bracket, what a weighing sends of what the ledger already holds. The ledger is not
+        // told, and nothing is queued while no link is open.
         View,
     };
     // How the write leaves: queued now, or as a request to the change scan (units 5 and 2).
@@ -56,10 +57,10 @@ public:
                   CEditLedger* ledger = nullptr);
 
     // The door: the system write of `command` for slot `argument`. The ledger takes in what it
-    // changed (per `writer`, whether connected or not); then, while connected and unless it waits
-    // for the weighing, it is queued (or, `via` the change scan, requested). The network module's
-    // factory reset (65) is marked long-wait, makes the transfer busy and shows the progress
-    // window in its long-operation mode.
+    // changed (per `writer`, whether connected or not); then, while connected (whoever writes)
+    // and unless it waits for the weighing, it is queued (or, `via` the change scan, requested).
+    // The network module's factory reset (65) is marked long-wait, makes the transfer busy and
+    // shows the progress window in its long-operation mode.
     void SendSystemCommand(int command, int argument, Writer writer = Writer::User,
                            Via via = Via::Queue);
 

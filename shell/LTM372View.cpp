@@ -152,7 +152,7 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
            [this] { return m_SerialLink.OpenSerialLink(); }}),
       m_FileCommands(m_pKTVData, m_Folders, ref(),
                      {[this] { RefreshLinkState(); },
-                      [this](int keepLrLink) { CheckSpeakerTypes(keepLrLink); },
+                      [this](int keep) { CheckSpeakerTypes(keep, CViewQueueOps::Writer::User); },
                       [this](const QString& title) { SetPresetNameFromTitle(title); },
                       [this](int slot, int full) { m_Bulk.WritePresetToDevice(slot, full); },
                       [this] { m_Bulk.WriteAllMemoriesToDevice(); },

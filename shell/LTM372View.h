@@ -247,6 +247,7 @@ public:
     bool ToggleConnection() override;
 
     // User commands.
+    void Disconnect();  // the user's: nothing brings the link back by itself
     void OnConnectButton();
     void OnChooseUsbDevice(int command);
     void OnMenuUsb();
@@ -302,7 +303,8 @@ public:
     void SwitchPage(int ignored, int mixer);
     void OnPageButton();
     void OnMixerButton();
-    void CheckSpeakerTypes(int keepLrLink);
+    // A duplicate speaker type cleared goes out as `writer`'s (a weighing's: the view's own).
+    void CheckSpeakerTypes(int keepLrLink, CViewQueueOps::Writer writer);
     void SetSoundFieldIndex(int index, int change);
     void SelectSoundField(int index);
     void SyncOutputSpeakerTypes();

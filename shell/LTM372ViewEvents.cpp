@@ -135,7 +135,7 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     QPointer<CLTM372View> alive(this);
     m_wayBack.FinishDropoutEdits(outcome);
     // The positions shown follow the system units the weighing (and the user's answer) left.
-    if (alive && outcome.weighed) CheckSpeakerTypes(1);
+    if (alive && outcome.weighed) CheckSpeakerTypes(1, CViewQueueOps::Writer::View);
     if (alive && outcome.weighed) RefreshPanels();
     // A recall the worker bridged a drop inside is read back now.
     if (slot != 0) m_wayBack.ReadBackAfterBridgedTransfer();
@@ -432,7 +432,7 @@ void CLTM372View::SyncOutputSpeakerTypes() {
             out->SetSpeakerType(GetChannelSpeakerType(i));
 }
 
-void CLTM372View::CheckSpeakerTypes(int keepLrLink) {
+void CLTM372View::CheckSpeakerTypes(int keepLrLink, CViewQueueOps::Writer writer) {
     InitSpeakerTypeTable();
     std::array<std::uint8_t, kSpeakerOutputCount> types{};
     {
@@ -446,7 +446,7 @@ void CLTM372View::CheckSpeakerTypes(int keepLrLink) {
             for (int c = 0; c < kSpeakerOutputCount; ++c)
                 SystemUnit6.speakerType[c] = static_cast<std::uint8_t>(GetChannelSpeakerType(c));
         }
-        m_QueueOps.SendSpeakerUnits();
+        m_QueueOps.SendSpeakerUnits(writer);
     }
     ApplySpeakerTypeRules();
     if (!keepLrLink && LrLinkMode) {

@@ -165,6 +165,8 @@ void CLTM372View::ClearVersionText() {
 }
 
 void CLTM372View::OnDeviceVersion() {
+    // Not for a link closed since: the one open now, if any, is asked again once greeted.
+    if (!m_bConnected || HandshakePending != 0) return;
     std::array<char, 8> version{};
     {
         std::lock_guard lock(ModelMutex());
@@ -174,7 +176,7 @@ void CLTM372View::OnDeviceVersion() {
     const VersionVerdict verdict = CheckDeviceVersion(version);
     if (verdict != VersionVerdict::Accepted) {
         // Another product is closed without a word, another major version with the warning.
-        OnConnectButton();
+        Disconnect();
         m_KTVCommand.ClearQueue();
         m_KTVCommand.ForgetSetAside();
         if (verdict == VersionVerdict::OtherMajor) ShowVersionWarning();
@@ -196,22 +198,26 @@ void CLTM372View::ShowVersionWarning() {
 
 // ---- the connect button and its menus ---------------------------------------------------------
 
+void CLTM372View::Disconnect() {
+    HandshakePending = 0;
+    m_link.UserTakesOver();  // what happens now is reported again
+    StopIoWorker(1);
+    Clock::sleepMs(m_timing.disconnectPauseMs);
+    CloseByLinkType();
+}
+
 void CLTM372View::OnConnectButton() {
     // A link the program opened by itself to bring a lost one back shows as not linked until its
-    // processor greets it: until then the click connects, as the button says, and the attempt
-    // gives way (closed as a disconnect, nothing would look for the processor any more). A
-    // greeted link is the processor's: the click (and the version check) closes it.
-    const bool attempt = m_bConnected && HandshakePending != 0 && m_link.Recovering() &&
-                         m_link.GetState() == CConnectionManager::State::Open;
-    HandshakePending = 0;
-    // The user takes over: what happens now is reported again.
+    // processor has answered the read-back: until then the click connects, as the button says.
+    // Its greeting unanswered, the attempt gives way to the user's connect at once (closed as a
+    // disconnect, nothing would look for the processor any more); answered, it becomes the
+    // user's and goes on. A link shown as linked is closed.
+    const bool attempt =
+        m_bConnected && m_link.Recovering() && m_link.GetState() == CConnectionManager::State::Open;
     m_link.UserTakesOver();
+    if (attempt && HandshakePending == 0) return SetLinkLamp(1);
     if (m_bConnected) {
-        // Connected: the button disconnects without asking. The program's attempt closes the
-        // same way, and the user's connect follows.
-        StopIoWorker(1);
-        Clock::sleepMs(m_timing.disconnectPauseMs);
-        CloseByLinkType();
+        Disconnect();
         if (!attempt) return;
     }
 

@@ -1,7 +1,8 @@
 // The view's one door for system writes (CViewQueueOps::SendSystemCommand and the speaker
 // sequences through it) against a real edit ledger: whoever writes, the user's units reach the
-// ledger whether or not they are queued, the view's own never do, and while a way back waits for
-// the processor's version a user's unit the weighing covers stays out of the queue.
+// ledger whether or not they are queued, the view's own never do (nor are they queued while no
+// link is open), and while a way back waits for the processor's version a user's unit the
+// weighing covers stays out of the queue.
 #include "link/QueueLock.h"
 #include "link/ViewQueueOps.h"
 #include "model/ChangeScanFlags.h"
@@ -109,6 +110,7 @@ TEST_F(SystemWriteDoor, TheUsersWritesReachTheLedgerQueuedOrNotAndWaitForTheWeig
          true,
          {5}},
         {"the view's own settling", settled, 6, true, false, false, {6}},
+        {"the view's own settling, no link", settled, 6, false, false, false, {}},
         {"the master strip, linked", strip, 5, true, false, true, {}, true},
         {"the master strip, the way back waits", strip, 5, true, true, true, {}, false},
     };

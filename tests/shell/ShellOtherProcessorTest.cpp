@@ -154,8 +154,8 @@ TEST_P(OtherProcessor, AKeptLossIsWeighedOnlyAgainstTheProcessorItWasKeptFor) {
         ASSERT_TRUE(ShowsAndTakesInput(shownBefore));
         SettleLink();
         // Told once, in the other-device words. The count is the ledger's: the user's one level,
-        // and now and then a speaker type of the start's read-back that the confirmed copy
-        // missed (a fault of that copy's, left for its owner).
+        // and now and then one field more, counted by B's weighing itself (before the view
+        // settles anything after it); its cause is still open.
         ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join(" | ").toStdString();
         EXPECT_EQ(boxes.texts[0], QStringLiteral("Connection failure!"));
         EXPECT_TRUE(boxes.texts[1] == Text(6411, 1) || boxes.texts[1] == Text(6410, 2))
