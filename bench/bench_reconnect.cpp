@@ -75,12 +75,23 @@
 //   drops            connections dropped in the minute
 //   read_backs       read-backs that reached their end in the minute
 //
+// BM_ModulePaceWayBack: online to the simulated module at a network module's pace: every reply
+// leaves the first argument in ms late (15, 40), and for the second argument in seconds (60; set
+// KQ715_BENCH_PACE_SECONDS for a shorter run) a status poll's reply is lost every 6 s, so that
+// each time the link takes its way back and reads the processor back. Counters:
+//   input_%          share of the run the main window took input
+//   longest_hold_ms  the longest stretch it took none
+//   lost_replies     status replies lost
+//   read_backs       read-backs that reached their end in the run
+//
 // BM_BridgedDropHold: online to the simulated module, its connection closes for 2 s (short
 // enough for the worker's own reconnect to bridge it) and the processor comes back as it was.
 // Counter:
 //   longest_hold_ms  the longest stretch the main window took no input, from the drop until 5 s
 //                    after it is online again
 #include "link/LinkState.h"
+#include "model/DataDefine.h"
+#include "model/DeviceFrame.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
@@ -554,6 +565,72 @@ void BM_FlappingLink(benchmark::State& state) {
     module.Stop();
 }
 
+void BM_ModulePaceWayBack(benchmark::State& state) {
+    FieldPace pace;
+    SimulatedModule module;
+    const int lateMs = static_cast<int>(state.range(0));
+    int seconds = static_cast<int>(state.range(1));
+    if (const int shorter = qEnvironmentVariableIntValue("KQ715_BENCH_PACE_SECONDS"); shorter > 0)
+        seconds = shorter;
+    module.simulator.addFault({sim::SimFault::SlowReply, -1, 0, lateMs});
+    if (!module.Start()) {
+        state.SkipWithError(qPrintable(module.error));
+        return;
+    }
+    double inputPct = 0;
+    double longest = 0;
+    int lost = 0;
+    int readBacks = 0;
+    for (auto _ : state) {
+        auto shown = std::make_unique<ShownView>();
+        CLTM372View& view = *shown->view;
+        if (!RunUntil([&] { return OnlineAndFree(view); }, 60000)) {
+            state.SkipWithError("not online at the start");
+            break;
+        }
+        RunUntil([] { return false; }, 1000);
+        HoldMeter holds(view);
+        // The next status poll's reply is lost, now and every 6 s.
+        const auto loseOne = [&] {
+            module.simulator.addFault(
+                {sim::SimFault::NoReply, 1, 0, 0, BlockSystem, StatusPollCommand});
+            ++lost;
+        };
+        loseOne();
+        QTimer losses;
+        losses.setInterval(6000);
+        QObject::connect(&losses, &QTimer::timeout, loseOne);
+        bool busy = TransferBusy != 0;
+        QTimer ends;
+        ends.setInterval(5);
+        QObject::connect(&ends, &QTimer::timeout, [&] {
+            const bool now = TransferBusy != 0;
+            if (busy && !now && DeviceOnline) ++readBacks;
+            busy = now;
+        });
+        losses.start();
+        ends.start();
+        {
+            QEventLoop run;
+            QTimer::singleShot(seconds * 1000, &run, &QEventLoop::quit);
+            run.exec();
+        }
+        losses.stop();
+        ends.stop();
+        holds.Stop();
+        inputPct = 100.0 * (1.0 - static_cast<double>(holds.heldMs()) /
+                                      static_cast<double>(std::max<qint64>(1, holds.elapsedMs())));
+        longest = static_cast<double>(holds.longestMs());
+        module.simulator.clearFaults();
+        shown.reset();
+    }
+    state.counters["input_%"] = inputPct;
+    state.counters["longest_hold_ms"] = longest;
+    state.counters["lost_replies"] = lost;
+    state.counters["read_backs"] = readBacks;
+    module.Stop();
+}
+
 void BM_BridgedDropHold(benchmark::State& state) {
     FieldPace pace;
     SimulatedModule module;
@@ -879,6 +956,13 @@ void BM_ExitDuringFirmwareReplyWait(benchmark::State& state) {
 BENCHMARK(BM_SilentModule)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_FlappingLink)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_ModulePaceWayBack)
+    ->Args({15, 60})
+    ->Args({40, 60})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_BridgedDropHold)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

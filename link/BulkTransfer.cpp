@@ -163,7 +163,7 @@ void CBulkTransfer::QueueSystemReads(int mode) {
     }
 }
 
-void CBulkTransfer::ReadPresetFromDevice(int slot) {
+void CBulkTransfer::ReadPresetFromDevice(int slot, bool progressWindow) {
     if (!IsSlot(slot)) return;
     m_store.reset();
     // Nothing may be marked while the editor's data is being replaced, linked or not.
@@ -198,7 +198,7 @@ void CBulkTransfer::ReadPresetFromDevice(int slot) {
         Numbered(BuildSystemWriteFrame(NameCommand, 0));
         m_ops.BracketBulkSend(1);
         ShowProgress(1);
-    } else {
+    } else if (progressWindow) {
         ShowProgress(0);
     }
     PresetEdited = 0;

@@ -66,8 +66,10 @@ public:
     // Reads slot 0 (the current preset: the counter continues, whole blocks) or memory 1-6 (the
     // counter restarts, inside the master-mute bracket, answered into the current image, followed
     // by the name write) into CurrentImage. DeviceOnline is cleared (also when not connected):
-    // nothing is marked while the data is replaced; the outputs' reply sets it again.
-    void ReadPresetFromDevice(int slot);
+    // nothing is marked while the data is replaced; the outputs' reply sets it again. The
+    // current preset's read-back of a way back runs without the progress window (progressWindow
+    // false); a memory's always shows it.
+    void ReadPresetFromDevice(int slot, bool progressWindow = true);
     // Asks for the file first; queues the 72 block reads of memories 1-6. 1 when queued, 0 when
     // not connected (the link-lost message is shown) or the file choice was cancelled.
     int ReadAllMemoriesFromDevice();

@@ -167,9 +167,10 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
       m_wayBack(this, m_ledger, m_KTVCommand, document->m_KTVData, m_QueueOps, m_Bulk, m_IoWorker,
                 m_bConnected,
                 {[this] { return TransferRunning(); },
-                 [this] {
+                 [this](bool progressWindow) {
                      QueueSystemReads(1);
-                     ReadPresetFromDevice(0);
+                     m_Bulk.ReadPresetFromDevice(0, progressWindow);
+                     if (m_bConnected) m_cut.NoteReadBackQueued();
                  },
                  [this] {
                      RefreshPanels();

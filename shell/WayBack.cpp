@@ -41,7 +41,7 @@ bool StillOwed(const CSendData& item) {
 
 }  // namespace
 
-CWayBack::CWayBack(QObject* window, CEditLedger& ledger, CKTVCommand& engine, CKTV_Data& data,
+CWayBack::CWayBack(QWidget* window, CEditLedger& ledger, CKTVCommand& engine, CKTV_Data& data,
                    CViewQueueOps& queueOps, CBulkTransfer& bulk, CIoWorker& worker,
                    const std::atomic<int>& connected, Hooks hooks)
     : m_window(window),
@@ -52,7 +52,8 @@ CWayBack::CWayBack(QObject* window, CEditLedger& ledger, CKTVCommand& engine, CK
       m_worker(worker),
       m_connected(connected),
       m_hooks(std::move(hooks)),
-      m_ledger(ledger) {}
+      m_ledger(ledger),
+      m_sign(window, [this] { return m_connected != 0 && m_hooks.transferRunning(); }) {}
 
 std::string CWayBack::LinkTarget(int linkType) {
     switch (linkType) {
@@ -123,13 +124,18 @@ void CWayBack::OnNetReconnected() {
 }
 
 void CWayBack::BeginReadBack() {
+    // Coming back from a lost or bridged link the window stays the user's while the processor is
+    // read back: what the user edits meanwhile is weighed against the kept loss like any other
+    // change, so nothing needs the window held. The line says what goes on.
+    const bool wayBack = m_ledger.LossKept();
     {
         std::lock_guard lock(QueueLock());
         // What a lost link left owed goes first, when this link reaches the same processor: the
         // read-back then reads it as it stands.
         m_engine.RequeueSetAside(LinkTarget(LinkType));
-        m_hooks.queueReadBack();
+        m_hooks.queueReadBack(!wayBack);
     }
+    if (wayBack) m_sign.Show();
     DeviceOnline = 1;
 }
 

@@ -1,10 +1,13 @@
 // A gesture on the output page (a band's handle or the high-pass corner dragged on the graph, a
 // band slider dragged, a spin's arrow held down, an arrow key held on a band slider) that
-// something cuts before the hand lets go: a box the program raises by itself, "Connection
-// failure!", or the reconnect's read-back beginning. The hand lets go (or its key repeats) while
-// the cut holds the window, so the program never sees the release. The gesture ends where the cut
-// began: the value stays, the processor ends up holding it, and the pointer moved afterwards with
-// no button held (or the key's further repeats) changes nothing.
+// something cuts before the hand lets go: a box the program raises by itself, or "Connection
+// failure!". The hand lets go (or its key repeats) while the cut holds the window, so the program
+// never sees the release. The gesture ends where the cut began: the value stays, the processor
+// ends up holding it, and the pointer moved afterwards with no button held (or the key's further
+// repeats) changes nothing.
+//
+// The reconnect's read-back beginning under a gesture is no cut: that read-back takes no window,
+// so the gesture goes on through it, and the processor ends up holding where the hand let go.
 #include "tests/shell/SimAppFixture.h"
 
 #include "controls/skin/BitmapSlider.h"
@@ -209,6 +212,15 @@ protected:
             << ", a transfer under way: " << TransferBusy.load() << ")";
     }
 
+    // The gesture goes on: further along the control with the button still held.
+    void HandGoesOn() {
+        const QPoint by =
+            GetParam().gesture == Gesture::GraphCrossover ? QPoint(30, 0) : QPoint(0, -20);
+        MoveTo(Control(), m_grab + by);
+        m_grab += by;
+        pump();
+    }
+
     // What the hand does while the cut holds the window: lets the mouse go over the control, or
     // keeps its key down.
     void HandDuringCut() {
@@ -290,12 +302,21 @@ TEST_P(GestureCut, EndsWhereTheCutBeganAndNothingMovesAfterwards) {
         ASSERT_NO_FATAL_FAILURE(Begin());
         simulator.addFault({sim::SimFault::SlowReply, -1, 0, 300, BlockOutput, -1});
         ASSERT_TRUE(RestartModule());
-        ASSERT_TRUE(waitUntil([&] { return !view->isEnabled(); }, 60000));
-        atCut = Value();
+        ASSERT_TRUE(waitUntil([&] { return view->IsConnected() && TransferBusy != 0; }, 60000));
+        // The hand goes on while the processor is read back, and lets go.
+        const int during = Value();
+        HandGoesOn();
+        EXPECT_TRUE(waitUntil([&] { return Value() != during; }))
+            << "the read-back cut the gesture (the view enabled: " << view->isEnabled() << ")";
         HandDuringCut();
+        pump();
+        // The panel has taken the slider's last report.
+        if (row.gesture == Gesture::BandSlider)
+            waitUntil([&] { return Value() == Slider()->GetValue(); });
+        atCut = Value();
         ASSERT_TRUE(WaitOnline());
         simulator.clearFaults();
-        EXPECT_EQ(Value(), atCut) << "the gesture went on after the cut";
+        EXPECT_EQ(Value(), atCut) << "the read-back moved the value the hand left";
         HandAfterCut();
     } else {
         HandDuringBox hand(row.cut == Cut::ProgramBox ? kProgramsBox : kConnectionFailure, [&] {
