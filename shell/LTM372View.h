@@ -303,8 +303,7 @@ public:
     void SwitchPage(int ignored, int mixer);
     void OnPageButton();
     void OnMixerButton();
-    // A duplicate speaker type cleared goes out as `writer`'s (a weighing's: the view's own).
-    void CheckSpeakerTypes(int keepLrLink, CViewQueueOps::Writer writer);
+    void CheckSpeakerTypes(int keepLrLink, CViewQueueOps::Writer clearedBy);
     void SetSoundFieldIndex(int index, int change);
     void SelectSoundField(int index);
     void SyncOutputSpeakerTypes();
