@@ -22,7 +22,8 @@ using namespace shelltest;
 
 namespace {
 
-constexpr int kStalledOutput = OutputBlockCount - 1;
+// The edited output's own block: its answer comes after the edit, as a slow read's last ones do.
+constexpr int kStalledOutput = 0;
 constexpr int kMemory = 2;
 
 enum class Read { StartTcp, StartUsb, Recall };
@@ -75,8 +76,8 @@ protected:
         t.quietHoldMs = 300;
         return t;
     }
-    // The next read of the last output's block is answered six seconds late.
-    void StallLastBlock() {
+    // The next read of the edited output's block is answered six seconds late.
+    void StallEditedBlock() {
         sim::FaultSpec spec;
         spec.fault = sim::SimFault::SlowReply;
         spec.count = 1;
@@ -120,7 +121,7 @@ protected:
 TEST_P(TransferEdits, TheUsersEditStandsInTheEditorAndOnTheProcessor) {
     const Row& row = GetParam();
     const int asked = m_stalledAsked.load();
-    StallLastBlock();
+    StallEditedBlock();
     if (row.read == Read::Recall) {
         bool ran = false;
         OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
