@@ -340,6 +340,13 @@ void CBulkTransfer::SendMusicInputBlock(int input) {
     m_ops.BracketBulkSend(1);
 }
 
+void CBulkTransfer::SendBlocks(const std::vector<std::pair<int, int>>& blocks) {
+    for (const auto& [type, channel] : blocks) {
+        if (type == BlockMusicInput) SendMusicInputBlock(channel);
+        if (type == BlockOutput) SendOutputBlock(channel);
+    }
+}
+
 void CBulkTransfer::SendOutputBlock(int output) {
     Lock lock(QueueLock());
     SendOutputBlockUnlocked(output);

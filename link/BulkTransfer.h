@@ -10,6 +10,7 @@
 //   WriteAllMemoriesToDevice  the current preset and the six memories of a loaded file
 //   SendMusicInputBlock,      one channel's whole block, the channel switched off on the
 //   SendOutputBlock(Unlocked) processor while its block changes
+//   SendBlocks                several such blocks, each in its own sequence
 //   MuteOutputOnDevice        an output switched off on the processor only
 //
 // Each sequence is queued in one piece under QueueLock() (held here; the lock is recursive, so a
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CKTV_Data;
@@ -89,6 +91,8 @@ public:
     void SendOutputBlock(int output);
     // The output's sequence for a caller that holds QueueLock() (taken here as well).
     void SendOutputBlockUnlocked(int output);
+    // Each (block type, channel) of the list whole, as above: music inputs and outputs.
+    void SendBlocks(const std::vector<std::pair<int, int>>& blocks);
     // Queues output 0-7's main unit with the channel off and puts the on value back in the object
     // only: the processor's output stays off until its next main-unit write.
     void MuteOutputOnDevice(int output);

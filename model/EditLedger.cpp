@@ -140,6 +140,10 @@ void AddVersion(std::vector<DeviceImage>& versions, const DeviceImage& version) 
 
 }  // namespace
 
+void ForEachPresetField(const std::function<void(int, int, std::size_t, std::size_t)>& f) {
+    ForEachField(false, f);
+}
+
 void CEditLedger::NoteLinkLost(const std::optional<DeviceImage>& confirmed,
                                const std::optional<DeviceImage>& landed,
                                const std::string& target) {
@@ -219,13 +223,14 @@ void CEditLedger::NoteOwnWrite(const PresetImage& before, const PresetImage& aft
         AddOwn(m_ownBefore, m_ownAfter, DeviceImage{before, {}}, DeviceImage{after, {}}, false);
 }
 
-void CEditLedger::NoteLoaded(const PresetImage& from, const PresetImage& loaded, bool weighedKept) {
+void CEditLedger::NoteLoaded(const PresetImage& from, const PresetImage& loaded, bool weighedKept,
+                             const std::optional<PresetImage>& processors) {
     if (!weighedKept) {
         ClearOwn(m_ownBefore, m_ownAfter, false);
-        m_base.preset = from;
+        m_base.preset = processors.value_or(from);
         // A loss kept across a recall the processor answered: the preset it holds is the one read.
         if (m_loss) {
-            m_loss->confirmed.preset = from;
+            m_loss->confirmed.preset = m_base.preset;
             m_loss->versions.clear();
         }
     }

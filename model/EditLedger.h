@@ -54,10 +54,16 @@
 // pass it untold.
 #include "model/DeviceImage.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Calls `f(type, channel, offset, size)` for each field of a preset's blocks as the user edits
+// them: a band is one, an output's level and its delay are two.
+void ForEachPresetField(const std::function<void(int, int, std::size_t, std::size_t)>& f);
 
 struct AgreementOutcome {
     // Which processor the read-back came from, against the one the loss was kept for.
@@ -134,7 +140,10 @@ public:
                            const SystemUnitsImage& systemNow, const std::string& target = {});
     // The editor has loaded `from` and holds `loaded`; `weighedKept` when `from` was the editor's
     // own settings kept over a weighed loss (its earlier own writes stand, and so does the base).
-    void NoteLoaded(const PresetImage& from, const PresetImage& loaded, bool weighedKept);
+    // `processors`: what the processor holds, when `from` has the user's edits made while it was
+    // read laid over it (those stay the user's changes); else `from` is the processor's.
+    void NoteLoaded(const PresetImage& from, const PresetImage& loaded, bool weighedKept,
+                    const std::optional<PresetImage>& processors = std::nullopt);
     // The user put back the changes the last weighing found missing: the editor shows its
     // `putBack`, and those fields stay the user's changes.
     void NotePutBack();

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "model/ParameterImage.h"
+#include "model/TextFields.h"
 
 int AnyOutputLocked() {
     std::lock_guard lock(ModelMutex());
@@ -16,4 +17,9 @@ void SetOutputsLocked(int flag) {
     std::lock_guard lock(ModelMutex());
     for (OutputBlock& output : CurrentImage.outputs)
         output.lockByte = flag ? LockedMark : UnlockedMark;
+}
+
+QString OutputLockCode() {
+    std::lock_guard lock(ModelMutex());
+    return BytesToTrimmedStringN(CurrentImage.outputs[0].lockCode, 6);
 }

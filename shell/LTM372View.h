@@ -41,6 +41,7 @@
 #include "link/UpgradeViewOps.h"
 #include "link/UsbPathList.h"
 #include "link/ViewQueueOps.h"
+#include "model/TransferEdits.h"
 #include "panels/InPutDlg.h"
 #include "panels/LinkBookkeeping.h"
 #include "panels/OutputPanelHost.h"
@@ -599,6 +600,7 @@ private:
     // The editor and the processor in agreement: every system write the queue operations make
     // for the user is taken in here, and the way back weighs its read-backs with it.
     CEditLedger m_ledger;
+    CTransferEdits m_transferEdits;  // the user's edits made while a preset is read
     CViewQueueOps m_QueueOps;
     CBulkTransfer m_Bulk;
     // The firmware transfer's reply hook drives the progress window during bulk transfers too;

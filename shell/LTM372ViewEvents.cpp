@@ -85,14 +85,7 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     OnLinkBackOnline();
 
     // Data read from the processor is always shown unlocked; its code is kept all the same.
-    if (AnyOutputLocked()) {
-        QString code;
-        {
-            ModelLock lock(ModelMutex());
-            code = BytesToTrimmedStringN(CurrentImage.outputs[0].lockCode, 6);
-        }
-        LockCode = code;
-    }
+    if (AnyOutputLocked()) LockCode = OutputLockCode();
     DataLocked = 0;
     if (CBitButton* b = BitButton(IDC_DATA_LOCK)) b->SetCheck(0);
     // The pages follow the page switch; the locked-data page is not shown.
@@ -112,10 +105,12 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     }
     // After a lost or bridged link the editor may keep its own settings.
     const AgreementOutcome outcome = m_wayBack.TakeReadBack(image, slot);
+    // What the user changed while the read ran stands over it, and goes to the processor.
+    const auto edits = m_transferEdits.TakeEdits(image, m_pKTVData->EditorImage(), outcome.weighed);
     // Back as it was, the window's own state stays as the user left it: the left/right link,
     // the outputs marked with the current one.
     const bool backAsItWas = outcome.weighed && outcome.unchanged;
-    m_pKTVData->LoadFromImage(image, slot);
+    m_pKTVData->LoadFromImage(edits.shown, slot);
     PresetEdited = 0;
     RefreshPanels();
     if (!backAsItWas) RefreshLinkState();
@@ -131,7 +126,8 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     if (!backAsItWas) ChannelSelection.Reset();
     update();
     // What the editor wrote its own way as it loaded is nobody's change.
-    m_ledger.NoteLoaded(image, m_pKTVData->EditorImage(), backAsItWas);
+    m_ledger.NoteLoaded(edits.shown, m_pKTVData->EditorImage(), backAsItWas, image);
+    m_Bulk.SendBlocks(edits.blocks);
     QPointer<CLTM372View> alive(this);
     m_wayBack.FinishDropoutEdits(outcome);
     // The positions shown follow the system units the weighing (and the user's answer) left.
@@ -152,7 +148,7 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
     // What the view writes now (the outputs' speaker types from their channels', a duplicate
     // speaker type cleared, the level simulation off) is its own doing, not the user's.
     const bool dropoutKept = m_ledger.LossKept();
-    const PresetImage beforeSettle = dropoutKept ? m_pKTVData->EditorImage() : PresetImage{};
+    const PresetImage beforeSettle = m_pKTVData->EditorImage();
     const SystemUnitsImage systemRead = CurrentSystemUnits();
     {
         ModelLock lock(ModelMutex());
@@ -197,7 +193,9 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
     }
     SetInputMode(inputMode, 0);
     if (which == 0) m_ledger.NoteSystemRead(systemRead, CurrentSystemUnits());
-    if (dropoutKept) m_ledger.NoteOwnWrite(beforeSettle, m_pKTVData->EditorImage());
+    const PresetImage settled = m_pKTVData->EditorImage();
+    if (dropoutKept) m_ledger.NoteOwnWrite(beforeSettle, settled);
+    m_transferEdits.NoteOwnWrite(beforeSettle, settled);
     // The current preset's name goes back to the processor.
     m_KTVCommand.Enqueue(BuildSystemWriteFrame(0, 0));
 }
@@ -570,14 +568,7 @@ void CLTM372View::SetPresetNameFromTitle(const QString& title) {
 void CLTM372View::OnPresetsLoaded() {
     // The file's preset has replaced the whole of what the window held.
     m_cut.NotePresetReplaced();
-    if (AnyOutputLocked()) {
-        QString code;
-        {
-            ModelLock lock(ModelMutex());
-            code = BytesToTrimmedStringN(CurrentImage.outputs[0].lockCode, 6);
-        }
-        LockCode = code;
-    }
+    if (AnyOutputLocked()) LockCode = OutputLockCode();
     CBitButton* pageSwitch = BitButton(IDC_PAGE_SWITCH);
     if (AnyOutputLocked())
         ShowLockedPage();

@@ -104,6 +104,7 @@ void CLTM372View::QueueSystemReads(int mode) {
 }
 
 void CLTM372View::ReadPresetFromDevice(int slot) {
+    m_transferEdits.Begin(m_pKTVData->EditorImage());
     m_Bulk.ReadPresetFromDevice(slot);
     if (m_bConnected) m_cut.NoteReadBackQueued();
 }
