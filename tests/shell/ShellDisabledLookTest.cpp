@@ -1,5 +1,5 @@
-// The main window while a read-back holds it: the processor is lost and comes back answering
-// slowly, so "Data transmission" shows for seconds and the view is disabled. Every skinned control
+// The main window while a read-back holds it: the processor answers slowly, so "Data
+// transmission" shows for seconds and the view is disabled. Every skinned control
 // of the main window (the page, memory, link and map buttons, the title bar's, the route panels'
 // output buttons and the speaker-name buttons under them, the selectors, the sliders of the page
 // shown) is drawn disabled: its own face, lettering and pictures dimmed, never a blank box. In
@@ -31,14 +31,13 @@ protected:
 
     QWidget* Progress() const { return dynamic_cast<QWidget*>(ProgressWindow.load()); }
 
-    // The processor is lost and comes back with the same settings, answering every block read
-    // 300 ms late: true once the read-back runs and the view is held.
-    bool LoseAndBringBackSlow() {
-        device.setPresent(false);
-        if (!waitUntil([&] { return !view->IsConnected(); })) return false;
+    // The current preset is read back, as after a factory reset, from a processor answering
+    // every block read 300 ms late: the read-back holds the windows with "Data transmission".
+    // (A way back's read-back leaves the window the user's, so a lost link would not do.)
+    bool ReadBackSlow() {
         for (const int block : {BlockMusicInput, BlockOutput})
             simulator.addFault({sim::SimFault::SlowReply, -1, 0, 300, block, -1});
-        device.setPresent(true);
+        view->ReadPresetFromDevice(0);
         return waitUntil([&] {
             return view->IsConnected() && TransferBusy && Progress() && Progress()->isVisible() &&
                    !view->isEnabled();
@@ -99,7 +98,7 @@ TEST_P(ShellDisabledLook, EverySkinnedControlOfTheHeldWindowIsDrawnDimmedWithIts
     EXPECT_TRUE(
         enabled.save(screensFolder() + QStringLiteral("/main-enabled-%1.png").arg(language)));
 
-    ASSERT_TRUE(LoseAndBringBackSlow());
+    ASSERT_TRUE(ReadBackSlow());
     pump();
     const QImage disabled = main->grab().toImage();
     EXPECT_TRUE(
@@ -157,7 +156,7 @@ TEST_P(ShellDisabledLook, TheMemoryDialogHeldWithTheWindowShowsEveryButtonDimmed
         EXPECT_TRUE(
             enabled.save(screensFolder() + QStringLiteral("/memory-enabled-%1.png").arg(language)));
 
-        ASSERT_TRUE(LoseAndBringBackSlow());
+        ASSERT_TRUE(ReadBackSlow());
         pump();
         const QImage disabled = dlg->grab().toImage();
         EXPECT_TRUE(disabled.save(screensFolder() +
