@@ -1,6 +1,6 @@
-// The windows of the program while the read-back after a lost processor runs: the processor comes
-// back by itself with other settings and answers slowly, so that "Data transmission" shows for
-// seconds. Whichever window was open then (the memory dialog in either mode, its name box, the
+// The windows of the program while a read-back the program asks for runs (as after a factory
+// reset): the processor holds other settings and answers slowly, so that "Data transmission" shows
+// for seconds. Whichever window was open then (the memory dialog in either mode, its name box, the
 // machine-preset grid, the main window), what the user does in it through mouse and keys stores,
 // recalls or edits nothing until the read-back has ended; afterwards the editor shows what the
 // processor has, and a store writes to the memory what the editor showed at the click. And the
@@ -90,15 +90,15 @@ protected:
 
     QWidget* Progress() const { return dynamic_cast<QWidget*>(ProgressWindow.load()); }
 
-    // The processor is lost, comes back restarted with OtherSettings and answers every block read
-    // 300 ms late: true once the reconnect's read-back runs and "Data transmission" shows.
-    bool LoseAndBringBackSlow() {
-        device.setPresent(false);
-        if (!waitUntil([&] { return !view->IsConnected(); })) return false;
+    // The processor, restarted meanwhile with OtherSettings and answering every block read
+    // 300 ms late, is read back as after a factory reset: true once the read-back runs and "Data
+    // transmission" shows. (A way back's read-back leaves the windows the user's: a lost link
+    // would not bring the hold.)
+    bool ReadBackSlow() {
         simulator.setState(OtherSettings());
         for (const int block : {BlockMusicInput, BlockOutput})
             simulator.addFault({sim::SimFault::SlowReply, -1, 0, 300, block, -1});
-        device.setPresent(true);
+        view->ReadPresetFromDevice(0);
         return waitUntil([&] {
             return view->IsConnected() && TransferBusy && Progress() && Progress()->isVisible();
         });
@@ -165,7 +165,7 @@ protected:
 
 }  // namespace
 
-// One row per window that can be open when the reconnect's read-back starts, and what the user
+// One row per window that can be open when the read-back starts, and what the user
 // does in it while "Data transmission" shows.
 TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing) {
     enum class Row { StoreClick, RecallClick, NameBoxOpen, PresetGridLoad, MainWindowKeys };
@@ -192,7 +192,7 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
         switch (c.row) {
             case Row::StoreClick:
                 WithMemoryDialog(CLoadSaveDlg::ModeStore, [&](CLoadSaveDlg* dlg) {
-                    ASSERT_TRUE(LoseAndBringBackSlow());
+                    ASSERT_TRUE(ReadBackSlow());
                     names.name = QStringLiteral("Mix2");
                     ClickMemory(dlg, 2);
                     EXPECT_EQ(names.shown, 0) << "a name box came up during the read-back";
@@ -213,7 +213,7 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
                 break;
             case Row::RecallClick:
                 WithMemoryDialog(CLoadSaveDlg::ModeRecall, [&](CLoadSaveDlg* dlg) {
-                    ASSERT_TRUE(LoseAndBringBackSlow());
+                    ASSERT_TRUE(ReadBackSlow());
                     ClickMemory(dlg, 3);
                     ASSERT_TRUE(Settle());
                 });
@@ -221,7 +221,7 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
             case Row::NameBoxOpen:
                 WithMemoryDialog(CLoadSaveDlg::ModeStore, [&](CLoadSaveDlg* dlg) {
                     OnModal<CSaveDlg>([&](CSaveDlg* box) {
-                        ASSERT_TRUE(LoseAndBringBackSlow());
+                        ASSERT_TRUE(ReadBackSlow());
                         box->NameEdit()->clear();
                         for (const char ch : std::string("Mix2"))
                             QTest::keyClick(box->windowHandle(), ch);
@@ -251,7 +251,7 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
                 bool ran = false;
                 OnModal<CProgramDlg>([&](CProgramDlg* grid) {
                     ran = true;
-                    ASSERT_TRUE(LoseAndBringBackSlow());
+                    ASSERT_TRUE(ReadBackSlow());
                     CComboGridCtrl& cells = grid->Grid();
                     platform::CRect r;
                     cells.GetCellRect(3, 1, &r);
@@ -267,7 +267,7 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
                 break;
             }
             case Row::MainWindowKeys: {
-                ASSERT_TRUE(LoseAndBringBackSlow());
+                ASSERT_TRUE(ReadBackSlow());
                 // The selected output's level typed into its field.
                 QWidget* level = view->OutputPanel()->child(COutputDlg::IDC_LEVEL);
                 ASSERT_NE(level, nullptr);
@@ -322,7 +322,7 @@ void ClickGridCell(CProgramDlg* grid, int memory, bool twice = false) {
 }  // namespace
 
 // The windows a read-back's disabling of its owner does not cover: the memory dialog and the
-// preset grid (windows of their own, owned by no window) while the reconnect's read-back disables
+// preset grid (windows of their own, owned by no window) while the read-back disables
 // the main window, and the main window's Recall and Store (which the memory dialog lets through)
 // while a recall from the dialog disables only the dialog. Nothing reaches them but the hold:
 // each input goes nowhere (no box, no name box, the window as it was, nothing written), and
@@ -341,9 +341,9 @@ TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBa
         Window row;
     };
     const Case cases[] = {
-        {"memory dialog, recall (the reconnect's read-back)", Window::MemoryDialogRecall},
-        {"memory dialog, store (the reconnect's read-back)", Window::MemoryDialogStore},
-        {"preset grid (the reconnect's read-back)", Window::PresetGrid},
+        {"memory dialog, recall (the read-back)", Window::MemoryDialogRecall},
+        {"memory dialog, store (the read-back)", Window::MemoryDialogStore},
+        {"preset grid (the read-back)", Window::PresetGrid},
         {"main window's Store over the memory dialog (a recall's read-back)",
          Window::MainWindowOverRecall},
     };
@@ -418,7 +418,7 @@ TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBa
                 OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
                     ran = true;
                     pump();
-                    ASSERT_TRUE(LoseAndBringBackSlow());
+                    ASSERT_TRUE(ReadBackSlow());
                     std::vector<Input> inputs = {
                         {"right click on memory 4 (delete)",
                          [&] { ClickThrough(dlg->MemoryButton(4), Qt::RightButton); },
@@ -460,7 +460,7 @@ TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBa
                     pump();
                     // Memory 4's name is the grid's focus cell before the read-back begins.
                     ClickGridCell(grid, 4);
-                    ASSERT_TRUE(LoseAndBringBackSlow());
+                    ASSERT_TRUE(ReadBackSlow());
                     const std::vector<Input> inputs = {
                         {"Delete on memory 4's name",
                          [&] {
