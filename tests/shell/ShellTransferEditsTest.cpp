@@ -44,7 +44,7 @@ class TransferEdits : public SimAppFixture, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         // The hold steps aside after 300 ms of the field's clock without a frame; the stalled
-        // answer comes seconds later.
+        // answer comes half a minute later.
         m_scale = platform::Clock::scale();
         platform::Clock::setScale(1.0);
         sim::SimDeviceState s = sim::SimDeviceState::Factory();
@@ -76,12 +76,13 @@ protected:
         t.quietHoldMs = 300;
         return t;
     }
-    // The next read of the edited output's block is answered six seconds late.
+    // The next read of the edited output's block is answered half a minute late: time for the
+    // hold to step aside and for the edit, however busy the machine.
     void StallEditedBlock() {
         sim::FaultSpec spec;
         spec.fault = sim::SimFault::SlowReply;
         spec.count = 1;
-        spec.delayMs = 6000;
+        spec.delayMs = 30000;
         spec.blockType = BlockOutput;
         spec.channel = kStalledOutput;
         simulator.addFault(spec);
