@@ -167,10 +167,7 @@ AgreementOutcome CWayBack::TakeReadBack(PresetImage& image, int slot) {
 void CWayBack::SendAgreedEdits(const AgreementOutcome& outcome) {
     for (const int command : outcome.sendSystemUnits) m_queueOps.SendSystemCommand(command, 0);
     // Each block whole, as the panels send one: the channel off while its block changes.
-    for (const auto& [type, channel] : outcome.sendBlocks) {
-        if (type == BlockMusicInput) m_bulk.SendMusicInputBlock(channel);
-        if (type == BlockOutput) m_bulk.SendOutputBlock(channel);
-    }
+    m_bulk.SendBlocks(outcome.sendBlocks);
 }
 
 void CWayBack::FinishDropoutEdits(const AgreementOutcome& outcome) {
