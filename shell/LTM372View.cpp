@@ -169,6 +169,7 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                 {[this] { return TransferRunning(); },
                  [this](bool progressWindow) {
                      QueueSystemReads(1);
+                     m_transferEdits.Begin(m_pKTVData->EditorImage());
                      m_Bulk.ReadPresetFromDevice(0, progressWindow);
                      if (m_bConnected) m_cut.NoteReadBackQueued();
                  },

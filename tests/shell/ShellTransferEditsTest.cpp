@@ -163,7 +163,9 @@ TEST_P(TransferEdits, TheUsersEditStandsInTheEditorAndOnTheProcessor) {
         },
         60000))
         << "the processor holds " << Field(simulator.state().current, row.edit) << ", the user set "
-        << edited;
+        << edited << " busy " << TransferBusy << " progress " << Progress()->isVisible()
+        << " queue " << view->Engine().GetCount() << " editor "
+        << Field(view->GetData()->EditorImage(), row.edit) << " connected " << view->IsConnected();
     pump();
     const PresetImage editor = view->GetData()->EditorImage();
     EXPECT_EQ(Field(editor, row.edit), edited) << "the editor lost the user's value";
