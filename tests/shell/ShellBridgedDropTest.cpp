@@ -123,6 +123,9 @@ protected:
         EXPECT_TRUE(steps.done());
     }
     void Store(int memory) {
+        // A store asked for while a transfer runs is refused with a box: the row's store comes
+        // once the link is free.
+        ASSERT_TRUE(waitUntil([] { return TransferBusy == 0 && !TransferHolds(); }));
         WithMemoryDialog(
             CLTM372View::IDC_STORE,
             [&](CLoadSaveDlg* dlg) {
@@ -358,7 +361,10 @@ TEST_F(BridgedDrop,
         }
         if (row.inside == Inside::Store) {
             std::lock_guard lock(ModelMutex());
-            EXPECT_STREQ(reinterpret_cast<const char*>(PresetMemories[kStored - 1].name), "Stored");
+            EXPECT_STREQ(reinterpret_cast<const char*>(PresetMemories[kStored - 1].name), "Stored")
+                << "the processor's memory is named "
+                << reinterpret_cast<const char*>(simulator.state().memories[kStored - 1].name)
+                << " | " << boxes.texts().join(" | ").toStdString() << " | " << LastRequests(40);
         }
         EXPECT_EQ(m_drops.load(), drops);
     }
