@@ -421,6 +421,45 @@ private:
     qint64 m_held = 0;
 };
 
+// A measured stretch of the running program: the share of it the window took input, its longest
+// hold, and the read-backs that ended in it. `each`, when given, runs every `everyMs` of it.
+struct Stretch {
+    double inputPct = 0;
+    double longestMs = 0;
+    int readBacks = 0;
+};
+
+Stretch MeasureStretch(const CLTM372View& view, int ms, int everyMs,
+                       const std::function<void()>& each) {
+    HoldMeter holds(view);
+    Stretch out;
+    QTimer tick;
+    tick.setInterval(everyMs);
+    if (each) QObject::connect(&tick, &QTimer::timeout, each);
+    bool busy = TransferBusy != 0;
+    QTimer ends;
+    ends.setInterval(5);
+    QObject::connect(&ends, &QTimer::timeout, [&] {
+        const bool now = TransferBusy != 0;
+        if (busy && !now && DeviceOnline) ++out.readBacks;
+        busy = now;
+    });
+    if (each) tick.start();
+    ends.start();
+    {
+        QEventLoop run;
+        QTimer::singleShot(ms, &run, &QEventLoop::quit);
+        run.exec();
+    }
+    tick.stop();
+    ends.stop();
+    holds.Stop();
+    out.inputPct = 100.0 * (1.0 - static_cast<double>(holds.heldMs()) /
+                                      static_cast<double>(std::max<qint64>(1, holds.elapsedMs())));
+    out.longestMs = static_cast<double>(holds.longestMs());
+    return out;
+}
+
 // Counts the "Connection failure!" boxes and notes when the first one showed.
 class FailureBoxes : public QObject {
 public:
@@ -508,7 +547,6 @@ void BM_FlappingLink(benchmark::State& state) {
         }
         RunUntil([] { return false; }, 1000);
         FailureBoxes boxes;
-        HoldMeter holds(view);
         // A drop at once, then one on each connection 6 s after it began.
         const auto drop = [&] {
             module.simulator.addFault({sim::SimFault::DropConnection, 1, 0, 0, -1, -1});
@@ -519,9 +557,7 @@ void BM_FlappingLink(benchmark::State& state) {
         sinceConnect.start();
         bool armed = true;
         drop();
-        QTimer drops;
-        drops.setInterval(20);
-        QObject::connect(&drops, &QTimer::timeout, [&] {
+        const Stretch minute = MeasureStretch(view, 60000, 20, [&] {
             if (const int now = module.server.clientsAccepted(); now != connections) {
                 connections = now;
                 sinceConnect.restart();
@@ -532,27 +568,9 @@ void BM_FlappingLink(benchmark::State& state) {
                 armed = true;
             }
         });
-        bool busy = TransferBusy != 0;
-        QTimer ends;
-        ends.setInterval(5);
-        QObject::connect(&ends, &QTimer::timeout, [&] {
-            const bool now = TransferBusy != 0;
-            if (busy && !now && DeviceOnline) ++readBacks;
-            busy = now;
-        });
-        drops.start();
-        ends.start();
-        {
-            QEventLoop minute;
-            QTimer::singleShot(60000, &minute, &QEventLoop::quit);
-            minute.exec();
-        }
-        drops.stop();
-        ends.stop();
-        holds.Stop();
-        inputPct = 100.0 * (1.0 - static_cast<double>(holds.heldMs()) /
-                                      static_cast<double>(std::max<qint64>(1, holds.elapsedMs())));
-        longest = static_cast<double>(holds.longestMs());
+        inputPct = minute.inputPct;
+        longest = minute.longestMs;
+        readBacks = minute.readBacks;
         failures = boxes.count;
         module.simulator.clearFaults();
         shown.reset();
@@ -589,7 +607,6 @@ void BM_ModulePaceWayBack(benchmark::State& state) {
             break;
         }
         RunUntil([] { return false; }, 1000);
-        HoldMeter holds(view);
         // The next status poll's reply is lost, now and every 6 s.
         const auto loseOne = [&] {
             module.simulator.addFault(
@@ -597,30 +614,10 @@ void BM_ModulePaceWayBack(benchmark::State& state) {
             ++lost;
         };
         loseOne();
-        QTimer losses;
-        losses.setInterval(6000);
-        QObject::connect(&losses, &QTimer::timeout, loseOne);
-        bool busy = TransferBusy != 0;
-        QTimer ends;
-        ends.setInterval(5);
-        QObject::connect(&ends, &QTimer::timeout, [&] {
-            const bool now = TransferBusy != 0;
-            if (busy && !now && DeviceOnline) ++readBacks;
-            busy = now;
-        });
-        losses.start();
-        ends.start();
-        {
-            QEventLoop run;
-            QTimer::singleShot(seconds * 1000, &run, &QEventLoop::quit);
-            run.exec();
-        }
-        losses.stop();
-        ends.stop();
-        holds.Stop();
-        inputPct = 100.0 * (1.0 - static_cast<double>(holds.heldMs()) /
-                                      static_cast<double>(std::max<qint64>(1, holds.elapsedMs())));
-        longest = static_cast<double>(holds.longestMs());
+        const Stretch run = MeasureStretch(view, seconds * 1000, 6000, loseOne);
+        inputPct = run.inputPct;
+        longest = run.longestMs;
+        readBacks = run.readBacks;
         module.simulator.clearFaults();
         shown.reset();
     }
