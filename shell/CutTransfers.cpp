@@ -133,7 +133,7 @@ void CCutTransfers::ShowIncompleteLine() {
     m_line->setText(
         UiText(QStringLiteral("读取未完成：当前场景部分数据不是设备中的数据"),
                QStringLiteral("Read-back incomplete: part of this preset is not the device's")));
-    m_line->setVisible(m_imageIncomplete);
+    m_line->setVisible(m_imageIncomplete && !(m_placeTaken && m_placeTaken()));
 }
 
 bool CCutTransfers::ConfirmSaveOfIncompleteImage() const {

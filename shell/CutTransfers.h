@@ -64,6 +64,10 @@ public:
     // (CKTVCommand::EditorBlocksRead); without it every cut read-back counts as one that brought
     // part of the preset.
     void SetEditorBlocksRead(std::function<unsigned()> count) { m_blocksRead = std::move(count); }
+    // The incomplete line shares its place with the way back's read-back line: while `taken`
+    // says that one shows, the incomplete line waits hidden (ShowIncompleteLine again when it
+    // goes).
+    void SetPlaceTaken(std::function<bool()> taken) { m_placeTaken = std::move(taken); }
     void NoteReadBackQueued();
     bool ReadBackPending() const { return m_readBackPending; }
     // The whole preset arrived.
@@ -90,6 +94,7 @@ private:
     int m_toTell = 0;
     bool m_readBackPending = false;
     std::function<unsigned()> m_blocksRead;
+    std::function<bool()> m_placeTaken;
     unsigned m_blocksAtQueue = 0;  // m_blocksRead when the pending read-back was queued
     bool m_imageIncomplete = false;
     QPointer<QWidget> m_window;

@@ -177,7 +177,8 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                      RefreshPanels();
                      SetInputMode(CurrentInputMode(), 0);
                      update();
-                 }}) {
+                 },
+                 [this] { m_cut.ShowIncompleteLine(); }}) {
     m_Firmware.SetView(ref());
     m_SerialLink.SetView(ref());
     m_UpgradeOps.SetView(ref());
@@ -206,6 +207,7 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
     // Memories a cut store left unfinished in an earlier run are unfinished still.
     m_cut.Load(this, &m_fontBold);
     m_cut.SetEditorBlocksRead([this] { return m_KTVCommand.EditorBlocksRead(); });
+    m_cut.SetPlaceTaken([this] { return m_wayBack.Sign().IsShown(); });
     m_bitButtonIds = kBitButtonIds;
     m_xpButtonIds = kXpButtonIds;
     // The view paints its whole background itself.

@@ -17,8 +17,9 @@ constexpr int kCheckMs = 40;
 
 }  // namespace
 
-CReadBackSign::CReadBackSign(QWidget* window, std::function<bool()> running)
-    : m_window(window), m_running(std::move(running)) {}
+CReadBackSign::CReadBackSign(QWidget* window, std::function<bool()> running,
+                             std::function<void()> shownOrGone)
+    : m_window(window), m_running(std::move(running)), m_shownOrGone(std::move(shownOrGone)) {}
 
 QString CReadBackSign::LineText() {
     return UiText(QStringLiteral("正在读回设备数据..."),
@@ -40,11 +41,13 @@ void CReadBackSign::Show() {
     m_line->show();
     m_line->raise();
     if (!m_timer) m_timer = startTimer(kCheckMs);
+    if (m_shownOrGone) m_shownOrGone();
 }
 
 void CReadBackSign::Hide() {
     if (m_timer) killTimer(std::exchange(m_timer, 0));
     if (m_line) m_line->hide();
+    if (m_shownOrGone) m_shownOrGone();
 }
 
 void CReadBackSign::timerEvent(QTimerEvent* event) {

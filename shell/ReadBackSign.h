@@ -18,8 +18,10 @@
 class CReadBackSign : public QObject {
 public:
     // window: where the line shows (created with the first Show). running: whether the
-    // read-back still runs over a link that is up.
-    CReadBackSign(QWidget* window, std::function<bool()> running);
+    // read-back still runs over a link that is up. shownOrGone: called once the line has shown
+    // or gone (the line whose place it takes shows again or hides).
+    CReadBackSign(QWidget* window, std::function<bool()> running,
+                  std::function<void()> shownOrGone = {});
     CReadBackSign(const CReadBackSign&) = delete;
     CReadBackSign& operator=(const CReadBackSign&) = delete;
 
@@ -36,6 +38,7 @@ private:
 
     QPointer<QWidget> m_window;
     std::function<bool()> m_running;
+    std::function<void()> m_shownOrGone;
     QPointer<QLabel> m_line;
     int m_timer = 0;
 };

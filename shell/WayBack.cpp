@@ -53,7 +53,11 @@ CWayBack::CWayBack(QWidget* window, CEditLedger& ledger, CKTVCommand& engine, CK
       m_connected(connected),
       m_hooks(std::move(hooks)),
       m_ledger(ledger),
-      m_sign(window, [this] { return m_connected != 0 && m_hooks.transferRunning(); }) {}
+      m_sign(
+          window, [this] { return m_connected != 0 && m_hooks.transferRunning(); },
+          [this] {
+              if (m_hooks.signShownOrGone) m_hooks.signShownOrGone();
+          }) {}
 
 std::string CWayBack::LinkTarget(int linkType) {
     switch (linkType) {

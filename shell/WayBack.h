@@ -57,6 +57,8 @@ public:
         std::function<void(bool progressWindow)> queueReadBack;
         // The editor has taken the put-back settings: the panels and the input mode show them.
         std::function<void()> showEditor;
+        // The read-back line has shown or gone: the line it shares its place with follows.
+        std::function<void()> signShownOrGone;
     };
 
     // `window` is the view that owns this: the put-back box may return after it has gone.

@@ -3,7 +3,8 @@
 // itself, a click on a real control (through the window system's input path) during the
 // read-back reaches the control, a line in the window says the processor is being read back (in
 // the language chosen, whole, over no control), and afterwards the edit stands in the editor and
-// on the processor, with no box calling it lost.
+// on the processor, with no box calling it lost. After a cut read-back the line saying the
+// preset is incomplete gives its place to the read-back's while that runs.
 #include "tests/shell/SimAppFixture.h"
 
 #include "model/KTV_Data.h"
@@ -21,6 +22,8 @@ enum class Way {
     Bridged,                 // the connection drops instead of a status reply; the worker bridges
     AfterConnectionFailure,  // the module goes away, the link is lost and told, the module is
                              // back and the program reconnects by itself
+    AfterCutReadBack,        // the same, the module gone part way through a read-back the
+                             // program asked for: the window says its preset is incomplete
 };
 
 struct Row {
@@ -48,12 +51,20 @@ protected:
         SimAppFixture::TearDown();
     }
 
-    // The visible line with the row's text, or null.
-    QLabel* Line() const {
-        const QString text = QString::fromUtf16(GetParam().line);
+    // The visible line with `text`, or null.
+    QLabel* Shown(const QString& text) const {
         for (QLabel* label : view->findChildren<QLabel*>())
             if (label->isVisible() && label->text() == text) return label;
         return nullptr;
+    }
+    // The line saying the processor is read back.
+    QLabel* Line() const { return Shown(QString::fromUtf16(GetParam().line)); }
+    // The line saying the window's preset is not wholly the processor's.
+    QLabel* IncompleteLine() const {
+        return Shown(GetParam().chinese
+                         ? QStringLiteral("读取未完成：当前场景部分数据不是设备中的数据")
+                         : QStringLiteral(
+                               "Read-back incomplete: part of this preset is not the device's"));
     }
     // The polarity of the output the panel shows, in the editor and on the processor.
     int EditorPolarity() const {
@@ -116,11 +127,22 @@ TEST_P(WayBackWindow, AClickDuringTheReadBackReachesTheControlAndItsEditStands) 
         ASSERT_TRUE(waitUntil([&] { return server.clientsAccepted() > accepted; }, 60000));
     } else {
         const std::uint16_t port = server.port();
+        if (row.way == Way::AfterCutReadBack) {
+            slowReadBack();
+            const unsigned blocks = view->Engine().EditorBlocksRead();
+            view->ReadPresetFromDevice(0);
+            ASSERT_TRUE(waitUntil([&] { return view->Engine().EditorBlocksRead() > blocks; }));
+        }
         server.stop();
         // Told once ("Connection failure!", in the language chosen).
         ASSERT_TRUE(waitUntil([&] { return boxes.boxes.size() == 1; }, 60000));
         ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
-        slowReadBack();
+        if (row.way == Way::AfterCutReadBack) {
+            ASSERT_TRUE(waitUntil([&] { return IncompleteLine() != nullptr; }))
+                << "the cut read-back left no word";
+        }
+        // A cut read-back's slow replies go on.
+        if (row.way != Way::AfterCutReadBack) slowReadBack();
         QString error;
         ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), port, &error)) << error.toStdString();
     }
@@ -138,11 +160,12 @@ TEST_P(WayBackWindow, AClickDuringTheReadBackReachesTheControlAndItsEditStands) 
     simulator.clearFaults();
     ASSERT_TRUE(Settle());
     EXPECT_FALSE(Line()) << "the line stays after the read-back";
+    EXPECT_FALSE(IncompleteLine()) << "the preset read whole is still called incomplete";
     EXPECT_NE(EditorPolarity(), before) << "the edit made during the read-back was undone";
     EXPECT_EQ(ProcessorPolarity(), EditorPolarity()) << "the edit never reached the processor";
     EXPECT_EQ(CountToldOtherSettings(boxes.texts()), -1)
         << "the user was told of lost changes: " << boxes.texts().join(" | ").toStdString();
-    EXPECT_EQ(boxes.boxes.size(), row.way == Way::AfterConnectionFailure ? 1u : 0u)
+    EXPECT_EQ(boxes.boxes.size(), row.way == Way::Bridged ? 0u : 1u)
         << boxes.texts().join(" | ").toStdString();
 }
 
@@ -154,5 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"AfterConnectionFailure_English", Way::AfterConnectionFailure, false,
                           u"Reading back the processor..."},
                       Row{"AfterConnectionFailure_Chinese", Way::AfterConnectionFailure, true,
+                          u"正在读回设备数据..."},
+                      Row{"AfterCutReadBack_English", Way::AfterCutReadBack, false,
+                          u"Reading back the processor..."},
+                      Row{"AfterCutReadBack_Chinese", Way::AfterCutReadBack, true,
                           u"正在读回设备数据..."}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
