@@ -118,6 +118,27 @@ void ClearOwn(DeviceImage& ownBefore, DeviceImage& ownAfter, bool system) {
     });
 }
 
+// What a field of the editor's is weighed against: the editor as the window holds it, the same
+// without the view's own writes, what the processor was confirmed to hold, and the base.
+struct Judged {
+    const DeviceImage& editor;
+    const DeviceImage& withoutOwn;
+    const DeviceImage& confirmed;
+    const DeviceImage& base;
+};
+
+// The field is the user's change: the base or the confirmed copy lacks it. A field the view wrote
+// its own way stands for what it held before that write, but the view sends its settling, so the
+// processor may have acknowledged what the view wrote: the confirmed copy holding either is no
+// change of the user's.
+bool UsersChange(const Judged& j, int type, int channel, std::size_t offset, std::size_t size) {
+    const auto ef = Field(j.withoutOwn, type, channel, offset, size);
+    const auto cf = Field(j.confirmed, type, channel, offset, size);
+    const bool confirmedHolds =
+        Equal(ef, cf) || Equal(Field(j.editor, type, channel, offset, size), cf);
+    return !confirmedHolds || !Equal(ef, Field(j.base, type, channel, offset, size));
+}
+
 template <typename V>
 void AddOnce(std::vector<V>& list, const V& value) {
     if (std::ranges::find(list, value) == list.end()) list.push_back(value);
@@ -259,10 +280,7 @@ int CEditLedger::Changes(const DeviceImage& editor, const DeviceImage& confirmed
     const DeviceImage e = WithoutOwn(editor);
     int changes = 0;
     ForEachField([&](int type, int channel, std::size_t offset, std::size_t size) {
-        const auto ef = Field(e, type, channel, offset, size);
-        if (!Equal(ef, Field(confirmed, type, channel, offset, size)) ||
-            !Equal(ef, Field(m_base, type, channel, offset, size)))
-            ++changes;
+        if (UsersChange({editor, e, confirmed, m_base}, type, channel, offset, size)) ++changes;
     });
     return changes;
 }
@@ -274,7 +292,8 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
     const Loss loss = *std::exchange(m_loss, std::nullopt);
     m_offer.reset();
     out.weighed = true;
-    const DeviceImage e = WithoutOwn({editor, m_editorSystem});
+    const DeviceImage editorNow{editor, m_editorSystem};
+    const DeviceImage e = WithoutOwn(editorNow);
     const DeviceImage r{readBack, m_systemRead};
     const DeviceImage& c = loss.confirmed;
     // The processor's settings as the view settled them ...
@@ -287,7 +306,7 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
         // Another processor: its settings are no version of the user's, so whatever matches is
         // chance. They are shown and become the base; the window's changes are only counted.
         out.unchanged = false;
-        out.changes = Changes({editor, m_editorSystem}, c);
+        out.changes = Changes(editorNow, c);
         out.show = processor;
         out.putBack = processor;
         m_base = r;
@@ -311,7 +330,7 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
             return Equal(rf, Field(v, type, channel, offset, size));
         });
         if (!Equal(rf, cf) && !Equal(rf, ef) && !known) out.unchanged = false;
-        const bool users = !Equal(ef, cf) || !Equal(ef, Field(m_base, type, channel, offset, size));
+        const bool users = UsersChange({editorNow, e, c, m_base}, type, channel, offset, size);
         if (users) {
             ++out.changes;
             CopyField(putBackBase, m_base, type, channel, offset, size);

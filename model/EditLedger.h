@@ -148,7 +148,7 @@ public:
     // `putBack`, and those fields stay the user's changes.
     void NotePutBack();
     // The user's changes: the fields `editor` holds that the base or `confirmed` does not, own
-    // writes aside.
+    // writes aside (`confirmed` may hold what the view wrote: the view sends its settling).
     int Changes(const DeviceImage& editor, const DeviceImage& confirmed) const;
 
 private:

@@ -270,6 +270,34 @@ TEST(EditLedger, WhatTheViewWroteItselfIsNobodysChangeUntilTheUserTouchesIt) {
     EXPECT_EQ(ledger.Changes(editor, read), 2);
 }
 
+// The view sends its own settling (a duplicate speaker type cleared, the level simulation off),
+// and the processor acknowledges it: the confirmed copy holds what the view wrote, the base what
+// was read, and neither makes the field the user's. Only the user's level is counted, whichever
+// processor the read-back comes from.
+TEST(EditLedger, AnOwnWriteTheProcessorAcknowledgedIsNobodysChange) {
+    for (const char* back : {"usb fake:a", "usb fake:b"}) {
+        SCOPED_TRACE(back);
+        const DeviceImage read = PatternedDevice();
+        DeviceImage settled = read;
+        Byte(settled, {BlockSystem, 6, 6}) = 0;
+        Byte(settled, {BlockSystem, 5, 3}) = 0;
+        CEditLedger ledger;
+        ledger.NoteSystemRead(read.system, settled.system);
+        ledger.NoteLoaded(read.preset, read.preset, false);
+        DeviceImage confirmed = settled;
+        Byte(confirmed, kLevel) ^= 0x40;
+        EXPECT_EQ(ledger.Changes(confirmed, confirmed), 1);
+        ledger.NoteLinkLost(confirmed, std::nullopt, "usb fake:a");
+        // The new link's settings read settles the same way before the preset is read back.
+        ledger.NoteSystemRead(read.system, settled.system);
+        const AgreementOutcome out =
+            ledger.Weigh(confirmed.preset, read.preset, settled.system, back);
+        EXPECT_FALSE(out.unchanged);
+        EXPECT_EQ(out.changes, 1);
+        EXPECT_EQ(out.Told(), 1);
+    }
+}
+
 // The user's changes stay the user's, whatever happened to them on the way: acknowledged before a
 // restart, written while the processor's reads came in, landed without their answer.
 TEST(EditLedger, TheUsersChangesAreWeighedAsTheUserMadeThem) {

@@ -153,13 +153,10 @@ TEST_P(OtherProcessor, AKeptLossIsWeighedOnlyAgainstTheProcessorItWasKeptFor) {
         // B is shown as it is, and A's level never reaches it, although Yes was pressed.
         ASSERT_TRUE(ShowsAndTakesInput(shownBefore));
         SettleLink();
-        // Told once, in the other-device words. The count is the ledger's: the user's one level,
-        // and now and then one field more, counted by B's weighing itself (before the view
-        // settles anything after it); its cause is still open.
-        ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join(" | ").toStdString();
-        EXPECT_EQ(boxes.texts[0], QStringLiteral("Connection failure!"));
-        EXPECT_TRUE(boxes.texts[1] == Text(6411, 1) || boxes.texts[1] == Text(6410, 2))
-            << boxes.texts[1].toStdString();
+        // Told once, in the other-device words, of the user's one level: the speaker type A's
+        // settings read cleared as a duplicate, which A acknowledged, is nobody's change.
+        EXPECT_EQ(boxes.texts.join(" | ").toStdString(),
+                  "Connection failure! | " + Text(6411, 1).toStdString());
         EXPECT_EQ(simB.state().current.outputs[0].level.get(), 400);
         EXPECT_TRUE(ShowsAndTakesInput(simB.state()));
         // A was never written after its loss.
