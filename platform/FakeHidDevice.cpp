@@ -56,7 +56,8 @@ HidResult FakeHidDevice::read(HidReport& report, int timeoutMs) {
         if (!open_) return HidResult::NotOpen;
         if (broken_) return HidResult::Failed;
         const std::int64_t now = nowLocked();
-        if (!pending_.empty() && pending_.front().dueMs <= now) {
+        const bool frontHeld = !pending_.empty() && pending_.front().holdKey != 0;
+        if (!pending_.empty() && !frontHeld && pending_.front().dueMs <= now) {
             report = pending_.front().report;
             report[0] = 0;
             pending_.pop_front();
@@ -64,7 +65,7 @@ HidResult FakeHidDevice::read(HidReport& report, int timeoutMs) {
         }
         if (now >= deadline) return HidResult::TimedOut;
         const std::int64_t wake =
-            std::min(deadline, pending_.empty() ? kNever : pending_.front().dueMs);
+            std::min(deadline, pending_.empty() || frontHeld ? kNever : pending_.front().dueMs);
         if (virtualClock_ && wake != kNever) {
             virtualNowMs_ = wake;  // the wait passes in no real time
         } else if (wake == kNever) {
@@ -79,7 +80,8 @@ HidResult FakeHidDevice::read(HidReport& report, int timeoutMs) {
 void FakeHidDevice::discardInput() {
     std::lock_guard guard(lock_);
     const std::int64_t now = nowLocked();
-    while (!pending_.empty() && pending_.front().dueMs <= now) pending_.pop_front();
+    while (!pending_.empty() && pending_.front().holdKey == 0 && pending_.front().dueMs <= now)
+        pending_.pop_front();
 }
 
 void FakeHidDevice::close() {
@@ -115,12 +117,19 @@ void FakeHidDevice::setResponder(Responder responder) {
     responder_ = std::move(responder);
 }
 
-void FakeHidDevice::queueReport(const HidReport& report, int delayMs) {
+void FakeHidDevice::queueReport(const HidReport& report, int delayMs, std::uint64_t holdKey) {
     std::lock_guard guard(lock_);
     if (!present_) return;  // an unplugged device sends nothing
     std::int64_t due = nowLocked() + std::max(delayMs, 0);
     if (!pending_.empty()) due = std::max(due, pending_.back().dueMs);
-    pending_.push_back({report, due});
+    pending_.push_back({report, due, holdKey});
+    changed_.notify_all();
+}
+
+void FakeHidDevice::releaseHeld(std::uint64_t upTo) {
+    std::lock_guard guard(lock_);
+    for (Pending& p : pending_)
+        if (p.holdKey <= upTo) p.holdKey = 0;
     changed_.notify_all();
 }
 

@@ -46,9 +46,13 @@ public:
 
     void setResponder(Responder responder);
 
-    // Queues an input report that becomes readable delayMs after now on the device's clock.
-    // Reports are read in the order queued; a report is never read before an earlier one.
-    void queueReport(const HidReport& report, int delayMs = 0);
+    // Queues an input report that becomes readable delayMs after now on the device's clock and,
+    // with a hold key other than 0, once releaseHeld has reached that key. Reports are read in
+    // the order queued; a report is never read before an earlier one. A read waits for a held
+    // report as for a late one: until its own time-out, which the virtual clock skips to.
+    void queueReport(const HidReport& report, int delayMs = 0, std::uint64_t holdKey = 0);
+    // Releases the queued reports held under keys up to upTo.
+    void releaseHeld(std::uint64_t upTo);
     std::size_t pendingReports() const;
 
     // Every report written so far, oldest first.
@@ -67,6 +71,7 @@ private:
     struct Pending {
         HidReport report;
         std::int64_t dueMs;
+        std::uint64_t holdKey;  // 0 once released (or never held)
     };
 
     std::int64_t nowLocked() const;

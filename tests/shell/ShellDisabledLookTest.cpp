@@ -1,5 +1,5 @@
-// The main window while a read-back holds it: the processor answers slowly, so "Data
-// transmission" shows for seconds and the view is disabled. Every skinned control
+// The main window while a read-back holds it: the processor keeps an answer back until the grabs
+// are taken, so "Data transmission" shows and the view is disabled meanwhile. Every skinned control
 // of the main window (the page, memory, link and map buttons, the title bar's, the route panels'
 // output buttons and the speaker-name buttons under them, the selectors, the sliders of the page
 // shown) is drawn disabled: its own face, lettering and pictures dimmed, never a blank box. In
@@ -19,24 +19,26 @@
 #include "panels/OutRoute_Dlg.h"
 #include "shell/LoadSaveDlg.h"
 
+#include <QScopeGuard>
+
 using namespace shelltest;
 
 namespace {
 
 class ShellDisabledLook : public SimAppFixture, public ::testing::WithParamInterface<int> {
 protected:
-    // A window is held only while data flows within the link's reply time: the slow answers
-    // below (300 ms of real time) stay well inside it however busy the machine.
+    // A window is held only while data flows within the link's reply time: the held answer
+    // below stays well inside it however busy the machine.
     void SetUp() override { StartApp(true, slowAnswerTiming()); }
 
     QWidget* Progress() const { return dynamic_cast<QWidget*>(ProgressWindow.load()); }
 
-    // The current preset is read back, as after a factory reset, from a processor answering
-    // every block read 300 ms late: the read-back holds the windows with "Data transmission".
-    // (A way back's read-back leaves the window the user's, so a lost link would not do.)
-    bool ReadBackSlow() {
-        for (const int block : {BlockMusicInput, BlockOutput})
-            simulator.addFault({sim::SimFault::SlowReply, -1, 0, 300, block, -1});
+    // The current preset is read back, as after a factory reset, from a processor that keeps
+    // its answer to the first output block back until ReleaseHeld: the read-back holds the
+    // windows with "Data transmission". (A way back's read-back leaves the window the user's, so
+    // a lost link would not do.)
+    bool ReadBackHeld() {
+        simulator.addFault({sim::SimFault::HeldReply, 1, 0, 0, BlockOutput, -1});
         view->ReadPresetFromDevice(0);
         return waitUntil([&] {
             return view->IsConnected() && TransferBusy && Progress() && Progress()->isVisible() &&
@@ -98,7 +100,7 @@ TEST_P(ShellDisabledLook, EverySkinnedControlOfTheHeldWindowIsDrawnDimmedWithIts
     EXPECT_TRUE(
         enabled.save(screensFolder() + QStringLiteral("/main-enabled-%1.png").arg(language)));
 
-    ASSERT_TRUE(ReadBackSlow());
+    ASSERT_TRUE(ReadBackHeld());
     pump();
     const QImage disabled = main->grab().toImage();
     EXPECT_TRUE(
@@ -126,9 +128,9 @@ TEST_P(ShellDisabledLook, EverySkinnedControlOfTheHeldWindowIsDrawnDimmedWithIts
     }
 
     // The read-back ends: the window is the enabled one again.
+    ReleaseHeld();
     ASSERT_TRUE(waitUntil(
         [&] { return Progress() && !Progress()->isVisible() && view->isEnabled(); }, 60000));
-    simulator.clearFaults();
     pump();
     const QImage after = main->grab().toImage();
     for (const auto& [control, area] : controls)
@@ -146,7 +148,12 @@ TEST_P(ShellDisabledLook, TheMemoryDialogHeldWithTheWindowShowsEveryButtonDimmed
     bool ran = false;
     OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
         ran = true;
-        const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg, CloseMemoryDialog);
+        // Whatever happens (a failed ASSERT returns early), the held answer goes and the dialog
+        // is closed: a failure fails and never leaves the test waiting.
+        const auto closer = qScopeGuard([this, dlg] {
+            ReleaseHeld();
+            CloseMemoryDialog(dlg);
+        });
         pump();
         std::vector<QWidget*> buttons = {dlg->CloseButton()};
         for (int m = 1; m <= CLoadSaveDlg::MemoryCount; ++m)
@@ -156,7 +163,7 @@ TEST_P(ShellDisabledLook, TheMemoryDialogHeldWithTheWindowShowsEveryButtonDimmed
         EXPECT_TRUE(
             enabled.save(screensFolder() + QStringLiteral("/memory-enabled-%1.png").arg(language)));
 
-        ASSERT_TRUE(ReadBackSlow());
+        ASSERT_TRUE(ReadBackHeld());
         pump();
         const QImage disabled = dlg->grab().toImage();
         EXPECT_TRUE(disabled.save(screensFolder() +
@@ -167,9 +174,9 @@ TEST_P(ShellDisabledLook, TheMemoryDialogHeldWithTheWindowShowsEveryButtonDimmed
                 << "button " << dynamic_cast<const platform::Window*>(b)->ctrlId();
 
         // The read-back ends: the dialog is the enabled one again.
+        ReleaseHeld();
         ASSERT_TRUE(waitUntil(
             [&] { return Progress() && !Progress()->isVisible() && view->isEnabled(); }, 60000));
-        simulator.clearFaults();
         pump();
         EXPECT_EQ(dlg->grab().toImage(), enabled) << "the dialog does not look enabled again";
     });

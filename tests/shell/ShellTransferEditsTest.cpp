@@ -14,6 +14,7 @@
 #include "shell/DisplayDlg.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <functional>
@@ -44,7 +45,7 @@ class TransferEdits : public SimAppFixture, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         // The hold steps aside after 300 ms of the field's clock without a frame; the stalled
-        // answer comes half a minute later.
+        // answer is held until the edit is made.
         m_scale = platform::Clock::scale();
         platform::Clock::setScale(1.0);
         sim::SimDeviceState s = sim::SimDeviceState::Factory();
@@ -76,13 +77,12 @@ protected:
         t.quietHoldMs = 300;
         return t;
     }
-    // The next read of the edited output's block is answered half a minute late: time for the
-    // hold to step aside and for the edit, however busy the machine.
+    // The answer to the next read of the edited output's block is held until ReleaseHeld: the
+    // hold steps aside and the edit is made meanwhile, however busy the machine.
     void StallEditedBlock() {
         sim::FaultSpec spec;
-        spec.fault = sim::SimFault::SlowReply;
+        spec.fault = sim::SimFault::HeldReply;
         spec.count = 1;
-        spec.delayMs = 30000;
         spec.blockType = BlockOutput;
         spec.channel = kStalledOutput;
         simulator.addFault(spec);
@@ -127,6 +127,13 @@ TEST_P(TransferEdits, TheUsersEditStandsInTheEditorAndOnTheProcessor) {
         bool ran = false;
         OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
             ran = true;
+            // A failed ASSERT below returns with the dialog up: the held answer goes and the
+            // dialog is closed, so that the failure fails and never leaves the test waiting.
+            const auto closer = qScopeGuard([this, dlg] {
+                if (dlg->isEnded()) return;
+                ReleaseHeld();
+                CloseMemoryDialog(dlg);
+            });
             pump();
             ClickMemory(dlg, kMemory);
             ASSERT_TRUE(WaitSteppedAside(asked));
@@ -156,6 +163,7 @@ TEST_P(TransferEdits, TheUsersEditStandsInTheEditorAndOnTheProcessor) {
     ASSERT_NE(edited, Field(source, row.edit)) << "the edit changed nothing";
 
     // The read ends; what the user changed reaches the processor.
+    ReleaseHeld();
     ASSERT_TRUE(waitUntil(
         [&] {
             return !TransferBusy && !Progress()->isVisible() && view->Engine().GetCount() == 0 &&

@@ -1,11 +1,11 @@
 // The windows of the program while a read-back the program asks for runs (as after a factory
-// reset): the processor holds other settings and answers slowly, so that "Data transmission" shows
-// for seconds. Whichever window was open then (the memory dialog in either mode, its name box, the
-// machine-preset grid, the main window), what the user does in it through mouse and keys stores,
-// recalls or edits nothing until the read-back has ended; afterwards the editor shows what the
-// processor has, and a store writes to the memory what the editor showed at the click. And the
-// hold itself, where nothing else holds: input into a window the read-back's disabling leaves
-// alone reaches nothing of it.
+// reset): the processor holds other settings and keeps an answer back until the test has done its
+// steps, so that "Data transmission" shows meanwhile however long they take. Whichever window was
+// open then (the memory dialog in either mode, its name box, the machine-preset grid, the main
+// window), what the user does in it through mouse and keys stores, recalls or edits nothing until
+// the read-back has ended; afterwards the editor shows what the processor has, and a store writes
+// to the memory what the editor showed at the click. And the hold itself, where nothing else holds:
+// input into a window the read-back's disabling leaves alone reaches nothing of it.
 #include "tests/shell/MemoryDialogClicks.h"
 #include "tests/shell/SimAppFixture.h"
 
@@ -20,6 +20,7 @@
 #include "shell/LoadSaveDlg.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 
 #include <memory>
 #include <optional>
@@ -90,24 +91,28 @@ protected:
 
     QWidget* Progress() const { return dynamic_cast<QWidget*>(ProgressWindow.load()); }
 
-    // The processor, restarted meanwhile with OtherSettings and answering every block read
-    // 300 ms late, is read back as after a factory reset: true once the read-back runs and "Data
-    // transmission" shows. (A way back's read-back leaves the windows the user's: a lost link
-    // would not bring the hold.)
-    bool ReadBackSlow() {
+    // The processor, restarted meanwhile with OtherSettings, is read back as after a factory
+    // reset, its answer to the first output block held until Settle: true once the read-back
+    // runs and "Data transmission" shows. (A way back's read-back leaves the windows the user's:
+    // a lost link would not bring the hold.)
+    bool ReadBackHeld() {
         simulator.setState(OtherSettings());
-        for (const int block : {BlockMusicInput, BlockOutput})
-            simulator.addFault({sim::SimFault::SlowReply, -1, 0, 300, block, -1});
+        HoldFirstOutputRead();
         view->ReadPresetFromDevice(0);
         return waitUntil([&] {
             return view->IsConnected() && TransferBusy && Progress() && Progress()->isVisible();
         });
     }
 
-    // After the read-back: the faults gone, the window free, every queued and marked change out.
+    void HoldFirstOutputRead() {
+        simulator.addFault({sim::SimFault::HeldReply, 1, 0, 0, BlockOutput, -1});
+    }
+
+    // The held answer let go; after the read-back: the window free, every queued and marked
+    // change out.
     bool Settle() {
+        ReleaseHeld();
         if (!waitUntil([&] { return Progress() && !Progress()->isVisible(); }, 60000)) return false;
-        simulator.clearFaults();
         for (int round = 0; round < 2; ++round) {
             QCoreApplication::processEvents();
             if (!waitUntil([&] { return view->Engine().GetCount() == 0; })) return false;
@@ -144,13 +149,28 @@ protected:
         });
     }
 
+    // Guards a dialog a test drives from inside its modal loop: whatever happens (a failed
+    // ASSERT returns early), the held answer goes and the dialog is closed, so a failure fails
+    // and never leaves the test waiting.
+    auto EndsMemoryDialog(CLoadSaveDlg* dlg) {
+        return qScopeGuard([this, dlg] {
+            ReleaseHeld();
+            if (!dlg->isEnded()) CloseMemoryDialog(dlg);
+        });
+    }
+    auto EndsDialog(platform::Dialog* dlg) {
+        return qScopeGuard([this, dlg] {
+            ReleaseHeld();
+            if (!dlg->isEnded()) dlg->endDialog(platform::IDCANCEL);
+        });
+    }
+
     // Runs `act` with the memory dialog open in `mode`, opened with the main window's button.
     void WithMemoryDialog(int mode, const std::function<void(CLoadSaveDlg*)>& act) {
         bool ran = false;
         OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
             ran = true;
-            const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(dlg,
-                                                                                CloseMemoryDialog);
+            const auto closer = EndsMemoryDialog(dlg);
             pump();
             act(dlg);
         });
@@ -192,7 +212,7 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
         switch (c.row) {
             case Row::StoreClick:
                 WithMemoryDialog(CLoadSaveDlg::ModeStore, [&](CLoadSaveDlg* dlg) {
-                    ASSERT_TRUE(ReadBackSlow());
+                    ASSERT_TRUE(ReadBackHeld());
                     names.name = QStringLiteral("Mix2");
                     ClickMemory(dlg, 2);
                     EXPECT_EQ(names.shown, 0) << "a name box came up during the read-back";
@@ -213,7 +233,7 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
                 break;
             case Row::RecallClick:
                 WithMemoryDialog(CLoadSaveDlg::ModeRecall, [&](CLoadSaveDlg* dlg) {
-                    ASSERT_TRUE(ReadBackSlow());
+                    ASSERT_TRUE(ReadBackHeld());
                     ClickMemory(dlg, 3);
                     ASSERT_TRUE(Settle());
                 });
@@ -221,7 +241,8 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
             case Row::NameBoxOpen:
                 WithMemoryDialog(CLoadSaveDlg::ModeStore, [&](CLoadSaveDlg* dlg) {
                     OnModal<CSaveDlg>([&](CSaveDlg* box) {
-                        ASSERT_TRUE(ReadBackSlow());
+                        const auto closer = EndsDialog(box);
+                        ASSERT_TRUE(ReadBackHeld());
                         box->NameEdit()->clear();
                         for (const char ch : std::string("Mix2"))
                             QTest::keyClick(box->windowHandle(), ch);
@@ -230,6 +251,7 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
                         if (QApplication::activeModalWidget() != box) return;
                         // Held until the read-back has ended; named again then, the store is
                         // refused: the editor no longer shows what it did at the click.
+                        ReleaseHeld();
                         waitUntil([&] { return !Progress()->isVisible(); }, 60000);
                         box->NameEdit()->clear();
                         for (const char ch : std::string("Mix2"))
@@ -251,7 +273,8 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
                 bool ran = false;
                 OnModal<CProgramDlg>([&](CProgramDlg* grid) {
                     ran = true;
-                    ASSERT_TRUE(ReadBackSlow());
+                    const auto closer = EndsDialog(grid);
+                    ASSERT_TRUE(ReadBackHeld());
                     CComboGridCtrl& cells = grid->Grid();
                     platform::CRect r;
                     cells.GetCellRect(3, 1, &r);
@@ -260,14 +283,13 @@ TEST_F(TransferHold, WhatTheUserDoesDuringAReadBackStoresRecallsAndEditsNothing)
                     QTest::mouseDClick(grid->windowHandle(), Qt::LeftButton, {}, at);
                     pump();
                     EXPECT_TRUE(Settle());
-                    grid->endDialog(platform::IDCANCEL);
                 });
                 view->OnLoadMachinePreset();
                 ASSERT_TRUE(ran);
                 break;
             }
             case Row::MainWindowKeys: {
-                ASSERT_TRUE(ReadBackSlow());
+                ASSERT_TRUE(ReadBackHeld());
                 // The selected output's level typed into its field.
                 QWidget* level = view->OutputPanel()->child(COutputDlg::IDC_LEVEL);
                 ASSERT_NE(level, nullptr);
@@ -417,8 +439,9 @@ TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBa
                 bool ran = false;
                 OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
                     ran = true;
+                    const auto closer = EndsMemoryDialog(dlg);
                     pump();
-                    ASSERT_TRUE(ReadBackSlow());
+                    ASSERT_TRUE(ReadBackHeld());
                     std::vector<Input> inputs = {
                         {"right click on memory 4 (delete)",
                          [&] { ClickThrough(dlg->MemoryButton(4), Qt::RightButton); },
@@ -447,7 +470,6 @@ TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBa
                         EXPECT_TRUE(dlg->isVisible() && !dlg->isEnded()) << "the dialog closed";
                         EXPECT_EQ(dlg->GetMode(), mode);
                     });
-                    if (!dlg->isEnded()) CloseMemoryDialog(dlg);
                 });
                 Click(view->child(store ? CLTM372View::IDC_STORE : CLTM372View::IDC_RECALL));
                 ASSERT_TRUE(waitUntil([&] { return ran && !OpenMemoryDialog; }));
@@ -457,10 +479,11 @@ TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBa
                 bool ran = false;
                 OnModal<CProgramDlg>([&](CProgramDlg* grid) {
                     ran = true;
+                    const auto closer = EndsDialog(grid);
                     pump();
                     // Memory 4's name is the grid's focus cell before the read-back begins.
                     ClickGridCell(grid, 4);
-                    ASSERT_TRUE(ReadBackSlow());
+                    ASSERT_TRUE(ReadBackHeld());
                     const std::vector<Input> inputs = {
                         {"Delete on memory 4's name",
                          [&] {
@@ -478,7 +501,6 @@ TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBa
                         const CCellID focus = grid->Grid().GetFocusCell();
                         EXPECT_EQ(focus.row, 4) << "the focus cell moved";
                     });
-                    if (!grid->isEnded()) grid->endDialog(platform::IDCANCEL);
                 });
                 view->OnLoadMachinePreset();
                 ASSERT_TRUE(ran);
@@ -488,12 +510,10 @@ TEST_F(TransferHold, InputIntoAWindowTheDisablingLeavesGoesNowhereUntilTheReadBa
                 bool ran = false;
                 OnModal<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
                     ran = true;
-                    const std::unique_ptr<CLoadSaveDlg, void (*)(CLoadSaveDlg*)> closer(
-                        dlg, CloseMemoryDialog);
+                    const auto closer = EndsMemoryDialog(dlg);
                     pump();
-                    // A recall of memory 2, each block read answered late.
-                    for (const int block : {BlockMusicInput, BlockOutput})
-                        simulator.addFault({sim::SimFault::SlowReply, -1, 0, 300, block, -1});
+                    // A recall of memory 2, its first output block's answer held.
+                    HoldFirstOutputRead();
                     ClickMemory(dlg, 2);
                     ASSERT_TRUE(waitUntil([&] { return TransferBusy && Progress()->isVisible(); }));
                     ASSERT_TRUE(view->isEnabled()) << "the main window is no longer left alone";

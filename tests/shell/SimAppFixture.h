@@ -15,6 +15,7 @@ class SimAppFixture : public ::testing::Test {
 protected:
     void SetUp() override { StartApp(true); }
     void TearDown() override {
+        ReleaseHeld();
         if (app) app->ExitInstance(0);
         app.reset();
         hidLink.reset();
@@ -50,6 +51,14 @@ protected:
         QWidget* main = app->MainFrame();
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    }
+
+    // Lets every answer the simulator holds go and holds no more: a test that held one releases
+    // it when its steps are done, and this fixture's TearDown and the tests' dialog guards when
+    // it ended (or failed) first, so that nothing waits on the answer.
+    void ReleaseHeld() {
+        simulator.clearFault(sim::SimFault::HeldReply);
+        simulator.releaseHeld();
     }
 
     bool WaitOnline() {

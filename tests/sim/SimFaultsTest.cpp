@@ -117,6 +117,45 @@ TEST_F(SimFaults, SlowReplyArrivesLateOnTheDevicesClock) {
     EXPECT_EQ(bench.device.nowMs(), next);
 }
 
+// Over USB the held reply waits in the device's queue, behind nothing and ahead of every later
+// reply, past the reader's time-outs and its discard of what came late; the release lets it go.
+// A release that lands while the reply is being answered (the logger runs between the answer and
+// its queueing) still lets it go.
+TEST_F(SimFaults, HeldReplyWaitsInTheHidQueueUntilReleased) {
+    for (const bool releaseWhileAnswering : {false, true}) {
+        SCOPED_TRACE(releaseWhileAnswering ? "released while answered" : "released later");
+        bench.simulator.addFault(Fault(sim::SimFault::HeldReply, 1));
+        if (releaseWhileAnswering)
+            bench.simulator.setLogger([&](const sim::SimExchange&) {
+                bench.simulator.setLogger({});
+                bench.simulator.releaseHeld();
+            });
+        bench.send(OutputRead(2));
+        if (!releaseWhileAnswering) {
+            bench.send(VolumeWrite(12));  // carried out, its answer queued behind the held one
+            EXPECT_EQ(Volume(bench.simulator), 12);
+            EXPECT_EQ(bench.simulator.heldCount(), 1);
+            EXPECT_FALSE(bench.reply(2000));
+            bench.device.discardInput();
+            EXPECT_FALSE(bench.reply(60000));
+            bench.simulator.releaseHeld();
+        }
+        EXPECT_EQ(bench.simulator.heldCount(), 0);
+        auto reply = bench.reply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->command, sim::ReplyData);
+        EXPECT_EQ(reply->channel, 2);
+        if (!releaseWhileAnswering) {
+            reply = bench.reply();
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->command, sim::ReplyAcknowledge);
+        }
+        // The count is spent: the next reply is not held.
+        ASSERT_TRUE(bench.ask(OutputRead(3)));
+        EXPECT_EQ(bench.device.pendingReports(), 0u);
+    }
+}
+
 TEST_F(SimFaults, DropConnectionUnplugsTheHidDevice) {
     sim::FaultSpec drop = Fault(sim::SimFault::DropConnection, 1);
     drop.skip = 1;
@@ -276,6 +315,41 @@ TEST(SimFaultsTcp, NoReplyAndSlowReply) {
     EXPECT_EQ(reply->channel, 6);
     EXPECT_GE(timer.elapsed(), 40);
     EXPECT_EQ(Volume(bench.simulator), 60);
+}
+
+// Over TCP the serving thread keeps the held reply, and the answers after it, until the release;
+// a stop ends the hold at once.
+TEST(SimFaultsTcp, HeldReplyLeavesOnReleaseAndAStopEndsTheHold) {
+    InitParameterModel();
+    TcpBench bench;
+    bench.simulator.addFault(Fault(sim::SimFault::HeldReply, 1));
+    bench.send(simtest::FrameOf(OutputRead(4)));
+    bench.send(simtest::FrameOf(VolumeWrite(14)));
+    EXPECT_FALSE(bench.reply());
+    EXPECT_EQ(bench.lastError, platform::NetError::TimedOut)
+        << platform::errorText(bench.lastError);
+    EXPECT_EQ(bench.simulator.heldCount(), 1);
+    bench.simulator.releaseHeld();
+    auto reply = bench.reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->command, sim::ReplyData);
+    EXPECT_EQ(reply->channel, 4);
+    reply = bench.reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->command, sim::ReplyAcknowledge);
+    EXPECT_EQ(Volume(bench.simulator), 14);
+
+    // Held again, never released: the server still stops, and the client's connection ends.
+    bench.simulator.addFault(Fault(sim::SimFault::HeldReply, 1));
+    bench.send(simtest::FrameOf(OutputRead(5)));
+    EXPECT_FALSE(bench.reply());
+    EXPECT_EQ(bench.simulator.heldCount(), 1);
+    bench.server.stop();
+    EXPECT_FALSE(bench.server.isRunning());
+    EXPECT_FALSE(bench.reply());
+    EXPECT_TRUE(bench.lastError == platform::NetError::Closed ||
+                bench.lastError == platform::NetError::Reset)
+        << platform::errorText(bench.lastError);
 }
 
 TEST(SimFaultsTcp, PartialReplySendsHalfAFrameAndKeepsTheConnection) {

@@ -128,6 +128,7 @@ SimResponse Kq715Simulator::handle(const SimRequest& request) {
             for (const FaultSpec& s : acting)
                 if (s.fault == SimFault::SlowReply) response.delayMs += std::max(s.delayMs, 0);
             if (has(SimFault::DuplicateReply)) response.repeatLater = true;
+            if (has(SimFault::HeldReply)) response.holdKey = ++lastHoldKey_;
             response.restartNetModule = answer.restartNetModule;
             exchange.reply = answer.reply;
             exchange.replyPayload = answer.payload.size();
@@ -347,6 +348,38 @@ void Kq715Simulator::clearFault(SimFault fault) {
 std::vector<FaultSpec> Kq715Simulator::faults() const {
     std::lock_guard guard(mutex_);
     return faults_.specs();
+}
+
+void Kq715Simulator::releaseHeld() {
+    std::uint64_t upTo = 0;
+    {
+        std::lock_guard guard(mutex_);
+        releasedUpTo_ = lastHoldKey_;
+        upTo = releasedUpTo_;
+    }
+    std::lock_guard guard(listenersMutex_);
+    for (const auto& [id, listener] : releaseListeners_) listener(upTo);
+}
+
+bool Kq715Simulator::isReleased(std::uint64_t holdKey) const {
+    std::lock_guard guard(mutex_);
+    return holdKey <= releasedUpTo_;
+}
+
+int Kq715Simulator::heldCount() const {
+    std::lock_guard guard(mutex_);
+    return static_cast<int>(lastHoldKey_ - releasedUpTo_);
+}
+
+int Kq715Simulator::addReleaseListener(ReleaseListener listener) {
+    std::lock_guard guard(listenersMutex_);
+    releaseListeners_.emplace_back(++nextListenerId_, std::move(listener));
+    return nextListenerId_;
+}
+
+void Kq715Simulator::removeReleaseListener(int id) {
+    std::lock_guard guard(listenersMutex_);
+    std::erase_if(releaseListeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 void Kq715Simulator::setLogger(Logger logger) {

@@ -8,6 +8,12 @@
 //
 // The simulator knows nothing of transports: SimHidLink and SimTcpServer hand it the requests
 // they reassemble and deliver its replies. All members are safe to call from any thread.
+//
+// A reply the held-reply fault keeps back carries a hold key (SimResponse::holdKey); the
+// transport sends it once isReleased(key). Whoever set the fault (a test) lets every reply held
+// so far go with releaseHeld, and must do so before it stops the transport's peer, or that peer
+// waits on the reply for as long as its own time-out. The transports learn of a release through
+// their release listeners, which releaseHeld calls on the releasing thread.
 #include "tools/sim/SimDeviceState.h"
 #include "tools/sim/SimFaultPlan.h"
 #include "tools/sim/SimFrameReader.h"
@@ -19,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -66,6 +73,18 @@ public:
     void enterBootloader();
     bool inBootloader() const;
 
+    // Lets every reply held so far leave; replies held later wait for the next release.
+    void releaseHeld();
+    bool isReleased(std::uint64_t holdKey) const;
+    // Replies held and not yet released.
+    int heldCount() const;
+    // Called with the highest key released, after every release, outside the simulator's lock.
+    // A listener may not add or remove listeners; once removeReleaseListener returns, the removed
+    // one is not running and is never called again.
+    using ReleaseListener = std::function<void(std::uint64_t releasedUpTo)>;
+    int addReleaseListener(ReleaseListener listener);
+    void removeReleaseListener(int id);
+
     // Called after every request, outside the lock.
     using Logger = std::function<void(const SimExchange&)>;
     void setLogger(Logger logger);
@@ -104,6 +123,13 @@ private:
     std::deque<SimExchange> history_;
     // The last reply built, for the previous-reply fault.
     std::vector<std::uint8_t> previousReply_;
+    // Hold keys: the last one given out, and the highest released.
+    std::uint64_t lastHoldKey_ = 0;
+    std::uint64_t releasedUpTo_ = 0;
+
+    std::mutex listenersMutex_;
+    int nextListenerId_ = 0;
+    std::vector<std::pair<int, ReleaseListener>> releaseListeners_;
 };
 
 }  // namespace sim

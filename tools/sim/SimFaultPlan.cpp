@@ -25,6 +25,7 @@ constexpr NamedFault FaultNames[] = {
     {SimFault::AcknowledgeInstead, "ack-instead"},
     {SimFault::AddresslessAck, "addressless-ack"},
     {SimFault::PreviousReply, "previous-reply"},
+    {SimFault::HeldReply, "held"},
 };
 }  // namespace
 

@@ -31,6 +31,8 @@ enum class SimFault {
     AddresslessAck,      // an acknowledgement carries zero for slot, block, channel and unit
     PreviousReply,       // the request is carried out, and the reply the previous request got
                          // leaves again in place of its own (nothing before it: its own)
+    HeldReply,           // the request is carried out; its reply waits until the one who set
+                         // the fault lets it go (Kq715Simulator::releaseHeld)
 };
 
 inline constexpr int LongPayloadExtra = 8;
@@ -49,11 +51,12 @@ inline constexpr SimFault AllSimFaults[] = {SimFault::NoReply,
                                             SimFault::OtherUnit,
                                             SimFault::AcknowledgeInstead,
                                             SimFault::AddresslessAck,
-                                            SimFault::PreviousReply};
+                                            SimFault::PreviousReply,
+                                            SimFault::HeldReply};
 
 // "no-reply", "bad-check", "resend", "slow", "drop", "short-payload", "wrong-version",
 // "partial", "long-payload", "duplicate", "other-slot", "other-unit", "ack-instead",
-// "addressless-ack", "previous-reply".
+// "addressless-ack", "previous-reply", "held".
 std::string_view FaultName(SimFault fault);
 std::optional<SimFault> FaultFromName(std::string_view name);
 

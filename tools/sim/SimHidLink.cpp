@@ -11,20 +11,23 @@ SimHidLink::SimHidLink(Kq715Simulator& simulator, platform::FakeHidDevice& devic
     device_.setResponder([this](const platform::HidReport& written, platform::FakeHidDevice& d) {
         onReport(written, d);
     });
+    releaseListener_ =
+        simulator_.addReleaseListener([this](std::uint64_t upTo) { device_.releaseHeld(upTo); });
 }
 
 SimHidLink::~SimHidLink() {
+    simulator_.removeReleaseListener(releaseListener_);
     device_.setResponder({});
 }
 
 void SimHidLink::QueueReply(platform::FakeHidDevice& device, std::span<const std::uint8_t> frame,
-                            int delayMs) {
+                            int delayMs, std::uint64_t holdKey) {
     constexpr std::size_t chunk = platform::kHidReportSize - 1;
     for (std::size_t pos = 0; pos < frame.size(); pos += chunk) {
         platform::HidReport report{};
         const std::size_t n = std::min(chunk, frame.size() - pos);
         std::copy_n(frame.begin() + static_cast<long>(pos), n, report.begin() + 1);
-        device.queueReport(report, pos == 0 ? delayMs : 0);
+        device.queueReport(report, pos == 0 ? delayMs : 0, pos == 0 ? holdKey : 0);
     }
 }
 
@@ -46,10 +49,16 @@ void SimHidLink::onReport(const platform::HidReport& written, platform::FakeHidD
             return;
         }
         if (!response.reply) continue;
-        if (repeat_) QueueReply(device, *repeat_, response.delayMs);
-        QueueReply(device, *response.reply, repeat_ ? 0 : response.delayMs);
+        // Whatever leaves first carries the delay and the hold; the rest queues behind it.
+        if (repeat_) QueueReply(device, *repeat_, response.delayMs, response.holdKey);
+        const bool first = !repeat_;
+        QueueReply(device, *response.reply, first ? response.delayMs : 0,
+                   first ? response.holdKey : 0);
         repeat_.reset();
         if (response.repeatLater) repeat_ = response.reply;
+        // A release that came between the answer and its queueing found nothing to let go.
+        if (response.holdKey != 0 && simulator_.isReleased(response.holdKey))
+            device.releaseHeld(response.holdKey);
     }
 }
 

@@ -38,6 +38,9 @@ struct SimResponse {
     bool restartNetModule = false;
     // The reply leaves once more, ahead of the answer to the next request.
     bool repeatLater = false;
+    // Not 0: the held-reply fault keeps the reply (and whatever the link sends after it) back
+    // until Kq715Simulator::isReleased(holdKey), on top of delayMs.
+    std::uint64_t holdKey = 0;
 };
 
 }  // namespace sim

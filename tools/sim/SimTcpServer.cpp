@@ -95,6 +95,7 @@ bool SimTcpServer::start(const QString& address, std::uint16_t port, QString* er
     port_ = ntohs(local.sin_port);
     stopping_ = false;
     dropRequested_ = false;
+    releaseListener_ = simulator_.addReleaseListener([this](std::uint64_t) { wake(); });
     thread_ = std::thread([this] { serve(); });
     return true;
 }
@@ -104,6 +105,7 @@ void SimTcpServer::stop() {
     stopping_ = true;
     wake();
     thread_.join();
+    simulator_.removeReleaseListener(releaseListener_);
     ::close(listenFd_);
     ::close(wakeRead_);
     ::close(wakeWrite_);
@@ -126,16 +128,18 @@ void SimTcpServer::drainWake() {
     }
 }
 
-bool SimTcpServer::pause(int ms) {
+bool SimTcpServer::pause(int ms, std::uint64_t holdKey) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
     pollfd p{wakeRead_, POLLIN, 0};
-    // A drop request waits for the reply in hand; only a stop cuts the pause short.
+    // A drop request waits for the reply in hand; only a stop cuts the pause short. A release
+    // wakes the thread after it is recorded, so a wake drained here is never one still to come.
     while (!stopping_) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left <= 0) return true;
-        if (::poll(&p, 1, static_cast<int>(left)) > 0) drainWake();
+        const bool held = holdKey != 0 && !simulator_.isReleased(holdKey);
+        if (left <= 0 && !held) return true;
+        if (::poll(&p, 1, left > 0 ? static_cast<int>(left) : -1) > 0) drainWake();
     }
     return false;
 }
@@ -194,7 +198,9 @@ void SimTcpServer::serveClient(int fd) {
             const SimResponse response = simulator_.handle(request);
             if (response.dropLink) return;
             if (response.reply) {
-                if (response.delayMs > 0 && !pause(response.delayMs)) return;
+                if ((response.delayMs > 0 || response.holdKey != 0) &&
+                    !pause(response.delayMs, response.holdKey))
+                    return;
                 if (repeat && !SendAll(fd, repeat->data(), repeat->size())) return;
                 repeat.reset();
                 if (!SendAll(fd, response.reply->data(), response.reply->size())) return;

@@ -3,7 +3,9 @@
 // reply goes out in one write of its own. It binds to a loopback address only (127.0.0.0/8):
 // the simulator is never reachable from another machine. The drop-connection fault and the
 // network module's factory reset (system command 65, after its acknowledgement) close the
-// client's connection; the server then waits for the next client.
+// client's connection; the server then waits for the next client. A slow or held reply pauses
+// the serving thread: a slow one until its delay has passed, a held one until the simulator
+// releases it (its release listener wakes the thread); a stop ends either pause.
 #include "tools/sim/Kq715Simulator.h"
 
 #include <QString>
@@ -40,8 +42,9 @@ public:
 private:
     void serve();
     void serveClient(int fd);
-    // Waits up to ms for a wake-up; false when the server is stopping.
-    bool pause(int ms);
+    // Waits ms and, with a hold key, until the simulator has released it; false when the server
+    // is stopping.
+    bool pause(int ms, std::uint64_t holdKey);
     void wake();
     void drainWake();
 
@@ -55,6 +58,7 @@ private:
     std::atomic<bool> dropRequested_{false};
     std::atomic<bool> clientOpen_{false};
     std::atomic<int> accepted_{0};
+    int releaseListener_ = 0;  // while running
 };
 
 }  // namespace sim

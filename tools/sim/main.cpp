@@ -17,8 +17,9 @@ namespace {
 QString FaultList() {
     QStringList names;
     for (sim::SimFault f : sim::AllSimFaults)
-        names << QString::fromLatin1(sim::FaultName(f).data(),
-                                     static_cast<int>(sim::FaultName(f).size()));
+        if (f != sim::SimFault::HeldReply)  // nothing here would ever release it
+            names << QString::fromLatin1(sim::FaultName(f).data(),
+                                         static_cast<int>(sim::FaultName(f).size()));
     return names.join(QStringLiteral(", "));
 }
 
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
     sim::Kq715Simulator simulator;
     for (const QString& name : parser.values(faultOption)) {
         const std::optional<sim::SimFault> fault = sim::FaultFromName(name.toStdString());
-        if (!fault)
+        if (!fault || *fault == sim::SimFault::HeldReply)
             return Fail(QStringLiteral("unknown fault %1 (known: %2)").arg(name, FaultList()));
         sim::FaultSpec spec;
         spec.fault = *fault;
