@@ -102,8 +102,24 @@ protected:
         ASSERT_NE(control, nullptr) << id;
         auto* num = qobject_cast<CNumEdit*>(control);
         QWidget* line = num ? num->editControl() : control;
-        Click(line);
-        ASSERT_TRUE(line->hasFocus()) << "the field did not take the click";
+        // On a busy machine the answers before the held one may reach the window after the
+        // hold stepped aside: it comes back until they are in, as the user would see, and the
+        // user clicks again once it has gone. A click activates the window it falls into on a
+        // desktop; the offscreen platform does not, so the main window is made active again
+        // before each try.
+        for (int attempt = 0; attempt < 3 && !line->hasFocus(); ++attempt) {
+            if (!waitUntil([&] { return !Progress()->Hold().IsHolding() && view->isEnabled(); }))
+                continue;
+            app->MainFrame()->activateWindow();
+            if (!QTest::qWaitForWindowActive(app->MainFrame())) continue;
+            Click(line);
+        }
+        ASSERT_TRUE(line->hasFocus())
+            << "the field did not take the click: the active window is "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
+                                             : "none")
+            << ", the main window enabled " << view->isEnabled() << ", held "
+            << Progress()->Hold().IsHolding();
         QTest::keyClick(Window(), Qt::Key_A, Qt::ControlModifier);
         Type(text);
         Key(Qt::Key_Return);
@@ -153,7 +169,7 @@ TEST_P(TransferEdits, TheUsersEditStandsInTheEditorAndOnTheProcessor) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->MainFrame()));
     ASSERT_NE(TransferBusy, 0) << "the read ended before the edit";
 
-    MakeEdit(row.edit);
+    ASSERT_NO_FATAL_FAILURE(MakeEdit(row.edit));
     const int edited = Field(view->GetData()->EditorImage(), row.edit);
     ASSERT_NE(TransferBusy, 0) << "the read ended before the edit was made";
 
