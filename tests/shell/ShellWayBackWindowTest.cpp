@@ -128,12 +128,17 @@ TEST_P(WayBackWindow, AClickDuringTheReadBackReachesTheControlAndItsEditStands) 
     } else {
         const std::uint16_t port = server.port();
         if (row.way == Way::AfterCutReadBack) {
+            // The read-back has brought its first blocks and waits for output 4's, which the
+            // module never sends: it goes away first.
             slowReadBack();
+            simulator.addFault({sim::SimFault::HeldReply, 1, 0, 0, BlockOutput, 3});
             const unsigned blocks = view->Engine().EditorBlocksRead();
             view->ReadPresetFromDevice(0);
-            ASSERT_TRUE(waitUntil([&] { return view->Engine().EditorBlocksRead() > blocks; }));
+            ASSERT_TRUE(waitUntil([&] { return simulator.heldCount() > 0; }));
+            ASSERT_GT(view->Engine().EditorBlocksRead(), blocks);
         }
         server.stop();
+        ReleaseHeld();
         // Told once ("Connection failure!", in the language chosen).
         ASSERT_TRUE(waitUntil([&] { return boxes.boxes.size() == 1; }, 60000));
         ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
