@@ -1,9 +1,11 @@
 // A kept loss belongs to the processor it was kept for. Car A's output 1 level is typed into the
-// real field and acknowledged, A's cable is pulled, and a processor holding levels 400-407 is
-// plugged in: A itself (its settings changed meanwhile), or car B on another USB path. A back
-// with other settings asks the existing question, whose Yes puts the level back on A; B is only
-// shown, the user told that the window's change was not applied to it, and nothing of A's
-// reaches B whatever button is pressed.
+// real field and acknowledged, A is lost (its cable pulled, or its network module gone), and a
+// processor holding levels 400-407 answers next: A itself (its settings changed meanwhile, back
+// on the same USB path or at the same address), or car B on another USB path, or at another
+// port or address that the user connects to. A back with other settings asks the existing
+// question, whose Yes puts the level back on A; B is only shown, the user told that the
+// window's change was not applied to it, and nothing of A's reaches B whatever button is
+// pressed.
 #include "tests/shell/ShellTestSupport.h"
 
 #include "controls/value/NumEdit.h"
@@ -56,9 +58,18 @@ QString Text(int id, int count) {
     return platform::Resources::global().string(id, platform::Language::English).arg(count);
 }
 
+// What answers after A was lost.
+enum class Back {
+    Same,          // A itself, where it was
+    OtherPath,     // car B, plugged in on another USB path
+    OtherPort,     // car B's module, on A's address at another port
+    OtherAddress,  // car B's module, on another loopback address at A's port
+};
+
 struct Row {
     const char* name;
-    bool otherPath;  // the processor plugged in is car B, on another USB path
+    bool network;  // A is reached over its network module, not over USB
+    Back back;
 };
 void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
@@ -85,7 +96,36 @@ protected:
         simulator.setLogger({});
         simB.setLogger({});
         SimViewFixture::TearDown();
+        serverB.stop();
         linkB.reset();
+    }
+
+    // A goes away: its cable pulled, or its network module stopped. True once the user has been
+    // told, the box has gone and the view shows no link.
+    bool LoseA(const Row& row, const FirstButton& boxes) {
+        if (row.network)
+            StopServer();
+        else
+            device.setPresent(false);
+        return waitUntil([&] {
+            return !boxes.texts.isEmpty() && QApplication::activeModalWidget() == nullptr &&
+                   !view->IsConnected();
+        });
+    }
+
+    // Car B's module starts listening where the row puts it, the user's address and port become
+    // that one (as the Advanced dialog's Apply takes them) and the user clicks Connect in the
+    // window.
+    void ConnectToB(const Row& row) {
+        const bool otherAddress = row.back == Back::OtherAddress;
+        const QString address =
+            otherAddress ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1");
+        QString error;
+        ASSERT_TRUE(serverB.start(address, otherAddress ? serverPort : 0, &error))
+            << error.toStdString();
+        DeviceAddress.set(address);
+        DevicePort = serverB.port();
+        QTest::mouseClick(view->child(CLTM372View::IDC_CONNECT), Qt::LeftButton, {}, QPoint(5, 5));
     }
 
     QLineEdit* LevelField() {
@@ -109,11 +149,13 @@ protected:
     sim::Kq715Simulator simB;
     platform::FakeHidDevice deviceB{QStringLiteral("fake-hid:kq715-b")};
     std::unique_ptr<sim::SimHidLink> linkB;
+    sim::SimTcpServer serverB{simB};
 };
 
 TEST_P(OtherProcessor, AKeptLossIsWeighedOnlyAgainstTheProcessorItWasKeptFor) {
     const Row row = GetParam();
-    StartView(true, false);
+    const bool other = row.back != Back::Same;
+    StartView(!row.network, row.network);
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     ASSERT_TRUE(WaitOnline());
@@ -134,22 +176,36 @@ TEST_P(OtherProcessor, AKeptLossIsWeighedOnlyAgainstTheProcessorItWasKeptFor) {
     ASSERT_EQ(simulator.state().current.outputs[0].level.get(), typed) << "A never took the level";
     ASSERT_NE(typed, 400);
 
-    device.setPresent(false);
-    ASSERT_TRUE(waitUntil([&] { return !view->IsConnected() && LinkType == 0; }));
-    ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
-    QTest::qWait(100);  // unplugged long enough for the view to see it gone
-    if (row.otherPath) {
-        deviceB.setPresent(true);
-    } else {
-        simulator.edit(OtherLevels);
-        device.setPresent(true);
+    ASSERT_TRUE(LoseA(row, boxes));
+    if (!row.network) {
+        ASSERT_TRUE(waitUntil([&] { return LinkType == 0; }));
+        QTest::qWait(100);  // unplugged long enough for the view to see it gone
     }
-    const sim::SimDeviceState shownBefore = row.otherPath ? simB.state() : simulator.state();
+    if (other) {
+        if (row.network)
+            ConnectToB(row);
+        else
+            deviceB.setPresent(true);
+    } else {
+        // A comes back by itself: plugged in again, or its module answering the program's own
+        // attempts to bring the link back.
+        simulator.edit(OtherLevels);
+        if (row.network)
+            RestartServer();
+        else
+            device.setPresent(true);
+    }
+    const sim::SimDeviceState shownBefore = other ? simB.state() : simulator.state();
     ASSERT_TRUE(waitUntil([&] { return boxes.texts.size() >= 2; }, 60000))
         << "never told; boxes: " << boxes.texts.join(" | ").toStdString();
-    EXPECT_EQ(DevicePath.get(), row.otherPath ? deviceB.path() : device.path());
+    if (row.network) {
+        EXPECT_EQ(LinkType.load(), 2);
+        EXPECT_TRUE(other ? serverB.hasClient() : server.hasClient());
+    } else {
+        EXPECT_EQ(DevicePath.get(), other ? deviceB.path() : device.path());
+    }
 
-    if (row.otherPath) {
+    if (other) {
         // B is shown as it is, and A's level never reaches it, although Yes was pressed.
         ASSERT_TRUE(ShowsAndTakesInput(shownBefore));
         SettleLink();
@@ -174,8 +230,16 @@ TEST_P(OtherProcessor, AKeptLossIsWeighedOnlyAgainstTheProcessorItWasKeptFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Usb, OtherProcessor,
-                         ::testing::Values(Row{"SameProcessorBack", false},
-                                           Row{"AnotherProcessorOnAnotherPath", true}),
+                         ::testing::Values(Row{"SameProcessorBack", false, Back::Same},
+                                           Row{"AnotherProcessorOnAnotherPath", false,
+                                               Back::OtherPath}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Network, OtherProcessor,
+    ::testing::Values(Row{"SameProcessorBack", true, Back::Same},
+                      Row{"AnotherProcessorOnAnotherPort", true, Back::OtherPort},
+                      Row{"AnotherProcessorOnAnotherAddress", true, Back::OtherAddress}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
