@@ -187,7 +187,12 @@ Story StoryOf(const QString& name) {
         s.inside = [](Program&) { return Shown<CDisplayDlg>() != nullptr; };
         s.exit = Exit::DesktopQuit;
     } else if (name == QLatin1String("DesktopQuitDuringAFirmwareUpdate")) {
-        s.start = [](Program& p) { StartFirmwareUpdate(p, CUpgradeDlg::IDC_UPDATE); };
+        s.start = [](Program& p) {
+            // Each block's answer a little late, so that the update lasts some seconds: on a
+            // loaded machine the window could otherwise see it only once it had ended.
+            p.simulator.addFault({sim::SimFault::SlowReply, -1, 0, 50, BlockFirmware, HEXData});
+            StartFirmwareUpdate(p, CUpgradeDlg::IDC_UPDATE);
+        };
         s.inside = [](Program&) {
             CUpgradeDlg* d = Shown<CUpgradeDlg>();
             return FirmwareMode && d && d->ProgressBar() && d->ProgressBar()->GetPos() > 0;

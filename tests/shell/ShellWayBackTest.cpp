@@ -241,6 +241,19 @@ protected:
             if (hook) hook(f);
         }
     }
+    // Output 1's writes in the simulator's history, oldest first: unit, and the faults that acted.
+    std::string OutputWrites() const {
+        std::string out;
+        for (const sim::SimExchange& e : simulator.history()) {
+            if (e.request.command != FrameCommandWrite || e.request.blockType != BlockOutput ||
+                e.request.channel != 0)
+                continue;
+            out += "unit " + std::to_string(e.request.unit);
+            for (sim::SimFault f : e.faults) out += " fault " + std::to_string(int(f));
+            out += "; ";
+        }
+        return out;
+    }
     // Runs on the simulator's thread when a fault acts, before the link sees its effect.
     void OnFault(std::function<void(sim::SimFault)> hook) {
         std::lock_guard lock(m_hookMutex);
@@ -595,7 +608,7 @@ void WayBackTable::RunRows(std::span<const Row> rows) {
                 << "the band's write never went out";
             ASSERT_EQ(simulator.state().current.outputs[0].bands[kBand].gain.get(),
                       view->GetData()->EditorImage().outputs[0].bands[kBand].gain.get())
-                << "the write in flight did not land";
+                << "the write in flight did not land; output 1's writes: " << OutputWrites();
         }
 
         // A memory deleted just before the link goes: its request is lost with the link.
