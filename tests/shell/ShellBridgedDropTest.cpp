@@ -126,13 +126,22 @@ protected:
         // A store asked for while a transfer runs is refused with a box: the row's store comes
         // once the link is free.
         ASSERT_TRUE(waitUntil([] { return TransferBusy == 0 && !TransferHolds(); }));
+        bool named = false;
         WithMemoryDialog(
             CLTM372View::IDC_STORE,
             [&](CLoadSaveDlg* dlg) {
-                QTest::mouseClick(dlg->MemoryButton(memory), Qt::LeftButton, {}, QPoint(20, 20));
+                // A way back the load of the machine brought may be reading the processor back
+                // by the time the memory is clicked: the program then refuses the store with its
+                // busy message, and the user tries again once the transfer has ended.
+                for (int attempt = 0; attempt < 3 && !named; ++attempt) {
+                    waitUntil([&] { return TransferBusy == 0 && dlg->isEnabled(); }, 30000);
+                    QTest::mouseClick(dlg->MemoryButton(memory), Qt::LeftButton, {},
+                                      QPoint(20, 20));
+                }
             },
-            [](ModalSteps& steps) {
-                steps.on<CSaveDlg>([](CSaveDlg* d) {
+            [&named](ModalSteps& steps) {
+                steps.on<CSaveDlg>([&named](CSaveDlg* d) {
+                    named = true;
                     d->NameEdit()->setText(QStringLiteral("Stored"));
                     d->item(platform::IDOK)->click();
                 });
@@ -275,7 +284,9 @@ TEST_F(BridgedDrop,
         switch (row.inside) {
             case Inside::Store:
                 if (row.restarted) m_restartAtDrop = 1;
-                DropAt(BlockOutput, 3);
+                // The store's own write of output 4, not a read-back's read of it.
+                simulator.addFault(
+                    {sim::SimFault::DropConnection, 1, 0, 0, BlockOutput, 3, FrameCommandWrite});
                 Store(kStored);
                 break;
             case Inside::Recall:
