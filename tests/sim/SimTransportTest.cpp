@@ -9,6 +9,12 @@
 
 #include <mutex>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using simtest::HidBench;
 using simtest::TcpBench;
 
@@ -253,4 +259,32 @@ TEST(SimTcpTransport, StopEndsAServedConnection) {
     bench.server.stop();
     EXPECT_FALSE(bench.reply());
     EXPECT_EQ(bench.lastError, platform::NetError::Closed) << platform::errorText(bench.lastError);
+}
+
+// While the module is away its port stays the server's: a program binding that port (as another
+// simulator on this machine may be given it) is refused, a client is refused as by a closed port,
+// and the server comes back on it.
+TEST(SimTcpTransport, AStoppedServerKeepsItsPortUntilItStartsAgain) {
+    sim::Kq715Simulator simulator;
+    sim::SimTcpServer server(simulator);
+    ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), 0));
+    const std::uint16_t port = server.port();
+    server.stop();
+
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.sin_port = htons(port);
+    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::bind(other, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    EXPECT_EQ(errno, EADDRINUSE);
+    ::close(other);
+
+    platform::TcpClient client;
+    EXPECT_NE(client.connect(QStringLiteral("127.0.0.1"), port, 1000), platform::NetError::Ok);
+
+    QString error;
+    ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), port, &error)) << error.toStdString();
+    EXPECT_EQ(client.connect(QStringLiteral("127.0.0.1"), port, 1000), platform::NetError::Ok);
 }

@@ -44,6 +44,7 @@ SimTcpServer::SimTcpServer(Kq715Simulator& simulator) : simulator_(simulator) {}
 
 SimTcpServer::~SimTcpServer() {
     stop();
+    releasePort();
 }
 
 bool SimTcpServer::start(const QString& address, std::uint16_t port, QString* error) {
@@ -58,6 +59,7 @@ bool SimTcpServer::start(const QString& address, std::uint16_t port, QString* er
             QStringLiteral("refusing to listen on %1: only 127.0.0.0/8 is allowed").arg(address));
         return false;
     }
+    releasePort();
     int fds[2];
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
         SetError(error, QString::fromLocal8Bit(std::strerror(errno)));
@@ -93,6 +95,7 @@ bool SimTcpServer::start(const QString& address, std::uint16_t port, QString* er
     wakeRead_ = fds[0];
     wakeWrite_ = fds[1];
     port_ = ntohs(local.sin_port);
+    address_ = *ip;
     stopping_ = false;
     dropRequested_ = false;
     releaseListener_ = simulator_.addReleaseListener([this](std::uint64_t) { wake(); });
@@ -110,6 +113,31 @@ void SimTcpServer::stop() {
     ::close(wakeRead_);
     ::close(wakeWrite_);
     listenFd_ = wakeRead_ = wakeWrite_ = -1;
+    reservePort();
+}
+
+// Both sockets carry SO_REUSEADDR, so the server binds again over the reservation (and over
+// the connections it closed); a bind for any free port elsewhere never gets a port so held.
+void SimTcpServer::reservePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(address_);
+    local.sin_port = htons(port_);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return;
+    }
+    reservedFd_ = fd;
+}
+
+void SimTcpServer::releasePort() {
+    if (reservedFd_ < 0) return;
+    ::close(reservedFd_);
+    reservedFd_ = -1;
 }
 
 void SimTcpServer::dropClient() {

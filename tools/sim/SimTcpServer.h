@@ -28,7 +28,10 @@ public:
     // 127.0.0.0/8, a port that cannot be bound, and a server that already runs.
     bool start(const QString& address = QStringLiteral("127.0.0.1"), std::uint16_t port = 0,
                QString* error = nullptr);
-    // Closes the client's connection and the listening socket and waits for the thread.
+    // Closes the client's connection and the listening socket and waits for the thread. The port
+    // stays reserved (bound, not listening: a connection is refused as by a closed port) until
+    // the next start or the server's end, so that no other program on this machine, another
+    // test's simulator among them, takes it while the module is away and answers in its place.
     void stop();
 
     bool isRunning() const { return thread_.joinable(); }
@@ -47,6 +50,8 @@ private:
     bool pause(int ms, std::uint64_t holdKey);
     void wake();
     void drainWake();
+    void reservePort();
+    void releasePort();
 
     Kq715Simulator& simulator_;
     std::thread thread_;
@@ -54,6 +59,8 @@ private:
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
     std::uint16_t port_ = 0;
+    std::uint32_t address_ = 0;  // host order, of the last start
+    int reservedFd_ = -1;        // while stopped
     std::atomic<bool> stopping_{false};
     std::atomic<bool> dropRequested_{false};
     std::atomic<bool> clientOpen_{false};
