@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "shell/DisplayDlg.h"
 
+#include <atomic>
 #include <vector>
 
 using namespace shelltest;
@@ -99,8 +100,13 @@ TEST_P(QuietHold, NoWindowIsHeldWhileNothingFlows) {
     MessageBoxWatcher boxes;
     StartView(row.usb, !row.usb, timing);
     QuietHoldMeter meter(view.get());
-    simulator.setLogger([&meter](const sim::SimExchange& e) {
-        if (e.reply) meter.NoteReply();
+    // The requests the module left unanswered: a link that never ends asks again and again.
+    std::atomic<int> silentAsked{0};
+    simulator.setLogger([&meter, &silentAsked](const sim::SimExchange& e) {
+        if (e.reply)
+            meter.NoteReply();
+        else
+            ++silentAsked;
     });
     struct Unlog {
         sim::Kq715Simulator& simulator;
@@ -119,10 +125,21 @@ TEST_P(QuietHold, NoWindowIsHeldWhileNothingFlows) {
     }
 
     if (row.linkLost) {
-        ASSERT_TRUE(waitUntil([&] {
-            return boxes.count(kConnectionFailure) >= 1 && !view->IsConnected() &&
-                   view->isEnabled();
-        })) << boxes.texts().join(" | ").toStdString();
+        // Bounded by the link's attempts, not by the machine's speed: the link ends before the
+        // module has left more requests unanswered than twice the sends the link allows an item,
+        // however long that takes in real time on a loaded machine.
+        const int askLimit = 2 * (timing.netSendAttempts + 1);
+        const bool ended = waitUntil(
+            [&] {
+                return (boxes.count(kConnectionFailure) >= 1 && !view->IsConnected() &&
+                        view->isEnabled()) ||
+                       silentAsked.load() > askLimit;
+            },
+            600000);
+        ASSERT_TRUE(ended && silentAsked.load() <= askLimit)
+            << "the module was asked without an answer " << silentAsked.load() << " times; "
+            << server.clientsAccepted() << " connections; boxes: "
+            << boxes.texts().join(" | ").toStdString();
     } else {
         ASSERT_TRUE(waitUntil([&] { return simulator.faults().empty(); }))
             << simulator.faults().size() << " faults not yet shown";
