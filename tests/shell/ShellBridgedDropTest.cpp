@@ -193,14 +193,10 @@ protected:
 
     // The editor and the processor hold the same settings.
     bool Agree() {
+        if (!PresetAgrees()) return false;
         const sim::SimDeviceState s = simulator.state();
-        const PresetImage e = view->GetData()->EditorImage();
         std::lock_guard lock(ModelMutex());
-        for (int n = 0; n < InputSlotCount; ++n)
-            if (std::memcmp(&e.inputs[n], &s.current.inputs[n], offsetof(InputSlot, name)) != 0)
-                return false;
-        return std::memcmp(&e.outputs, &s.current.outputs, sizeof e.outputs) == 0 &&
-               SystemUnit2.inputSource == s.unit2.inputSource &&
+        return SystemUnit2.inputSource == s.unit2.inputSource &&
                SystemUnit5.masterVolume.get() == s.unit5.masterVolume.get();
     }
     std::string Difference() {

@@ -96,17 +96,6 @@ protected:
         waitUntil([&] { return platform::Clock::nowMs() >= until; }, 120000);
     }
 
-    // The editor and the processor agree on the outputs and the inputs (names aside).
-    bool Agree() {
-        const sim::SimDeviceState s = simulator.state();
-        const PresetImage e = view->GetData()->EditorImage();
-        std::lock_guard lock(ModelMutex());
-        if (std::memcmp(&e.outputs, &s.current.outputs, sizeof e.outputs) != 0) return false;
-        for (int n = 0; n < InputSlotCount; ++n)
-            if (std::memcmp(&e.inputs[n], &s.current.inputs[n], offsetof(InputSlot, name)) != 0)
-                return false;
-        return true;
-    }
     std::string Difference() {
         const sim::SimDeviceState s = simulator.state();
         const PresetImage e = view->GetData()->EditorImage();
@@ -230,16 +219,16 @@ TEST_F(TenDropouts, TenDropoutsInARowKeepEveryEditAndTellOnlyWhatARestartLost) {
                        !TransferHolds() && QApplication::activeModalWidget() == nullptr;
             },
             60000));
-        waitUntil([&] { return Agree(); }, 20000);
+        waitUntil([&] { return PresetAgrees(); }, 20000);
         SettleLink();
         const sim::SimDeviceState after = simulator.state();
         QStringList other;
         for (const QString& t : boxes.texts())
             if (SpeaksOfOtherSettings(t)) other << t;
-        std::cout << "[ten dropouts] " << row.name << ": agree " << Agree() << ", boxes \""
+        std::cout << "[ten dropouts] " << row.name << ": agree " << PresetAgrees() << ", boxes \""
                   << other.join(" | ").toStdString() << "\"" << std::endl;
 
-        EXPECT_TRUE(Agree()) << Difference();
+        EXPECT_TRUE(PresetAgrees()) << Difference();
         const OutputBlock& out = after.current.outputs[0];
         if (!row.restartedAtLast) {
             EXPECT_TRUE(other.isEmpty()) << other.join(" | ").toStdString();

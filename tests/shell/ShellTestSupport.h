@@ -49,7 +49,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -524,6 +526,17 @@ protected:
         view->GetData()->GetOutput(0)->SetLevel(200);
         return waitUntil([&] { return boxes.count(QStringLiteral("Connection failure!")) == 1; },
                          20000);
+    }
+
+    // The editor and the processor hold the same outputs and inputs (the inputs' names aside).
+    bool PresetAgrees() {
+        const sim::SimDeviceState s = simulator.state();
+        const PresetImage e = view->GetData()->EditorImage();
+        if (std::memcmp(&e.outputs, &s.current.outputs, sizeof e.outputs) != 0) return false;
+        for (int n = 0; n < InputSlotCount; ++n)
+            if (std::memcmp(&e.inputs[n], &s.current.inputs[n], offsetof(InputSlot, name)) != 0)
+                return false;
+        return true;
     }
 
     // Counts the status polls the simulated processor answers: a fixture that logs the

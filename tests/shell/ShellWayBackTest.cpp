@@ -386,13 +386,9 @@ protected:
     // The editor and the processor agree on the outputs, the inputs (names aside) and the system
     // settings the window changes.
     bool Agree() {
+        if (!PresetAgrees()) return false;
         const sim::SimDeviceState s = simulator.state();
-        const PresetImage e = view->GetData()->EditorImage();
         std::lock_guard lock(ModelMutex());
-        if (std::memcmp(&e.outputs, &s.current.outputs, sizeof e.outputs) != 0) return false;
-        for (int n = 0; n < InputSlotCount; ++n)
-            if (std::memcmp(&e.inputs[n], &s.current.inputs[n], offsetof(InputSlot, name)) != 0)
-                return false;
         return SystemUnit2.inputMode == s.unit2.inputMode &&
                SystemUnit5.masterOn == s.unit5.masterOn &&
                SystemUnit5.masterVolume.get() == s.unit5.masterVolume.get();
