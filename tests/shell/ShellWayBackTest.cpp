@@ -589,10 +589,12 @@ void WayBackTable::RunRows(std::span<const Row> rows) {
         };
 
         // A write in flight lands without its reply: the band typed online is carried out, and
-        // the processor goes silent (or its connection stops) before the reply is whole.
+        // the processor goes silent (or its connection stops) before the reply is whole. The
+        // fault waits for the band's own write: another write of output 1 the typing brings
+        // (its main unit, on a loaded machine ahead of the band's) is answered.
         if (row.back == Back::InFlight) {
-            simulator.addFault(
-                {sim::SimFault::PartialReply, 1, 0, 500, BlockOutput, 0, FrameCommandWrite});
+            simulator.addFault({sim::SimFault::PartialReply, 1, 0, 500, BlockOutput, 0,
+                                FrameCommandWrite, kBand});
             if (row.way == Way::Silent)
                 OnFault([this](sim::SimFault f) {
                     if (f == sim::SimFault::PartialReply)

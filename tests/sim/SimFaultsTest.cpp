@@ -252,7 +252,7 @@ TEST_F(SimFaults, SkipCountAndAddressSelectTheRequests) {
     EXPECT_TRUE(bench.simulator.faults().empty());
 }
 
-TEST_F(SimFaults, AFaultBoundToACommandLeavesTheOthersAlone) {
+TEST_F(SimFaults, AFaultBoundToACommandOrAUnitLeavesTheOthersAlone) {
     sim::FaultSpec spec = Fault(sim::SimFault::Resend, 1);
     spec.command = FrameCommandRead;
     bench.simulator.addFault(spec);
@@ -262,6 +262,19 @@ TEST_F(SimFaults, AFaultBoundToACommandLeavesTheOthersAlone) {
     auto read = bench.ask(OutputRead());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->command, 0x52);
+    EXPECT_TRUE(bench.simulator.faults().empty());
+
+    // Bound to a unit: output 1's main unit goes through, its band 4 is asked for again.
+    spec.command = FrameCommandWrite;
+    spec.blockType = BlockOutput;
+    spec.unit = 3;
+    bench.simulator.addFault(spec);
+    auto main = bench.ask(BuildUnitWriteFrame(BlockOutput, 0, 31));
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->command, sim::ReplyAcknowledge);
+    auto band = bench.ask(BuildUnitWriteFrame(BlockOutput, 0, 3));
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->command, 0x52);
     EXPECT_TRUE(bench.simulator.faults().empty());
 }
 

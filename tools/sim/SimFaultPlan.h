@@ -68,6 +68,7 @@ struct FaultSpec {
     int blockType = -1;  // only requests of this block type (-1: any)
     int channel = -1;    // only this channel or system command (-1: any)
     int command = -1;    // only requests of this frame command (-1: any)
+    int unit = -1;       // only requests of this unit (-1: any)
 };
 
 class SimFaultPlan {
