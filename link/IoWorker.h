@@ -21,7 +21,8 @@
 //    cycle's and every firmware command's) and connects at the stop flag (StopFlag), which they
 //    look at every few ms. So a stop waits a few ms for the worker, whatever the processor does;
 //    the stopping thread never touches the worker's socket;
-//  - Stop services the engine's synchronous WM_DEVICE_SETTINGS_READ while it waits;
+//  - Stop services the engine's synchronous messages (WM_DEVICE_UNIT_READ,
+//    WM_DEVICE_SETTINGS_READ) while it waits;
 //  - when the worker cannot get on because the stopping thread itself holds what it needs (Stop
 //    called from the handler of that very message, or with the queue or model lock held), Stop
 //    halts the worker's transport instead of waiting: no report, byte or failure message leaves the

@@ -19,10 +19,10 @@
 // lock of its own that is held only while bytes are being collected; a complete frame is copied
 // out and dispatched with no engine lock held. Stores into the image take ModelMutex() and drop
 // it again before any message goes out or the queue is touched (QueueLock() comes before
-// ModelMutex(), never after). The one synchronous message, WM_DEVICE_SETTINGS_READ after system
-// units 6 and 7, is sent with no lock held at all, so its handler may use the engine, the queue
-// and the model freely; the user-interface thread must service it while it waits for the worker
-// (platform::waitServicingSends).
+// ModelMutex(), never after). The synchronous messages, WM_DEVICE_UNIT_READ after system units 2
+// and 5 and WM_DEVICE_SETTINGS_READ after 6 and 7, are sent with no lock held at all, so their
+// handlers may use the engine, the queue and the model freely; the user-interface thread must
+// service them while it waits for the worker (platform::waitServicingSends).
 #include "link/SendDataQueue.h"
 #include "model/ConfirmedImage.h"
 #include "model/SendData.h"

@@ -8,6 +8,7 @@
 #include "link/LinkMessages.h"
 #include "link/LinkState.h"
 #include "model/DataDefine.h"
+#include "model/DeviceImage.h"
 #include "model/ParameterImage.h"
 
 #include <algorithm>
@@ -134,9 +135,19 @@ void CKTVCommand::OnSystemReply(const ReplyFrame& f) {
             }
             break;
         }
-        case SysInputSettings: {
-            std::lock_guard lock(ModelMutex());
-            CopyPayload(RecordBytes(SystemUnit2), f.payload);
+        case SysInputSettings:
+        case SysMaster:
+        case SysSpeakers1to8: {
+            {
+                std::lock_guard lock(ModelMutex());
+                CopyPayload(DeviceSystemUnits.Unit(f.channel), f.payload);
+            }
+            // Sent, not posted: the view takes the unit over (and settles the speaker types)
+            // before the worker handles the next reply.
+            if (f.channel == SysSpeakers1to8)
+                Send(WM_DEVICE_SETTINGS_READ, 0, 0);
+            else
+                Send(WM_DEVICE_UNIT_READ, f.channel, 0);
             break;
         }
         case SysStatusTable:
@@ -150,23 +161,13 @@ void CKTVCommand::OnSystemReply(const ReplyFrame& f) {
             Post(WM_DEVICE_VERSION, 0, 0);
             break;
         }
-        case SysMaster: {
-            std::lock_guard lock(ModelMutex());
-            CopyPayload(RecordBytes(SystemUnit5), f.payload);
-            break;
-        }
-        case SysSpeakers1to8:
         case SysSpeakers9to12: {
+            // Never asked for by this program: taken as it comes.
             {
                 std::lock_guard lock(ModelMutex());
-                if (f.channel == SysSpeakers1to8)
-                    CopyPayload(RecordBytes(SystemUnit6), f.payload);
-                else
-                    CopyPayload(RecordBytes(SystemUnit7), f.payload);
+                CopyPayload(RecordBytes(SystemUnit7), f.payload);
             }
-            // Sent, not posted: the view takes over (and may correct) the speaker types before
-            // the worker handles the next reply.
-            Send(WM_DEVICE_SETTINGS_READ, f.channel == SysSpeakers1to8 ? 0 : 1, 0);
+            Send(WM_DEVICE_SETTINGS_READ, 1, 0);
             break;
         }
         case SysCurrentSlot: {

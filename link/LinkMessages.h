@@ -9,6 +9,8 @@ inline constexpr unsigned WM_DEVICE_OUTPUTS_READ = 0x46E;   // slot, 0
 inline constexpr unsigned WM_DEVICE_MEMORIES_READ = 0x46F;  // 6, 0
 inline constexpr unsigned WM_DEVICE_SETTINGS_READ = 0x470;  // 0 or 1, 0
 inline constexpr unsigned WM_DEVICE_TABLE_READ = 0x471;     // 0, byte count
+// system command 2 or 5, 0: its answer is in DeviceSystemUnits (sent, not posted)
+inline constexpr unsigned WM_DEVICE_UNIT_READ = 0x472;
 inline constexpr unsigned WM_FIRMWARE_REQUIRED = 0x4A0;     // 0, 0
 inline constexpr unsigned WM_DEVICE_VERSION = 0x4A1;        // 0, 0
 

@@ -125,6 +125,19 @@ void CViewQueueOps::RequestSystemUnit5(int on) {
     if (on != 0) SendSystemCommand(MasterUnit, 0, Writer::User, Via::ChangeScan);
 }
 
+bool CViewQueueOps::SystemWriteOwed(int command) const {
+    if ((command == MasterUnit && PendingSystemUnit5) ||
+        (command == InputSettingsUnit && PendingSystemUnit2))
+        return true;
+    return m_queue.Any([command](const CSendData& item) {
+        const std::span<const std::uint8_t> frame = item.Frame();
+        if (frame.size() < sizeof(FrameHeaderRecord)) return false;
+        const auto* header = reinterpret_cast<const FrameHeaderRecord*>(frame.data());
+        return header->command == FrameCommandWrite && header->blockType == BlockSystem &&
+               header->channel == command;
+    });
+}
+
 void CViewQueueOps::RequestSystemUnit2(int on) {
     PendingSystemUnit2 = 0;
     if (on != 0) SendSystemCommand(InputSettingsUnit, 0, Writer::User, Via::ChangeScan);

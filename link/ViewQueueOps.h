@@ -94,6 +94,9 @@ public:
     // cleared.
     void RequestSystemUnit5(int on);
     void RequestSystemUnit2(int on);
+    // Whether a write of system unit `command` is owed to the processor: it waits in the queue,
+    // is on the wire, or is pending for the change scan (units 5 and 2).
+    bool SystemWriteOwed(int command) const;
 
 private:
     bool Connected() const { return m_connected.load() != 0; }

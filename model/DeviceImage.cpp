@@ -34,6 +34,13 @@ std::span<const std::uint8_t> SystemUnitsImage::Unit(int command) const {
     return const_cast<SystemUnitsImage*>(this)->Unit(command);
 }
 
+SystemUnitsImage DeviceSystemUnits;
+
+SystemUnitsImage ProcessorSystemUnits() {
+    std::lock_guard lock(ModelMutex());
+    return DeviceSystemUnits;
+}
+
 SystemUnitsImage CurrentSystemUnits() {
     SystemUnitsImage units;
     std::lock_guard lock(ModelMutex());

@@ -23,6 +23,13 @@ struct DeviceImage {
     SystemUnitsImage system{};
 };
 
+// The processor's system units as its last answers brought them, under ModelMutex(): the
+// command engine stores each answer here, never in the editor's records, and the view takes it
+// over from here (CEditLedger::TakeSystemAnswer).
+extern SystemUnitsImage DeviceSystemUnits;
+// A copy of DeviceSystemUnits (takes ModelMutex()).
+SystemUnitsImage ProcessorSystemUnits();
+
 // The editor's system units as they stand (takes ModelMutex()).
 SystemUnitsImage CurrentSystemUnits();
 // Puts `units` into the editor's system units (takes ModelMutex()).

@@ -197,6 +197,15 @@ void CEditLedger::NoteSystemWrite(int command, const SystemUnitsImage& now) {
     std::ranges::copy(written, seen.begin());
 }
 
+SystemUnitsImage CEditLedger::TakeSystemAnswer(int command, const SystemUnitsImage& read,
+                                               SystemUnitsImage editor, bool writeOwed) {
+    const auto to = editor.Unit(command);
+    if (to.empty()) return editor;
+    if (!writeOwed) std::ranges::copy(read.Unit(command), to.begin());
+    std::ranges::copy(to, m_seenSystem.Unit(command).begin());
+    return editor;
+}
+
 void CEditLedger::NoteProcessorReport(const SystemUnitsImage& now) {
     // While a loss is kept the report is the processor's side of it, weighed with the read-back.
     if (!m_loss) {
@@ -215,12 +224,13 @@ void CEditLedger::NoteProcessorReport(const SystemUnitsImage& now) {
     m_seenSystem = now;
 }
 
-void CEditLedger::NoteSystemRead(const SystemUnitsImage& read, const SystemUnitsImage& settled) {
+void CEditLedger::NoteSystemRead(const SystemUnitsImage& read, const SystemUnitsImage& taken,
+                                 const SystemUnitsImage& settled) {
     m_systemRead = read;
     m_systemReadFresh = true;
-    // Only this read's own writes count: the system units the editor holds are the ones read.
+    // Only this read's own writes count: the system units the editor holds are the ones taken.
     ClearOwn(m_ownBefore, m_ownAfter, true);
-    AddOwn(m_ownBefore, m_ownAfter, DeviceImage{{}, read}, DeviceImage{{}, settled}, true);
+    AddOwn(m_ownBefore, m_ownAfter, DeviceImage{{}, taken}, DeviceImage{{}, settled}, true);
     m_seenSystem = settled;
     // While a loss is kept the user's system units stand until the weighing.
     if (!m_loss) {

@@ -11,10 +11,11 @@
 //                made (a control, a dialog, a file) and whether the processor acknowledged it or
 //                not; so is a field the processor was not confirmed to hold (a value set back to
 //                the loaded one over an acknowledged other).
-//   the editor's system units, as the window wrote them: the processor's system reads write into
-//                the same records the window edits, so each write of the window is taken in
-//                field by field (NoteSystemWrite) when it is made, and a read made while a loss
-//                is kept never overwrites the user's.
+//   the editor's system units, as the window wrote them: each write of the window is taken in
+//                field by field (NoteSystemWrite) when it is made. The processor's answers land
+//                in DeviceSystemUnits; the editor takes each (TakeSystemAnswer) unless a write
+//                of the unit is still owed, and a read made while a loss is kept never
+//                overwrites the user's.
 //   own writes   what the editor wrote its own way and nobody touched since: an input with no
 //                name on the processor shows its default name, a settings read clears a
 //                duplicate speaker type, turns the level simulation off, gives each output its
@@ -124,8 +125,17 @@ public:
     // The processor reported system fields on its own (its status table): `now` is the editor's
     // system units with them.
     void NoteProcessorReport(const SystemUnitsImage& now);
-    // The system units were read (`read`), then settled by the view itself (`settled`).
-    void NoteSystemRead(const SystemUnitsImage& read, const SystemUnitsImage& settled);
+    // The processor answered system unit `command` (`read`, the processor's units): `editor`,
+    // the editor's system units, takes the unit, unless a write of it is still owed to the
+    // processor (`writeOwed`: queued, on the wire, or pending for the change scan). Such a write
+    // carries the editor's whole unit and goes out after the answer, which is older than it: the
+    // editor keeps its unit. Returns the editor's units so taken.
+    SystemUnitsImage TakeSystemAnswer(int command, const SystemUnitsImage& read,
+                                      SystemUnitsImage editor, bool writeOwed);
+    // The system units were read (`read`, the processor's), taken into the editor (`taken`: the
+    // user's fields written meanwhile kept), then settled by the view itself (`settled`).
+    void NoteSystemRead(const SystemUnitsImage& read, const SystemUnitsImage& taken,
+                        const SystemUnitsImage& settled);
     // The system units read since the last call, once.
     std::optional<SystemUnitsImage> TakeSystemRead();
     // The editor's system units, as the window wrote them.

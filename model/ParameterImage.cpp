@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/ChannelSelection.h"
+#include "model/DeviceImage.h"
 #include "model/ModeRowTable.h"
 #include "model/OutputGroupLayout.h"
 #include "model/SpeakerDefaults.h"
@@ -102,6 +103,7 @@ void ResetAllRecords() {
     SystemSettings.fill(0);
     Zero(SystemUnit2);
     Zero(SystemUnit5);
+    DeviceSystemUnits = {};
     Zero(SystemSpeakerTypes);
     Zero(CurrentSlotUnit);
     Zero(SystemUnit97);

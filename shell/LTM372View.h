@@ -292,6 +292,7 @@ public:
     void OnDeviceOutputsRead(int slot);
     void OnDeviceMemoriesRead();
     void OnDeviceSettingsRead(int which);
+    void TakeSystemAnswer(int command);
     void OnDeviceTableRead(int count);
     void SetInputMode(int mode, int send);
     void FillInputSourceList(int ignored1 = 0, int ignored2 = 0) override;
@@ -663,8 +664,6 @@ private:
 
     // Events.
     int m_ModeChangePending = 0;
-    // Whether a write of system unit `unit` waits in the queue or is on the wire.
-    bool SystemWriteOwed(int unit);
     std::array<int, RoutePanelCount> m_LastGroupLevel{};
     int m_LevelDelta = 0;
 

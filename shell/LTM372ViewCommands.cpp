@@ -49,6 +49,9 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         case WM_DEVICE_MEMORIES_READ:
             OnDeviceMemoriesRead();
             return 0;
+        case WM_DEVICE_UNIT_READ:
+            TakeSystemAnswer(static_cast<int>(wParam));
+            return 0;
         case WM_DEVICE_SETTINGS_READ:
             OnDeviceSettingsRead(static_cast<int>(wParam));
             return 0;

@@ -144,9 +144,15 @@ void CLTM372View::OnDeviceMemoriesRead() {
     m_wayBack.ReadBackAfterBridgedTransfer();
 }
 
+void CLTM372View::TakeSystemAnswer(int command) {
+    SetCurrentSystemUnits(m_ledger.TakeSystemAnswer(
+        command, ProcessorSystemUnits(), CurrentSystemUnits(), m_QueueOps.SystemWriteOwed(command)));
+}
+
 void CLTM372View::OnDeviceSettingsRead(int which) {
     // What the view writes now (the outputs' speaker types from their channels', a duplicate
     // speaker type cleared, the level simulation off) is its own doing, not the user's.
+    if (which == 0) TakeSystemAnswer(6);
     const bool dropoutKept = m_ledger.LossKept();
     const PresetImage beforeSettle = m_pKTVData->EditorImage();
     const SystemUnitsImage systemRead = CurrentSystemUnits();
@@ -192,7 +198,8 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
         ApplyLrLinkMode();
     }
     SetInputMode(inputMode, 0);
-    if (which == 0) m_ledger.NoteSystemRead(systemRead, CurrentSystemUnits());
+    if (which == 0)
+        m_ledger.NoteSystemRead(ProcessorSystemUnits(), systemRead, CurrentSystemUnits());
     const PresetImage settled = m_pKTVData->EditorImage();
     if (dropoutKept) m_ledger.NoteOwnWrite(beforeSettle, settled);
     m_transferEdits.NoteOwnWrite(beforeSettle, settled);
@@ -214,7 +221,7 @@ void CLTM372View::OnDeviceTableRead(int count) {
     // A report the processor made before it took the window's own write of the mode (still
     // queued or on the wire), or while the changes made during a lost link wait for the way
     // back's weighing, says nothing of the mode the user chose.
-    if (m_ledger.LossKept() || SystemWriteOwed(2)) {
+    if (m_ledger.LossKept() || m_QueueOps.SystemWriteOwed(2)) {
         m_ledger.NoteProcessorReport(CurrentSystemUnits());
         return;
     }
@@ -231,16 +238,6 @@ void CLTM372View::OnDeviceTableRead(int count) {
         if (mode == 2) m_cmbInputMode->SetCurSel(1);
     }
     FillInputSourceList();
-}
-
-bool CLTM372View::SystemWriteOwed(int unit) {
-    return m_KTVCommand.Queue().Any([unit](const CSendData& item) {
-        const std::span<const std::uint8_t> frame = item.Frame();
-        if (frame.size() < sizeof(FrameHeaderRecord)) return false;
-        const auto* header = reinterpret_cast<const FrameHeaderRecord*>(frame.data());
-        return header->command == FrameCommandWrite && header->blockType == BlockSystem &&
-               header->channel == unit;
-    });
 }
 
 void CLTM372View::SendCommand98() {

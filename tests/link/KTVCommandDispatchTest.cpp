@@ -5,6 +5,7 @@
 #include "link/LinkMessages.h"
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
+#include "model/DeviceImage.h"
 #include "model/ParameterImage.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ struct ModelSnapshot {
     SystemUnit2Record unit2;
     SystemUnit5Record unit5;
     SystemSpeakerUnits speakers;
+    SystemUnitsImage processor;  // the processor's system units as its answers brought them
     CurrentSlotRecord slot;
     std::array<std::uint8_t, DeviceVersionTextSize> version;
     std::array<std::uint8_t, SystemSettingsSize> settings;
@@ -38,6 +40,7 @@ struct ModelSnapshot {
         s.unit2 = SystemUnit2;
         s.unit5 = SystemUnit5;
         s.speakers = SystemSpeakerTypes;
+        s.processor = DeviceSystemUnits;
         s.slot = CurrentSlotUnit;
         s.version = DeviceVersionText;
         s.settings = SystemSettings;
@@ -47,7 +50,8 @@ struct ModelSnapshot {
     bool operator==(const ModelSnapshot& o) const {
         auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
         return same(current, o.current) && same(memories, o.memories) && same(unit2, o.unit2) &&
-               same(unit5, o.unit5) && same(speakers, o.speakers) && same(slot, o.slot) &&
+               same(unit5, o.unit5) && same(speakers, o.speakers) &&
+               processor.bytes == o.processor.bytes && same(slot, o.slot) &&
                version == o.version && settings == o.settings && status == o.status;
     }
 };
@@ -66,6 +70,7 @@ void FillModel() {
     fill(SystemUnit2, 0x30);
     fill(SystemUnit5, 0x31);
     fill(SystemSpeakerTypes, 0x32);
+    fill(DeviceSystemUnits.bytes, 0x35);
     fill(CurrentSlotUnit, 0x33);
     for (std::size_t i = 0; i < DeviceVersionText.size(); ++i) DeviceVersionText[i] = 'v';
     SystemSettings.fill(0x34);
@@ -548,19 +553,19 @@ TEST_F(EngineDispatch, SystemRepliesFillTheirRecords) {
          0,
          2,
          twelve,
-         [&](ModelSnapshot& s) { std::memcpy(&s.unit2, twelve.data(), 8); },
-         {}},
+         [&](ModelSnapshot& s) { std::memcpy(s.processor.Unit(2).data(), twelve.data(), 8); },
+         {{WM_DEVICE_UNIT_READ, 2, 0, true}}},
         {"unit 5, three bytes",
          0,
          5,
          Bytes{9, 8, 7},
-         [](ModelSnapshot& s) { std::memcpy(&s.unit5, "\x09\x08\x07", 3); },
-         {}},
+         [](ModelSnapshot& s) { std::memcpy(s.processor.Unit(5).data(), "\x09\x08\x07", 3); },
+         {{WM_DEVICE_UNIT_READ, 5, 0, true}}},
         {"unit 6",
          0,
          6,
          twelve,
-         [&](ModelSnapshot& s) { std::memcpy(&s.speakers.unit6, twelve.data(), 8); },
+         [&](ModelSnapshot& s) { std::memcpy(s.processor.Unit(6).data(), twelve.data(), 8); },
          {{WM_DEVICE_SETTINGS_READ, 0, 0, true}}},
         {"unit 7",
          0,
@@ -654,7 +659,7 @@ TEST_F(EngineDispatch, WithoutAnOwnerRepliesAreStillStored) {
     EXPECT_EQ(engine.ReceiveBytes(Data(0, BlockSystem, 6, 0, Pattern(8, 1))), 1);
     EXPECT_EQ(HeadTag(), 2);
     std::lock_guard lock(ModelMutex());
-    EXPECT_EQ(0, std::memcmp(&SystemUnit6, Pattern(8, 1).data(), 8));
+    EXPECT_EQ(0, std::memcmp(DeviceSystemUnits.Unit(6).data(), Pattern(8, 1).data(), 8));
 }
 
 }  // namespace

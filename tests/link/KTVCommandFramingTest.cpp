@@ -7,6 +7,7 @@
 #include "link/LinkState.h"
 #include "link/Net_Socket.h"
 #include "link/QueueLock.h"
+#include "model/DeviceImage.h"
 #include "model/ParameterImage.h"
 
 #include <gtest/gtest.h>
@@ -152,14 +153,14 @@ TEST_F(EngineFraming, AFrameThatFailsItsCheckIsDroppedAndTheNextGoodCopyTaken) {
         engine.Enqueue(Request(1));
         auto bad = good;
         bad[bad.size() - c.position] ^= 0x40;
-        const SystemUnit5Record before = SystemUnit5;
+        const SystemUnitsImage before = DeviceSystemUnits;
         EXPECT_EQ(engine.ReceiveBytes(bad), 0);
         EXPECT_EQ(RxFrameState[5].load(), 1);
         EXPECT_EQ(engine.GetCount(), 1) << "the head stays";
-        EXPECT_EQ(0, std::memcmp(&SystemUnit5, &before, sizeof before)) << "nothing stored";
+        EXPECT_EQ(DeviceSystemUnits.bytes, before.bytes) << "nothing stored";
         EXPECT_EQ(engine.ReceiveBytes(good), 1);
         EXPECT_EQ(engine.GetCount(), 0);
-        EXPECT_EQ(0, std::memcmp(&SystemUnit5, payload.data(), payload.size()));
+        EXPECT_EQ(0, std::memcmp(DeviceSystemUnits.Unit(5).data(), payload.data(), payload.size()));
     }
 }
 

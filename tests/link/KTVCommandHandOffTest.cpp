@@ -7,6 +7,7 @@
 #include "link/LinkMessages.h"
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
+#include "model/DeviceImage.h"
 #include "model/ParameterImage.h"
 #include "tests/support/WaitScale.h"
 
@@ -50,7 +51,7 @@ TEST(EngineHandOff, SettingsReadIsHandledOnTheUiThreadWhileItWaitsForTheWorker) 
         } else {
             const std::uint8_t want = m.wParam == 0 ? 0x60 : 0x70;
             const std::uint8_t got =
-                m.wParam == 0 ? SystemUnit6.speakerType[0] : SystemUnit7.speakerType[0];
+                m.wParam == 0 ? DeviceSystemUnits.Unit(6)[0] : SystemUnit7.speakerType[0];
             if (got != want) problems.push_back("unit not stored before the send");
             model.unlock();
         }

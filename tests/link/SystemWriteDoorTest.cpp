@@ -38,7 +38,7 @@ protected:
         // The processor's settings as a read took them over: output 6 at 18, master 30.
         SystemUnit6.speakerType[5] = 18;
         SystemUnit5.masterVolume.set(30);
-        ledger.NoteSystemRead(CurrentSystemUnits(), CurrentSystemUnits());
+        ledger.NoteSystemRead(CurrentSystemUnits(), CurrentSystemUnits(), CurrentSystemUnits());
     }
     void TearDown() override { DeviceOnline = 0; }
 

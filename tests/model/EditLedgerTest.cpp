@@ -184,7 +184,7 @@ TEST(EditLedger, ChangesAreWhatTheProcessorWasNotConfirmedToHoldCountedAsTheUser
         DeviceImage loaded = confirmed;
         for (const Field& f : c.ownWay) Byte(loaded, f) ^= 0x0F;
         CEditLedger ledger;
-        ledger.NoteSystemRead(confirmed.system, confirmed.system);
+        ledger.NoteSystemRead(confirmed.system, confirmed.system, confirmed.system);
         ledger.NoteLoaded(confirmed.preset, loaded.preset, false);
         DeviceImage editor = loaded;
         for (const Field& f : c.edited) Byte(editor, f) ^= 0xFF;
@@ -195,7 +195,7 @@ TEST(EditLedger, ChangesAreWhatTheProcessorWasNotConfirmedToHoldCountedAsTheUser
         // The user's system edits are taken in as they are made, before the reads overwrite them.
         for (int command : AgreedSystemUnits) ledger.NoteSystemWrite(command, editor.system);
         ledger.NoteLinkLost(confirmed);
-        ledger.NoteSystemRead(readBack.system, readBack.system);
+        ledger.NoteSystemRead(readBack.system, readBack.system, readBack.system);
         const AgreementOutcome out = ledger.Weigh(editor.preset, readBack.preset, readBack.system);
         EXPECT_TRUE(out.weighed);
         EXPECT_EQ(out.unchanged, c.unchanged);
@@ -224,7 +224,7 @@ TEST(EditLedger, ChangesAreWhatTheProcessorWasNotConfirmedToHoldCountedAsTheUser
 TEST(EditLedger, AValueSetBackToTheLoadedOneOverAnAcknowledgedOtherIsAChange) {
     const DeviceImage loaded = PatternedDevice();
     CEditLedger ledger;
-    ledger.NoteSystemRead(loaded.system, loaded.system);
+    ledger.NoteSystemRead(loaded.system, loaded.system, loaded.system);
     ledger.NoteLoaded(loaded.preset, loaded.preset, false);
     // Online the user set another level and the processor acknowledged it ...
     DeviceImage confirmed = loaded;
@@ -249,7 +249,7 @@ TEST(EditLedger, WhatTheViewWroteItselfIsNobodysChangeUntilTheUserTouchesIt) {
     // twice over: the bytes before the first write stand.
     DeviceImage settled = read;
     Byte(settled, {BlockSystem, 5, 3}) = 0;
-    ledger.NoteSystemRead(read.system, settled.system);
+    ledger.NoteSystemRead(read.system, read.system, settled.system);
     DeviceImage loaded = settled;
     Byte(loaded, kInputName) = 'I';
     ledger.NoteLoaded(read.preset, loaded.preset, false);
@@ -282,14 +282,14 @@ TEST(EditLedger, AnOwnWriteTheProcessorAcknowledgedIsNobodysChange) {
         Byte(settled, {BlockSystem, 6, 6}) = 0;
         Byte(settled, {BlockSystem, 5, 3}) = 0;
         CEditLedger ledger;
-        ledger.NoteSystemRead(read.system, settled.system);
+        ledger.NoteSystemRead(read.system, read.system, settled.system);
         ledger.NoteLoaded(read.preset, read.preset, false);
         DeviceImage confirmed = settled;
         Byte(confirmed, kLevel) ^= 0x40;
         EXPECT_EQ(ledger.Changes(confirmed, confirmed), 1);
         ledger.NoteLinkLost(confirmed, std::nullopt, "usb fake:a");
         // The new link's settings read settles the same way before the preset is read back.
-        ledger.NoteSystemRead(read.system, settled.system);
+        ledger.NoteSystemRead(read.system, read.system, settled.system);
         const AgreementOutcome out =
             ledger.Weigh(confirmed.preset, read.preset, settled.system, back);
         EXPECT_FALSE(out.unchanged);
@@ -303,7 +303,7 @@ TEST(EditLedger, AnOwnWriteTheProcessorAcknowledgedIsNobodysChange) {
 TEST(EditLedger, TheUsersChangesAreWeighedAsTheUserMadeThem) {
     const DeviceImage loaded = PatternedDevice();
     const auto start = [&](CEditLedger& ledger) {
-        ledger.NoteSystemRead(loaded.system, loaded.system);
+        ledger.NoteSystemRead(loaded.system, loaded.system, loaded.system);
         ledger.NoteLoaded(loaded.preset, loaded.preset, false);
     };
 
@@ -320,7 +320,7 @@ TEST(EditLedger, TheUsersChangesAreWeighedAsTheUserMadeThem) {
         ledger.NoteLinkLost(editor);
         DeviceImage readBack = loaded;  // restarted: its own settings, one of them new
         Byte(readBack, kElsewhere) = 0x11;
-        ledger.NoteSystemRead(readBack.system, readBack.system);
+        ledger.NoteSystemRead(readBack.system, readBack.system, readBack.system);
         const AgreementOutcome out = ledger.Weigh(editor.preset, readBack.preset, readBack.system);
         EXPECT_FALSE(out.unchanged);
         EXPECT_TRUE(out.Tells());
@@ -372,7 +372,7 @@ TEST(EditLedger, TheUsersChangesAreWeighedAsTheUserMadeThem) {
         ledger.NoteSystemWrite(2, editor.system);
         // A read-back that is cut part way reads the processor's units into the window's records
         // ...
-        ledger.NoteSystemRead(loaded.system, loaded.system);
+        ledger.NoteSystemRead(loaded.system, loaded.system, loaded.system);
         // ... and the user goes on: MUTE, over what the read wrote.
         DeviceImage globals = loaded;
         Byte(globals, {BlockSystem, 5, 2}) ^= 0x01;
@@ -535,7 +535,7 @@ TEST(EditLedger, ALossIsWeighedOnlyAgainstTheProcessorItWasKeptFor) {
         SCOPED_TRACE(std::string(c.lost) + " -> " + c.back + (c.backAsItWas ? ", as it was" : ""));
         const DeviceImage loaded = PatternedDevice();
         CEditLedger ledger;
-        ledger.NoteSystemRead(loaded.system, loaded.system);
+        ledger.NoteSystemRead(loaded.system, loaded.system, loaded.system);
         ledger.NoteLoaded(loaded.preset, loaded.preset, false);
         // One acknowledged change of the user's: the level.
         DeviceImage confirmed = loaded;
@@ -559,5 +559,30 @@ TEST(EditLedger, ALossIsWeighedOnlyAgainstTheProcessorItWasKeptFor) {
         EXPECT_EQ(Byte(shown, kLevel), Byte(readBack, kLevel));
         ledger.NotePutBack();
         EXPECT_EQ(ledger.Changes(readBack, readBack), 0);
+    }
+}
+
+// A system answer the editor takes over: while a write of the unit is still owed (the user's,
+// queued behind the read or pending for the change scan) the answer is older than it and the
+// editor keeps its unit, which that write carries whole; with none owed the processor's unit is
+// taken. A unit so kept stays the user's change against what the processor holds.
+TEST(EditLedger, ASystemAnswerLeavesAUnitWhoseWriteIsStillOwed) {
+    constexpr std::size_t kVolume = 0, kMute = 6;  // unit 5: the volume (2 bytes) ... MUTE
+    for (const bool owed : {false, true}) {
+        SCOPED_TRACE(owed ? "a write owed" : "no write owed");
+        CEditLedger ledger;
+        SystemUnitsImage editor{};
+        editor.Unit(5)[kMute] = 1;
+        ledger.NoteSystemRead(editor, editor, editor);
+        editor.Unit(5)[kMute] = 0;  // the user mutes
+        ledger.NoteSystemWrite(5, editor);
+        SystemUnitsImage read{};
+        read.Unit(5)[kVolume] = 0x40;
+        read.Unit(5)[kMute] = owed ? 1 : 0;  // answered before the mute's write, or after it
+        const SystemUnitsImage taken = ledger.TakeSystemAnswer(5, read, editor, owed);
+        EXPECT_EQ(taken.Unit(5)[kVolume], owed ? 0x00 : 0x40);
+        EXPECT_EQ(taken.Unit(5)[kMute], 0) << "the user's MUTE";
+        ledger.NoteSystemRead(read, taken, taken);
+        EXPECT_EQ(ledger.Changes({{}, taken}, {{}, read}), owed ? 2 : 0);
     }
 }

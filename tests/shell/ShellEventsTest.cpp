@@ -11,6 +11,7 @@
 #include "link/TransferProgress.h"
 #include "model/DataLock.h"
 #include "model/DeviceFrame.h"
+#include "model/DeviceImage.h"
 #include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
 #include "model/LinkGroupTable.h"
@@ -293,7 +294,9 @@ TEST_F(ViewEvents, SettingsReadRemovesRepeatedPositionsAndSendsTheName) {
         std::lock_guard lock(ModelMutex());
         SystemUnit5.inputEditLock = 1;
         SystemUnit2.inputSource = 255;
-        SystemUnit6 = SystemUnit6Record{{6, 6, 15, 18, 22, 23, 0, 0}};
+        // The processor's answer: outputs 1 and 2 at the same position.
+        const std::array<std::uint8_t, 8> read = {6, 6, 15, 18, 22, 23, 0, 0};
+        std::ranges::copy(read, DeviceSystemUnits.Unit(6).begin());
     }
     view->sendMessage(WM_DEVICE_SETTINGS_READ, 0, 0);
     {
