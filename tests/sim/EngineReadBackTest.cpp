@@ -12,6 +12,7 @@
 #include "link/LinkState.h"
 #include "link/Net_Socket.h"
 #include "link/QueueLock.h"
+#include "model/DeviceImage.h"
 #include "model/DeviceFrame.h"
 #include "model/ParameterImage.h"
 #include "platform/FakeHidDevice.h"
@@ -117,9 +118,10 @@ void ExpectTheProcessorsData(const sim::SimDeviceState& s) {
                                  s.memories[static_cast<std::size_t>(m)].name, PresetNameSize))
             << "name of memory " << m + 1;
     EXPECT_EQ(CurrentSlotByte, s.currentSlot);
-    EXPECT_EQ(0, std::memcmp(&SystemUnit2, &s.unit2, sizeof s.unit2));
-    EXPECT_EQ(0, std::memcmp(&SystemUnit5, &s.unit5, sizeof s.unit5));
-    EXPECT_EQ(0, std::memcmp(&SystemUnit6, &s.unit6, sizeof s.unit6));
+    // The system units are in the processor's copy, for the view to take over.
+    EXPECT_EQ(0, std::memcmp(DeviceSystemUnits.Unit(2).data(), &s.unit2, sizeof s.unit2));
+    EXPECT_EQ(0, std::memcmp(DeviceSystemUnits.Unit(5).data(), &s.unit5, sizeof s.unit5));
+    EXPECT_EQ(0, std::memcmp(DeviceSystemUnits.Unit(6).data(), &s.unit6, sizeof s.unit6));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(DeviceVersionText.data())),
               sim::Kq715Simulator::DefaultVersionText);
 }
@@ -198,10 +200,11 @@ TEST(EngineReadBack, OverUsbTheImageEndsEqualToTheProcessors) {
     EXPECT_EQ(engine.GetCount(), 0);
     EXPECT_EQ(HandshakePending.load(), 0);
     ExpectTheProcessorsData(simulator.state());
-    // Version, then the settings after unit 6 (sent), then the outputs.
+    // Version, units 2 and 5 (sent), then the settings after unit 6 (sent), then the outputs.
     std::vector<unsigned> order;
     for (const auto& m : view.Take()) order.push_back(m.msg);
-    EXPECT_EQ(order, (std::vector<unsigned>{WM_DEVICE_VERSION, WM_DEVICE_SETTINGS_READ,
+    EXPECT_EQ(order, (std::vector<unsigned>{WM_DEVICE_VERSION, WM_DEVICE_UNIT_READ,
+                                            WM_DEVICE_UNIT_READ, WM_DEVICE_SETTINGS_READ,
                                             WM_DEVICE_OUTPUTS_READ}));
     EXPECT_EQ(simulator.rejectedCount(), 0);
 }
@@ -265,7 +268,8 @@ TEST(EngineReadBack, RepliesThatWereLostRefusedOrDamagedAreAskedForAgain) {
     // The damaged unit-6 reply was not announced; its good copy was, once.
     std::vector<unsigned> order;
     for (const auto& m : view.Take()) order.push_back(m.msg);
-    EXPECT_EQ(order, (std::vector<unsigned>{WM_DEVICE_SETTINGS_READ, WM_DEVICE_OUTPUTS_READ}));
+    EXPECT_EQ(order, (std::vector<unsigned>{WM_DEVICE_UNIT_READ, WM_DEVICE_UNIT_READ,
+                                            WM_DEVICE_SETTINGS_READ, WM_DEVICE_OUTPUTS_READ}));
 }
 
 TEST(EngineReadBack, AShortBlockReplyIsAskedForAgainAndNeverHalfStored) {
@@ -376,9 +380,11 @@ TEST(EngineReadBack, OverTcpTheSameRepliesArriveInReadsOfAnySize) {
     EXPECT_EQ(cycles, 2 + 11 + 4 + 8);
     ExpectTheProcessorsData(simulator.state());
     messages = view.Take();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], (Message{WM_DEVICE_SETTINGS_READ, 0, 0, true}));
-    EXPECT_EQ(messages[1], (Message{WM_DEVICE_OUTPUTS_READ, 0, 0, false}));
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], (Message{WM_DEVICE_UNIT_READ, 2, 0, true}));
+    EXPECT_EQ(messages[1], (Message{WM_DEVICE_UNIT_READ, 5, 0, true}));
+    EXPECT_EQ(messages[2], (Message{WM_DEVICE_SETTINGS_READ, 0, 0, true}));
+    EXPECT_EQ(messages[3], (Message{WM_DEVICE_OUTPUTS_READ, 0, 0, false}));
     // Small reads really split the replies.
     EXPECT_GT(std::count(net.reads.begin(), net.reads.end(), std::size_t{1}), 10);
 }

@@ -9,6 +9,7 @@
 #include "tests/link/WorkerTestSupport.h"
 
 #include "link/Net_Socket.h"
+#include "model/DeviceImage.h"
 #include "model/KTVEQ.h"
 #include "model/KTV_Data.h"
 #include "model/ParameterImage.h"
@@ -279,7 +280,7 @@ TEST_P(WorkerAgainstSimulator, StartReadsBackThenPollsTheStatusWhileIdle) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(DeviceVersionText.data())),
                   sim::Kq715Simulator::DefaultVersionText);
         const auto unit6 = link.simulator.state().unit6;
-        EXPECT_EQ(0, std::memcmp(&SystemUnit6, &unit6, sizeof unit6));
+        EXPECT_EQ(0, std::memcmp(DeviceSystemUnits.Unit(6).data(), &unit6, sizeof unit6));
     }
     // The worker polls the status whenever its queue runs empty, also while the view has yet to
     // queue the read-back: the status tables come between the others.
@@ -293,10 +294,14 @@ TEST_P(WorkerAgainstSimulator, StartReadsBackThenPollsTheStatusWhileIdle) {
         }
     }
     EXPECT_GE(tables, 3);
-    ASSERT_EQ(others.size(), 3u);
+    ASSERT_EQ(others.size(), 5u);
     EXPECT_EQ(others[0].msg, WM_DEVICE_VERSION);
-    EXPECT_EQ(others[1].msg, WM_DEVICE_SETTINGS_READ);
-    EXPECT_EQ(others[2].msg, WM_DEVICE_OUTPUTS_READ);
+    EXPECT_EQ(others[1].msg, WM_DEVICE_UNIT_READ);
+    EXPECT_EQ(others[1].wParam, 2);
+    EXPECT_EQ(others[2].msg, WM_DEVICE_UNIT_READ);
+    EXPECT_EQ(others[2].wParam, 5);
+    EXPECT_EQ(others[3].msg, WM_DEVICE_SETTINGS_READ);
+    EXPECT_EQ(others[4].msg, WM_DEVICE_OUTPUTS_READ);
     // Every request after the read-back was a status poll.
     const auto history = link.simulator.history();
     bool after = false;
