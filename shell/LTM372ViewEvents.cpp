@@ -155,7 +155,7 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
     if (which == 0) TakeSystemAnswer(6);
     const bool dropoutKept = m_ledger.LossKept();
     const PresetImage beforeSettle = m_pKTVData->EditorImage();
-    const SystemUnitsImage systemRead = CurrentSystemUnits();
+    const SystemUnitsImage systemTaken = CurrentSystemUnits();
     {
         ModelLock lock(ModelMutex());
         SystemUnit5.inputEditLock = 0;  // the level simulation is off after every settings read
@@ -199,7 +199,7 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
     }
     SetInputMode(inputMode, 0);
     if (which == 0)
-        m_ledger.NoteSystemRead(ProcessorSystemUnits(), systemRead, CurrentSystemUnits());
+        m_ledger.NoteSystemRead(ProcessorSystemUnits(), systemTaken, CurrentSystemUnits());
     const PresetImage settled = m_pKTVData->EditorImage();
     if (dropoutKept) m_ledger.NoteOwnWrite(beforeSettle, settled);
     m_transferEdits.NoteOwnWrite(beforeSettle, settled);
@@ -219,7 +219,7 @@ void CLTM372View::OnDeviceTableRead(int count) {
         return;
     }
     // A report the processor made before it took the window's own write of the mode (still
-    // queued or on the wire), or while the changes made during a lost link wait for the way
+    // queued, on the wire or pending), or while the changes made during a lost link wait for the way
     // back's weighing, says nothing of the mode the user chose.
     if (m_ledger.LossKept() || m_QueueOps.SystemWriteOwed(2)) {
         m_ledger.NoteProcessorReport(CurrentSystemUnits());
