@@ -168,6 +168,18 @@ void CIoWorker::ResetEvent(Event event) {
     }
 }
 
+std::string CIoWorker::StateText() const {
+    const auto run = Current();
+    if (!run) return "no worker";
+    const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+    return "worker alive " + flag(run->alive.load() != 0) + ", awake " +
+           flag(run->awake.load() != 0) + ", held after reconnect " +
+           flag(run->heldAfterReconnect.load()) + ", failure reported " +
+           flag(run->failureReported.load()) + ", halted " + flag(run->halted.load()) +
+           ", waiting on another thread " + std::to_string(run->outside.load()) + " (call " +
+           std::to_string(run->callNumber.load()) + "), ended " + flag(run->ended.isSet());
+}
+
 bool CIoWorker::IsEventSet(Event event) const {
     if (s_threadOwner == this && s_threadRun) return s_threadRun->events[event].isSet();
     const auto run = Current();

@@ -43,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -123,6 +124,9 @@ public:
     int IsAlive() const;
     // 0 while the worker is suspended or not yet resumed (workerAwake); 1 without a worker.
     int IsAwake() const;
+    // Where the current worker stands, in one line for a failure report: alive, awake, held
+    // after its own reconnect, lost link reported, halted, waiting on another thread, ended.
+    std::string StateText() const;
 
     // Events of the worker (on the worker thread: its own; elsewhere: the current worker's).
     // Without a worker they do nothing and read as not set.

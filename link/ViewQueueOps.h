@@ -5,9 +5,11 @@
 //
 // SendSystemCommand is the one door for every system write of the view, its panels and dialogs
 // (through the view's hooks) and its bulk transfers: system units 2, 5, 6 and 7 leave through
-// nothing else, so the edit ledger sees each of the user's as it is made. The processor's system
-// reads write into the same records the window edits, and a write the ledger never saw would be
-// undone by the next way back's weighing (or dropped with the frames a bridged drop clears).
+// nothing else, so the edit ledger sees each of the user's as it is made: a write the ledger
+// never saw would be undone by the next way back's weighing (or dropped with the frames a
+// bridged drop clears). The processor's answers to system reads land in its own copy and reach
+// the window's records through the view, which keeps a unit whose write is still owed here
+// (SystemWriteOwed).
 //
 // The view owns one of these and delegates to it; what belongs to the view's own windows and
 // data objects comes in through the hooks. Operations that need the processor queue nothing

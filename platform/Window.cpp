@@ -243,6 +243,12 @@ std::size_t servicePendingSends() {
     return count;
 }
 
+std::size_t waitingSendCount() {
+    auto& queue = sendQueue();
+    std::lock_guard lock(queue.mutex);
+    return queue.items.size();
+}
+
 bool waitServicingSends(const std::function<bool()>& done, std::int64_t timeoutMs) {
     using SteadyClock = std::chrono::steady_clock;
     constexpr auto poll = std::chrono::milliseconds(1);

@@ -138,6 +138,9 @@ private:
 // to its windows, and releases those senders. Returns how many it ran. Does nothing on a thread
 // without windows. Handlers may send or wait in turn; nested calls are fine.
 std::size_t servicePendingSends();
+// The sends from other threads that wait for their window's thread to run them (for a failure
+// report: a send that stays here is one its window's thread never came back to service).
+std::size_t waitingSendCount();
 
 // Waits until done() is true, servicing pending sends meanwhile, at most timeoutMs clock
 // milliseconds (WaitForever: no limit). Returns done()'s last answer. done is polled about every

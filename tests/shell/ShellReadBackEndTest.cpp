@@ -64,9 +64,12 @@ TEST_P(ReadBackEnd, EndsAsACutReadBackWithinTheLinksAttempts) {
     spec.channel = OutputBlockCount - 1;
     simulator.addFault(spec);
     MessageBoxWatcher boxes;
+    const int requests = simulator.requestCount();
+    const int connections = server.clientsAccepted();
     StartView(row.usb, !row.usb, timing);
     ASSERT_TRUE(waitUntil([&] { return lastBlockAsked.load() > 0; }))
-        << "the read-back never reached its last block";
+        << "the read-back never reached its last block: "
+        << LinkStateText(requests, connections);
 
     const bool ended = waitUntil([&] {
         return !view->IsConnected() && ShownLine(incomplete) != nullptr && view->isEnabled() &&

@@ -600,6 +600,15 @@ protected:
             std::to_string(TransferBusy.load()) + ", queued " +
             std::to_string(view->Engine().GetCount()) + ", device open " +
             std::to_string(device.isOpen()) + ", path " + DevicePath.get().toStdString();
+        // The queue lock is recursive: this thread takes it even while it holds it, so a lock
+        // it cannot take is held by another thread.
+        const bool queueFree = QueueLock().tryLock();
+        if (queueFree) QueueLock().unlock();
+        text += "; " + view->IoWorker().StateText() + ", queue lock free " +
+                std::to_string(queueFree) + ", net link up " + std::to_string(NetLinkUp.load()) +
+                ", firmware required " + std::to_string(FirmwareRequired.load()) +
+                ", update paused " + std::to_string(UpdatePaused.load()) +
+                ", sends waiting " + std::to_string(platform::waitingSendCount());
         text += "; during the wait the simulator took " +
                 std::to_string(simulator.requestCount() - requests) + " requests and " +
                 std::to_string(server.clientsAccepted() - connections) + " connections; ";
