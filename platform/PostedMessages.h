@@ -5,9 +5,16 @@
 #include "platform/Window.h"
 
 #include <functional>
+#include <string>
 
 namespace platform {
 
 void dispatchPostedMessages(Window* window, const std::function<bool(unsigned msg)>& drop = {});
+
+// The sends from other threads that wait for their window's thread (waitingSendCount), described
+// for a failure report: each one's message, its window (alive or gone, of the calling thread or
+// another) and how long it has waited; how deep the calling thread is in the handlers of sends it
+// serviced, and how many wake-ups for sends windows have taken so far.
+std::string waitingSendsText();
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -99,6 +101,8 @@ struct PendingSend {
     WPARAM wParam = 0;
     LPARAM lParam = 0;
 
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+
     std::mutex mutex;
     std::condition_variable cv;
     bool done = false;
@@ -152,6 +156,11 @@ SendQueue& sendQueue() {
     static SendQueue q;
     return q;
 }
+
+// For failure reports only: the wake-ups for sends that windows took, and how deep each thread
+// is in the handlers of the sends it serviced.
+std::atomic<std::uint64_t> sendWakeUpsTaken{0};
+thread_local int serviceDepth = 0;
 
 // The blocking hand-off of a send from a thread other than the window's.
 LRESULT sendAcrossThreads(const std::shared_ptr<detail::WindowAnchor>& anchor, unsigned msg,
@@ -236,8 +245,13 @@ std::size_t servicePendingSends() {
             LRESULT result = 0;
             ~Release() { p.complete(result); }
         } release{*pending};
-        if (window)
+        if (window) {
+            ++serviceDepth;
+            struct Leave {
+                ~Leave() { --serviceDepth; }
+            } leave;
             release.result = window->onMessage(pending->msg, pending->wParam, pending->lParam);
+        }
         ++count;
     }
     return count;
@@ -247,6 +261,31 @@ std::size_t waitingSendCount() {
     auto& queue = sendQueue();
     std::lock_guard lock(queue.mutex);
     return queue.items.size();
+}
+
+std::string waitingSendsText() {
+    QThread* const self = QThread::currentThread();
+    const auto now = std::chrono::steady_clock::now();
+    std::string text;
+    {
+        auto& queue = sendQueue();
+        std::lock_guard lock(queue.mutex);
+        for (const auto& p : queue.items) {
+            bool alive = false;
+            {
+                std::lock_guard anchorLock(p->target->mutex);
+                alive = p->target->window != nullptr;
+            }
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - p->since).count();
+            text += "[message " + std::to_string(p->msg) + " to a " +
+                    (alive ? "live" : "gone") + " window of " +
+                    (p->target->thread == self ? "this" : "another") + " thread, waiting " +
+                    std::to_string(waited) + " ms] ";
+        }
+    }
+    return text + "this thread " + std::to_string(serviceDepth) +
+           " deep in send handlers, wake-ups taken " + std::to_string(sendWakeUpsTaken.load());
 }
 
 bool waitServicingSends(const std::function<bool()>& done, std::int64_t timeoutMs) {
@@ -341,6 +380,7 @@ bool Window::event(QEvent* e) {
         return true;
     }
     if (e->type() == sendWaitingEventType()) {
+        sendWakeUpsTaken.fetch_add(1, std::memory_order_relaxed);
         servicePendingSends();
         return true;
     }

@@ -23,8 +23,10 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 
 using namespace shelltest;
@@ -150,9 +152,16 @@ protected:
     void Write(Path path, const QString& allPresetsFile) {
         switch (path) {
             case Path::RouteMenu: {
-                MenuCommand choose(COutRoute_Dlg::IdFirstPosition + kChosen);
-                Click(view->RoutePanel(kOutput)->PositionButton());
-                ASSERT_TRUE(choose.chosen) << "the position menu never took the choice";
+                // A box that comes up while the menu is open (the link lost for good on a slow
+                // machine) closes the menu unchosen: the user opens it again.
+                bool chosen = false;
+                for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+                    MenuCommand choose(COutRoute_Dlg::IdFirstPosition + kChosen);
+                    Click(view->RoutePanel(kOutput)->PositionButton());
+                    if (HasFatalFailure()) return;
+                    chosen = choose.chosen;
+                }
+                ASSERT_TRUE(chosen) << "the position menu never took the choice";
                 ASSERT_TRUE(waitUntil([] { return GetChannelSpeakerType(kOutput) == kChosen; }));
                 break;
             }
@@ -233,6 +242,10 @@ protected:
             out += "unit 2; ";
         return out;
     }
+
+    // The processor's answers to reads of system units 5 and 6 so far.
+    std::atomic<int> m_unit5Read{0};
+    std::atomic<int> m_unit6Read{0};
 };
 
 }  // namespace
@@ -364,5 +377,157 @@ TEST_F(SystemWriteWayBack, EveryWriteOfASystemUnitIsTheUsersChangeOnEveryWayBack
                           restarted.current.outputs[2].level.get());
             }
         }
+    }
+}
+
+namespace {
+
+// Answers the box about the processor's other settings only once the link has dropped and come
+// back while it was up, and the processor has answered the way back's reads of system units 5
+// and 6 into the window behind it; the fixture's watcher answers the other boxes.
+class BoxUpWhileAnswersCome : public QObject {
+public:
+    BoxUpWhileAnswersCome(int answer, std::function<void()> race)
+        : m_answer(answer), m_race(std::move(race)) {
+        qApp->installEventFilter(this);
+    }
+    ~BoxUpWhileAnswersCome() override { qApp->removeEventFilter(this); }
+
+    QStringList texts;
+    bool raced = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = event->type() == QEvent::Show ? qobject_cast<CMessageBox*>(watched) : nullptr;
+        if (!box) return false;
+        const platform::DialogItem* label = box->item(CMessageBox::TextControlId);
+        const QString text = label ? label->text() : QString();
+        texts << text;
+        if (CountToldOtherSettings({text}) <= 0 || raced) return false;
+        // The race runs here, as the box shows and before the fixture's own watcher sees it
+        // (that one would answer No from the event loop the race turns); this answer is posted
+        // ahead of the watcher's.
+        raced = true;
+        m_race();
+        QPointer<CMessageBox> alive(box);
+        QTimer::singleShot(0, box, [alive, answer = m_answer] {
+            if (alive) alive->endDialog(answer);
+        });
+        return false;
+    }
+
+private:
+    int m_answer;
+    std::function<void()> m_race;
+};
+
+}  // namespace
+
+// The box asking whether to put the user's changes back stays up while the link drops and comes
+// back, and the processor's answers to the new way back's system reads reach the window behind
+// it: the answer still does what the box said, and the editor ends equal to the processor.
+TEST_F(SystemWriteWayBack, ThePutBackBoxHoldsWhileTheProcessorsSystemAnswersCome) {
+    const Row rows[] = {
+        {Path::RouteMenu, Way::Silent, Back::Restarted, When::Away, platform::IDYES},
+        {Path::RouteMenu, Way::Silent, Back::Restarted, When::Away, platform::IDNO},
+        {Path::AllPresets, Way::Silent, Back::Restarted, When::Acknowledged, platform::IDYES},
+        {Path::AllPresets, Way::Silent, Back::Restarted, When::Acknowledged, platform::IDNO},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("all.jsah"));
+    int number = 0;
+    for (const Row& row : rows) {
+        ++number;
+        SCOPED_TRACE(testing::Message()
+                     << "row " << number << ": " << PathName(row.path) << ", answered "
+                     << (row.answer == platform::IDYES ? "Yes" : "No"));
+        TearDown();
+        SetUp();
+        simulator.clearFaults();
+        sim::SimDeviceState factory = sim::SimDeviceState::Factory();
+        for (int o = 0; o < OutputBlockCount; ++o) {
+            factory.unit6.speakerType[o] = kPositions[o];
+            factory.current.outputs[o].speakerType = kPositions[o];
+        }
+        factory.unit5.masterOn = 1;
+        factory.unit5.masterVolume.set(kMaster);
+        simulator.setState(factory);
+        simulator.setLogger([this](const sim::SimExchange& e) {
+            NoteStatusPoll(e);
+            const sim::SimRequest& r = e.request;
+            if (!r.intact || r.command != FrameCommandRead || r.blockType != BlockSystem) return;
+            if (r.channel == 5) ++m_unit5Read;
+            if (r.channel == 6) ++m_unit6Read;
+        });
+        platform::Clock::setScale(0.1);
+        StartView(false, true, LinkTiming{});
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(WaitOnline());
+        SettleLink();
+        if (row.path == Path::AllPresets) {
+            std::lock_guard lock(ModelMutex());
+            SystemUnit5.masterVolume.set(kFileMaster);
+            ASSERT_EQ(CJsonPresetFile().SaveComplete(file), 1);
+            SystemUnit5.masterVolume.set(kMaster);
+        }
+
+        // While the box is up: the module's connection closes, the worker bridges it, and the
+        // way back reads the processor's system units into the window behind the box.
+        bool answersCame = false;
+        BoxUpWhileAnswersCome boxes(row.answer, [&] {
+            const int read5 = m_unit5Read.load();
+            const int read6 = m_unit6Read.load();
+            StopServer();
+            const double until = platform::Clock::nowMs() + 1000;
+            waitUntil([&] { return platform::Clock::nowMs() >= until; }, 60000);
+            RestartServer();
+            answersCame = waitUntil(
+                [&] { return m_unit5Read.load() > read5 && m_unit6Read.load() > read6; }, 60000);
+            // The view has taken the answers in before the user answers.
+            const double settle = platform::Clock::nowMs() + 500;
+            waitUntil([&] { return platform::Clock::nowMs() >= settle; }, 60000);
+        });
+
+        if (row.when == When::Acknowledged) {
+            Write(row.path, file);
+            if (HasFatalFailure()) return;
+            SettleLink();
+            ASSERT_TRUE(Holds(simulator.state(), row.path)) << "the write was not acknowledged";
+        }
+        simulator.addFault({sim::SimFault::NoReply, -1});
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return boxes.texts.contains(QStringLiteral("Connection failure!")) &&
+                       !view->IsConnected();
+            },
+            60000))
+            << "no Connection failure!";
+        if (row.when == When::Away) {
+            Write(row.path, file);
+            if (HasFatalFailure()) return;
+        }
+        StopServer();
+        simulator.edit(Restart);
+        RestartServer();
+        simulator.clearFaults();
+
+        ASSERT_TRUE(waitUntil([&] { return boxes.raced; }, 60000)) << "no box asked to put back";
+        EXPECT_TRUE(answersCame) << "the system reads were not answered while the box was up";
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
+                       !TransferHolds() && QApplication::activeModalWidget() == nullptr;
+            },
+            60000))
+            << "never back online";
+        waitUntil([&] { return Difference().empty(); }, 20000);
+        SettleLink();
+        WaitInput();
+
+        EXPECT_EQ(Difference(), "") << "boxes: " << boxes.texts.join(" | ").toStdString();
+        EXPECT_EQ(Holds(simulator.state(), row.path), row.answer == platform::IDYES)
+            << "boxes: " << boxes.texts.join(" | ").toStdString();
     }
 }

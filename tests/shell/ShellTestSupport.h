@@ -20,6 +20,7 @@
 #include "model/ParameterImage.h"
 #include "platform/Clock.h"
 #include "platform/FakeHidDevice.h"
+#include "platform/PostedMessages.h"
 #include "platform/QtTranslations.h"
 #include "platform/RegKey.h"
 #include "platform/ScriptedAnswers.h"
@@ -608,7 +609,8 @@ protected:
                 std::to_string(queueFree) + ", net link up " + std::to_string(NetLinkUp.load()) +
                 ", firmware required " + std::to_string(FirmwareRequired.load()) +
                 ", update paused " + std::to_string(UpdatePaused.load()) +
-                ", sends waiting " + std::to_string(platform::waitingSendCount());
+                ", sends waiting " + std::to_string(platform::waitingSendCount()) + ": " +
+               platform::waitingSendsText();
         text += "; during the wait the simulator took " +
                 std::to_string(simulator.requestCount() - requests) + " requests and " +
                 std::to_string(server.clientsAccepted() - connections) + " connections; ";

@@ -609,10 +609,13 @@ void WayBackTable::RunRows(std::span<const Row> rows) {
                 << "the write in flight did not land; output 1's writes: " << OutputWrites();
         }
 
-        // A memory deleted just before the link goes: its request is lost with the link.
+        // A memory deleted just before the link goes: its request is lost with the link. Only
+        // the delete's own write is lost (its memory's slot), not the name of the current preset
+        // that the settings read of a way back the load brought may still have queued.
         if (row.edits & MemDelete) {
-            simulator.addFault(
-                {sim::SimFault::NoReply, 1, 0, 500, BlockSystem, 0, FrameCommandWrite});
+            sim::FaultSpec lost{sim::SimFault::NoReply, 1, 0, 500, BlockSystem, 0, FrameCommandWrite};
+            lost.slot = kDeletedMemory;
+            simulator.addFault(lost);
             const int acted = m_faultsActed;
             DeleteMemory(boxes);
             ASSERT_TRUE(waitUntil([&] { return m_faultsActed > acted; }))

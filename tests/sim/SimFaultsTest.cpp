@@ -276,6 +276,22 @@ TEST_F(SimFaults, AFaultBoundToACommandOrAUnitLeavesTheOthersAlone) {
     ASSERT_TRUE(band);
     EXPECT_EQ(band->command, 0x52);
     EXPECT_TRUE(bench.simulator.faults().empty());
+
+    // Bound to a memory slot: the current preset's name goes through, memory 4's is asked for
+    // again.
+    spec = Fault(sim::SimFault::Resend, 1);
+    spec.command = FrameCommandWrite;
+    spec.blockType = BlockSystem;
+    spec.channel = 0;
+    spec.slot = 4;
+    bench.simulator.addFault(spec);
+    auto current = bench.ask(BuildSystemWriteFrame(0, 0));
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->command, sim::ReplyAcknowledge);
+    auto memory = bench.ask(BuildSystemWriteFrame(0, 4));
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->command, 0x52);
+    EXPECT_TRUE(bench.simulator.faults().empty());
 }
 
 TEST_F(SimFaults, FaultsCombine) {

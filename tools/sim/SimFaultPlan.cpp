@@ -62,6 +62,7 @@ std::vector<FaultSpec> SimFaultPlan::take(const SimRequest& request,
         if (spec.channel >= 0 && spec.channel != request.channel) continue;
         if (spec.command >= 0 && spec.command != request.command) continue;
         if (spec.unit >= 0 && spec.unit != request.unit) continue;
+        if (spec.slot >= 0 && spec.slot != request.slot) continue;
         if (!canAct(spec.fault)) continue;
         if (spec.skip > 0) {
             --spec.skip;

@@ -69,6 +69,7 @@ struct FaultSpec {
     int channel = -1;    // only this channel or system command (-1: any)
     int command = -1;    // only requests of this frame command (-1: any)
     int unit = -1;       // only requests of this unit (-1: any)
+    int slot = -1;       // only requests for this memory slot (-1: any)
 };
 
 class SimFaultPlan {
