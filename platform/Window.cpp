@@ -157,10 +157,31 @@ SendQueue& sendQueue() {
     return q;
 }
 
-// For failure reports only: the wake-ups for sends that windows took, and how deep each thread
-// is in the handlers of the sends it serviced.
+// For failure reports only: the wake-ups for sends that windows took, those posted again for a
+// send still waiting after a second, and how deep each thread is in the handlers of the sends it
+// serviced.
 std::atomic<std::uint64_t> sendWakeUpsTaken{0};
+std::atomic<std::uint64_t> sendWakeUpsRepeated{0};
 thread_local int serviceDepth = 0;
+
+// How long a send waits for its window's thread to take it before it wakes that thread again.
+constexpr auto kWakeAgainAfter = std::chrono::seconds(1);
+
+// Posts the window the wake-up for a send again, while the send is still queued for it (a send
+// its thread has taken, or one to a window that is gone, needs none). Says whether it did.
+bool wakeAgain(const std::shared_ptr<detail::WindowAnchor>& anchor,
+               const std::shared_ptr<PendingSend>& pending) {
+    auto& queue = sendQueue();
+    std::lock_guard anchorLock(anchor->mutex);
+    if (!anchor->window) return false;
+    {
+        std::lock_guard queueLock(queue.mutex);
+        if (std::find(queue.items.begin(), queue.items.end(), pending) == queue.items.end())
+            return false;
+    }
+    QCoreApplication::postEvent(anchor->window, PostedEvent(new QEvent(sendWaitingEventType())));
+    return true;
+}
 
 // The blocking hand-off of a send from a thread other than the window's.
 LRESULT sendAcrossThreads(const std::shared_ptr<detail::WindowAnchor>& anchor, unsigned msg,
@@ -185,8 +206,24 @@ LRESULT sendAcrossThreads(const std::shared_ptr<detail::WindowAnchor>& anchor, u
     }
     queue.arrived.notify_all();
 
+    // The window's thread takes the send when it next handles its events. Should the wake-up
+    // never reach it, the sender would wait for ever (and the window's thread, which may wait for
+    // the sender in turn, with it): a send still queued after a second is woken again.
     std::unique_lock lock(pending->mutex);
-    pending->cv.wait(lock, [&] { return pending->done; });
+    while (!pending->cv.wait_for(lock, kWakeAgainAfter, [&] { return pending->done; })) {
+        lock.unlock();
+        if (wakeAgain(anchor, pending)) {
+            sendWakeUpsRepeated.fetch_add(1, std::memory_order_relaxed);
+            queue.arrived.notify_all();
+            qWarning("window message %u: its window's thread has not taken it for %lld ms; woken "
+                     "again",
+                     msg,
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - pending->since)
+                                                .count()));
+        }
+        lock.lock();
+    }
     return pending->result;
 }
 
@@ -285,7 +322,8 @@ std::string waitingSendsText() {
         }
     }
     return text + "this thread " + std::to_string(serviceDepth) +
-           " deep in send handlers, wake-ups taken " + std::to_string(sendWakeUpsTaken.load());
+           " deep in send handlers, wake-ups taken " + std::to_string(sendWakeUpsTaken.load()) +
+           ", posted again " + std::to_string(sendWakeUpsRepeated.load());
 }
 
 bool waitServicingSends(const std::function<bool()>& done, std::int64_t timeoutMs) {

@@ -224,3 +224,26 @@ TEST(WindowMessages, ServicingOnAWorkerThreadLeavesUiSendsAlone) {
     EXPECT_TRUE(servicedWait(isReady(sender)));
     EXPECT_EQ(sender.get(), 8);
 }
+
+TEST(WindowMessages, ASendWhoseWakeUpNeverArrivedIsWokenAgain) {
+    Recorder window;
+    WindowRef ref(&window);
+    auto sender = std::async(std::launch::async, [ref] { return ref.sendMessage(WM_DOUBLE, 5); });
+    // The send is queued; its wake-up is taken off the window's event queue before the event loop
+    // runs, as if it had never been posted (the loop is not run until it has surely been).
+    for (int i = 0; i < 30000 && waitingSendCount() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(waitingSendCount(), 1u);
+    for (int i = 0; i < 100; ++i) {
+        QCoreApplication::removePostedEvents(&window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(waitingSendCount(), 1u);
+    // Only the event loop runs now, no servicing wait: the send is woken again and taken.
+    const bool taken = QTest::qWaitFor(isReady(sender), 30000);
+    if (!taken) servicePendingSends();  // releases the sender, so that the test ends
+    EXPECT_TRUE(taken) << "the send waited for a wake-up that never came";
+    EXPECT_EQ(sender.get(), 10);
+    ASSERT_EQ(window.received.size(), 1u);
+    EXPECT_TRUE(window.received[0].onUiThread);
+}
