@@ -127,7 +127,13 @@ protected:
         CurrentOutputIndex = 0;
         LrLinkMode = 0;
         LinkGroupsChanged = 0;
-        simulator.setLogger([this](const sim::SimExchange& e) { NoteStatusPoll(e); });
+        simulator.setLogger([this](const sim::SimExchange& e) {
+            NoteStatusPoll(e);
+            const sim::SimRequest& r = e.request;
+            if (!r.intact || r.command != FrameCommandRead || r.blockType != BlockSystem) return;
+            if (r.channel == 5) ++m_unit5Read;
+            if (r.channel == 6) ++m_unit6Read;
+        });
     }
     void TearDown() override {
         simulator.setLogger({});
@@ -146,6 +152,37 @@ protected:
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(WaitInput());
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+    }
+
+    // A fresh program online and settled, over the network, with a processor that holds the
+    // testers' positions and master volume; for the all-presets path `file` then holds the
+    // processor's own settings with another master volume.
+    void StartOnline(Path path, const QString& file) {
+        TearDown();
+        SetUp();
+        simulator.clearFaults();
+        sim::SimDeviceState factory = sim::SimDeviceState::Factory();
+        for (int o = 0; o < OutputBlockCount; ++o) {
+            factory.unit6.speakerType[o] = kPositions[o];
+            factory.current.outputs[o].speakerType = kPositions[o];
+        }
+        factory.unit5.masterOn = 1;
+        factory.unit5.masterVolume.set(kMaster);
+        simulator.setState(factory);
+        // The link's own limits (the default ones) run at a tenth, in proportion.
+        platform::Clock::setScale(0.1);
+        StartView(false, true, LinkTiming{});
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(WaitOnline());
+        SettleLink();
+        ASSERT_EQ(GetChannelSpeakerType(kOutput), kPositions[kOutput]);
+        if (path == Path::AllPresets) {
+            std::lock_guard lock(ModelMutex());
+            SystemUnit5.masterVolume.set(kFileMaster);
+            ASSERT_EQ(CJsonPresetFile().SaveComplete(file), 1);
+            SystemUnit5.masterVolume.set(kMaster);
+        }
     }
 
     // The user's write, with the real controls where the window has one.
@@ -284,32 +321,8 @@ TEST_F(SystemWriteWayBack, EveryWriteOfASystemUnitIsTheUsersChangeOnEveryWayBack
                      << (row.way == Way::Bridge ? "bridged 2 s" : "silent module") << ", "
                      << (row.back == Back::AsItWas ? "as it was" : "restarted") << ", "
                      << (row.when == When::Away ? "made while away" : "acknowledged"));
-        TearDown();
-        SetUp();
-        simulator.clearFaults();
-        sim::SimDeviceState factory = sim::SimDeviceState::Factory();
-        for (int o = 0; o < OutputBlockCount; ++o) {
-            factory.unit6.speakerType[o] = kPositions[o];
-            factory.current.outputs[o].speakerType = kPositions[o];
-        }
-        factory.unit5.masterOn = 1;
-        factory.unit5.masterVolume.set(kMaster);
-        simulator.setState(factory);
-        // The link's own limits (the default ones) run at a tenth, in proportion.
-        platform::Clock::setScale(0.1);
-        StartView(false, true, LinkTiming{});
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        ASSERT_TRUE(WaitOnline());
-        SettleLink();
-        ASSERT_EQ(GetChannelSpeakerType(kOutput), kPositions[kOutput]);
-        if (row.path == Path::AllPresets) {
-            // The processor's own settings in a file, with another master volume.
-            std::lock_guard lock(ModelMutex());
-            SystemUnit5.masterVolume.set(kFileMaster);
-            ASSERT_EQ(CJsonPresetFile().SaveComplete(file), 1);
-            SystemUnit5.masterVolume.set(kMaster);
-        }
+        StartOnline(row.path, file);
+        if (HasFatalFailure()) return;
         MessageBoxWatcher boxes(row.answer);
 
         if (row.when == When::Acknowledged) {
@@ -442,36 +455,8 @@ TEST_F(SystemWriteWayBack, ThePutBackBoxHoldsWhileTheProcessorsSystemAnswersCome
         SCOPED_TRACE(testing::Message()
                      << "row " << number << ": " << PathName(row.path) << ", answered "
                      << (row.answer == platform::IDYES ? "Yes" : "No"));
-        TearDown();
-        SetUp();
-        simulator.clearFaults();
-        sim::SimDeviceState factory = sim::SimDeviceState::Factory();
-        for (int o = 0; o < OutputBlockCount; ++o) {
-            factory.unit6.speakerType[o] = kPositions[o];
-            factory.current.outputs[o].speakerType = kPositions[o];
-        }
-        factory.unit5.masterOn = 1;
-        factory.unit5.masterVolume.set(kMaster);
-        simulator.setState(factory);
-        simulator.setLogger([this](const sim::SimExchange& e) {
-            NoteStatusPoll(e);
-            const sim::SimRequest& r = e.request;
-            if (!r.intact || r.command != FrameCommandRead || r.blockType != BlockSystem) return;
-            if (r.channel == 5) ++m_unit5Read;
-            if (r.channel == 6) ++m_unit6Read;
-        });
-        platform::Clock::setScale(0.1);
-        StartView(false, true, LinkTiming{});
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        ASSERT_TRUE(WaitOnline());
-        SettleLink();
-        if (row.path == Path::AllPresets) {
-            std::lock_guard lock(ModelMutex());
-            SystemUnit5.masterVolume.set(kFileMaster);
-            ASSERT_EQ(CJsonPresetFile().SaveComplete(file), 1);
-            SystemUnit5.masterVolume.set(kMaster);
-        }
+        StartOnline(row.path, file);
+        if (HasFatalFailure()) return;
 
         // While the box is up: the module's connection closes, the worker bridges it, and the
         // way back reads the processor's system units into the window behind the box.
