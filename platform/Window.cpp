@@ -303,23 +303,25 @@ std::size_t waitingSendCount() {
 std::string waitingSendsText() {
     QThread* const self = QThread::currentThread();
     const auto now = std::chrono::steady_clock::now();
-    std::string text;
+    std::deque<std::shared_ptr<PendingSend>> items;
     {
         auto& queue = sendQueue();
         std::lock_guard lock(queue.mutex);
-        for (const auto& p : queue.items) {
-            bool alive = false;
-            {
-                std::lock_guard anchorLock(p->target->mutex);
-                alive = p->target->window != nullptr;
-            }
-            const auto waited =
-                std::chrono::duration_cast<std::chrono::milliseconds>(now - p->since).count();
-            text += "[message " + std::to_string(p->msg) + " to a " +
-                    (alive ? "live" : "gone") + " window of " +
-                    (p->target->thread == self ? "this" : "another") + " thread, waiting " +
-                    std::to_string(waited) + " ms] ";
+        items = queue.items;
+    }
+    // Each anchor is locked with the queue free: a sender locks the anchor first.
+    std::string text;
+    for (const auto& p : items) {
+        bool alive = false;
+        {
+            std::lock_guard anchorLock(p->target->mutex);
+            alive = p->target->window != nullptr;
         }
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - p->since).count();
+        text += "[message " + std::to_string(p->msg) + " to a " + (alive ? "live" : "gone") +
+                " window of " + (p->target->thread == self ? "this" : "another") +
+                " thread, waiting " + std::to_string(waited) + " ms] ";
     }
     return text + "this thread " + std::to_string(serviceDepth) +
            " deep in send handlers, wake-ups taken " + std::to_string(sendWakeUpsTaken.load()) +
