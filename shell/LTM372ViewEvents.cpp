@@ -27,10 +27,12 @@
 #include "panels/OutRoute_Dlg.h"
 #include "panels/OutputDlg.h"
 #include "platform/DialogItem.h"
+#include "platform/PaintHold.h"
 #include "platform/Text.h"
 #include "shell/ViewGlobals.h"
 
 #include <mutex>
+#include <optional>
 
 using namespace platform;
 
@@ -84,6 +86,8 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     Command98Byte = static_cast<std::uint8_t>(slot);
     OnLinkBackOnline();
 
+    // Taken whole, then painted once: not band by band while the link may wait for this thread.
+    std::optional<platform::PaintHold> paintHeld(std::in_place, this);
     // Data read from the processor is always shown unlocked; its code is kept all the same.
     if (AnyOutputLocked()) LockCode = OutputLockCode();
     DataLocked = 0;
@@ -124,7 +128,7 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     // for a processor to come online).
     qInfo("kq715-tuner: processor online, memory %d read back", slot);
     if (!backAsItWas) ChannelSelection.Reset();
-    update();
+    paintHeld.reset();  // the window painted whole, before any box comes up
     // What the editor wrote its own way as it loaded is nobody's change.
     m_ledger.NoteLoaded(edits.shown, m_pKTVData->EditorImage(), backAsItWas, image);
     m_Bulk.SendBlocks(edits.blocks);

@@ -4,6 +4,7 @@
 #include "tests/shell/ShellTestSupport.h"
 
 #include "controls/skin/BitButton.h"
+#include "controls/skin/BitmapSlider.h"
 #include "controls/skin/ComBoxBtn.h"
 #include "controls/value/ControlMessages.h"
 #include "link/LinkMessages.h"
@@ -20,6 +21,8 @@
 #include "panels/OutRoute_Dlg.h"
 #include "panels/OutputDlg.h"
 #include "shell/ViewGlobals.h"
+
+#include <map>
 
 using namespace shelltest;
 
@@ -80,6 +83,42 @@ TEST_F(ViewEvents, OutputsReadShowsLockedDataUnlockedButKeepsItsCode) {
     EXPECT_EQ(DeviceOnline.load(), 1);
     EXPECT_EQ(TransferBusy.load(), 0);
     EXPECT_EQ(view->GetData()->GetOutput(6)->GetLevel(), 321);
+}
+
+// A read of the outputs sets every band of the equaliser: the panel paints them once, after the
+// read is taken, not band by band while the link's thread may wait for the window.
+TEST_F(ViewEvents, AnOutputsReadPaintsTheEqualiserOnceItIsTaken) {
+    COutputDlg* panel = view->OutputPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    class PaintCount : public QObject {
+    public:
+        std::map<QObject*, int> paints;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints[watched];
+            return false;
+        }
+    } count;
+    const QList<CBitmapSlider*> sliders = panel->findChildren<CBitmapSlider*>();
+    ASSERT_GE(sliders.size(), 31);
+    for (CBitmapSlider* s : sliders) s->installEventFilter(&count);
+    QCoreApplication::processEvents();
+    {
+        std::lock_guard lock(ModelMutex());
+        for (BandRecord& band : CurrentImage.outputs[CurrentOutputIndex].bands) band.gain.set(500);
+    }
+    count.paints.clear();
+    view->sendMessage(WM_DEVICE_OUTPUTS_READ, 0, 0);
+    int paintedDuring = 0;
+    for (const auto& [slider, n] : count.paints) paintedDuring += n;
+    EXPECT_EQ(paintedDuring, 0) << "sliders painted while the read was taken";
+    // Afterwards every visible band shows its new gain.
+    EXPECT_TRUE(waitUntil([&] {
+        for (CBitmapSlider* s : sliders)
+            if (s->isVisible() && count.paints[s] == 0) return false;
+        return true;
+    }, 5000));
+    for (CBitmapSlider* s : sliders) s->removeEventFilter(&count);
 }
 
 TEST_F(ViewEvents, Command98CarriesTheSlotOfTheLastOutputsRead) {
