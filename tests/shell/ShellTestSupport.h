@@ -74,6 +74,59 @@ inline bool waitUntil(const std::function<bool()>& done, int limitMs = 30000) {
     return true;
 }
 
+// Whether the program still moves towards the processor: since the last look, a request other
+// than the status poll reached the simulated processor, or a connection was made. A start or a way
+// back on a machine with every core busy may take minutes of real time; a program that asks for
+// nothing, or for nothing but the status, has stopped on its way.
+class LinkProgress {
+public:
+    LinkProgress(const sim::Kq715Simulator& simulator, std::function<int()> connections)
+        : m_simulator(simulator), m_connections(std::move(connections)),
+          m_requests(simulator.requestCount()), m_connected(m_connections()) {}
+
+    bool Moved() {
+        const int requests = m_simulator.requestCount();
+        const int connected = m_connections();
+        bool moved = connected != m_connected;
+        if (requests != m_requests) {
+            const std::vector<sim::SimExchange> h = m_simulator.history();
+            const std::size_t fresh =
+                std::min(h.size(), static_cast<std::size_t>(requests - m_requests));
+            for (std::size_t i = h.size() - fresh; i < h.size() && !moved; ++i) {
+                const sim::SimRequest& r = h[i].request;
+                moved = !(r.command == FrameCommandRead && r.blockType == BlockSystem &&
+                          r.channel == StatusPollCommand);
+            }
+        }
+        m_requests = requests;
+        m_connected = connected;
+        return moved;
+    }
+
+private:
+    const sim::Kq715Simulator& m_simulator;
+    std::function<int()> m_connections;
+    int m_requests;
+    int m_connected;
+};
+
+// Runs the event loop until done(), for as long as the link moves: gives up once it has stood
+// still for stillMs of real time (longer in a slower sanitizer build), or at capMs in any case.
+// Returns done()'s last answer.
+inline bool waitWhileMoving(const std::function<bool()>& done, LinkProgress& progress,
+                            int stillMs = 60000, int capMs = 600000) {
+    stillMs = testsupport::ScaledWaitMs(stillMs);
+    QElapsedTimer still;
+    still.start();
+    return waitUntil(
+        [&] {
+            if (done()) return true;
+            if (progress.Moved()) still.restart();
+            return still.elapsed() > stillMs;
+        },
+        capMs) && done();
+}
+
 // Whether a transfer takes the windows now. A drop the I/O worker bridges while the user is in a
 // dialog brings a read-back, whose hold takes every window up, the dialog included: a click then
 // goes nowhere, as it should, so a test that clicks once waits until this is false.
@@ -575,16 +628,17 @@ protected:
 
     // Online: the version was accepted, the outputs of the read-back have arrived and the
     // progress window has let go of the view. A whole read-back is several hundred requests,
-    // which a machine with every core busy may take tens of seconds of real time to answer: the
-    // limit only says the processor never came online.
-    bool WaitOnline(int limitMs = 60000) {
+    // which a machine with every core busy may take minutes of real time to answer: the wait
+    // fails once the link has stood still for `stillMs` (LinkProgress), not at a time of its own.
+    bool WaitOnline(int stillMs = 60000) {
         const int requests = simulator.requestCount();
         const int connections = server.clientsAccepted();
-        const bool online = waitUntil(
+        LinkProgress progress(simulator, [this] { return server.clientsAccepted(); });
+        const bool online = waitWhileMoving(
             [this] {
                 return view->IsConnected() && DeviceOnline && outputsLoaded() && view->isEnabled();
             },
-            limitMs);
+            progress, stillMs);
         if (!online) ADD_FAILURE() << "not online: " << LinkStateText(requests, connections);
         return online;
     }
@@ -598,7 +652,9 @@ protected:
             std::to_string(LinkType.load()) + ", online " + std::to_string(DeviceOnline.load()) +
             ", outputs loaded " + std::to_string(outputsLoaded()) + ", view enabled " +
             std::to_string(view->isEnabled()) + ", transfer busy " +
-            std::to_string(TransferBusy.load()) + ", queued " +
+            std::to_string(TransferBusy.load()) + ", transfer running " +
+            std::to_string(view->TransferRunning()) + ", windows held " +
+            std::to_string(TransferHolds()) + ", queued " +
             std::to_string(view->Engine().GetCount()) + ", device open " +
             std::to_string(device.isOpen()) + ", path " + DevicePath.get().toStdString();
         // The queue lock is recursive: this thread takes it even while it holds it, so a lock

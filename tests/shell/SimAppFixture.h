@@ -62,7 +62,8 @@ protected:
     }
 
     bool WaitOnline() {
-        const bool online = waitUntil(
+        LinkProgress progress(simulator, [this] { return server.clientsAccepted(); });
+        const bool online = waitWhileMoving(
             [this] {
                 if (!view->IsConnected() || !DeviceOnline || TransferBusy || !view->isEnabled())
                     return false;
@@ -71,7 +72,7 @@ protected:
                 return std::memcmp(&CurrentImage.outputs, &s.current.outputs,
                                    sizeof s.current.outputs) == 0;
             },
-            60000);
+            progress);
         if (!online) ADD_FAILURE() << "not online";
         // The progress window of the read-back had the activation; a desktop gives it back to
         // the main window when it goes, the offscreen platform does not.
