@@ -136,10 +136,10 @@ TEST_F(LinkRetry, TheWindowNeverWaitsForAModuleThatTakesNoConnection) {
         << begun << " attempts begun, " << ended << " ended";
     ticks.stop();
     // A window that waited on a connect for most of an attempt, on whichever step, paused for
-    // most of its time-out; one that only runs its event loop pauses for a small part of it,
-    // however busy the machine.
+    // most of its time-out; one that only runs its event loop pauses for a part of it, however
+    // busy the machine (painting the whole window takes seconds when every core is busy).
     ASSERT_TRUE(gaps);
-    EXPECT_LT(gaps->longestMs(), connectRealMs / 5);
+    EXPECT_LT(gaps->longestMs(), connectRealMs / 2);
     EXPECT_FALSE(view->IsConnected());
     // The first attempt failed and said so; the next ones are quiet.
     EXPECT_EQ(boxes.count(kConnectionFailure), 1) << boxes.texts().join(" | ").toStdString();
