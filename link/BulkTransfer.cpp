@@ -76,12 +76,12 @@ void RestoreOnUnmarked(Channel& channel, int on) {
 
 }  // namespace
 
-CBulkTransfer::CBulkTransfer(CSendDataQueue& queue, CViewQueueOps& ops, CKTV_Data& data,
+CBulkTransfer::CBulkTransfer(CViewQueueOps& ops, CKTV_Data& data,
                              const std::atomic<int>& connected, Hooks hooks)
-    : m_queue(queue), m_ops(ops), m_data(data), m_connected(connected), m_hooks(std::move(hooks)) {}
+    : m_ops(ops), m_data(data), m_connected(connected), m_hooks(std::move(hooks)) {}
 
 void CBulkTransfer::Queue(std::unique_ptr<CSendData> item) {
-    m_queue.Enqueue(std::move(item));
+    m_ops.SendSequenceFrame(std::move(item));
 }
 
 CSendData* CBulkTransfer::Numbered(std::unique_ptr<CSendData> item, bool last) {

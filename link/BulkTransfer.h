@@ -52,7 +52,7 @@ public:
 
     // `connected` is the view's flag that a link is open; `ops` its small queueing operations
     // (the master-mute bracket); `data` the preset data set whose channels are sent.
-    CBulkTransfer(CSendDataQueue& queue, CViewQueueOps& ops, CKTV_Data& data,
+    CBulkTransfer(CViewQueueOps& ops, CKTV_Data& data,
                   const std::atomic<int>& connected, Hooks hooks);
 
     // The progress counter: the position the next numbered item gets. The connect code sets it
@@ -130,7 +130,6 @@ private:
     // The frame of a queued item joins the store being kept.
     void KeepForStore(const CSendData* item);
 
-    CSendDataQueue& m_queue;
     CViewQueueOps& m_ops;
     CKTV_Data& m_data;
     const std::atomic<int>& m_connected;

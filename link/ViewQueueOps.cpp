@@ -89,6 +89,21 @@ void CViewQueueOps::SendSpeakerTypes(int output, int mode) {
     BracketBulkSend(1);
 }
 
+void CViewQueueOps::SendBlock(int blockType, int channel) {
+    SendPresetFrame(BuildBlockWriteFrame(0, blockType, channel, true, false));
+}
+
+void CViewQueueOps::SendPresetFrame(std::unique_ptr<CSendData> frame) {
+    std::lock_guard lock(QueueLock());
+    if (!frame || !Connected()) return;
+    m_queue.Enqueue(std::move(frame));
+}
+
+void CViewQueueOps::SendSequenceFrame(std::unique_ptr<CSendData> frame) {
+    std::lock_guard lock(QueueLock());
+    m_queue.Enqueue(std::move(frame));
+}
+
 void CViewQueueOps::SendPresetNameAndSelect(int slot) {
     std::lock_guard lock(QueueLock());
     if (!Connected()) return;

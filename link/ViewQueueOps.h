@@ -78,6 +78,15 @@ public:
     // one after the other under one hold of QueueLock(): nothing comes between them.
     void SendSpeakerUnits(Writer writer = Writer::User);
 
+    // A write of the current preset while connected: output or input `channel`'s whole block
+    // (`blockType`) as the editor's image holds it, or a unit's frame the caller built. The
+    // user's edit is in the editor's image already, where the ledger finds it.
+    void SendBlock(int blockType, int channel);
+    void SendPresetFrame(std::unique_ptr<CSendData> frame);
+    // A frame of a bulk sequence (a store, a recall, a file to the processor, a read-back), queued
+    // as its sequence asks, linked or not.
+    void SendSequenceFrame(std::unique_ptr<CSendData> frame);
+
     // While connected: queues the name write of `slot`, clears the current-slot byte and queues
     // the select command (52) that carries it.
     void SendPresetNameAndSelect(int slot);

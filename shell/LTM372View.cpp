@@ -103,7 +103,7 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                       }
                   }},
                  &m_ledger),
-      m_Bulk(m_KTVCommand.Queue(), m_QueueOps, document->m_KTVData, m_bConnected,
+      m_Bulk(m_QueueOps, document->m_KTVData, m_bConnected,
              {[this](int upper) {
                   if (m_transferBar) {
                       m_transferBar->SetRange(0, upper);

@@ -208,7 +208,7 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
     if (dropoutKept) m_ledger.NoteOwnWrite(beforeSettle, settled);
     m_transferEdits.NoteOwnWrite(beforeSettle, settled);
     // The current preset's name goes back to the processor.
-    m_KTVCommand.Enqueue(BuildSystemWriteFrame(0, 0));
+    m_QueueOps.SendSystemCommand(0, 0, CViewQueueOps::Writer::View);
 }
 
 void CLTM372View::OnDeviceTableRead(int count) {
@@ -246,7 +246,7 @@ void CLTM372View::OnDeviceTableRead(int count) {
 
 void CLTM372View::SendCommand98() {
     // Command98Byte is the one payload byte; the rest are 0.
-    m_KTVCommand.Enqueue(BuildSystemWriteFrame(98, 0));
+    m_QueueOps.SendSequenceFrame(BuildSystemWriteFrame(98, 0));
 }
 
 // ---- input mode and source --------------------------------------------------------------------

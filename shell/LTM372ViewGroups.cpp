@@ -311,6 +311,6 @@ void CLTM372View::ResetInputEqFrequencies(int input) {
     if (!m_bConnected) return;
     BracketBulkSend(0);
     in->WriteAllToImage();
-    m_KTVCommand.Enqueue(BuildBlockWriteFrame(0, BlockMusicInput, input, true, false));
+    m_QueueOps.SendBlock(BlockMusicInput, input);
     BracketBulkSend(1);
 }

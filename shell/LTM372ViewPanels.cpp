@@ -208,7 +208,7 @@ void CLTM372View::CopyOutputChannel(int source, int target) {
     to->CopyEqAndLevelFrom(*from);
     if (m_bConnected) {
         to->WriteAllToImage();
-        m_KTVCommand.Enqueue(BuildBlockWriteFrame(0, BlockOutput, target, true, false));
+        m_QueueOps.SendBlock(BlockOutput, target);
     }
 }
 
@@ -290,7 +290,7 @@ void CLTM372View::CopyOutputChannelChecked(int source, int target) {
     std::lock_guard lock(QueueLock());
     BracketBulkSend(0);
     to->WriteAllToImage();
-    m_KTVCommand.Enqueue(BuildBlockWriteFrame(0, BlockOutput, target, true, false));
+    m_QueueOps.SendBlock(BlockOutput, target);
     BracketBulkSend(1);
 }
 
@@ -309,7 +309,7 @@ void CLTM372View::ResetEqFrequencies() {
                     band->SetFreqAll(IsoBandFrequencies[static_cast<std::size_t>(n)]);
             if (m_bConnected) {
                 out->WriteAllToImage();
-                m_KTVCommand.Enqueue(BuildBlockWriteFrame(0, BlockOutput, k, true, false));
+                m_QueueOps.SendBlock(BlockOutput, k);
             }
         };
         reset(current);
@@ -387,7 +387,7 @@ void CLTM372View::SendOutputBlock(int output) {
 }
 
 void CLTM372View::EnqueueFrame(std::unique_ptr<CSendData> frame) {
-    m_KTVCommand.Enqueue(std::move(frame));
+    m_QueueOps.SendPresetFrame(std::move(frame));
 }
 
 void CLTM372View::SetRouteChecked(int output, int on) {

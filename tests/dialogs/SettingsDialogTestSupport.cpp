@@ -57,7 +57,7 @@ FakeView::FakeView(CKTV_Data& data)
                    p->ShowProgress(1);
                }
            }}),
-      bulk(queue, ops, data, connected, {}) {}
+      bulk(ops, data, connected, {}) {}
 
 FakeView::~FakeView() = default;
 

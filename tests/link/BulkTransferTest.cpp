@@ -109,7 +109,7 @@ class BulkTransferTest : public ::testing::Test {
 protected:
     BulkTransferTest()
         : ops(queue, connected, {}),
-          bulk(queue, ops, data, connected,
+          bulk(ops, data, connected,
                {[this](int upper) { viewBar.push_back(upper); },
                 [this] {
                     ++filesAsked;

@@ -131,4 +131,28 @@ TEST_F(SystemWriteDoor, TheUsersWritesReachTheLedgerQueuedOrNotAndWaitForTheWeig
     }
 }
 
+TEST_F(SystemWriteDoor, APresetWriteLeavesOnlyOverAnOpenLinkAndASequenceFrameAlways) {
+    // Output 3's block as the editor's image holds it.
+    ops.SendBlock(BlockOutput, 2);
+    ASSERT_NE(queue.GetHead(), nullptr);
+    {
+        const auto f = queue.GetHead()->Frame();
+        EXPECT_EQ(f[7], BlockOutput);
+        EXPECT_EQ(f[8], 2);
+    }
+    queue.PopHead();
+    ops.SendPresetFrame(BuildUnitWriteFrame(BlockOutput, 1, OutputCrossoverUnit));
+    EXPECT_NE(queue.GetHead(), nullptr);
+    queue.PopHead();
+
+    // No link: the next one starts with its own read-back, so nothing waits for it.
+    connected = 0;
+    ops.SendBlock(BlockMusicInput, 0);
+    ops.SendPresetFrame(BuildUnitWriteFrame(BlockOutput, 1, OutputCrossoverUnit));
+    EXPECT_EQ(queue.GetHead(), nullptr);
+    // A bulk sequence's frame goes with its sequence.
+    ops.SendSequenceFrame(BuildSystemWriteFrame(98, 0));
+    EXPECT_EQ(QueuedSystemUnits(), std::vector<int>{98});
+}
+
 }  // namespace

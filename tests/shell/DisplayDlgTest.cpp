@@ -261,7 +261,7 @@ TEST_F(DisplayDlgTest, AMemoryReadShowsTheWindowWithItsRange) {
     std::atomic<int> connected{1};
     CKTV_Data data;
     CViewQueueOps ops(queue, connected, {});
-    CBulkTransfer bulk(queue, ops, data, connected, {});
+    CBulkTransfer bulk(ops, data, connected, {});
     ProgressWindow = dlg;
     bulk.ReadPresetFromDevice(3);
     ProgressWindow = nullptr;

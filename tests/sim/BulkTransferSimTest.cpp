@@ -65,7 +65,7 @@ protected:
     BulkTransferSim()
         : link(simulator, device),
           ops(engine.Queue(), connected, {}),
-          bulk(engine.Queue(), ops, data, connected, {{}, [] { return true; }}) {}
+          bulk(ops, data, connected, {{}, [] { return true; }}) {}
 
     void SetUp() override {
         InitParameterModel();
