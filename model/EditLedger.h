@@ -45,7 +45,12 @@
 // Who touches it: the view, on the user-interface thread only (it hands in copies of what the I/O
 // worker writes, taken under ModelMutex()).
 //
-// The door: every write of system units 2, 5, 6 and 7 leaves through
+// The door: every write the view's side makes leaves through CViewQueueOps (link/ViewQueueOps.h).
+// A preset block or unit (a control, a reset, a link copy) is written into the editor's image
+// first, where the weighing finds it as the user's change, and leaves by the change scan or by
+// SendBlock/SendPresetFrame, only over an open link; a bulk sequence's frames (a store, a recall,
+// a file to the processor) by SendSequenceFrame. Every write of system units 2, 5, 6 and 7 leaves
+// through
 // CViewQueueOps::SendSystemCommand (link/ViewQueueOps.h), the speaker positions through its
 // SendSpeakerTypes, and the change scan's units 5 and 2 are asked for through its
 // RequestSystemUnit5/2: whoever writes (a control, a panel through the view's hooks, the output
