@@ -55,10 +55,15 @@
 // as the main window's close does it. Counter:
 //   exit_ms  real ms from the close to the view's end
 //
+// The window's holds (HoldMeter), in the cases that count them: the main window takes no input
+// while it is disabled or held by a transfer, and while the user-interface thread does not run
+// its event loop (a precise 5 ms timer there ticks more than 10 ms late: the window neither
+// repaints nor takes a click for the whole gap). Held stretches that touch count as one.
+//
 // BM_SilentModule: online to the simulated module, which from then on answers nothing while its
 // connection still opens (a module whose processor stopped answering). Counters:
-//   longest_hold_ms  the longest real time the main window took no input (disabled, or held by a
-//                    transfer), from the silence on until 2 s after the "Connection failure!" box
+//   longest_hold_ms  the longest real time the main window took no input (held, as above), from
+//                    the silence on until 2 s after the "Connection failure!" box
 //   box_ms           real ms from the silence to the "Connection failure!" box (-1: none in 60 s)
 //   failure_boxes    "Connection failure!" boxes shown
 //
@@ -69,7 +74,7 @@
 // some 6 s at the field's pace, and drops every 6 s of the clock would fall in step with it,
 // each new connection dropped at its first request, so that nothing would flow at all.
 // Counters:
-//   input_%          share of the minute the main window took input
+//   input_%          share of the minute the main window took input (not held, as above)
 //   longest_hold_ms  the longest stretch it took none
 //   failure_boxes    "Connection failure!" boxes shown
 //   drops            connections dropped in the minute
@@ -79,7 +84,8 @@
 // leaves the first argument in ms late (15, 40), and for the second argument in seconds (60; set
 // KQ715_BENCH_PACE_SECONDS for a shorter run) a status poll's reply is lost every 6 s, so that
 // each time the link takes its way back and reads the processor back. Counters:
-//   input_%          share of the run the main window took input
+//   input_%          share of the run the main window took input (not held, as above: the
+//                    user-interface thread's stalls while the read-back's answers land count)
 //   longest_hold_ms  the longest stretch it took none
 //   lost_replies     status replies lost
 //   read_backs       read-backs that reached their end in the run
@@ -87,8 +93,8 @@
 // BM_BridgedDropHold: online to the simulated module, its connection closes for 2 s (short
 // enough for the worker's own reconnect to bridge it) and the processor comes back as it was.
 // Counter:
-//   longest_hold_ms  the longest stretch the main window took no input, from the drop until 5 s
-//                    after it is online again
+//   longest_hold_ms  the longest stretch the main window took no input (held, as above), from
+//                    the drop until 5 s after it is online again
 #include "link/LinkState.h"
 #include "model/DataDefine.h"
 #include "model/DeviceFrame.h"
@@ -380,42 +386,53 @@ bool TakesInput(const CLTM372View& view) {
 }
 
 // Samples, every 5 ms of the event loop (nested loops of message boxes included), whether the
-// main window takes input, and keeps the stretches in which it took none.
+// main window takes input, and keeps the stretches in which it took none. The time between two
+// samples is held when the window was held at the first of them (disabled, or held by a
+// transfer), or when the user-interface thread did not come back to its event loop for longer
+// than two ticks: its precise timer then ticks late, and for the whole of that gap the window
+// neither repaints nor takes a click. Held spans that touch are one stretch.
 class HoldMeter : public QObject {
 public:
+    static constexpr int TickMs = 5;
+    static constexpr qint64 StallMs = 2 * TickMs;
+
     explicit HoldMeter(const CLTM372View& view) : m_view(view) {
         m_since.start();
-        m_tick.setInterval(5);
+        m_lastHeld = !TakesInput(m_view);
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(TickMs);
         QObject::connect(&m_tick, &QTimer::timeout, this, [this] { Sample(); });
         m_tick.start();
     }
     void Sample() {
         const qint64 now = m_since.elapsed();
-        const bool held = !TakesInput(m_view);
-        if (held && m_heldFrom < 0) m_heldFrom = now;
-        if (!held && m_heldFrom >= 0) {
-            Close(now);
-        }
+        const bool spanHeld = m_lastHeld || now - m_last > StallMs;
+        if (spanHeld && m_heldFrom < 0) m_heldFrom = m_last;
+        if (!spanHeld && m_heldFrom >= 0) Close(m_last);
+        m_last = now;
+        m_lastHeld = !TakesInput(m_view);
     }
     // Ends the measure: a hold still under way counts up to now.
     void Stop() {
         m_tick.stop();
         Sample();
-        if (m_heldFrom >= 0) Close(m_since.elapsed());
+        if (m_heldFrom >= 0) Close(m_last);
     }
     qint64 longestMs() const { return m_longest; }
     qint64 heldMs() const { return m_held; }
-    qint64 elapsedMs() const { return m_since.elapsed(); }
+    qint64 elapsedMs() const { return m_last; }
 
 private:
-    void Close(qint64 now) {
-        m_longest = std::max(m_longest, now - m_heldFrom);
-        m_held += now - m_heldFrom;
+    void Close(qint64 end) {
+        m_longest = std::max(m_longest, end - m_heldFrom);
+        m_held += end - m_heldFrom;
         m_heldFrom = -1;
     }
     const CLTM372View& m_view;
     QElapsedTimer m_since;
     QTimer m_tick;
+    qint64 m_last = 0;
+    bool m_lastHeld = false;
     qint64 m_heldFrom = -1;
     qint64 m_longest = 0;
     qint64 m_held = 0;

@@ -165,7 +165,8 @@ public:
     // Every control from output CurrentOutputIndex; 0 when a stored value was refused and the
     // default-data command was queued, else 1.
     int RefreshChannel();
-    // RefreshChannel, then the speaker-position buttons; 0 as RefreshChannel.
+    // RefreshChannel, then the speaker-position buttons, with the panel's painting held (it
+    // paints once, afterwards); 0 as RefreshChannel.
     int RefreshAll();
     // The equaliser part only (all-bypass, EQ mode, the 31 band columns); highlights cleared.
     void LoadChannel();

@@ -19,6 +19,7 @@
 #include "model/LinkGroupTable.h"
 #include "model/ParameterImage.h"
 #include "model/Tables.h"
+#include "platform/PaintHold.h"
 
 #include <algorithm>
 #include <mutex>
@@ -214,6 +215,10 @@ int COutputDlg::RefreshChannel() {
 }
 
 int COutputDlg::RefreshAll() {
+    // The panel's controls take the output's values with its painting held, and the panel
+    // paints once afterwards: each control repainting at once would flush the whole window,
+    // dozens of times a load, while the user-interface thread takes no input.
+    const platform::PaintHold held(this);
     if (!RefreshChannel()) return 0;
     RebuildPositionButtons();
     return 1;

@@ -20,9 +20,11 @@
 #include "model/SpeakerTypeTable.h"
 #include "panels/OutRoute_Dlg.h"
 #include "panels/OutputDlg.h"
+#include "shell/ReadBackSign.h"
 #include "shell/ViewGlobals.h"
+#include "tests/support/PaintCounter.h"
 
-#include <map>
+#include <QLabel>
 
 using namespace shelltest;
 
@@ -85,40 +87,49 @@ TEST_F(ViewEvents, OutputsReadShowsLockedDataUnlockedButKeepsItsCode) {
     EXPECT_EQ(view->GetData()->GetOutput(6)->GetLevel(), 321);
 }
 
-// A read of the outputs sets every band of the equaliser: the panel paints them once, after the
-// read is taken, not band by band while the link's thread may wait for the window.
-TEST_F(ViewEvents, AnOutputsReadPaintsTheEqualiserOnceItIsTaken) {
+// A read of the outputs sets every control of the output panel: the panel paints once, after the
+// read is taken, not control by control while the link's thread may wait for the window. A way
+// back's read-back loads the panel twice (the read, then what the weighing settled): neither load
+// paints while the read is taken.
+TEST_F(ViewEvents, AnOutputsReadPaintsTheOutputPanelOnceItIsTaken) {
     COutputDlg* panel = view->OutputPanel();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    class PaintCount : public QObject {
-    public:
-        std::map<QObject*, int> paints;
-        bool eventFilter(QObject* watched, QEvent* e) override {
-            if (e->type() == QEvent::Paint) ++paints[watched];
-            return false;
-        }
-    } count;
+    testsupport::PaintCounter count(panel);
     const QList<CBitmapSlider*> sliders = panel->findChildren<CBitmapSlider*>();
     ASSERT_GE(sliders.size(), 31);
-    for (CBitmapSlider* s : sliders) s->installEventFilter(&count);
     QCoreApplication::processEvents();
     {
         std::lock_guard lock(ModelMutex());
         for (BandRecord& band : CurrentImage.outputs[CurrentOutputIndex].bands) band.gain.set(500);
     }
-    count.paints.clear();
+    count.reset();
     view->sendMessage(WM_DEVICE_OUTPUTS_READ, 0, 0);
-    int paintedDuring = 0;
-    for (const auto& [slider, n] : count.paints) paintedDuring += n;
-    EXPECT_EQ(paintedDuring, 0) << "sliders painted while the read was taken";
+    EXPECT_EQ(count.total(), 0) << "painted while the read was taken";
     // Afterwards every visible band shows its new gain.
-    EXPECT_TRUE(waitUntil([&] {
-        for (CBitmapSlider* s : sliders)
-            if (s->isVisible() && count.paints[s] == 0) return false;
-        return true;
-    }, 5000));
-    for (CBitmapSlider* s : sliders) s->removeEventFilter(&count);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (CBitmapSlider* s : sliders)
+                if (s->isVisible() && count.of(s) == 0) return false;
+            return true;
+        },
+        5000));
+
+    // The network worker bridged a drop: the processor, as it was, is read back and weighed.
+    view->StartIoWorker();
+    LinkType = 2;
+    view->sendMessage(WM_NET_RECONNECTED, 0, 0);
+    const auto signShown = [&] {
+        for (const QLabel* label : view->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == CReadBackSign::LineText()) return true;
+        return false;
+    };
+    ASSERT_TRUE(signShown()) << "no way back's read-back began";
+    QCoreApplication::processEvents();
+    count.reset();
+    view->sendMessage(WM_DEVICE_OUTPUTS_READ, 0, 0);
+    EXPECT_EQ(count.total(), 0) << "painted while the way back's read was taken";
+    EXPECT_TRUE(waitUntil([&] { return count.total() > 0; }, 5000)) << "never painted";
 }
 
 TEST_F(ViewEvents, Command98CarriesTheSlotOfTheLastOutputsRead) {
