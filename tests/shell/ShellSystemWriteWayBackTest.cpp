@@ -1,7 +1,8 @@
 // A speaker position or a master volume the user gave, by whichever control, survives every way
 // back to the processor: the route panel's speaker menu, the output panel's own entry, the output
 // map and an all-presets file each write system units 6 (or 5) through the view's one door, so
-// the edit ledger knows them as the user's. Whether the link was bridged by the I/O worker or
+// the edit ledger knows them as the user's; so does a whole output block a click sends (the
+// output panel's EQ reset, the L/R link's copy of output 1 onto output 2). Whether the link was bridged by the I/O worker or
 // lost to a silent module until "Connection failure!", whether the change was acknowledged before
 // the loss or made while the link was away, and whether the processor came back as it was or
 // restarted with other settings: afterwards the editor equals the processor, and a restarted
@@ -9,8 +10,10 @@
 #include "tests/shell/ShellTestSupport.h"
 
 #include "controls/skin/BitButton.h"
+#include "dialogs/All_Link_Dlg.h"
 #include "model/KTV_Data.h"
 #include "model/SpeakerTypeTable.h"
+#include "model/Tables.h"
 #include "panels/OutRoute_Dlg.h"
 #include "panels/OutputDlg.h"
 #include "platform/Clock.h"
@@ -49,6 +52,8 @@ enum class Path {
     Panel,       // the output panel's own entry for a position (no control of the window calls it)
     OutputMap,   // the output-map button, its Default
     AllPresets,  // an all-presets file loaded from the preset menu: its master volume
+    EqReset,     // output 1's EQ reset on the output panel, answered Yes: its whole block
+    LrLink,      // the L/R link button, confirmed: output 1's block copied onto output 2
 };
 enum class Way { Bridge, Silent };
 enum class Back { AsItWas, Restarted };
@@ -72,17 +77,33 @@ const char* PathName(Path p) {
             return "output map";
         case Path::AllPresets:
             return "all-presets file's master volume";
+        case Path::EqReset:
+            return "output panel's EQ reset";
+        case Path::LrLink:
+            return "L/R link";
     }
     return "";
 }
 
-// Restarted with other settings: the positions and the master as they were before the user's
-// change, and other levels on outputs 2-4 that nobody in the window changed.
+// The processor's bands off the grid, and output 1's gains apart from output 2's, so that the
+// EQ reset and the L/R link change whole blocks.
+void OffGrid(sim::SimDeviceState& s) {
+    for (int o = 0; o < OutputBlockCount; ++o)
+        for (int n = 0; n < 31; ++n) {
+            s.current.outputs[o].bands[n].frequency.set(static_cast<std::uint16_t>(
+                IsoBandFrequencies[n] + (n < 30 ? 1 : -1) * (3 + o)));
+            s.current.outputs[o].bands[n].gain.set(static_cast<std::uint16_t>(600 + (o % 2) * 7));
+        }
+}
+
+// Restarted with other settings: the positions, the bands and the master as they were before the
+// user's change, and other levels on outputs 2-4 that nobody in the window changed.
 void Restart(sim::SimDeviceState& s) {
     for (int o = 0; o < OutputBlockCount; ++o) {
         s.unit6.speakerType[o] = kPositions[o];
         s.current.outputs[o].speakerType = kPositions[o];
     }
+    OffGrid(s);
     for (int o = 1; o < 4; ++o) s.current.outputs[o].level.set(static_cast<std::uint16_t>(300 + o));
     s.unit5.masterVolume.set(kRestartMaster);
 }
@@ -168,6 +189,7 @@ protected:
         }
         factory.unit5.masterOn = 1;
         factory.unit5.masterVolume.set(kMaster);
+        OffGrid(factory);
         simulator.setState(factory);
         // The link's own limits (the default ones) run at a tenth, in proportion.
         platform::Clock::setScale(0.1);
@@ -223,6 +245,26 @@ protected:
                 ASSERT_TRUE(choose.chosen) << "the preset menu never took the choice";
                 break;
             }
+            case Path::EqReset: {
+                platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindMessageBox,
+                                                platform::IDYES);
+                Click(view->OutputPanel()->child(COutputDlg::IDC_RESET_EQ));
+                ASSERT_TRUE(waitUntil([&] {
+                    return view->GetData()->EditorImage().outputs[0].bands[0].frequency.get() ==
+                           IsoBandFrequencies[0];
+                })) << "the reset did not take";
+                break;
+            }
+            case Path::LrLink: {
+                ModalSteps steps;
+                steps.on<CAll_Link_Dlg>([](CAll_Link_Dlg* d) {
+                    if (platform::DialogItem* ok = d->item(platform::IDOK)) ok->click();
+                });
+                Click(view->child(CLTM372View::IDC_LR_LINK));
+                ASSERT_TRUE(waitUntil([&] { return steps.done(); })) << "no link confirmation";
+                ASSERT_TRUE(waitUntil([] { return LrLinkMode == 1; })) << "the link did not take";
+                break;
+            }
         }
         ASSERT_TRUE(WaitInput());
     }
@@ -237,6 +279,14 @@ protected:
                 return std::memcmp(s.unit6.speakerType, kDefaultPositions.data(), 8) == 0;
             case Path::AllPresets:
                 return s.unit5.masterVolume.get() == kFileMaster;
+            case Path::EqReset:
+                for (int n = 0; n < 31; ++n)
+                    if (s.current.outputs[0].bands[n].frequency.get() != IsoBandFrequencies[n])
+                        return false;
+                return true;
+            case Path::LrLink:
+                return std::memcmp(&s.current.outputs[0].bands, &s.current.outputs[1].bands,
+                                   sizeof s.current.outputs[0].bands) == 0;
         }
         return false;
     }
@@ -287,7 +337,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SystemWriteWayBack, EveryWriteOfASystemUnitIsTheUsersChangeOnEveryWayBack) {
+TEST_F(SystemWriteWayBack, EveryWritePathIsTheUsersChangeOnEveryWayBack) {
     const Row rows[] = {
         // The testers' case, and the route menu across the table.
         {Path::RouteMenu, Way::Bridge, Back::AsItWas, When::Acknowledged, platform::IDNO},
@@ -309,6 +359,19 @@ TEST_F(SystemWriteWayBack, EveryWriteOfASystemUnitIsTheUsersChangeOnEveryWayBack
         {Path::AllPresets, Way::Bridge, Back::Restarted, When::Acknowledged, platform::IDNO},
         {Path::AllPresets, Way::Silent, Back::AsItWas, When::Acknowledged, platform::IDNO},
         {Path::AllPresets, Way::Silent, Back::Restarted, When::Acknowledged, platform::IDYES},
+        // Whole output blocks a click sends.
+        {Path::EqReset, Way::Bridge, Back::AsItWas, When::Acknowledged, platform::IDNO},
+        {Path::EqReset, Way::Bridge, Back::AsItWas, When::Away, platform::IDNO},
+        {Path::EqReset, Way::Bridge, Back::Restarted, When::Acknowledged, platform::IDYES},
+        {Path::EqReset, Way::Bridge, Back::Restarted, When::Away, platform::IDNO},
+        {Path::EqReset, Way::Silent, Back::AsItWas, When::Acknowledged, platform::IDNO},
+        {Path::EqReset, Way::Silent, Back::AsItWas, When::Away, platform::IDNO},
+        {Path::EqReset, Way::Silent, Back::Restarted, When::Acknowledged, platform::IDNO},
+        {Path::EqReset, Way::Silent, Back::Restarted, When::Away, platform::IDYES},
+        {Path::LrLink, Way::Bridge, Back::AsItWas, When::Acknowledged, platform::IDNO},
+        {Path::LrLink, Way::Bridge, Back::Restarted, When::Away, platform::IDYES},
+        {Path::LrLink, Way::Silent, Back::AsItWas, When::Away, platform::IDNO},
+        {Path::LrLink, Way::Silent, Back::Restarted, When::Acknowledged, platform::IDNO},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
