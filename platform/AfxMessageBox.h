@@ -12,12 +12,15 @@
 
 namespace platform {
 
-// Types: the low four bits choose the buttons, bits 4-7 are icon bits.
+// Types: the low four bits choose the buttons, bits 4-7 are icon bits, bits 8-11 the default
+// button (the first unless MB_DEFBUTTON2 names the second: No of a Yes/No question).
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_OKCANCEL = 0x1;
 constexpr unsigned MB_YESNO = 0x4;
 constexpr unsigned MB_TYPEMASK = 0xF;
 constexpr unsigned MB_ICONMASK = 0xF0;
+constexpr unsigned MB_DEFBUTTON2 = 0x100;
+constexpr unsigned MB_DEFMASK = 0xF00;
 
 // (text, type, code) -> result. The code chooses the caption and the self-closing time.
 using MessageBoxHandler = std::function<int(const QString& text, unsigned type, int code)>;

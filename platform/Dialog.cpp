@@ -396,9 +396,13 @@ LRESULT Dialog::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
 }
 
 int Dialog::defaultButtonId() const {
+    // The template names it; the dialog may have moved it since by the buttons' styles
+    // (DialogItem::modifyStyle), as the system's dialogs move theirs.
     for (const DialogControl& c : template_.controls) {
+        const DialogItem* button = item(c.id);
+        const std::uint32_t style = button ? button->style() : c.style;
         if (c.className.compare(QLatin1String("Button"), Qt::CaseInsensitive) == 0 &&
-            (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
             return c.id;
     }
     return IDOK;

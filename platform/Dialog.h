@@ -11,7 +11,9 @@
 // (QWidget::windowTitle, which a child widget does not otherwise show).
 //
 // Buttons with the ids IDOK and IDCANCEL end the dialog through onOK and onCancel, as do Enter and
-// Escape and the close box; override them (or onCommand) to do more.
+// Escape and the close box; override them (or onCommand) to do more. Enter clicks the push button
+// that has the focus, else the one whose style is BS_DEFPUSHBUTTON (the template's, or the one a
+// dialog gave that style since), else IDOK.
 #include "platform/DialogItem.h"
 #include "platform/Gdi.h"
 #include "platform/Resources.h"

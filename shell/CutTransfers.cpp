@@ -3,6 +3,7 @@
 #include "model/Globals.h"
 #include "model/ParameterImage.h"
 #include "model/TextFields.h"
+#include "platform/Gdi.h"
 #include "platform/Resources.h"
 #include "shell/MessageBox.h"
 
@@ -13,9 +14,20 @@ using namespace platform;
 
 namespace {
 
-// Where the incomplete line sits: the free band at the top of the window, right of the Presets
-// and System buttons.
-const QRect kIncompleteLineRect(350, 5, 640, 22);
+// Where the lines sit: the free band at the top of the window, right of the Presets and System
+// buttons. One shows at a time.
+const QRect kLineRect(350, 5, 640, 22);
+
+QLabel* MakeLine(QWidget* window, const QFont& font, const QString& colour) {
+    auto* line = new QLabel(window);
+    line->setGeometry(kLineRect);
+    line->setFont(font);
+    line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    line->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
+    // The window is dragged by its background, the lines included.
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return line;
+}
 
 bool IsMemory(int memory) {
     return memory >= 1 && memory <= CUnfinishedStores::Count;
@@ -74,25 +86,26 @@ bool CCutTransfers::ReportUnfinishedStore() {
     return true;
 }
 
-bool CCutTransfers::AskPutBack(int count, bool sameProcessor) {
-    // "The device came back with other settings" (6400-6402), or, where the program cannot tell
-    // the processor, "The connected device has other settings" (6412-6414).
-    const int none = sameProcessor ? 6402 : 6414;
-    const int one = sameProcessor ? 6401 : 6413;
-    const int many = sameProcessor ? 6400 : 6412;
-    const QString text = count <= 0
-                             // "... The device's settings are shown."
-                             ? Resources::global().string(none, languageFor(ChineseUi != 0))
-                             // "... %1 of your changes are (is) not on the device. Put them back?"
-                             : Resources::global()
-                                   .string(count == 1 ? one : many, languageFor(ChineseUi != 0))
-                                   .arg(count);
-    const unsigned type = count <= 0 ? MB_OK : MB_YESNO;
-    return ShowMessageBox(nullptr, text, QString(), type, 0, PromptingCode()) == IDYES && count > 0;
+bool CCutTransfers::AskPutBack(int count) {
+    // The protocol names no processor: a restarted one and another one plugged in on the same
+    // path look alike, so the words claim neither. With changes to write, No (the default,
+    // Enter's and Escape's) keeps the processor's settings.
+    const Language language = languageFor(ChineseUi != 0);
+    if (count <= 0) {
+        // "... other settings than the one being tuned had ... Its settings are shown."
+        ShowMessageBox(nullptr, Resources::global().string(6402, language), QString(), MB_OK, 0,
+                       PromptingCode());
+        return false;
+    }
+    // "... It lacks %1 of your changes. Write them to it? No keeps the processor's settings."
+    const QString text = Resources::global().string(count == 1 ? 6401 : 6400, language).arg(count);
+    return ShowMessageBox(nullptr, text, QString(), MB_YESNO | MB_DEFBUTTON2, 0, PromptingCode()) ==
+           IDYES;
 }
 
 void CCutTransfers::TellOtherProcessor(int count) {
-    // "Another device is connected: the %1 changes made in the window were not applied to it."
+    // "The processor now connected is on another USB connection or network address: the %1
+    // changes made in the window were not written to it."
     const QString text = Resources::global()
                              .string(count == 1 ? 6411 : 6410, languageFor(ChineseUi != 0))
                              .arg(count);
@@ -101,39 +114,52 @@ void CCutTransfers::TellOtherProcessor(int count) {
 
 // ---- read-backs -------------------------------------------------------------------------------
 
-void CCutTransfers::NoteReadBackQueued() {
+QString CCutTransfers::ReadBackLineText() {
+    return UiText(QStringLiteral("正在读回设备数据..."),
+                  QStringLiteral("Reading back the processor..."));
+}
+
+void CCutTransfers::NoteReadBackQueued(bool progressWindow) {
     // A read-back queued while one is pending (a way back inside it) is the same one for the
     // window: what the first brought counts.
     if (!m_readBackPending && m_blocksRead) m_blocksAtQueue = m_blocksRead();
     m_readBackPending = true;
+    if (!progressWindow) m_readBackUnheld = true;
+    ShowLines();
 }
 
 void CCutTransfers::NoteReadBackDone() {
     m_readBackPending = false;
+    m_readBackUnheld = false;
     m_imageIncomplete = false;
-    ShowIncompleteLine();
+    ShowLines();
 }
 
 void CCutTransfers::NotePresetReplaced() {
     m_imageIncomplete = false;
-    ShowIncompleteLine();
+    ShowLines();
 }
 
-void CCutTransfers::ShowIncompleteLine() {
-    if (!m_line) {
-        if (!m_imageIncomplete || !m_window) return;
-        m_line = new QLabel(m_window);
-        m_line->setGeometry(kIncompleteLineRect);
-        if (m_font) m_line->setFont(*m_font);
-        m_line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_line->setStyleSheet(QStringLiteral("color: #ff5a3c; background: transparent;"));
-        // The window is dragged by its background, this line included.
-        m_line->setAttribute(Qt::WA_TransparentForMouseEvents);
+void CCutTransfers::ShowLines() {
+    if (!m_window) return;
+    const bool readingBack = m_readBackPending && m_readBackUnheld;
+    const bool incomplete = m_imageIncomplete && !readingBack;
+    if (readingBack && !m_readBackLine)
+        m_readBackLine = MakeLine(m_window, platform::makeFont(QStringLiteral("Arial"), 20, 500),
+                                  QStringLiteral("#ffd24a"));
+    if (incomplete && !m_line)
+        m_line = MakeLine(m_window, m_font ? *m_font : m_window->font(), QStringLiteral("#ff5a3c"));
+    if (m_readBackLine) {
+        m_readBackLine->setText(ReadBackLineText());
+        m_readBackLine->setVisible(readingBack);
+        if (readingBack) m_readBackLine->raise();
     }
-    m_line->setText(
-        UiText(QStringLiteral("读取未完成：当前场景部分数据不是设备中的数据"),
-               QStringLiteral("Read-back incomplete: part of this preset is not the device's")));
-    m_line->setVisible(m_imageIncomplete && !(m_placeTaken && m_placeTaken()));
+    if (m_line) {
+        m_line->setText(UiText(
+            QStringLiteral("读取未完成：当前场景部分数据不是设备中的数据"),
+            QStringLiteral("Read-back incomplete: part of this preset is not the device's")));
+        m_line->setVisible(incomplete);
+    }
 }
 
 bool CCutTransfers::ConfirmSaveOfIncompleteImage() const {
@@ -148,10 +174,9 @@ bool CCutTransfers::ConfirmSaveOfIncompleteImage() const {
 int CCutTransfers::OnLinkClosed() {
     // Only a block that came in makes the window's preset partly the processor's.
     const bool brought = !m_blocksRead || m_blocksRead() != m_blocksAtQueue;
-    if (std::exchange(m_readBackPending, false) && brought) {
-        m_imageIncomplete = true;
-        ShowIncompleteLine();
-    }
+    if (std::exchange(m_readBackPending, false) && brought) m_imageIncomplete = true;
+    m_readBackUnheld = false;
+    ShowLines();
     const int memory = std::exchange(m_storingMemory, 0);
     if (!IsMemory(memory)) return 0;
     // A settings file that cannot take the mark is told of with the report (MarksSaved).

@@ -11,6 +11,11 @@
 //   partly the processor's: a line at the top of the window says so, and saving the preset to a
 //   file asks first, until a full read-back or a loaded preset file. A read-back cut before any
 //   block of the preset came in left the window's preset as it was: nothing is said.
+// - A read-back that holds no window (a way back's: no progress window shows it) has a line of
+//   its own in the same place while it runs, from its queueing until it ends, however it ends
+//   (its last answer in the editor, or the link closed); the incomplete line waits hidden
+//   meanwhile. Both lines follow the read-back's state as the view reports it here, at once: no
+//   timer looks at it.
 //
 // The editor's changes a lost link cut off are CEditLedger's (model/EditLedger.h).
 //
@@ -26,8 +31,8 @@
 
 class CCutTransfers {
 public:
-    // Takes in the marks the settings hold; the incomplete line goes into `window` in `font`
-    // (the window's, which outlives this).
+    // Takes in the marks the settings hold; the lines go into `window`, the incomplete one in
+    // `font` (the window's, which outlives this).
     void Load(QWidget* window, const QFont* font);
 
     // ---- stores ----
@@ -48,13 +53,13 @@ public:
     // Tells the user which memory a cut store left unfinished, once; false when there was none.
     // Nothing of this object is used once the box is up (its owner may be gone when it returns).
     bool ReportUnfinishedStore();
-    // Tells the user that the processor came back with other settings, its settings shown, and
-    // that `count` of the user's changes are no longer on it; with any, asks whether to put them
-    // back. True when the user chose to. `sameProcessor` unset: the program cannot tell whether
-    // the processor is the one the link lost, and the words do not claim it came back.
-    static bool AskPutBack(int count, bool sameProcessor = true);
-    // Tells the user that the link reached another processor, whose settings are shown: the
-    // window's `count` changes were not applied to it.
+    // Tells the user that the processor now connected holds other settings than the one being
+    // tuned had (restarted, or another processor: nothing tells them apart), its settings shown,
+    // and that it lacks `count` of the user's changes; with any, asks whether to write them to
+    // it, No the default. True when the user chose to.
+    static bool AskPutBack(int count);
+    // Tells the user that the processor now connected is on another USB connection or network
+    // address, its settings shown: the window's `count` changes were not written to it.
     static void TellOtherProcessor(int count);
     // False while a mark could not be written to the settings.
     bool MarksSaved() const { return m_stores.Saved(); }
@@ -64,20 +69,19 @@ public:
     // (CKTVCommand::EditorBlocksRead); without it every cut read-back counts as one that brought
     // part of the preset.
     void SetEditorBlocksRead(std::function<unsigned()> count) { m_blocksRead = std::move(count); }
-    // The incomplete line shares its place with the way back's read-back line: while `taken`
-    // says that one shows, the incomplete line waits hidden (ShowIncompleteLine again when it
-    // goes).
-    void SetPlaceTaken(std::function<bool()> taken) { m_placeTaken = std::move(taken); }
-    void NoteReadBackQueued();
+    // A read-back of a preset is queued; one without the progress window (a way back's) shows the
+    // read-back line until it ends.
+    void NoteReadBackQueued(bool progressWindow);
     bool ReadBackPending() const { return m_readBackPending; }
     // The whole preset arrived.
     void NoteReadBackDone();
     // A preset file replaced the whole of what the window held.
     void NotePresetReplaced();
     bool ImageIncomplete() const { return m_imageIncomplete; }
-    // Shows or hides the incomplete line as the read-backs say (in the language now chosen).
-    void ShowIncompleteLine();
+    // Shows or hides the lines as the read-backs say (in the language now chosen).
+    void ShowLines();
     QLabel* IncompleteLine() const { return m_line; }
+    static QString ReadBackLineText();
     // Before a preset file is saved: while the window's preset is incomplete, asks whether to
     // save it all the same. True to go on.
     bool ConfirmSaveOfIncompleteImage() const;
@@ -93,11 +97,12 @@ private:
     QString m_storingName;    // the name it gives it
     int m_toTell = 0;
     bool m_readBackPending = false;
+    bool m_readBackUnheld = false;  // the pending read-back holds no window: its line shows
     std::function<unsigned()> m_blocksRead;
-    std::function<bool()> m_placeTaken;
     unsigned m_blocksAtQueue = 0;  // m_blocksRead when the pending read-back was queued
     bool m_imageIncomplete = false;
     QPointer<QWidget> m_window;
     const QFont* m_font = nullptr;
-    QPointer<QLabel> m_line;
+    QPointer<QLabel> m_line;          // the incomplete line
+    QPointer<QLabel> m_readBackLine;  // the line of a read-back that holds no window
 };

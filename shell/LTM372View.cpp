@@ -171,14 +171,13 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                      QueueSystemReads(1);
                      m_transferEdits.Begin(m_pKTVData->EditorImage());
                      m_Bulk.ReadPresetFromDevice(0, progressWindow);
-                     if (m_bConnected) m_cut.NoteReadBackQueued();
+                     if (m_bConnected) m_cut.NoteReadBackQueued(progressWindow);
                  },
                  [this] {
                      RefreshPanels();
                      SetInputMode(CurrentInputMode(), 0);
                      update();
-                 },
-                 [this] { m_cut.ShowIncompleteLine(); }}) {
+                 }}) {
     m_Firmware.SetView(ref());
     m_SerialLink.SetView(ref());
     m_UpgradeOps.SetView(ref());
@@ -207,7 +206,6 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
     // Memories a cut store left unfinished in an earlier run are unfinished still.
     m_cut.Load(this, &m_fontBold);
     m_cut.SetEditorBlocksRead([this] { return m_KTVCommand.EditorBlocksRead(); });
-    m_cut.SetPlaceTaken([this] { return m_wayBack.Sign().IsShown(); });
     m_bitButtonIds = kBitButtonIds;
     m_xpButtonIds = kXpButtonIds;
     // The view paints its whole background itself.

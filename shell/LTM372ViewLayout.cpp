@@ -271,9 +271,9 @@ void CLTM372View::ApplyLanguage() {
     // 5. The lamp's text (SetLinkLamp above); 6. the menus carry both languages.
     RelabelMenus();
 
-    // 7. A "Custom" preset name in the language, and the incomplete-preset line.
+    // 7. A "Custom" preset name in the language, and the read-back and incomplete-preset lines.
     RelabelCustomPresetName();
-    m_cut.ShowIncompleteLine();
+    m_cut.ShowLines();
 
     // 8-9, 12. The master strip, the route panels and the pages follow.
     ApplyPanelsLanguage();

@@ -106,7 +106,7 @@ void CLTM372View::QueueSystemReads(int mode) {
 void CLTM372View::ReadPresetFromDevice(int slot) {
     m_transferEdits.Begin(m_pKTVData->EditorImage());
     m_Bulk.ReadPresetFromDevice(slot);
-    if (m_bConnected) m_cut.NoteReadBackQueued();
+    if (m_bConnected) m_cut.NoteReadBackQueued(true);
 }
 
 // ---- link start -------------------------------------------------------------------------------
@@ -406,6 +406,7 @@ void CLTM372View::CloseByLinkType() {
             CloseLink(LinkType);
             break;
         case 3:
+            NoteCutTransfers();
             m_SerialLink.CloseSerialLink();
             SetLinkLamp(0);
             LinkType = 0;

@@ -125,6 +125,15 @@ bool CMessageBox::onInitDialog() {
         if (m_btnOK) m_btnOK->hide();
         CentreButton(m_btnCancel);
     }
+    // A question whose second answer leaves things as they are makes that answer the easiest:
+    // the focus and Enter are on it, as Escape and the close box already are.
+    if ((m_nType & MB_DEFMASK) == MB_DEFBUTTON2 && m_btnOK && m_btnCancel &&
+        m_btnCancel->isVisibleTo(this)) {
+        m_btnOK->modifyStyle(BS_TYPEMASK, BS_PUSHBUTTON);
+        m_btnCancel->modifyStyle(BS_TYPEMASK, BS_DEFPUSHBUTTON);
+        m_btnCancel->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     return true;
 }
 

@@ -5,6 +5,10 @@
 // self-closing timer. Its text can be selected with the mouse and copied (the copy keys once
 // clicked); it shows no text cursor and takes no typing.
 //
+// Enter answers with the focused button, the first unless the type carries MB_DEFBUTTON2: then the
+// second (No, Cancel) has the focus and is the default, and Enter, Escape and the close box all
+// give its answer.
+//
 // The text keeps a margin of TextMarginDlu at each side. A text that does not fit the template's
 // label within it widens the box up to the width of its longest line (at most 5/8 of the screen),
 // then grows it downwards; the buttons keep their places relative to the box's centre and bottom.

@@ -52,12 +52,7 @@ CWayBack::CWayBack(QWidget* window, CEditLedger& ledger, CKTVCommand& engine, CK
       m_worker(worker),
       m_connected(connected),
       m_hooks(std::move(hooks)),
-      m_ledger(ledger),
-      m_sign(
-          window, [this] { return m_connected != 0 && m_hooks.transferRunning(); },
-          [this] {
-              if (m_hooks.signShownOrGone) m_hooks.signShownOrGone();
-          }) {}
+      m_ledger(ledger) {}
 
 std::string CWayBack::LinkTarget(int linkType) {
     switch (linkType) {
@@ -130,7 +125,7 @@ void CWayBack::OnNetReconnected() {
 void CWayBack::BeginReadBack() {
     // Coming back from a lost or bridged link the window stays the user's while the processor is
     // read back: what the user edits meanwhile is weighed against the kept loss like any other
-    // change, so nothing needs the window held. The line says what goes on.
+    // change, so nothing needs the window held.
     const bool wayBack = m_ledger.LossKept();
     {
         std::lock_guard lock(QueueLock());
@@ -139,7 +134,6 @@ void CWayBack::BeginReadBack() {
         m_engine.RequeueSetAside(LinkTarget(LinkType));
         m_hooks.queueReadBack(!wayBack);
     }
-    if (wayBack) m_sign.Show();
     DeviceOnline = 1;
 }
 
@@ -190,8 +184,7 @@ void CWayBack::FinishDropoutEdits(const AgreementOutcome& outcome) {
     // changes the processor no longer holds. The view, and this with it, may be gone when the
     // box returns (the program may be closed while a box is up).
     QPointer<QObject> alive(m_window);
-    const bool putBack =
-        CCutTransfers::AskPutBack(outcome.Told(), outcome.target == AgreementOutcome::Target::Same);
+    const bool putBack = CCutTransfers::AskPutBack(outcome.Told());
     if (!alive || !putBack) return;
     m_ledger.NotePutBack();
     SetCurrentSystemUnits(outcome.putBack.system);

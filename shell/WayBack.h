@@ -9,9 +9,9 @@
 //   aside in the engine for the same processor (SetAsideOwed; LinkTarget names it).
 // - The read-back: every way back's begins in BeginReadBack, the version's after a link opened
 //   and the bridged drop's (at once, or once a bulk transfer the drop came inside has finished).
-//   A way back's (a loss is kept) leaves the window the user's: no progress window holds it, a
-//   line in the window says the processor is being read back (CReadBackSign), and what the user
-//   edits meanwhile is weighed with the rest. The start's read-back shows the progress window.
+//   A way back's (a loss is kept) leaves the window the user's: no progress window holds it (the
+//   view's CCutTransfers shows a line while it runs), and what the user edits meanwhile is
+//   weighed with the rest. The start's read-back shows the progress window.
 // - The weighing (TakeReadBack) of the current preset's read-back against the kept loss, and
 //   what follows it (FinishDropoutEdits): back as it was, what the processor lacks goes out;
 //   otherwise the user is told and may put back the changes the processor no longer holds. A
@@ -30,7 +30,6 @@
 // calls it makes. What the I/O worker writes reaches it as copies taken under ModelMutex(); the
 // request on the wire is read, and the read-back queued, under QueueLock().
 #include "model/EditLedger.h"
-#include "shell/ReadBackSign.h"
 
 #include <QObject>
 #include <QWidget>
@@ -57,8 +56,6 @@ public:
         std::function<void(bool progressWindow)> queueReadBack;
         // The editor has taken the put-back settings: the panels and the input mode show them.
         std::function<void()> showEditor;
-        // The read-back line has shown or gone: the line it shares its place with follows.
-        std::function<void()> signShownOrGone;
     };
 
     // `window` is the view that owns this: the put-back box may return after it has gone.
@@ -86,8 +83,6 @@ public:
     // processor go first, then the system units and the current preset are queued; the processor
     // counts as online from now on. With a loss kept the window stays the user's meanwhile.
     void BeginReadBack();
-    // The line that shows while a way back's read-back runs.
-    const CReadBackSign& Sign() const { return m_sign; }
     // A bulk transfer has finished: when a drop was bridged inside it, the processor is read back
     // now (true).
     bool ReadBackAfterBridgedTransfer();
@@ -118,7 +113,6 @@ private:
     const Hooks m_hooks;
 
     CEditLedger& m_ledger;
-    CReadBackSign m_sign;
     // A drop the worker bridged came inside a bulk transfer: once that has finished the
     // processor is read back and weighed. A closing link clears it.
     bool m_readBackAfterTransfer = false;

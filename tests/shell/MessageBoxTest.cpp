@@ -173,9 +173,17 @@ int MostChanges() {
     return CEditLedger().Changes(everything, DeviceImage{});
 }
 
-// The question of a way back whose processor came back with other settings.
+// The question of a way back that found other settings on the processor now connected.
 QString PutBackQuestion(int count, bool chinese) {
     return Resources::global().string(count == 1 ? 6401 : 6400, languageFor(chinese)).arg(count);
+}
+// The same with none of the user's changes lacking: only told.
+QString OtherSettingsShown(bool chinese) {
+    return Resources::global().string(6402, languageFor(chinese));
+}
+// The processor now connected on another USB connection or network address: not written to.
+QString NotWritten(int count, bool chinese) {
+    return Resources::global().string(count == 1 ? 6411 : 6410, languageFor(chinese)).arg(count);
 }
 
 const QString kHelpUnopenedEn = QStringLiteral(
@@ -339,12 +347,15 @@ TEST_F(MessageBoxTest, TheTextFitsItsLabelClearOfTheEdges) {
         unsigned type;
     };
     const Case cases[] = {
-        {false, PutBackQuestion(most, false), MB_YESNO},
-        {true, PutBackQuestion(most, true), MB_YESNO},
-        {false, PutBackQuestion(1, false), MB_YESNO},
-        {true, PutBackQuestion(1, true), MB_YESNO},
-        {false, Resources::global().string(6402, Language::English), MB_OK},
-        {true, Resources::global().string(6402, Language::Chinese), MB_OK},
+        {false, PutBackQuestion(most, false), MB_YESNO | MB_DEFBUTTON2},
+        {true, PutBackQuestion(most, true), MB_YESNO | MB_DEFBUTTON2},
+        {false, PutBackQuestion(1, false), MB_YESNO | MB_DEFBUTTON2},
+        {true, PutBackQuestion(1, true), MB_YESNO | MB_DEFBUTTON2},
+        {false, OtherSettingsShown(false), MB_OK},
+        {true, OtherSettingsShown(true), MB_OK},
+        {false, NotWritten(most, false), MB_OK},
+        {true, NotWritten(most, true), MB_OK},
+        {false, NotWritten(1, false), MB_OK},
         {false, kHelpUnopenedEn, 6},
         {false, QStringLiteral("Not connected to device!"), MB_OK},
     };
@@ -475,6 +486,14 @@ TEST_F(MessageBoxTest, ResultOfEveryEnding) {
         {4, Ending::Escape, IDNO},
         {4, Ending::Close, IDNO},
         {4, Ending::Timer, IDNO},
+        // The second button the default: Enter, Escape and the close box all give its answer.
+        {MB_YESNO | MB_DEFBUTTON2, Ending::ClickOk, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, Ending::Enter, IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, Ending::EnterWithoutFocus, IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, Ending::Escape, IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, Ending::Close, IDNO},
+        {MB_OKCANCEL | MB_DEFBUTTON2, Ending::Enter, IDCANCEL},
+        {MB_OKCANCEL | MB_DEFBUTTON2, Ending::ClickOk, IDOK},
         {6, Ending::ClickCancel, IDCANCEL},
         {6, Ending::Enter, IDCANCEL},              // the focused Quit button
         {6, Ending::EnterWithoutFocus, IDCANCEL},  // the hidden control 1: quits too
@@ -639,9 +658,21 @@ TEST_F(MessageBoxTest, ScreensInBothLanguages) {
                         "CH_Help.html"),
          6, 0},
         {"messagebox_help_unopened_en.png", false, kHelpUnopenedEn, 6, 0},
-        // A way back that found other settings, with the most changes it can count.
-        {"messagebox_put_back_cn.png", true, PutBackQuestion(MostChanges(), true), MB_YESNO, -2},
-        {"messagebox_put_back_en.png", false, PutBackQuestion(MostChanges(), false), MB_YESNO, -3},
+        // A way back that found other settings, with the most changes it can count (No the
+        // default), with one, and with none.
+        {"messagebox_put_back_cn.png", true, PutBackQuestion(MostChanges(), true),
+         MB_YESNO | MB_DEFBUTTON2, -2},
+        {"messagebox_put_back_en.png", false, PutBackQuestion(MostChanges(), false),
+         MB_YESNO | MB_DEFBUTTON2, -3},
+        {"messagebox_put_back_one_cn.png", true, PutBackQuestion(1, true), MB_YESNO | MB_DEFBUTTON2,
+         -2},
+        {"messagebox_put_back_one_en.png", false, PutBackQuestion(1, false),
+         MB_YESNO | MB_DEFBUTTON2, -3},
+        {"messagebox_other_settings_cn.png", true, OtherSettingsShown(true), MB_OK, -2},
+        {"messagebox_other_settings_en.png", false, OtherSettingsShown(false), MB_OK, -3},
+        // The processor now connected on another connection: how many changes it did not get.
+        {"messagebox_not_written_cn.png", true, NotWritten(MostChanges(), true), MB_OK, -2},
+        {"messagebox_not_written_en.png", false, NotWritten(MostChanges(), false), MB_OK, -3},
     };
     for (const Shot& shot : shots) {
         ChineseUi = shot.chinese ? 1 : 0;

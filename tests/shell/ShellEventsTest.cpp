@@ -20,7 +20,7 @@
 #include "model/SpeakerTypeTable.h"
 #include "panels/OutRoute_Dlg.h"
 #include "panels/OutputDlg.h"
-#include "shell/ReadBackSign.h"
+#include "shell/CutTransfers.h"
 #include "shell/ViewGlobals.h"
 #include "tests/support/PaintCounter.h"
 
@@ -121,7 +121,8 @@ TEST_F(ViewEvents, AnOutputsReadPaintsTheOutputPanelOnceItIsTaken) {
     view->sendMessage(WM_NET_RECONNECTED, 0, 0);
     const auto signShown = [&] {
         for (const QLabel* label : view->findChildren<QLabel*>())
-            if (label->isVisible() && label->text() == CReadBackSign::LineText()) return true;
+            if (label->isVisible() && label->text() == CCutTransfers::ReadBackLineText())
+                return true;
         return false;
     };
     ASSERT_TRUE(signShown()) << "no way back's read-back began";

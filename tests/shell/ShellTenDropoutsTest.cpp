@@ -11,7 +11,7 @@
 #include "model/KTV_Data.h"
 #include "panels/OutputDlg.h"
 #include "platform/Clock.h"
-#include "shell/ReadBackSign.h"
+#include "shell/CutTransfers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -45,7 +45,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Show && event->type() != QEvent::Hide) return false;
         auto* label = qobject_cast<QLabel*>(watched);
-        if (!label || label->text() != CReadBackSign::LineText()) return false;
+        if (!label || label->text() != CCutTransfers::ReadBackLineText()) return false;
         ++(event->type() == QEvent::Show ? shown : gone);
         return false;
     }
@@ -53,7 +53,7 @@ protected:
 
 bool SpeaksOfOtherSettings(const QString& text) {
     static const QRegularExpression other(
-        QStringLiteral("other settings|no longer on the device|其他设置|已不在设备中"));
+        QStringLiteral("other settings|lacks \\d+ of your changes|设置不同|缺少您的"));
     return other.match(text).hasMatch();
 }
 

@@ -23,6 +23,7 @@
 #include "platform/PostedMessages.h"
 #include "platform/QtTranslations.h"
 #include "platform/RegKey.h"
+#include "platform/Resources.h"
 #include "platform/ScriptedAnswers.h"
 #include "shell/DisplayDlg.h"
 #include "shell/LTM372Doc.h"
@@ -81,8 +82,10 @@ inline bool waitUntil(const std::function<bool()>& done, int limitMs = 30000) {
 class LinkProgress {
 public:
     LinkProgress(const sim::Kq715Simulator& simulator, std::function<int()> connections)
-        : m_simulator(simulator), m_connections(std::move(connections)),
-          m_requests(simulator.requestCount()), m_connected(m_connections()) {}
+        : m_simulator(simulator),
+          m_connections(std::move(connections)),
+          m_requests(simulator.requestCount()),
+          m_connected(m_connections()) {}
 
     bool Moved() {
         const int requests = m_simulator.requestCount();
@@ -119,12 +122,13 @@ inline bool waitWhileMoving(const std::function<bool()>& done, LinkProgress& pro
     QElapsedTimer still;
     still.start();
     return waitUntil(
-        [&] {
-            if (done()) return true;
-            if (progress.Moved()) still.restart();
-            return still.elapsed() > stillMs;
-        },
-        capMs) && done();
+               [&] {
+                   if (done()) return true;
+                   if (progress.Moved()) still.restart();
+                   return still.elapsed() > stillMs;
+               },
+               capMs) &&
+           done();
 }
 
 // Whether a transfer takes the windows now. A drop the I/O worker bridges while the user is in a
@@ -224,17 +228,20 @@ private:
     int m_holds = 0;
 };
 
-// Where screens for a person to look at are saved.
-// How many of the user's changes the box about other settings says the processor no longer
-// holds: 0 for the box that only says its settings are shown, -1 when no such box came.
+// How many of the user's changes the box about other settings says the processor lacks: 0 for
+// the box that only says its settings are shown, -1 when no such box came.
 inline int CountToldOtherSettings(const QStringList& texts) {
-    static const QRegularExpression told(QStringLiteral(
-        "(\\d+) (?:of your changes (?:are|is) no longer on the device|项修改已不在设备中)"));
-    static const QRegularExpression shown(QStringLiteral(
-        "The device came back with other settings\\. |设备重新连接时已有其他设置，"));
+    static const QRegularExpression told(
+        QStringLiteral("(?:It lacks |该设备缺少您的 )(\\d+)(?: of your changes| 项修改)"));
+    const auto shown = [](const QString& text) {
+        for (platform::Language language :
+             {platform::Language::English, platform::Language::Chinese})
+            if (text == platform::Resources::global().string(6402, language)) return true;
+        return false;
+    };
     for (const QString& text : texts) {
         if (const auto m = told.match(text); m.hasMatch()) return m.captured(1).toInt();
-        if (shown.match(text).hasMatch()) return 0;
+        if (shown(text)) return 0;
     }
     return -1;
 }
@@ -664,9 +671,8 @@ protected:
         text += "; " + view->IoWorker().StateText() + ", queue lock free " +
                 std::to_string(queueFree) + ", net link up " + std::to_string(NetLinkUp.load()) +
                 ", firmware required " + std::to_string(FirmwareRequired.load()) +
-                ", update paused " + std::to_string(UpdatePaused.load()) +
-                ", sends waiting " + std::to_string(platform::waitingSendCount()) + ": " +
-               platform::waitingSendsText();
+                ", update paused " + std::to_string(UpdatePaused.load()) + ", sends waiting " +
+                std::to_string(platform::waitingSendCount()) + ": " + platform::waitingSendsText();
         text += "; during the wait the simulator took " +
                 std::to_string(simulator.requestCount() - requests) + " requests and " +
                 std::to_string(server.clientsAccepted() - connections) + " connections; ";

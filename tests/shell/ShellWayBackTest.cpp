@@ -132,37 +132,47 @@ void Restart(sim::SimDeviceState& s) {
     s.unit5.masterVolume.set(kRestartMaster);
 }
 
-// The boxes the table expects.
+// The boxes the table expects: they claim nothing the program cannot know (a restarted
+// processor and another one on the same path look alike).
 QString LostBox(int n, bool chinese) {
     if (chinese)
         return QStringLiteral(
-                   "设备重新连接时已有其他设置：\n%1 项修改已不在设备中。\n"
-                   "是否将这些修改重新写入设备？选择“否”保留设备中的设置。")
+                   "当前连接的设备中的设置与正在调试的设备原有的设置不同：\n"
+                   "设备已重新启动，或是另一台设备。\n"
+                   "该设备缺少您的 %1 项修改。是否将这些修改写入该设备？\n"
+                   "选择“否”保留设备中的设置。")
             .arg(n);
-    return (n == 1 ? QStringLiteral("The device came back with other settings:\n%1 of your changes "
-                                    "is no longer on the device.\nPut them back on the device? No "
-                                    "keeps the device's settings.")
-                   : QStringLiteral("The device came back with other settings:\n%1 of your changes "
-                                    "are no longer on the device.\nPut them back on the device? "
-                                    "No keeps the device's settings."))
-        .arg(n);
+    return QStringLiteral(
+               "The processor now connected holds other settings than the one being tuned "
+               "had:\nit restarted, or it is another processor.\nIt lacks %1 of your changes. %2"
+               "\nNo keeps the processor's settings.")
+        .arg(n)
+        .arg(n == 1 ? QStringLiteral("Write that change to it?")
+                    : QStringLiteral("Write them to it?"));
 }
 QString ShownBox(bool chinese) {
-    return chinese ? QStringLiteral("设备重新连接时已有其他设置，当前显示设备中的设置。")
+    return chinese ? QStringLiteral(
+                         "当前连接的设备中的设置与正在调试的设备原有的设置不同：\n"
+                         "设备已重新启动，或是另一台设备。\n当前显示该设备中的设置。")
                    : QStringLiteral(
-                         "The device came back with other settings. The device's "
-                         "settings are shown.");
+                         "The processor now connected holds other settings than the one being "
+                         "tuned had:\nit restarted, or it is another processor.\nIts settings "
+                         "are shown.");
 }
-// A box that speaks of the processor's other settings, in any wording old or new.
+// A box that speaks of the processor's other settings or of changes not written to it.
 bool SpeaksOfOtherSettings(const QString& text) {
-    static const QRegularExpression other(QStringLiteral(
-        "other settings|not applied|no longer on the device|其他设置|未能应用|已不在设备中"));
+    static const QRegularExpression other(
+        QStringLiteral("other settings|not written to it|设置不同|未写入该设备"));
     return other.match(text).hasMatch();
 }
 
+// The answer to the box about the processor's other settings given with the Enter key alone,
+// on whatever button the box gives the focus.
+constexpr int kEnterKey = 0;
+
 // Every message box while it lives, answered with its own buttons as the user would: a delete's
-// question with Yes, the box about the processor's other settings with the row's answer, any
-// other with its first button.
+// question with Yes, the box about the processor's other settings with the row's answer (a
+// button, or Enter), any other with its first button.
 class BoxAnswers : public QObject {
 public:
     BoxAnswers() { qApp->installEventFilter(this); }
@@ -186,11 +196,22 @@ protected:
         if (platform::DialogItem* label = box->item(CMessageBox::TextControlId))
             text = label->text();
         texts << text;
+        const bool other = SpeaksOfOtherSettings(text);
+        const bool enter = other && otherSettingsAnswer == kEnterKey;
         // In a Yes/No box the first button is Yes and the second No.
-        const bool no = SpeaksOfOtherSettings(text) && otherSettingsAnswer == platform::IDNO;
+        const bool no = other && otherSettingsAnswer == platform::IDNO;
         QPointer<CMessageBox> alive(box);
-        QTimer::singleShot(0, box, [alive, no] {
+        QTimer::singleShot(0, box, [alive, no, enter] {
             if (!alive) return;
+            if (enter) {
+                // The key goes where the window system sends it: the box's focused button.
+                const bool active = QTest::qWaitForWindowActive(alive.data());
+                if (!alive) return;
+                EXPECT_TRUE(active) << "the box never became the active window";
+                QWidget* focused = alive->focusWidget();
+                QTest::keyClick(focused ? focused : alive.data(), Qt::Key_Return);
+                return;
+            }
             if (platform::DialogItem* button =
                     alive->item(no ? platform::IDCANCEL : platform::IDOK);
                 button && button->isVisible())
@@ -440,7 +461,7 @@ struct Row {
     Back back;
     When when;
     unsigned edits;
-    int answer;  // to the box about the processor's other settings
+    int answer;  // to the box about the processor's other settings: IDYES, IDNO or kEnterKey
     int chinese;
 };
 
@@ -461,6 +482,8 @@ const Row kRows[] = {
     {Way::Bridge2, Back::Restarted, When::BeforeReadBack, AckBand | Mute | LevelDelay,
      platform::IDNO, 1},
     {Way::Bridge2, Back::InFlight, When::BeforeReadBack, Mute | LevelDelay, platform::IDNO, 0},
+    // Enter on the box keeps the processor's settings.
+    {Way::Bridge2, Back::Restarted, When::BeforeReadBack, Mode | Band | LevelDelay, kEnterKey, 0},
     {Way::Bridge5, Back::AsItWas, When::AfterCut, Mode | Mute | Band | LrLink, platform::IDNO, 0},
     {Way::Bridge5, Back::Restarted, When::BeforeReadBack, Master, platform::IDYES, 0},
     {Way::InStore, Back::AsItWas, When::BeforeReadBack, AckBand, platform::IDNO, 0},
@@ -593,8 +616,8 @@ void WayBackTable::RunRows(std::span<const Row> rows) {
         // fault waits for the band's own write: another write of output 1 the typing brings
         // (its main unit, on a loaded machine ahead of the band's) is answered.
         if (row.back == Back::InFlight) {
-            simulator.addFault({sim::SimFault::PartialReply, 1, 0, 500, BlockOutput, 0,
-                                FrameCommandWrite, kBand});
+            simulator.addFault(
+                {sim::SimFault::PartialReply, 1, 0, 500, BlockOutput, 0, FrameCommandWrite, kBand});
             if (row.way == Way::Silent)
                 OnFault([this](sim::SimFault f) {
                     if (f == sim::SimFault::PartialReply)
@@ -613,7 +636,8 @@ void WayBackTable::RunRows(std::span<const Row> rows) {
         // the delete's own write is lost (its memory's slot), not the name of the current preset
         // that the settings read of a way back the load brought may still have queued.
         if (row.edits & MemDelete) {
-            sim::FaultSpec lost{sim::SimFault::NoReply, 1, 0, 500, BlockSystem, 0, FrameCommandWrite};
+            sim::FaultSpec lost{sim::SimFault::NoReply, 1, 0, 500, BlockSystem, 0,
+                                FrameCommandWrite};
             lost.slot = kDeletedMemory;
             simulator.addFault(lost);
             const int acted = m_faultsActed;

@@ -4,7 +4,9 @@
 // read-back reaches the control, a line in the window says the processor is being read back (in
 // the language chosen, whole, over no control), and afterwards the edit stands in the editor and
 // on the processor, with no box calling it lost. After a cut read-back the line saying the
-// preset is incomplete gives its place to the read-back's while that runs.
+// preset is incomplete gives its place to the read-back's while that runs. The read-back's line
+// goes with its read-back, however that ends (its last answer taken, the link closed part way):
+// no event finds it showing once no read-back runs.
 #include "tests/shell/SimAppFixture.h"
 
 #include "model/KTV_Data.h"
@@ -13,6 +15,10 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
+
+#include <functional>
+#include <utility>
 
 using namespace shelltest;
 
@@ -24,6 +30,39 @@ enum class Way {
                              // back and the program reconnects by itself
     AfterCutReadBack,        // the same, the module gone part way through a read-back the
                              // program asked for: the window says its preset is incomplete
+    WayBackCut,              // the same, the module gone again part way through the way back's
+                             // own read-back, and back once more
+};
+
+// Looks at the read-back line at every event the application delivers, from the line's first
+// showing on: an event that finds it showing while no read-back runs any more is counted.
+class ReadBackLineWatch : public QObject {
+public:
+    ReadBackLineWatch(QString text, std::function<bool()> running)
+        : m_text(std::move(text)), m_running(std::move(running)) {
+        qApp->installEventFilter(this);
+    }
+    ~ReadBackLineWatch() override { qApp->removeEventFilter(this); }
+    int shown = 0;     // times the line showed
+    int outlived = 0;  // events that found it showing after its read-back had ended
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* label = qobject_cast<QLabel*>(watched);
+            if (label && label->text() == m_text) {
+                m_line = label;
+                ++shown;
+            }
+        }
+        if (m_line && m_line->isVisible() && !m_running()) ++outlived;
+        return false;
+    }
+
+private:
+    const QString m_text;
+    const std::function<bool()> m_running;
+    QPointer<QLabel> m_line;
 };
 
 struct Row {
@@ -61,10 +100,10 @@ protected:
     QLabel* Line() const { return Shown(QString::fromUtf16(GetParam().line)); }
     // The line saying the window's preset is not wholly the processor's.
     QLabel* IncompleteLine() const {
-        return Shown(GetParam().chinese
-                         ? QStringLiteral("读取未完成：当前场景部分数据不是设备中的数据")
-                         : QStringLiteral(
-                               "Read-back incomplete: part of this preset is not the device's"));
+        return Shown(
+            GetParam().chinese
+                ? QStringLiteral("读取未完成：当前场景部分数据不是设备中的数据")
+                : QStringLiteral("Read-back incomplete: part of this preset is not the device's"));
     }
     // The polarity of the output the panel shows, in the editor and on the processor.
     int EditorPolarity() const {
@@ -113,6 +152,7 @@ TEST_P(WayBackWindow, AClickDuringTheReadBackReachesTheControlAndItsEditStands) 
     ASSERT_EQ(ProcessorPolarity(), before);
     ASSERT_TRUE(PolarityButton() && PolarityButton()->isVisible());
     MessageBoxWatcher boxes(platform::IDNO);
+    ReadBackLineWatch watch(QString::fromUtf16(row.line), [&] { return view->TransferRunning(); });
 
     // The outputs' read-back replies come slowly, so that the user has time to act meanwhile.
     const auto slowReadBack = [&] {
@@ -146,6 +186,20 @@ TEST_P(WayBackWindow, AClickDuringTheReadBackReachesTheControlAndItsEditStands) 
             ASSERT_TRUE(waitUntil([&] { return IncompleteLine() != nullptr; }))
                 << "the cut read-back left no word";
         }
+        if (row.way == Way::WayBackCut) {
+            // The program's way back reads the processor back and waits for output 4's answer,
+            // which the module never sends: it goes away again first.
+            simulator.addFault({sim::SimFault::HeldReply, 1, 0, 0, BlockOutput, 3});
+            QString error;
+            ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), port, &error))
+                << error.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return simulator.heldCount() > 0; }, 60000));
+            EXPECT_TRUE(Line()) << "nothing says the processor is being read back";
+            server.stop();
+            ReleaseHeld();
+            ASSERT_TRUE(waitUntil([&] { return !view->IsConnected(); }, 60000));
+            EXPECT_FALSE(Line()) << "the line stays after the link closed";
+        }
         // A cut read-back's slow replies go on.
         if (row.way != Way::AfterCutReadBack) slowReadBack();
         QString error;
@@ -172,19 +226,22 @@ TEST_P(WayBackWindow, AClickDuringTheReadBackReachesTheControlAndItsEditStands) 
         << "the user was told of lost changes: " << boxes.texts().join(" | ").toStdString();
     EXPECT_EQ(boxes.boxes.size(), row.way == Way::Bridged ? 0u : 1u)
         << boxes.texts().join(" | ").toStdString();
+    EXPECT_GE(watch.shown, row.way == Way::WayBackCut ? 2 : 1);
+    EXPECT_EQ(watch.outlived, 0) << "events found the line showing after its read-back had ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, WayBackWindow,
-    ::testing::Values(Row{"BridgedDrop_English", Way::Bridged, false,
-                          u"Reading back the processor..."},
-                      Row{"BridgedDrop_Chinese", Way::Bridged, true, u"正在读回设备数据..."},
-                      Row{"AfterConnectionFailure_English", Way::AfterConnectionFailure, false,
-                          u"Reading back the processor..."},
-                      Row{"AfterConnectionFailure_Chinese", Way::AfterConnectionFailure, true,
-                          u"正在读回设备数据..."},
-                      Row{"AfterCutReadBack_English", Way::AfterCutReadBack, false,
-                          u"Reading back the processor..."},
-                      Row{"AfterCutReadBack_Chinese", Way::AfterCutReadBack, true,
-                          u"正在读回设备数据..."}),
+    ::testing::Values(
+        Row{"BridgedDrop_English", Way::Bridged, false, u"Reading back the processor..."},
+        Row{"BridgedDrop_Chinese", Way::Bridged, true, u"正在读回设备数据..."},
+        Row{"AfterConnectionFailure_English", Way::AfterConnectionFailure, false,
+            u"Reading back the processor..."},
+        Row{"AfterConnectionFailure_Chinese", Way::AfterConnectionFailure, true,
+            u"正在读回设备数据..."},
+        Row{"AfterCutReadBack_English", Way::AfterCutReadBack, false,
+            u"Reading back the processor..."},
+        Row{"AfterCutReadBack_Chinese", Way::AfterCutReadBack, true, u"正在读回设备数据..."},
+        Row{"WayBackCut_English", Way::WayBackCut, false, u"Reading back the processor..."},
+        Row{"WayBackCut_Chinese", Way::WayBackCut, true, u"正在读回设备数据..."}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
