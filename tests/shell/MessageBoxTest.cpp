@@ -678,6 +678,8 @@ TEST_F(MessageBoxTest, ScreensInBothLanguages) {
         ChineseUi = shot.chinese ? 1 : 0;
         QImage picture;
         whenBoxOpens([&](CMessageBox* box) {
+            // As the user sees it: active, its focused button marked.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box)) << shot.file;
             // Offscreen windows have no frame: the caption is drawn above the client area.
             const QPixmap client = box->grab();
             const int bar = 24;
