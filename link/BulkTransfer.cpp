@@ -14,6 +14,7 @@
 #include "model/ParameterImage.h"
 #include "platform/AfxMessageBox.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -76,8 +77,8 @@ void RestoreOnUnmarked(Channel& channel, int on) {
 
 }  // namespace
 
-CBulkTransfer::CBulkTransfer(CViewQueueOps& ops, CKTV_Data& data,
-                             const std::atomic<int>& connected, Hooks hooks)
+CBulkTransfer::CBulkTransfer(CViewQueueOps& ops, CKTV_Data& data, const std::atomic<int>& connected,
+                             Hooks hooks)
     : m_ops(ops), m_data(data), m_connected(connected), m_hooks(std::move(hooks)) {}
 
 void CBulkTransfer::Queue(std::unique_ptr<CSendData> item) {
@@ -109,8 +110,11 @@ CSendData* CBulkTransfer::WriteSlotMark(int writing, int slot) {
     return queued;
 }
 
-void CBulkTransfer::KeepForStore(const CSendData* item) {
-    if (m_store && item) m_store->frames.emplace_back(item->Frame().begin(), item->Frame().end());
+void CBulkTransfer::KeepForStore(const CSendData* item, bool writeEnd) {
+    if (!m_store || !item) return;
+    m_store->frames.push_back(
+        {std::vector<std::uint8_t>(item->Frame().begin(), item->Frame().end()),
+         item->GetProgressPos(), writeEnd});
 }
 
 void CBulkTransfer::NoteDropBridged() {
@@ -121,13 +125,19 @@ int CBulkTransfer::WriteCutStoreAgain() {
     if (!m_store || !m_store->cut || !Connected()) return 0;
     Lock lock(QueueLock());
     m_store->cut = false;
-    for (const std::vector<std::uint8_t>& frame : m_store->frames) {
+    m_progressCounter = 0;
+    for (const KeptFrame& kept : m_store->frames) {
         auto item = std::make_unique<CSendData>();
-        item->SetData(frame);
+        item->SetData(kept.frame);
         // Part of a transfer, not an edit of the user's: a later drop does not keep it owed.
         item->SetBulk(1);
+        item->SetProgressPos(kept.progressPos);
+        item->SetWriteEnd(kept.writeEnd ? 1 : 0);
+        m_progressCounter = std::max(m_progressCounter, kept.progressPos);
         Queue(std::move(item));
     }
+    // Shown, held and ended as the first pass was: its end says whether it too was cut.
+    CommonEnd(true);
     return m_store->memory;
 }
 
@@ -275,7 +285,7 @@ void CBulkTransfer::WritePresetToDevice(int slot, int full) {
         const bool last = c == OutputBlockCount - 1;
         CSendData* item = Numbered(std::move(outputs[static_cast<std::size_t>(c)]), last);
         if (last && item) item->SetWriteEnd(1);
-        KeepForStore(item);
+        KeepForStore(item, last);
     }
     KeepForStore(WriteSlotMark(0, slot));
     if (!full) m_ops.BracketBulkSend(1);

@@ -52,8 +52,8 @@ public:
 
     // `connected` is the view's flag that a link is open; `ops` its small queueing operations
     // (the master-mute bracket); `data` the preset data set whose channels are sent.
-    CBulkTransfer(CViewQueueOps& ops, CKTV_Data& data,
-                  const std::atomic<int>& connected, Hooks hooks);
+    CBulkTransfer(CViewQueueOps& ops, CKTV_Data& data, const std::atomic<int>& connected,
+                  Hooks hooks);
 
     // The progress counter: the position the next numbered item gets. The connect code sets it
     // to 0; the start-up reads continue it from one sequence to the next.
@@ -100,15 +100,20 @@ public:
     // The progress window's bar: range 0 to the counter, position 0.
     void ResetTransferProgress();
 
-    // A store to a memory is kept as it went out until another sequence is queued. The I/O
-    // worker bridged a drop while a transfer ran: a store still under way is marked cut, since a
-    // processor that restarted meanwhile lost what the store had written before the drop, and
-    // the worker sends again only what the drop cut.
+    // A store to a memory is kept as it went out until another sequence is queued or the link
+    // closes. The I/O worker bridged a drop while a transfer ran: a store still under way (its
+    // first pass or one sent again) is marked cut, since a processor that restarted meanwhile
+    // lost what the store had written before the drop, and the worker sends again only what the
+    // drop cut.
     void NoteDropBridged();
-    // A store marked cut goes out again whole to the same memory: its slot marks, its name and
-    // every block, as they went the first time (the current preset's units are left to the
-    // read-back that follows). Returns the memory (0 when there was none to send).
+    // A store marked cut, its pass ended, goes out again whole to the same memory: its slot
+    // marks, its name and every block, as they went the first time (the current preset's units
+    // are left to the read-back that follows). It is a transfer as the first pass was, with its
+    // progress window and its end (WM_TRANSFER_IDLE after writing), so a drop bridged inside it
+    // marks it cut again. Returns the memory (0 when there was none to send).
     int WriteCutStoreAgain();
+    // The link closed: a store it cut is told of, never sent again over another link.
+    void NoteLinkClosed() { m_store.reset(); }
 
     // "Connection failure!" (the Chinese text names the cable or the Wi-Fi by LinkType; nothing
     // without a link type), closing by itself after 2 s.
@@ -127,8 +132,9 @@ private:
     CSendData* WriteSlotMark(int writing, int slot);
     void CommonEnd(bool viewBar);
     void ShowProgress(int ownerMode);
-    // The frame of a queued item joins the store being kept.
-    void KeepForStore(const CSendData* item);
+    // The frame of a queued item joins the store being kept, with its progress position and
+    // whether it ends the store's write.
+    void KeepForStore(const CSendData* item, bool writeEnd = false);
 
     CViewQueueOps& m_ops;
     CKTV_Data& m_data;
@@ -136,9 +142,14 @@ private:
     Hooks m_hooks;
     int m_progressCounter = 0;
 
+    struct KeptFrame {
+        std::vector<std::uint8_t> frame;
+        int progressPos = 0;
+        bool writeEnd = false;
+    };
     struct KeptStore {
         int memory = 0;
-        std::vector<std::vector<std::uint8_t>> frames;
+        std::vector<KeptFrame> frames;
         bool cut = false;
     };
     std::optional<KeptStore> m_store;

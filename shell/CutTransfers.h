@@ -6,7 +6,8 @@
 // - A store writes the memory's name before its blocks. Cut part way, the processor holds the new
 //   name over a mix of the memory's old and new settings; the memory stays marked (in the
 //   settings too: CUnfinishedStores, and below its caption in the memory dialog) until it is
-//   stored again in full, deleted or reset, and the user is told once which memory it was.
+//   stored again in full, deleted or reset, and the user is told once which memory it was. A
+//   store the view sends again after a bridged drop is still this store until a pass of it ends.
 // - A read-back fills the current image block by block. Cut part way, the window's preset is
 //   partly the processor's: a line at the top of the window says so, and saving the preset to a
 //   file asks first, until a full read-back or a loaded preset file. A read-back cut before any

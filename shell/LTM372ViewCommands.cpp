@@ -68,7 +68,11 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_TRANSFER_IDLE:
-            // The last block of a store is answered: the memory holds what was stored.
+            // The last block of a store is answered. A drop the worker bridged inside it sends it
+            // again whole (a processor that restarted meanwhile lost its start), watched as the
+            // first pass was: the memory is still being stored, and a link lost now marks it.
+            if (lParam == 1 && m_Bulk.WriteCutStoreAgain() != 0) return 0;
+            // The memory holds what was stored.
             if (lParam == 1) NoteSettingsWrite(m_cut.OnStoreDone());
             m_Firmware.OnTransferIdle();
             // A store the worker bridged a drop inside is read back now (a read's end is the

@@ -441,8 +441,9 @@ int CLTM372View::CloseLink(int linkType) {
     m_bConnected = 0;
     TransferBusy = 0;
     DeviceOnline = 0;
-    // The next link begins with a read-back of its own.
+    // The next link begins with a read-back of its own; a store the link cut is told of.
     m_wayBack.NoteLinkClosed();
+    m_Bulk.NoteLinkClosed();
     ResetTransferControls();
     // The requests of system units 5 and 2 that a USB link left pending go with it.
     if (linkType == 1) {

@@ -139,9 +139,8 @@ void CWayBack::BeginReadBack() {
 
 bool CWayBack::ReadBackAfterBridgedTransfer() {
     if (!std::exchange(m_readBackAfterTransfer, false) || !m_connected) return false;
-    // A store the drop fell inside goes again whole first: a restarted processor lost its start.
-    std::lock_guard lock(QueueLock());
-    m_bulk.WriteCutStoreAgain();
+    // A store the drop fell inside has gone again whole by now (the view sends it again at its
+    // end until a pass ends uncut).
     BeginReadBack();
     return true;
 }
