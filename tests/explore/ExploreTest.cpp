@@ -1,0 +1,142 @@
+// Seeded schedules through the assembled program, each checked against the one rule
+// (ExploreRule.cpp):
+// - KeptSeeds: every seed of tests/explore/seeds.txt, a test each; one marked open, whose fault
+//   is still being mended, is reported skipped with its fault while it still breaks the rule;
+// - FreshSeeds: a fixed handful of seeds nobody picked for a fault;
+// - OneSeed: the seed of KQ715_EXPLORE_SEED alone (the steps of KQ715_EXPLORE_STEPS, "3,7,12",
+//   when set), shortened to the fewest steps that still break the rule when it breaks it
+//   (scripts/explore runs it for new seeds).
+#include "tests/explore/ExploreFixture.h"
+#include "tests/explore/SeedsFile.h"
+
+#include <QElapsedTimer>
+
+#include <cstdlib>
+#include <iostream>
+
+using namespace explore;
+
+namespace {
+
+// The breach's kind, the text before its first colon: a shortened schedule must still break
+// the rule the same way.
+std::string KindOf(const std::string& why) {
+    return why.substr(0, why.find(':'));
+}
+
+std::string Report(const Schedule& schedule, const Outcome& outcome) {
+    std::string out = schedule.Text() + "broke the rule:\n" + outcome.why;
+    if (!outcome.summary.empty()) out += outcome.summary + "\n";
+    if (!outcome.notes.empty()) out += "notes:\n" + outcome.notes;
+    return out;
+}
+
+class Explore : public ExploreFixture {
+protected:
+    // Leaves steps out while the rule still breaks the same way: halves, then quarters, down to
+    // single steps, for as long as `seconds` of real time allow.
+    Schedule Shorten(const Schedule& schedule, const Outcome& first, int seconds) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::string kind = KindOf(first.firstWhy);
+        std::vector<int> kept = schedule.kept;
+        for (std::size_t chunk = std::max<std::size_t>(1, kept.size() / 2); chunk >= 1;
+             chunk /= 2) {
+            for (std::size_t at = 0; at < kept.size();) {
+                if (timer.elapsed() > seconds * 1000LL) return schedule.Keeping(kept);
+                std::vector<int> fewer;
+                for (std::size_t i = 0; i < kept.size(); ++i)
+                    if (i < at || i >= at + chunk) fewer.push_back(kept[i]);
+                const Schedule trial = schedule.Keeping(fewer);
+                const Outcome o = Run(trial);
+                std::cout << "[explore] without steps " << at << "-" << at + chunk - 1 << " of "
+                          << kept.size() << ": "
+                          << (o.broken ? "breaks (" + KindOf(o.firstWhy) + ")" : "holds")
+                          << std::endl;
+                if (o.broken && KindOf(o.firstWhy) == kind)
+                    kept = fewer;
+                else
+                    at += chunk;
+            }
+            if (chunk == 1) break;
+        }
+        return schedule.Keeping(kept);
+    }
+};
+
+class KeptSeeds : public Explore, public ::testing::WithParamInterface<KeptSeed> {};
+class FreshSeeds : public Explore, public ::testing::WithParamInterface<std::uint64_t> {};
+
+std::vector<KeptSeed> LoadKept() {
+    std::string error;
+    std::vector<KeptSeed> seeds = ReadSeedsFile(KQ_EXPLORE_SEEDS_FILE, &error);
+    if (!error.empty()) std::cerr << "[explore] " << error << std::endl;
+    return seeds;
+}
+
+}  // namespace
+
+TEST_P(KeptSeeds, KeepsTheRule) {
+    const KeptSeed& kept = GetParam();
+    Schedule schedule = Schedule::Draw(kept.seed);
+    if (kept.steps) schedule = schedule.Keeping(*kept.steps);
+    const Outcome outcome = Run(schedule);
+    if (kept.open) {
+        if (outcome.broken)
+            GTEST_SKIP() << "open fault: " << kept.note
+                         << "; it still breaks the rule: " << outcome.firstWhy;
+        std::cout << "[explore] seed " << kept.seed << " keeps the rule now: its fault (\""
+                  << kept.note << "\") no longer shows; drop its open marker" << std::endl;
+        return;
+    }
+    EXPECT_FALSE(outcome.broken) << Report(schedule, outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Explore, KeptSeeds, ::testing::ValuesIn(LoadKept()),
+                         [](const ::testing::TestParamInfo<KeptSeed>& info) {
+                             return "line" + std::to_string(info.param.line) + "_seed" +
+                                    std::to_string(info.param.seed);
+                         });
+
+TEST_P(FreshSeeds, KeepTheRule) {
+    const Schedule schedule = Schedule::Draw(GetParam());
+    const Outcome outcome = Run(schedule);
+    EXPECT_FALSE(outcome.broken) << Report(schedule, outcome);
+}
+
+// Seeds nobody chose for a fault, each of them keeping the rule on the code they were added on.
+INSTANTIATE_TEST_SUITE_P(Explore, FreshSeeds, ::testing::Values(101, 202, 303, 404));
+
+TEST_F(Explore, OneSeed) {
+    const char* seedText = std::getenv("KQ715_EXPLORE_SEED");
+    if (!seedText || !*seedText) GTEST_SKIP() << "KQ715_EXPLORE_SEED is not set";
+    const std::uint64_t seed = std::strtoull(seedText, nullptr, 10);
+    Schedule schedule = Schedule::Draw(seed);
+    if (const char* steps = std::getenv("KQ715_EXPLORE_STEPS"); steps && *steps) {
+        const auto kept = ParseSteps(steps);
+        ASSERT_TRUE(kept.has_value()) << "KQ715_EXPLORE_STEPS is not a list of steps: " << steps;
+        schedule = schedule.Keeping(*kept);
+    }
+    std::cout << "[explore] " << schedule.Text() << std::flush;
+    const Outcome outcome = Run(schedule);
+    if (!outcome.broken) {
+        std::cout << "[explore] seed " << seed << " keeps the rule: " << outcome.summary
+                  << std::endl;
+        if (!outcome.notes.empty()) std::cout << "[explore] notes:\n" << outcome.notes;
+        return;
+    }
+    std::cout << "[explore] " << Report(schedule, outcome) << std::flush;
+    const char* budget = std::getenv("KQ715_EXPLORE_SHRINK_SECONDS");
+    const int seconds = budget ? std::atoi(budget) : 900;
+    Schedule shortest = schedule;
+    if (seconds > 0) {
+        shortest = Shorten(schedule, outcome, seconds);
+        std::cout << "[explore] shortened to " << shortest.kept.size() << " of "
+                  << schedule.kept.size() << " steps:\n"
+                  << shortest.Text() << std::flush;
+    }
+    // The line scripts/explore keeps in tests/explore/seeds.txt.
+    std::cout << "[explore] KEEP open " << seed << " steps=" << shortest.KeptText() << " | "
+              << outcome.firstWhy << std::endl;
+    ADD_FAILURE() << "seed " << seed << " breaks the rule: " << outcome.firstWhy;
+}
