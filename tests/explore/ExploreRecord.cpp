@@ -109,14 +109,23 @@ std::string ValueText(const Range&, const std::vector<std::uint8_t>& bytes) {
 }
 
 std::string FirstApart(const Whole& editor, const Whole& processor) {
+    std::string first;
+    std::string others;
+    int apart = 0;
     for (const Range& r : Ranges()) {
         const auto a = BytesOf(editor, r);
         const auto b = BytesOf(processor, r);
-        if (a != b)
-            return r.name + ": the editor " + ValueText(r, a) + ", the processor " +
-                   ValueText(r, b);
+        if (a == b) continue;
+        const std::string text =
+            r.name + ": the editor " + ValueText(r, a) + ", the processor " + ValueText(r, b);
+        if (apart == 0)
+            first = text;
+        else if (apart < 6)
+            others += "; " + text;
+        ++apart;
     }
-    return {};
+    if (apart > 1) first += " (" + std::to_string(apart) + " settings apart" + others + ")";
+    return first;
 }
 
 void Record::Clear() {

@@ -116,8 +116,9 @@ Step DrawEvent(Rng& r, bool down) {
             s.c = r.Below(1 << 20);
             break;
         case Kind::Late:
-            s.a = r.Between(1, 60);
-            s.b = r.Between(0, 700);
+            // A few replies, or long enough to outlast a whole read-back.
+            s.a = r.Chance(50) ? r.Between(1, 60) : r.Between(60, 400);
+            s.b = r.Chance(40) ? r.Between(0, 60) : r.Between(60, 700);
             break;
         case Kind::OtherAddress:
             s.a = r.Between(1, 3);

@@ -18,10 +18,35 @@ using namespace explore;
 
 namespace {
 
-// The breach's kind, the text before its first colon: a shortened schedule must still break
-// the rule the same way.
+// A breach's kind: its text up to the setting it names, without numbers ("the editor and the
+// processor differ: output  speakerType"). A shortened schedule must still break the rule the
+// same way.
 std::string KindOf(const std::string& why) {
-    return why.substr(0, why.find(':'));
+    std::size_t end = why.size();
+    if (const std::size_t colon = why.find(':'); colon != std::string::npos)
+        for (const char* stop : {":", " set to", " (", ","})
+            end = std::min(end, why.find(stop, colon + 1));
+    std::string kind;
+    for (char c : why.substr(0, end))
+        if (c < '0' || c > '9') kind += c;
+    return kind;
+}
+
+// The first of the run's breaches of the kind (or, KQ715_EXPLORE_KIND set, holding that text).
+std::string BreachAs(const Outcome& o, const std::string& kind) {
+    const char* wanted = std::getenv("KQ715_EXPLORE_KIND");
+    std::size_t from = 0;
+    while (from < o.why.size()) {
+        const std::size_t end = std::min(o.why.find('\n', from), o.why.size());
+        const std::string line = o.why.substr(from, end - from);
+        if (wanted && *wanted ? line.find(wanted) != std::string::npos : KindOf(line) == kind)
+            return line;
+        from = end + 1;
+    }
+    return {};
+}
+bool BreaksAs(const Outcome& o, const std::string& kind) {
+    return !BreachAs(o, kind).empty();
 }
 
 std::string Report(const Schedule& schedule, const Outcome& outcome) {
@@ -40,25 +65,27 @@ protected:
         timer.start();
         const std::string kind = KindOf(first.firstWhy);
         std::vector<int> kept = schedule.kept;
-        for (std::size_t chunk = std::max<std::size_t>(1, kept.size() / 2); chunk >= 1;
-             chunk /= 2) {
+        std::size_t chunk = std::max<std::size_t>(1, kept.size() / 2);
+        for (;;) {
             for (std::size_t at = 0; at < kept.size();) {
                 if (timer.elapsed() > seconds * 1000LL) return schedule.Keeping(kept);
-                std::vector<int> fewer;
-                for (std::size_t i = 0; i < kept.size(); ++i)
-                    if (i < at || i >= at + chunk) fewer.push_back(kept[i]);
-                const Schedule trial = schedule.Keeping(fewer);
-                const Outcome o = Run(trial);
-                std::cout << "[explore] without steps " << at << "-" << at + chunk - 1 << " of "
-                          << kept.size() << ": "
-                          << (o.broken ? "breaks (" + KindOf(o.firstWhy) + ")" : "holds")
+                const std::size_t end = std::min(kept.size(), at + chunk);
+                std::vector<int> fewer(kept.begin(), kept.begin() + static_cast<long>(at));
+                fewer.insert(fewer.end(), kept.begin() + static_cast<long>(end), kept.end());
+                const Outcome o = Run(schedule.Keeping(fewer));
+                std::cout << "[explore] without steps " << kept[at] << "-" << kept[end - 1] << " ("
+                          << end - at << " of " << kept.size() << "): "
+                          << (BreaksAs(o, kind) ? "breaks so"
+                              : o.broken        ? "breaks otherwise"
+                                                : "holds")
                           << std::endl;
-                if (o.broken && KindOf(o.firstWhy) == kind)
-                    kept = fewer;
+                if (BreaksAs(o, kind))
+                    kept = std::move(fewer);
                 else
-                    at += chunk;
+                    at = end;
             }
-            if (chunk == 1) break;
+            if (chunk == 1 || kept.size() <= 1) break;
+            chunk = std::max<std::size_t>(1, std::min(chunk / 2, kept.size() / 2));
         }
         return schedule.Keeping(kept);
     }
@@ -136,7 +163,8 @@ TEST_F(Explore, OneSeed) {
                   << shortest.Text() << std::flush;
     }
     // The line scripts/explore keeps in tests/explore/seeds.txt.
+    const std::string kept = BreachAs(outcome, KindOf(outcome.firstWhy));
     std::cout << "[explore] KEEP open " << seed << " steps=" << shortest.KeptText() << " | "
-              << outcome.firstWhy << std::endl;
+              << (kept.empty() ? outcome.firstWhy : kept) << std::endl;
     ADD_FAILURE() << "seed " << seed << " breaks the rule: " << outcome.firstWhy;
 }
