@@ -318,6 +318,8 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
             // What the file set replaces the user's earlier settings and is the user's own.
             done = LoadFile(step.kind == Kind::LoadAll);
             m_record.Replace();
+            // An all-presets file brings its own memories with it.
+            if (done && step.kind == Kind::LoadAll) m_record.ForgetStores();
             scope = [](const Range&) { return true; };
             break;
         default:

@@ -2,7 +2,7 @@
 // (ExploreRule.cpp):
 // - KeptSeeds: every seed of tests/explore/seeds.txt, a test each; one marked open, whose fault
 //   is still being mended, is reported skipped with its fault while it still breaks the rule;
-// - FreshSeeds: a fixed handful of seeds nobody picked for a fault;
+// - FreshSeeds: a fixed handful of whole schedules that keep the rule;
 // - OneSeed: the seed of KQ715_EXPLORE_SEED alone (the steps of KQ715_EXPLORE_STEPS, "3,7,12",
 //   when set), shortened to the fewest steps that still break the rule when it breaks it
 //   (scripts/explore runs it for new seeds).
@@ -79,16 +79,21 @@ protected:
                               : o.broken        ? "breaks otherwise"
                                                 : "holds")
                           << std::endl;
-                if (BreaksAs(o, kind))
+                if (BreaksAs(o, kind)) {
                     kept = std::move(fewer);
-                else
+                    m_shortestBreach = BreachAs(o, kind);
+                } else {
                     at = end;
+                }
             }
             if (chunk == 1 || kept.size() <= 1) break;
             chunk = std::max<std::size_t>(1, std::min(chunk / 2, kept.size() / 2));
         }
         return schedule.Keeping(kept);
     }
+
+    // The breach the shortest schedule so far showed.
+    std::string m_shortestBreach;
 };
 
 class KeptSeeds : public Explore, public ::testing::WithParamInterface<KeptSeed> {};
@@ -131,8 +136,10 @@ TEST_P(FreshSeeds, KeepTheRule) {
     EXPECT_FALSE(outcome.broken) << Report(schedule, outcome);
 }
 
-// Seeds nobody chose for a fault, each of them keeping the rule on the code they were added on.
-INSTANTIATE_TEST_SUITE_P(Explore, FreshSeeds, ::testing::Values(101, 202, 303, 404));
+// Whole schedules that kept the rule on the code they were added on (drops, silences, restarts
+// with the box answered No, stores cut and told): they watch that the run itself, its steps, its
+// settling and the rule, stays sound beside the kept seeds' short schedules.
+INSTANTIATE_TEST_SUITE_P(Explore, FreshSeeds, ::testing::Values(2173, 5928, 7324, 11710));
 
 TEST_F(Explore, OneSeed) {
     const char* seedText = std::getenv("KQ715_EXPLORE_SEED");
@@ -163,8 +170,21 @@ TEST_F(Explore, OneSeed) {
                   << shortest.Text() << std::flush;
     }
     // The line scripts/explore keeps in tests/explore/seeds.txt.
-    const std::string kept = BreachAs(outcome, KindOf(outcome.firstWhy));
+    const std::string kept =
+        !m_shortestBreach.empty() ? m_shortestBreach : BreachAs(outcome, KindOf(outcome.firstWhy));
     std::cout << "[explore] KEEP open " << seed << " steps=" << shortest.KeptText() << " | "
               << (kept.empty() ? outcome.firstWhy : kept) << std::endl;
     ADD_FAILURE() << "seed " << seed << " breaks the rule: " << outcome.firstWhy;
+}
+
+// The schedules of KQ715_EXPLORE_PRINT=FIRST:COUNT seeds, drawn and printed, none run: for
+// looking through what the seeds would do.
+TEST(ExploreSchedules, Print) {
+    const char* range = std::getenv("KQ715_EXPLORE_PRINT");
+    if (!range || !*range) GTEST_SKIP() << "KQ715_EXPLORE_PRINT is not set";
+    char* end = nullptr;
+    const std::uint64_t first = std::strtoull(range, &end, 10);
+    const std::uint64_t count = *end == ':' ? std::strtoull(end + 1, nullptr, 10) : 1;
+    for (std::uint64_t seed = first; seed < first + count; ++seed)
+        std::cout << Schedule::Draw(seed).Text();
 }
