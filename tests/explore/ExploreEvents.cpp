@@ -86,7 +86,12 @@ void ExploreFixture::Event(const explore::Step& step, int index) {
             LinkUp(step.back, step.c, index);
             break;
         case Kind::Silent: {
-            if (m_down) break;
+            // A link that is not up has nothing a silence could end: the program's own quiet
+            // attempts to reach a silent module tell nobody.
+            if (m_down || !view->IsConnected() || !DeviceOnline) {
+                Note("step " + std::to_string(index) + ": no link for the silence to end");
+                break;
+            }
             simulator.addFault({SimFault::NoReply, -1});
             m_silenced = true;
             m_failuresAtSilence = m_boxes->Count(QStringLiteral("Connection failure!"));
@@ -96,7 +101,7 @@ void ExploreFixture::Event(const explore::Step& step, int index) {
                         Tend();
                         return !m_silenced;
                     },
-                    120000)) {
+                    60000)) {
                 simulator.clearFault(SimFault::NoReply);
                 m_silenced = false;
                 Note("step " + std::to_string(index) + ": the silence never ended the link");

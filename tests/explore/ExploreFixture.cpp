@@ -230,8 +230,10 @@ void ExploreFixture::Tend() {
         m_silenced = true;
         m_failuresAtSilence = m_boxes ? m_boxes->Count(QStringLiteral("Connection failure!")) : 0;
     }
+    // The link has ended: told ("Connection failure!"), or not told again in the same outage.
     if (m_silenced && m_boxes &&
-        m_boxes->Count(QStringLiteral("Connection failure!")) > m_failuresAtSilence) {
+        (m_boxes->Count(QStringLiteral("Connection failure!")) > m_failuresAtSilence ||
+         !view->IsConnected())) {
         simulator.clearFault(sim::SimFault::NoReply);
         m_silenced = false;
     }

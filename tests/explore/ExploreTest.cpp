@@ -134,6 +134,7 @@ TEST_P(FreshSeeds, KeepTheRule) {
     const Schedule schedule = Schedule::Draw(GetParam());
     const Outcome outcome = Run(schedule);
     EXPECT_FALSE(outcome.broken) << Report(schedule, outcome);
+    if (!outcome.notes.empty()) std::cout << "[explore] notes:\n" << outcome.notes;
 }
 
 // Whole schedules that kept the rule on the code they were added on (drops, silences, restarts
