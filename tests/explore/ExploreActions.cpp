@@ -1,0 +1,342 @@
+// The user's side of a schedule, through the real controls: fields typed and committed with
+// Return, buttons clicked, the route panel's and the preset menu's entries chosen with the
+// keyboard, the memory dialog clicked. Right after each action the explorer takes what the
+// window then shows of the settings the action touched into its own record.
+#include "tests/explore/ExploreFixture.h"
+
+#include "controls/skin/BitButton.h"
+#include "controls/skin/ComBoxBtn.h"
+#include "controls/skin/DropList.h"
+#include "controls/value/NumEdit.h"
+#include "dialogs/All_Link_Dlg.h"
+#include "dialogs/SaveDlg.h"
+#include "model/KTV_Data.h"
+#include "panels/GainDlg.h"
+#include "panels/OutRoute_Dlg.h"
+#include "panels/OutputDlg.h"
+#include "shell/LoadSaveDlg.h"
+#include "shell/ReMap_Dlg.h"
+#include "shell/ViewGlobals.h"
+
+#include <QLineEdit>
+#include <QMenu>
+
+#include <cstring>
+
+using namespace shelltest;
+
+namespace explore {
+
+namespace {
+
+// Takes an entry of the next pop-up menu, opening its submenus on the way with the keyboard:
+// the entry with the command, or (command 0) the pick-th of its entries, counted round.
+class MenuPick : public QObject {
+public:
+    MenuPick(int command, int pick) : m_command(command), m_pick(pick) {
+        m_timer.setInterval(2);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+    bool chosen = false;
+
+private:
+    static void Leaves(QMenu* menu, std::vector<QAction*>& out) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            if (a->menu())
+                Leaves(a->menu(), out);
+            else if (a->data().toInt() != 0 && a->isEnabled())
+                out.push_back(a);
+        }
+    }
+    static bool Holds(QMenu* menu, int command) {
+        for (QAction* a : menu->actions())
+            if (a->menu() ? Holds(a->menu(), command) : a->data().toInt() == command) return true;
+        return false;
+    }
+    void Poll() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || chosen) return;
+        if (m_command == 0) {
+            std::vector<QAction*> leaves;
+            Leaves(menu, leaves);
+            if (leaves.empty()) {
+                menu->close();
+                return;
+            }
+            m_command = leaves[static_cast<std::size_t>(m_pick) % leaves.size()]->data().toInt();
+        }
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            if (a->menu() ? !Holds(a->menu(), m_command) : a->data().toInt() != m_command) continue;
+            if (!a->isEnabled()) break;
+            menu->setActiveAction(a);
+            chosen = !a->menu();
+            QTest::keyClick(menu, a->menu() ? Qt::Key_Right : Qt::Key_Return);
+            return;
+        }
+        // Not offered (greyed, or no longer there): the user closes the menu.
+        menu->close();
+    }
+
+    int m_command;
+    int m_pick;
+    QTimer m_timer;
+};
+
+QString Number(double v, int decimals) {
+    return QString::number(v, 'f', decimals);
+}
+
+// A frequency field's text in Hz ("480", "1.2k").
+int HzOf(const QString& text) {
+    QString t = text.trimmed();
+    double scale = 1;
+    if (t.endsWith(QLatin1Char('k'), Qt::CaseInsensitive)) {
+        scale = 1000;
+        t.chop(1);
+    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? static_cast<int>(v * scale + 0.5) : -1;
+}
+
+}  // namespace
+
+QLineEdit* ExploreFixture::PanelField(int id) {
+    auto* edit = qobject_cast<CNumEdit*>(view->OutputPanel()->child(id));
+    return edit ? edit->editControl() : nullptr;
+}
+
+QLineEdit* ExploreFixture::MasterField() {
+    auto* edit = qobject_cast<CNumEdit*>(view->MasterStrip()->child(CGainDlg::IdValueEdit));
+    return edit ? edit->editControl() : nullptr;
+}
+
+// Types into a field and commits it with Return. A field asked for the focus while its window is
+// held never gets it, so it is asked again once the window takes input.
+bool ExploreFixture::TypeInto(QLineEdit* line, const QString& typed) {
+    if (!line) return false;
+    const bool focused = waitUntil([&] {
+        Tend();
+        if (!line->hasFocus() && view->isEnabled() && !TransferHolds() &&
+            QApplication::activeModalWidget() == nullptr) {
+            QApplication::setActiveWindow(view->window());
+            line->setFocus(Qt::MouseFocusReason);
+        }
+        return line->hasFocus();
+    });
+    if (!focused) return false;
+    line->selectAll();
+    QTest::keyClicks(line, typed);
+    QTest::keyClick(line, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool ExploreFixture::ClickAt(QWidget* w) {
+    if (!w || !WaitInput()) return false;
+    if (!w->isVisible() || !w->isEnabled()) return false;
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool ExploreFixture::ChooseInputMode(int entry) {
+    CComBoxBtn* selector = view->InputModeSelector();
+    if (!selector || !WaitInput() || !selector->isVisible() || !selector->isEnabled()) return false;
+    QWidget* top = selector->window();
+    const QPoint at = selector->mapTo(top, QPoint(5, 5));
+    QTest::mouseMove(top->windowHandle(), at);
+    QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);
+    CDropList* list = selector->GetDropList();
+    if (!list || !waitUntil([&] { return list->isVisible(); }, 5000)) return false;
+    if (entry >= list->GetCount()) entry = list->GetCount() - 1;
+    const QPoint item = list->GetItemRect(entry).toQRect().center();
+    QTest::mouseMove(list, item);
+    QWidget* popup = list->window();
+    const QPoint there = list->mapTo(popup, item);
+    QTest::mousePress(popup->windowHandle(), Qt::LeftButton, {}, there);
+    QTest::mouseRelease(popup->windowHandle(), Qt::LeftButton, {}, there);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    return true;
+}
+
+bool ExploreFixture::ChoosePosition(int output, int pick) {
+    MenuPick choose(0, pick);
+    if (!ClickAt(view->RoutePanel(output)->PositionButton())) return false;
+    waitUntil([&] { return choose.chosen; }, 2000);
+    QCoreApplication::processEvents();
+    return choose.chosen;
+}
+
+bool ExploreFixture::MapDefault() {
+    ModalSteps steps;
+    steps.on<CReMap_Dlg>([](CReMap_Dlg* d) {
+        if (platform::DialogItem* b = d->item(CReMap_Dlg::IdDefault)) b->click();
+    });
+    if (!ClickAt(view->child(CLTM372View::IDC_OUTPUT_MAP))) return false;
+    return waitUntil([&] { return steps.done(); }, 5000);
+}
+
+bool ExploreFixture::ClickLrLink() {
+    ModalSteps steps;
+    steps.on<CAll_Link_Dlg>([](CAll_Link_Dlg* d) {
+        if (platform::DialogItem* ok = d->item(platform::IDOK)) ok->click();
+    });
+    // Turning the link off asks nothing.
+    return ClickAt(view->child(CLTM372View::IDC_LR_LINK));
+}
+
+// Opens the memory dialog with its button, clicks the memory (the right button deletes it),
+// names a store, and closes the dialog once what it started has let go of it.
+bool ExploreFixture::InMemoryDialog(int button, int memory, bool rightClick, const QString& name) {
+    bool acted = false;
+    ModalSteps steps;
+    steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+        QPointer<CLoadSaveDlg> alive(dlg);
+        acted = true;
+        const Qt::MouseButton which = rightClick ? Qt::RightButton : Qt::LeftButton;
+        QTest::mousePress(dlg->MemoryButton(memory), which, {}, QPoint(20, 20));
+        if (alive) QTest::mouseRelease(dlg->MemoryButton(memory), which, {}, QPoint(20, 20));
+        waitUntil([&] {
+            Tend();
+            return !alive || (TransferBusy == 0 && alive->isEnabled() &&
+                              QApplication::activeModalWidget() == alive);
+        });
+        if (alive) QTest::mouseClick(alive->CloseButton(), Qt::LeftButton, {}, QPoint(5, 5));
+    });
+    if (!name.isEmpty())
+        steps.on<CSaveDlg>([name](CSaveDlg* dlg) {
+            dlg->NameEdit()->setText(name);
+            dlg->item(platform::IDOK)->click();
+        });
+    if (!ClickAt(view->child(button))) return false;
+    waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 60000);
+    return acted;
+}
+
+bool ExploreFixture::LoadFile(bool all) {
+    platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindOpenFile,
+                                    all ? m_allFile : m_presetFile);
+    MenuPick choose(all ? CLTM372View::ID_ALL_LOAD : CLTM372View::ID_FILE_LOAD, 0);
+    const bool clicked = ClickAt(view->child(CLTM372View::IDC_PRESET_MENU));
+    if (!clicked || !choose.chosen) platform::ScriptedAnswers::clear();
+    WaitInput(60000);
+    return clicked && choose.chosen;
+}
+
+bool ExploreFixture::UserAction(const explore::Step& step, int index) {
+    const Whole before = EditorWhole();
+    const int boxes = static_cast<int>(m_boxes->seen.size());
+    const std::string out1 = "output 1";
+    std::function<bool(const Range&)> scope = [](const Range&) { return false; };
+    const auto group = [](std::string g) { return [g](const Range& r) { return r.group == g; }; };
+    const std::string band = out1 + " band " + std::to_string(step.a + 1);
+    bool done = false;
+    switch (step.kind) {
+        case Kind::Gain:
+            done =
+                TypeInto(PanelField(COutputDlg::kBandIds.gain + step.a), Number(step.b / 10.0, 1));
+            scope = group(band);
+            break;
+        case Kind::Frequency:
+            done =
+                TypeInto(PanelField(COutputDlg::kBandIds.freq + step.a), QString::number(step.b));
+            scope = group(band);
+            break;
+        case Kind::Level:
+            done = TypeInto(PanelField(COutputDlg::IDC_LEVEL), Number(step.b / 10.0, 1));
+            scope = group(out1 + " level");
+            break;
+        case Kind::Delay:
+            done = TypeInto(PanelField(COutputDlg::IDC_DELAY), Number(step.b / 100.0, 2));
+            scope = group(out1 + " delay");
+            break;
+        case Kind::Polarity:
+            done = ClickAt(view->OutputPanel()->child(COutputDlg::IDC_POLARITY));
+            scope = group(out1 + " polarity");
+            break;
+        case Kind::Mute:
+            done = ClickAt(view->MasterStrip()->child(CGainDlg::IdMute));
+            scope = group("MUTE");
+            break;
+        case Kind::Master:
+            done = TypeInto(MasterField(), QString::number(step.b));
+            scope = group("master volume");
+            break;
+        case Kind::InputMode:
+            done = ChooseInputMode(step.a);
+            scope = [](const Range& r) {
+                return r.group == "input mode" || r.group == "input source";
+            };
+            break;
+        case Kind::Position:
+            done = ChoosePosition(step.a, step.b);
+            scope = [o = step.a](const Range& r) { return r.output == o; };
+            break;
+        case Kind::MapDefault:
+            done = MapDefault();
+            scope = [](const Range& r) { return r.output >= 0; };
+            break;
+        case Kind::ResetEq:
+            done = ClickAt(view->OutputPanel()->child(COutputDlg::IDC_RESET_EQ));
+            scope = [](const Range& r) { return r.output == 0; };
+            break;
+        case Kind::LrCopy:
+            done = ClickLrLink();
+            scope = [](const Range& r) { return r.output == 0 || r.output == 1; };
+            break;
+        case Kind::Store: {
+            const QString name = QStringLiteral("Step %1").arg(index);
+            done = InMemoryDialog(CLTM372View::IDC_STORE, step.a, false, name);
+            bool stored = false;
+            {
+                std::lock_guard lock(ModelMutex());
+                stored = QString::fromLatin1(reinterpret_cast<const char*>(
+                             PresetMemories[step.a - 1].name)) == name;
+            }
+            if (stored)
+                m_record.NoteStore(
+                    {step.a, name.toStdString(), before.preset, index, boxes, false});
+            return done;
+        }
+        case Kind::Recall:
+            done = InMemoryDialog(CLTM372View::IDC_RECALL, step.a, false, {});
+            m_record.Replace();
+            return done;
+        case Kind::Delete: {
+            done = InMemoryDialog(CLTM372View::IDC_RECALL, step.a, true, {});
+            std::lock_guard lock(ModelMutex());
+            if (PresetMemories[step.a - 1].name[0] == 0) m_record.NoteDelete(step.a, index);
+            return done;
+        }
+        case Kind::LoadFile:
+        case Kind::LoadAll:
+            // What the file set replaces the user's earlier settings and is the user's own.
+            done = LoadFile(step.kind == Kind::LoadAll);
+            m_record.Replace();
+            // An all-presets file brings its own memories with it.
+            if (done && step.kind == Kind::LoadAll) m_record.ForgetStores();
+            scope = [](const Range&) { return true; };
+            break;
+        default:
+            return false;
+    }
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    m_record.TakeChanges(before, EditorWhole(), scope, index, boxes);
+    if (step.kind == Kind::Frequency && done) {
+        // The frequency the field shows is the user's: the editor's image may hold only the
+        // first of the steps the program hands a far jump over in.
+        const int hz = HzOf(PanelField(COutputDlg::kBandIds.freq + step.a)->text());
+        if (hz > 0)
+            m_record.Set(band + " frequency",
+                         {static_cast<std::uint8_t>(hz & 0xFF), static_cast<std::uint8_t>(hz >> 8)},
+                         index, boxes);
+    }
+    return done;
+}
+
+}  // namespace explore

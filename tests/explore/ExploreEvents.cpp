@@ -1,0 +1,181 @@
+// The processor's and the link's side of a schedule: the module away and back, a silence until
+// the link ends, a drop inside whatever runs, and the simulator's answer faults.
+#include "tests/explore/ExploreFixture.h"
+
+#include "model/DeviceFrame.h"
+
+#include <cstring>
+
+namespace explore {
+
+namespace {
+
+// What a restarted processor, or another one, holds in place of what it had: some levels,
+// bands, the master, MUTE and the input mode; another processor also other memories.
+void Mutate(sim::SimDeviceState& s, Back back, int c) {
+    Rng r(static_cast<std::uint64_t>(c) * 0x2545F4914F6CDD1Dull + 17);
+    const int changes = back == Back::Other ? r.Between(4, 8) : r.Between(1, 4);
+    for (int i = 0; i < changes; ++i) {
+        switch (r.Below(6)) {
+            case 0:
+                s.current.outputs[r.Below(OutputBlockCount)].level.set(
+                    static_cast<std::uint16_t>(r.Between(200, 600)));
+                break;
+            case 1:
+                s.current.outputs[r.Below(2)].bands[r.Below(31)].gain.set(
+                    static_cast<std::uint16_t>(r.Between(500, 700)));
+                break;
+            case 2:
+                s.current.outputs[r.Below(2)].delay.set(static_cast<std::uint16_t>(r.Below(400)));
+                break;
+            case 3:
+                s.unit5.masterVolume.set(static_cast<std::uint16_t>(r.Between(0, 66)));
+                break;
+            case 4:
+                s.unit5.masterOn = static_cast<std::uint8_t>(s.unit5.masterOn ? 0 : 1);
+                break;
+            case 5:
+                s.unit2.inputMode = static_cast<std::uint8_t>(r.Below(3));
+                break;
+        }
+    }
+    if (back == Back::Other)
+        for (PresetImage& m : s.memories) {
+            std::snprintf(reinterpret_cast<char*>(m.name), sizeof m.name, "Car B %d", r.Below(99));
+            for (OutputBlock& o : m.outputs)
+                o.level.set(static_cast<std::uint16_t>(r.Between(200, 600)));
+        }
+}
+
+}  // namespace
+
+void ExploreFixture::ChangeProcessor(Back back, int c, int index) {
+    if (back == Back::AsItWas) return;
+    const Whole before = Whole::Of(simulator.state());
+    simulator.edit([&](sim::SimDeviceState& s) { Mutate(s, back, c); });
+    NoteRestart(before, Whole::Of(simulator.state()), back == Back::Other, index);
+}
+
+void ExploreFixture::LinkDown() {
+    if (m_down) return;
+    if (m_usb)
+        device.setPresent(false);
+    else
+        StopServer();
+    m_down = true;
+}
+
+void ExploreFixture::LinkUp(Back back, int c, int index) {
+    if (!m_down) return;
+    ChangeProcessor(back, c, index);
+    if (m_usb)
+        device.setPresent(true);
+    else
+        RestartServer();
+    m_down = false;
+}
+
+void ExploreFixture::Event(const explore::Step& step, int index) {
+    using sim::FaultSpec;
+    using sim::SimFault;
+    switch (step.kind) {
+        case Kind::LinkDown:
+            LinkDown();
+            break;
+        case Kind::LinkUp:
+            LinkUp(step.back, step.c, index);
+            break;
+        case Kind::Silent: {
+            // A link that is not up has nothing a silence could end: the program's own quiet
+            // attempts to reach a silent module tell nobody.
+            if (m_down || !view->IsConnected() || !DeviceOnline) {
+                Note("step " + std::to_string(index) + ": no link for the silence to end");
+                break;
+            }
+            simulator.addFault({SimFault::NoReply, -1});
+            m_silenced = true;
+            m_failuresAtSilence = m_boxes->Count(QStringLiteral("Connection failure!"));
+            // Tend lifts the silence once the link has ended; the processor restarts then.
+            if (!shelltest::waitUntil(
+                    [&] {
+                        Tend();
+                        return !m_silenced;
+                    },
+                    60000)) {
+                simulator.clearFault(SimFault::NoReply);
+                m_silenced = false;
+                Note("step " + std::to_string(index) + ": the silence never ended the link");
+            }
+            ChangeProcessor(step.back, step.c, index);
+            break;
+        }
+        case Kind::DropInside: {
+            if (m_down) break;
+            {
+                // One drop waits at a time: its restart is the one the drop brings.
+                std::lock_guard lock(m_armMutex);
+                if (m_dropArm.armed) break;
+                m_dropArm = {true, step.back, step.c, index, step.b};
+            }
+            simulator.addFault({SimFault::DropConnection, 1, step.a});
+            break;
+        }
+        case Kind::Late:
+            simulator.addFault({SimFault::SlowReply, step.a, 0, step.b});
+            break;
+        case Kind::LostStatus: {
+            FaultSpec f{SimFault::NoReply, 1};
+            f.blockType = BlockSystem;
+            f.channel = StatusPollCommand;
+            f.command = FrameCommandRead;
+            simulator.addFault(f);
+            break;
+        }
+        case Kind::Repeated:
+            simulator.addFault({SimFault::DuplicateReply, 1});
+            break;
+        case Kind::Stray:
+            simulator.addFault({SimFault::PreviousReply, 1});
+            break;
+        case Kind::OtherAddress: {
+            FaultSpec f{SimFault::OtherUnit, step.a};
+            f.command = FrameCommandWrite;
+            simulator.addFault(f);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// On the simulator's thread, after each request.
+void ExploreFixture::OnExchange(const sim::SimExchange& e) {
+    const sim::SimRequest& r = e.request;
+    if (r.intact && r.command == FrameCommandRead && r.blockType == BlockSystem &&
+        r.channel == StatusPollCommand && e.reply)
+        ++m_polls;
+    if (e.reply) {
+        if (auto* watch = m_holdWatch.load()) watch->NoteReply();
+    }
+    for (const sim::SimFault f : e.faults) {
+        if (f != sim::SimFault::DropConnection) continue;
+        std::lock_guard lock(m_armMutex);
+        if (!m_dropArm.armed) continue;
+        m_dropArm.armed = false;
+        if (m_dropArm.back != Back::AsItWas) {
+            // The processor restarts while its link is away.
+            const Whole before = Whole::Of(simulator.state());
+            const Back back = m_dropArm.back;
+            const int c = m_dropArm.c;
+            simulator.edit([&](sim::SimDeviceState& s) { Mutate(s, back, c); });
+            m_dropRestarts.push_back(
+                {before, Whole::Of(simulator.state()), back == Back::Other, m_dropArm.index});
+        }
+        if (m_dropArm.silentAfter >= 0) {
+            simulator.addFault({sim::SimFault::NoReply, -1, m_dropArm.silentAfter});
+            m_dropSilenced = true;
+        }
+    }
+}
+
+}  // namespace explore

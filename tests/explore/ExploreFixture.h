@@ -1,0 +1,149 @@
+#pragma once
+// The explorer's run of one schedule through the assembled program: the real main view over its
+// document, against the simulated processor over loopback TCP or the fake HID bus
+// (shelltest::SimViewFixture), the user's steps on the real controls, the processor's and the
+// link's events through the simulator's faults, and every box answered as the seed says.
+//
+// After the schedule and the link's quiet, one rule (CheckRule) is checked against the
+// explorer's own record of what the user set (ExploreRecord): nothing of the program's own
+// bookkeeping is asked what the user did.
+#include "tests/explore/ExploreRecord.h"
+#include "tests/explore/ExploreSchedule.h"
+#include "tests/shell/ShellTestSupport.h"
+
+#include <QLineEdit>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace explore {
+
+// What a run came to: the rule held, or the first thing that broke it.
+struct Outcome {
+    bool broken = false;
+    std::string why;       // every breach, one a line
+    std::string firstWhy;  // the first one
+    std::string notes;     // steps the program refused or that could not be taken
+    std::string summary;   // what the run came to: settings recorded, restarts, boxes
+};
+
+// Every message box of a run: its text recorded with the step it came in, and answered as the
+// seed says (a box about the processor's other settings Yes or No, a question Yes or No, a
+// message OK).
+class BoxAnswers : public QObject {
+public:
+    struct Seen {
+        QString text;
+        int step;
+        bool yes;
+    };
+    explicit BoxAnswers(std::uint64_t seed);
+    ~BoxAnswers() override;
+
+    std::vector<Seen> seen;
+    int step = -1;  // the step running now
+
+    int Count(const QString& text) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::uint64_t m_seed;
+};
+
+// A box about the processor's other settings; how many of the user's changes it counted (0 for
+// the one that only says the processor's settings are shown), -1 when the text is no such box.
+int OtherSettingsCount(const QString& text);
+bool IsOtherSettingsBox(const QString& text);
+
+class ExploreFixture : public shelltest::SimViewFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the schedule's kept steps from a fresh program and checks the rule.
+    Outcome Run(const Schedule& schedule);
+
+private:
+    // ---- the run (ExploreFixture.cpp) ----
+    void Start(const Schedule& schedule);
+    void Settle();
+    void SettlePolls();
+    void ReleaseHeld();
+    // The editor's side of what the rule compares.
+    Whole EditorWhole();
+    void WaitProgramMs(double ms);
+    // Between and inside steps: a cable the drop pulled plugged in again, a silence that has
+    // ended the link lifted.
+    void Tend();
+    bool WaitInput(int limitMs = 30000);
+    void Note(const std::string& text) { m_outcome.notes += text + "\n"; }
+
+    // ---- the user (ExploreActions.cpp) ----
+    bool UserAction(const explore::Step& step, int index);
+    bool TypeInto(QLineEdit* line, const QString& typed);
+    QLineEdit* PanelField(int id);
+    QLineEdit* MasterField();
+    bool ClickAt(QWidget* w);
+    bool ChooseInputMode(int entry);
+    bool ChoosePosition(int output, int pick);
+    bool MapDefault();
+    bool ClickLrLink();
+    bool InMemoryDialog(int button, int memory, bool rightClick, const QString& name);
+    bool LoadFile(bool all);
+
+    // ---- the processor and the link (ExploreEvents.cpp) ----
+    void Event(const explore::Step& step, int index);
+    void LinkDown();
+    void LinkUp(Back back, int c, int index);
+    // Changes what the processor holds as a restart or another processor would; counted as a
+    // restart only when it changed what the rule compares.
+    void ChangeProcessor(Back back, int c, int index);
+    void NoteRestart(const Whole& before, const Whole& after, bool other, int index);
+    void OnExchange(const sim::SimExchange& e);
+
+    // ---- the rule (ExploreRule.cpp) ----
+    void CheckRule();
+    void Breach(const std::string& why);
+
+    Outcome m_outcome;
+    std::uint64_t m_seed = 0;
+    bool m_usb = false;
+    bool m_down = false;  // the module is away (or the cable pulled) by a step's doing
+    Record m_record;
+    std::unique_ptr<BoxAnswers> m_boxes;
+    std::unique_ptr<shelltest::QuietHoldMeter> m_holds;
+    std::atomic<shelltest::QuietHoldMeter*> m_holdWatch{nullptr};
+    QTemporaryDir m_files;
+    QString m_presetFile;
+    QString m_allFile;
+
+    // Armed by a step, acted on by the simulator's thread when the drop it waits for comes.
+    std::mutex m_armMutex;
+    struct DropArm {
+        bool armed = false;
+        Back back = Back::AsItWas;
+        int c = 0;
+        int index = 0;
+        int silentAfter = -1;
+    } m_dropArm;
+    struct DropRestart {
+        Whole before;
+        Whole after;
+        bool other = false;
+        int index = 0;
+    };
+    std::vector<DropRestart> m_dropRestarts;  // under m_armMutex
+    bool m_dropSilenced = false;              // under m_armMutex
+    std::atomic<int> m_polls{0};              // status polls answered
+    // A silence set until the link ends: lifted once "Connection failure!" has come after it.
+    bool m_silenced = false;
+    int m_failuresAtSilence = 0;
+};
+
+}  // namespace explore
