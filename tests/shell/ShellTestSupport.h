@@ -6,7 +6,9 @@
 #include "tests/link/NetTestSupport.h"
 #include "tests/support/WaitScale.h"
 
+#include "controls/skin/Show_Link.h"
 #include "link/ClientSocket.h"
+#include "link/ConnectionManager.h"
 #include "link/FirmwareTransfer.h"
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
@@ -56,6 +58,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace shelltest {
@@ -81,8 +84,10 @@ inline bool waitUntil(const std::function<bool()>& done, int limitMs = 30000) {
 class LinkProgress {
 public:
     LinkProgress(const sim::Kq715Simulator& simulator, std::function<int()> connections)
-        : m_simulator(simulator), m_connections(std::move(connections)),
-          m_requests(simulator.requestCount()), m_connected(m_connections()) {}
+        : m_simulator(simulator),
+          m_connections(std::move(connections)),
+          m_requests(simulator.requestCount()),
+          m_connected(m_connections()) {}
 
     bool Moved() {
         const int requests = m_simulator.requestCount();
@@ -119,12 +124,13 @@ inline bool waitWhileMoving(const std::function<bool()>& done, LinkProgress& pro
     QElapsedTimer still;
     still.start();
     return waitUntil(
-        [&] {
-            if (done()) return true;
-            if (progress.Moved()) still.restart();
-            return still.elapsed() > stillMs;
-        },
-        capMs) && done();
+               [&] {
+                   if (done()) return true;
+                   if (progress.Moved()) still.restart();
+                   return still.elapsed() > stillMs;
+               },
+               capMs) &&
+           done();
 }
 
 // Whether a transfer takes the windows now. A drop the I/O worker bridges while the user is in a
@@ -223,6 +229,29 @@ private:
     double m_longestAtMs = 0;
     int m_holds = 0;
 };
+
+// Online as the program itself has it, not as an image that happens to equal the processor's:
+// its link open and no longer one the program is bringing back by itself (the connection
+// manager's), the lamp lit (the Connect button's face goes with it), the processor's version
+// accepted, the read-back ended (nothing queued or under way for a transfer, no read-back still
+// to reach the editor: a way back's holds no window, so a free window says nothing of it), and
+// the window free.
+inline bool ProgramOnline(CLTM372View& view) {
+    return view.IsConnected() && view.Connections().GetState() == CConnectionManager::State::Open &&
+           !view.ReconnectingQuietly() && view.LinkLamp() && !view.LinkLamp()->IsBlinking() &&
+           DeviceOnline && !view.TransferRunning() && view.isEnabled();
+}
+
+// What ProgramOnline looks at, for a wait's failure message.
+inline std::string ProgramOnlineText(CLTM372View& view) {
+    return "connected " + std::to_string(view.IsConnected()) + ", link state " +
+           std::to_string(static_cast<int>(view.Connections().GetState())) + ", recovering " +
+           std::to_string(view.ReconnectingQuietly()) + ", lamp lit " +
+           std::to_string(view.LinkLamp() && !view.LinkLamp()->IsBlinking()) + ", online " +
+           std::to_string(DeviceOnline.load()) + ", transfer running " +
+           std::to_string(view.TransferRunning()) + ", view enabled " +
+           std::to_string(view.isEnabled());
+}
 
 // Where screens for a person to look at are saved.
 // How many of the user's changes the box about other settings says the processor no longer
@@ -626,19 +655,16 @@ protected:
         return *extraDevices.back();
     }
 
-    // Online: the version was accepted, the outputs of the read-back have arrived and the
-    // progress window has let go of the view. A whole read-back is several hundred requests,
-    // which a machine with every core busy may take minutes of real time to answer: the wait
-    // fails once the link has stood still for `stillMs` (LinkProgress), not at a time of its own.
+    // Online as the program has it (ProgramOnline): its read-back ended, the lamp lit. A whole
+    // read-back is several hundred requests, which a machine with every core busy may take
+    // minutes of real time to answer: the wait fails once the link has stood still for `stillMs`
+    // (LinkProgress), not at a time of its own.
     bool WaitOnline(int stillMs = 60000) {
         const int requests = simulator.requestCount();
         const int connections = server.clientsAccepted();
         LinkProgress progress(simulator, [this] { return server.clientsAccepted(); });
-        const bool online = waitWhileMoving(
-            [this] {
-                return view->IsConnected() && DeviceOnline && outputsLoaded() && view->isEnabled();
-            },
-            progress, stillMs);
+        const bool online =
+            waitWhileMoving([this] { return ProgramOnline(*view); }, progress, stillMs);
         if (!online) ADD_FAILURE() << "not online: " << LinkStateText(requests, connections);
         return online;
     }
@@ -646,17 +672,15 @@ protected:
     // Where the link stands, for a wait's failure message: the view's and the link's state, what
     // the simulator took since `requests` and `connections`, and its last requests.
     std::string LinkStateText(int requests, int connections) {
-        std::string text =
-            "connected " + std::to_string(view->IsConnected()) + ", connecting " +
-            std::to_string(view->Connections().IsConnecting()) + ", link type " +
-            std::to_string(LinkType.load()) + ", online " + std::to_string(DeviceOnline.load()) +
-            ", outputs loaded " + std::to_string(outputsLoaded()) + ", view enabled " +
-            std::to_string(view->isEnabled()) + ", transfer busy " +
-            std::to_string(TransferBusy.load()) + ", transfer running " +
-            std::to_string(view->TransferRunning()) + ", windows held " +
-            std::to_string(TransferHolds()) + ", queued " +
-            std::to_string(view->Engine().GetCount()) + ", device open " +
-            std::to_string(device.isOpen()) + ", path " + DevicePath.get().toStdString();
+        std::string text = ProgramOnlineText(*view) + ", connecting " +
+                           std::to_string(view->Connections().IsConnecting()) + ", link type " +
+                           std::to_string(LinkType.load()) + ", outputs loaded " +
+                           std::to_string(outputsLoaded()) + ", transfer busy " +
+                           std::to_string(TransferBusy.load()) + ", windows held " +
+                           std::to_string(TransferHolds()) + ", queued " +
+                           std::to_string(view->Engine().GetCount()) + ", device open " +
+                           std::to_string(device.isOpen()) + ", path " +
+                           DevicePath.get().toStdString();
         // The queue lock is recursive: this thread takes it even while it holds it, so a lock
         // it cannot take is held by another thread.
         const bool queueFree = QueueLock().tryLock();
@@ -664,9 +688,8 @@ protected:
         text += "; " + view->IoWorker().StateText() + ", queue lock free " +
                 std::to_string(queueFree) + ", net link up " + std::to_string(NetLinkUp.load()) +
                 ", firmware required " + std::to_string(FirmwareRequired.load()) +
-                ", update paused " + std::to_string(UpdatePaused.load()) +
-                ", sends waiting " + std::to_string(platform::waitingSendCount()) + ": " +
-               platform::waitingSendsText();
+                ", update paused " + std::to_string(UpdatePaused.load()) + ", sends waiting " +
+                std::to_string(platform::waitingSendCount()) + ": " + platform::waitingSendsText();
         text += "; during the wait the simulator took " +
                 std::to_string(simulator.requestCount() - requests) + " requests and " +
                 std::to_string(server.clientsAccepted() - connections) + " connections; ";
