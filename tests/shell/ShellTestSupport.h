@@ -468,10 +468,11 @@ inline LinkTiming viewTiming() {
     t.netReceiveTimeoutMs = 50000;
     t.netSendTimeoutMs = 50000;
     t.netConnectTimeoutMs = 100000;
-    // Three seconds of real time for each USB report: a loaded machine stalls a test process for
-    // seconds now and then, and a late reply must not end the link (tests that fail the link on
-    // purpose over USB set their own).
-    t.replyWaitMs = 300000;
+    // Ten seconds of real time for each USB report at the tests' clock scale (the fake HID
+    // device's waits follow the clock), as long as a whole cycle may last below: a loaded machine
+    // stalls a test process for seconds now and then, and a late reply must not end the link
+    // (tests that fail the link on purpose over USB set their own).
+    t.replyWaitMs = 1000000;
     t.quietHoldMs = 50000;
     // A whole reply of many reports (a memory's block) in one cycle: on a loaded machine each
     // report of the simulator's may come tens of milliseconds after the last.
