@@ -7,6 +7,7 @@
 #include "tests/support/WaitScale.h"
 
 #include "controls/skin/Show_Link.h"
+#include "controls/value/NumEdit.h"
 #include "link/ClientSocket.h"
 #include "link/ConnectionManager.h"
 #include "link/FirmwareTransfer.h"
@@ -20,6 +21,7 @@
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/ParameterImage.h"
+#include "panels/OutputDlg.h"
 #include "platform/Clock.h"
 #include "platform/FakeHidDevice.h"
 #include "platform/PostedMessages.h"
@@ -43,6 +45,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QMenu>
 #include <QPointer>
@@ -645,6 +648,27 @@ protected:
             if (!waitUntil([&] { return m_statusPolls.load() >= polls + 2; }))
                 ADD_FAILURE() << "the change scan never came back to the status poll";
         }
+    }
+
+    // Types `text` over a field of the output panel (a control id of COutputDlg) and commits it
+    // with Return, as the user does: once the window takes input, which a way back's read-back
+    // leaves it doing.
+    void TypeIntoOutputPanel(int id, const QString& text) {
+        auto* edit = qobject_cast<CNumEdit*>(view->OutputPanel()->child(id));
+        ASSERT_NE(edit, nullptr) << id;
+        QLineEdit* line = edit->editControl();
+        ASSERT_TRUE(waitUntil([&] {
+            if (!line->hasFocus() && view->isEnabled() && !WindowsHeld() &&
+                QApplication::activeModalWidget() == nullptr) {
+                QApplication::setActiveWindow(view->window());
+                line->setFocus(Qt::MouseFocusReason);
+            }
+            return line->hasFocus();
+        })) << "the field never took the focus";
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
+        QCoreApplication::processEvents();
     }
 
     // One more processor on the HID bus, plugged in, answering like the first.
