@@ -249,7 +249,7 @@ void CBulkTransfer::WritePresetToDevice(int slot, int full) {
     // A store to a memory is kept as its frames go out (the memory's own: its marks, its name
     // and its blocks), in case a bridged drop makes it go again.
     m_store.reset();
-    if (slot > 0) m_store.emplace().memory = slot;
+    if (slot > 0) m_store = KeptStore{.memory = slot, .frames = {}, .cut = false};
     m_progressCounter = 0;
     if (full)
         m_data.WriteAllToImage();

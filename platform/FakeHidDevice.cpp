@@ -1,5 +1,7 @@
 #include "platform/FakeHidDevice.h"
 
+#include "platform/Clock.h"
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -8,7 +10,8 @@ namespace platform {
 
 namespace {
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
-}
+constexpr std::int64_t kUsPerMs = 1000;
+}  // namespace
 
 FakeHidDevice::FakeHidDevice(QString path, std::uint16_t vendorId, std::uint16_t productId,
                              std::uint16_t releaseNumber)
@@ -51,13 +54,21 @@ HidResult FakeHidDevice::write(const HidReport& report) {
 
 HidResult FakeHidDevice::read(HidReport& report, int timeoutMs) {
     std::unique_lock guard(lock_);
-    const std::int64_t deadline = timeoutMs < 0 ? kNever : nowLocked() + timeoutMs;
+    // The time-out is the program's, in its clock's milliseconds. The virtual clock counts in
+    // those; on real time the wait lasts what they are under the clock's scale, as the link's
+    // socket time-outs do.
+    std::int64_t waitUs = static_cast<std::int64_t>(timeoutMs) * kUsPerMs;
+    if (!virtualClock_ && timeoutMs > 0)
+        waitUs = std::max<std::int64_t>(
+            1,
+            std::chrono::ceil<std::chrono::microseconds>(Clock::realDuration(timeoutMs)).count());
+    const std::int64_t deadline = timeoutMs < 0 ? kNever : nowLocked() + waitUs;
     for (;;) {
         if (!open_) return HidResult::NotOpen;
         if (broken_) return HidResult::Failed;
         const std::int64_t now = nowLocked();
         const bool frontHeld = !pending_.empty() && pending_.front().holdKey != 0;
-        if (!pending_.empty() && !frontHeld && pending_.front().dueMs <= now) {
+        if (!pending_.empty() && !frontHeld && pending_.front().dueUs <= now) {
             report = pending_.front().report;
             report[0] = 0;
             pending_.pop_front();
@@ -65,14 +76,14 @@ HidResult FakeHidDevice::read(HidReport& report, int timeoutMs) {
         }
         if (now >= deadline) return HidResult::TimedOut;
         const std::int64_t wake =
-            std::min(deadline, pending_.empty() || frontHeld ? kNever : pending_.front().dueMs);
+            std::min(deadline, pending_.empty() || frontHeld ? kNever : pending_.front().dueUs);
         if (virtualClock_ && wake != kNever) {
-            virtualNowMs_ = wake;  // the wait passes in no real time
+            virtualNowUs_ = wake;  // the wait passes in no real time
         } else if (wake == kNever) {
             // Nothing will arrive unless another thread queues it, closes or unplugs the device.
             changed_.wait(guard);
         } else {
-            changed_.wait_until(guard, epoch_ + std::chrono::milliseconds(wake));
+            changed_.wait_until(guard, epoch_ + std::chrono::microseconds(wake));
         }
     }
 }
@@ -80,7 +91,7 @@ HidResult FakeHidDevice::read(HidReport& report, int timeoutMs) {
 void FakeHidDevice::discardInput() {
     std::lock_guard guard(lock_);
     const std::int64_t now = nowLocked();
-    while (!pending_.empty() && pending_.front().holdKey == 0 && pending_.front().dueMs <= now)
+    while (!pending_.empty() && pending_.front().holdKey == 0 && pending_.front().dueUs <= now)
         pending_.pop_front();
 }
 
@@ -120,8 +131,8 @@ void FakeHidDevice::setResponder(Responder responder) {
 void FakeHidDevice::queueReport(const HidReport& report, int delayMs, std::uint64_t holdKey) {
     std::lock_guard guard(lock_);
     if (!present_) return;  // an unplugged device sends nothing
-    std::int64_t due = nowLocked() + std::max(delayMs, 0);
-    if (!pending_.empty()) due = std::max(due, pending_.back().dueMs);
+    std::int64_t due = nowLocked() + std::max<std::int64_t>(delayMs, 0) * kUsPerMs;
+    if (!pending_.empty()) due = std::max(due, pending_.back().dueUs);
     pending_.push_back({report, due, holdKey});
     changed_.notify_all();
 }
@@ -157,14 +168,14 @@ void FakeHidDevice::setVirtualClock(bool on) {
     std::lock_guard guard(lock_);
     if (on == virtualClock_) return;
     if (on) {
-        virtualNowMs_ = nowLocked();
+        virtualNowUs_ = nowLocked();
         virtualClock_ = true;
     } else {
         // Due times were set against the virtual reading; shift them onto real time.
         const std::int64_t realNow =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - epoch_).count();
-        const std::int64_t shift = realNow - virtualNowMs_;
-        for (Pending& p : pending_) p.dueMs += shift;
+            std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - epoch_).count();
+        const std::int64_t shift = realNow - virtualNowUs_;
+        for (Pending& p : pending_) p.dueUs += shift;
         virtualClock_ = false;
     }
     changed_.notify_all();
@@ -172,19 +183,19 @@ void FakeHidDevice::setVirtualClock(bool on) {
 
 std::int64_t FakeHidDevice::nowMs() const {
     std::lock_guard guard(lock_);
-    return nowLocked();
+    return nowLocked() / kUsPerMs;
 }
 
 void FakeHidDevice::advanceClock(std::int64_t ms) {
     std::lock_guard guard(lock_);
     if (!virtualClock_ || ms <= 0) return;
-    virtualNowMs_ += ms;
+    virtualNowUs_ += ms * kUsPerMs;
     changed_.notify_all();
 }
 
 std::int64_t FakeHidDevice::nowLocked() const {
-    if (virtualClock_) return virtualNowMs_;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - epoch_).count();
+    if (virtualClock_) return virtualNowUs_;
+    return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - epoch_).count();
 }
 
 }  // namespace platform

@@ -3,6 +3,17 @@
 // hands every written report to a responder that may queue replies, and returns queued reports
 // to reads. With the virtual clock a read that waits moves the device's own clock forward instead
 // of sleeping, so a 2000 ms time-out costs no real time.
+//
+// Its waits, each in the time it belongs to:
+// - A read's time-out is the program's wait for its processor, given in the program's clock
+//   (platform::Clock). On real time it lasts what that is under the clock's scale, as the link's
+//   socket time-outs do: a reply wait of 300000 ms is three seconds of real time at the tests'
+//   scale of 0.01, not five minutes.
+// - A report's delay is the simulated processor's pace, in real milliseconds on real time, as the
+//   simulator's network module keeps it: a processor that answers 300 ms late does so whatever
+//   scale the program's clock runs at.
+// - With the virtual clock no real time passes at all; its milliseconds are the program's, so a
+//   delay and a time-out count alike.
 #include "platform/HidDevice.h"
 
 #include <chrono>
@@ -46,7 +57,8 @@ public:
 
     void setResponder(Responder responder);
 
-    // Queues an input report that becomes readable delayMs after now on the device's clock and,
+    // Queues an input report that becomes readable delayMs after now on the device's clock (real
+    // milliseconds, or the virtual clock's) and,
     // with a hold key other than 0, once releaseHeld has reached that key. Reports are read in
     // the order queued; a report is never read before an earlier one. A read waits for a held
     // report as for a late one: until its own time-out, which the virtual clock skips to.
@@ -61,7 +73,8 @@ public:
     int openCount() const;
 
     // The device's clock in ms: real time since construction, or with the virtual clock a counter
-    // that only waits and advanceClock move. Switching keeps the current reading.
+    // that only waits and advanceClock move. Switching keeps the current reading. (Kept in
+    // microseconds: a time-out of a few clock ms is a fraction of a real one at a small scale.)
     void setVirtualClock(bool on);
     std::int64_t nowMs() const;
     void advanceClock(std::int64_t ms);  // virtual clock only; wakes a waiting read
@@ -70,11 +83,11 @@ private:
     using Steady = std::chrono::steady_clock;
     struct Pending {
         HidReport report;
-        std::int64_t dueMs;
+        std::int64_t dueUs;
         std::uint64_t holdKey;  // 0 once released (or never held)
     };
 
-    std::int64_t nowLocked() const;
+    std::int64_t nowLocked() const;  // microseconds
 
     const QString path_;
     const std::uint16_t vendorId_;
@@ -89,7 +102,7 @@ private:
     bool broken_ = false;
     int openCount_ = 0;
     bool virtualClock_ = false;
-    std::int64_t virtualNowMs_ = 0;
+    std::int64_t virtualNowUs_ = 0;
     std::deque<Pending> pending_;
     std::vector<HidReport> written_;
     Responder responder_;

@@ -38,7 +38,8 @@ public:
 
     // Waits at most timeoutMs (negative: without limit) for one input report. On Ok, report[0] is
     // 0 and bytes 1 to 64 hold the report (zero filled when the device sent fewer). On any other
-    // result report is left as it was.
+    // result report is left as it was. timeoutMs is the program's clock (platform::Clock): the
+    // real device runs only where its scale is 1, the fake one follows the scale.
     virtual HidResult read(HidReport& report, int timeoutMs) = 0;
 
     // Drops input reports that are already waiting (used when a device is opened and after a

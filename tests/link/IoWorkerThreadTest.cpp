@@ -3,6 +3,8 @@
 // engine's synchronous message to the view.
 #include "tests/link/WorkerTestSupport.h"
 
+#include "platform/Clock.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -232,8 +234,12 @@ TEST_F(WorkerThread, AHandlerOfTheSettingsMessageCanStopTheWorker) {
 }
 
 TEST_F(WorkerThread, AStopEndsALongReplyWaitSoon) {
-    UsbBench bench;
-    bench.device.setVirtualClock(false);  // the reply wait now takes real time: 50 s
+    // A reply wait of 50 s of real time (the device's waits follow the program's clock and its
+    // scale), which only the stop may cut short.
+    LinkTiming timing;
+    timing.longReplyWaitMs = static_cast<int>(50000 / platform::Clock::scale());
+    UsbBench bench(timing);
+    bench.device.setVirtualClock(false);
     auto item = BuildSystemWriteFrame(65, 0);
     item->SetLongWait(1);
     bench.Enqueue(std::move(item));

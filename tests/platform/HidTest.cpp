@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "platform/FakeHidDevice.h"
 #include "platform/HidApiDevice.h"
 
@@ -154,9 +155,29 @@ TEST(FakeHidThreads, ReadWaitsInRealTimeForAnotherThread) {
         device.queueReport(reportOf({0x42}));
     });
     HidReport in{};
-    EXPECT_EQ(device.read(in, 5000), HidResult::Ok);
+    // Time-outs are the program's clock: a minute of real time whatever its scale.
+    EXPECT_EQ(device.read(in, static_cast<int>(60000 / Clock::scale())), HidResult::Ok);
     EXPECT_EQ(in[1], 0x42);
     sender.get();
+}
+
+TEST(FakeHidThreads, ARealTimeOutLastsWhatTheProgramsClockSays) {
+    // A thousand seconds of the program's clock at a scale of a millionth: a millisecond of real
+    // time. Counted in real milliseconds the wait would last a quarter of an hour.
+    ASSERT_TRUE(Clock::setScale(1e-6));
+    FakeHidDevice device;
+    ASSERT_TRUE(device.open(device.path()));
+    const double start = Clock::nowMs();
+    auto reader = std::async(std::launch::async, [&] {
+        HidReport in{};
+        return device.read(in, 1'000'000);
+    });
+    const bool ended = reader.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!ended) device.close();  // wakes the read, so that the test ends
+    EXPECT_TRUE(ended) << "the time-out was taken for real milliseconds";
+    EXPECT_EQ(reader.get(), ended ? HidResult::TimedOut : HidResult::NotOpen);
+    // It waited its whole time-out on the program's clock all the same.
+    EXPECT_GE(Clock::nowMs() - start, 1'000'000);
 }
 
 TEST(FakeHidThreads, CloseAndUnplugWakeAWaitingRead) {
@@ -171,7 +192,9 @@ TEST(FakeHidThreads, CloseAndUnplugWakeAWaitingRead) {
 
     ASSERT_TRUE(device.open(device.path()));
     device.setVirtualClock(false);
-    auto reader2 = std::async(std::launch::async, [&] { return device.read(in, 10000); });
+    auto reader2 = std::async(std::launch::async, [&] {
+        return device.read(in, static_cast<int>(60000 / Clock::scale()));
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     device.setPresent(false);
     EXPECT_EQ(reader2.get(), HidResult::Failed);

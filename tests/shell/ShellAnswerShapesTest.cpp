@@ -193,3 +193,48 @@ TEST_F(AnswerShapes, ABlockAnsweredByAnAcknowledgementEndsTheLinkOnceAndGivesThe
     ASSERT_TRUE(waitUntil([&] { return view->isEnabled(); }, 120000));
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
 }
+
+TEST_F(AnswerShapes, AWriteThatOnlyGotAnotherRequestsAnswerIsSentAgain) {
+    // The processor carries out a level's write and answers it, once, with the answer its
+    // previous request got. The write's own answer never comes; but the processor answered, so
+    // it is there: once the reply wait is over the write goes again and is answered. The link is
+    // neither ended (over USB) nor bridged by a reconnect (over the network), and the user is
+    // told nothing.
+    for (const bool usb : {true, false}) {
+        SCOPED_TRACE(usb ? "USB" : "network");
+        TearDown();
+        SetUp();
+        MessageBoxWatcher boxes;
+        // The write's own answer is waited for three seconds of real time at the tests' clock
+        // scale, on either link.
+        LinkTiming timing = viewTiming();
+        timing.replyWaitMs = 300000;
+        timing.netReceiveTimeoutMs = 300000;
+        timing.netCycleLimitSeconds = 300;
+        CurrentOutputIndex = 0;  // the output panel shows output 1
+        StartView(usb, !usb, timing);
+        ASSERT_TRUE(WaitOnline());
+        SettleLink();
+        const int connections = server.clientsAccepted();
+        const int opens = device.openCount();
+        const int output = 0;
+        const std::uint16_t before = simulator.state().current.outputs[output].level.get();
+        simulator.addFault(
+            Shape(sim::SimFault::PreviousReply, FrameCommandWrite, BlockOutput, output, 1));
+        // Another level on each link: the simulated processor keeps the first one's.
+        TypeIntoOutputPanel(COutputDlg::IDC_LEVEL,
+                            usb ? QStringLiteral("-17") : QStringLiteral("-19"));
+        SettleLink();
+        ASSERT_NE(view->GetData()->GetOutput(output)->GetLevel(), before) << "nothing typed";
+
+        EXPECT_TRUE(simulator.faults().empty()) << "the write was answered with another answer";
+        EXPECT_EQ(simulator.state().current.outputs[output].level.get(),
+                  view->GetData()->GetOutput(output)->GetLevel())
+            << "the level reached the processor";
+        EXPECT_TRUE(EditorIsProcessor());
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join(" | ").toStdString();
+        EXPECT_EQ(device.openCount(), opens) << "the USB link was not ended and opened again";
+        EXPECT_EQ(server.clientsAccepted(), connections) << "no reconnect bridged the write";
+        EXPECT_TRUE(ProgramOnline(*view)) << ProgramOnlineText(*view);
+    }
+}

@@ -16,8 +16,10 @@
 #include "shell/LoadSaveDlg.h"
 #include "shell/ViewGlobals.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 
 using namespace shelltest;
 
@@ -68,8 +71,18 @@ protected:
                 e.faults.end())
                 return;
             // The processor restarts with other settings while its link is away.
-            if (++m_drops == m_restartAtDrop)
-                simulator.edit(m_restartFirstOnly ? RestartFirstOutput : Restart);
+            if (++m_drops != m_restartAtDrop) return;
+            switch (m_restart.load()) {
+                case RestartKind::Whole:
+                    simulator.edit(Restart);
+                    break;
+                case RestartKind::FirstOutput:
+                    simulator.edit(RestartFirstOutput);
+                    break;
+                case RestartKind::OtherPositions:
+                    simulator.edit(RestartWithOtherPositions);
+                    break;
+            }
         });
     }
     void TearDown() override {
@@ -93,6 +106,30 @@ protected:
     static void RestartFirstOutput(sim::SimDeviceState& s) {
         s.current.outputs[0].level.set(333);
         s.current.outputs[0].delay.set(44);
+    }
+
+    // A restart that changes output 1's level and swaps the left and right positions of each
+    // pair: a settings read moves the window's positions to these by itself.
+    static void RestartWithOtherPositions(sim::SimDeviceState& s) {
+        s.current.outputs[0].level.set(333);
+        for (int o = 0; o + 1 < 6; o += 2) {
+            std::swap(s.unit6.speakerType[o], s.unit6.speakerType[o + 1]);
+            std::swap(s.current.outputs[o].speakerType, s.current.outputs[o + 1].speakerType);
+        }
+    }
+    std::array<std::uint8_t, 8> SimPositions() {
+        const sim::SimDeviceState s = simulator.state();
+        std::array<std::uint8_t, 8> positions{};
+        for (int o = 0; o < OutputBlockCount; ++o) positions[o] = s.current.outputs[o].speakerType;
+        return positions;
+    }
+
+    // Runs a command of the preset menu as the user chooses it.
+    void ChoosePresetMenuCommand(int command) {
+        PopupChooser chooser([command](const auto&) { return command; });
+        QTest::mouseClick(view->child(CLTM372View::IDC_PRESET_MENU), Qt::LeftButton, {},
+                          QPoint(5, 5));
+        ASSERT_EQ(chooser.shown.size(), 1u);
     }
 
     // The link drops at the next request of this block type and channel.
@@ -216,7 +253,8 @@ protected:
     // sets them.
     std::atomic<int> m_restartAtDrop{0};  // the drop at which the processor restarts (0: never)
     std::atomic<int> m_drops{0};
-    std::atomic<bool> m_restartFirstOnly{false};  // the restart changes output 1 alone
+    enum class RestartKind { Whole, FirstOutput, OtherPositions };
+    std::atomic<RestartKind> m_restart{RestartKind::Whole};
 };
 
 }  // namespace
@@ -274,7 +312,7 @@ TEST_F(BridgedDrop,
         m_drops = 0;
         int drops = 1;
         m_restartAtDrop = 0;
-        m_restartFirstOnly = row.firstOutputOnly;
+        m_restart = row.firstOutputOnly ? RestartKind::FirstOutput : RestartKind::Whole;
         // The restart's drop is chosen before the fault is armed: the status poll's drop can come
         // at once.
         switch (row.inside) {
@@ -375,4 +413,99 @@ TEST_F(BridgedDrop,
         }
         EXPECT_EQ(m_drops.load(), drops);
     }
+}
+
+TEST_F(BridgedDrop, ASecondDropInsideTheWayBacksReadBackKeepsWhatTheProcessorAcknowledgedBetween) {
+    // A preset file is loaded, and the link drops while it is written, before its outputs: the
+    // write goes on to its end and the processor acknowledges every output of the file. The
+    // read-back that follows waits at its first output while the user sets the output's level
+    // again, then a second drop cuts it. The processor came back as it was: it holds the file's
+    // outputs, which it acknowledged between the two drops, so no box may say otherwise, and the
+    // level the user set last goes to it.
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath("Between.jssh");
+    StartView(false, true);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(WaitOnline());
+    SettleLink();
+    // The file's levels, then the processor's own.
+    for (int o = 0; o < OutputBlockCount; ++o)
+        view->GetData()->GetOutput(o)->SetLevel(static_cast<std::uint16_t>(200 + 7 * o));
+    SettleLink();
+    platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindSaveFile, file);
+    ChoosePresetMenuCommand(CLTM372View::ID_FILE_SAVE);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    for (int o = 0; o < OutputBlockCount; ++o)
+        view->GetData()->GetOutput(o)->SetLevel(static_cast<std::uint16_t>(150 + 3 * o));
+    SettleLink();
+    ASSERT_TRUE(Agree()) << Difference();
+
+    MessageBoxWatcher boxes(platform::IDNO);
+    m_drops = 0;
+    simulator.addFault(
+        {sim::SimFault::DropConnection, 1, 0, 0, BlockMusicInput, 1, FrameCommandWrite});
+    simulator.addFault({sim::SimFault::HeldReply, 1, 0, 0, BlockOutput, 0, FrameCommandRead});
+    simulator.addFault({sim::SimFault::DropConnection, 1, 0, 0, BlockOutput, 3, FrameCommandRead});
+    platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindOpenFile, file);
+    ChoosePresetMenuCommand(CLTM372View::ID_FILE_LOAD);
+    ASSERT_TRUE(waitUntil([&] { return simulator.heldCount() == 1; }))
+        << "the way back's read-back never asked for its first output; " << LastRequests(24);
+    ASSERT_EQ(m_drops.load(), 1);
+    const int output = CurrentOutputIndex;
+    TypeIntoOutputPanel(COutputDlg::IDC_LEVEL, QStringLiteral("-23"));
+    const std::uint16_t typed = view->GetData()->GetOutput(output)->GetLevel();
+    simulator.releaseHeld();
+    ASSERT_NE(typed, 200 + 7 * output) << "the typed level is the file's";
+
+    ASSERT_TRUE(waitUntil([&] { return m_drops.load() >= 2; })) << LastRequests(24);
+    ASSERT_TRUE(WaitOnline());
+    SettleLink();
+    EXPECT_EQ(CountTold(boxes), -1) << boxes.texts().join(" | ").toStdString();
+    const sim::SimDeviceState s = simulator.state();
+    for (int o = 0; o < OutputBlockCount; ++o)
+        EXPECT_EQ(s.current.outputs[o].level.get(), o == output ? typed : 200 + 7 * o)
+            << "output " << o + 1;
+    EXPECT_TRUE(Agree()) << Difference();
+}
+
+TEST_F(BridgedDrop, WhatTheViewWroteItselfIsNobodysChangeAfterARestart) {
+    // Input 2 has no name on the processor: the window shows its default name, the view's own
+    // doing. The user sets output 1's level; the link drops and the processor restarts meanwhile
+    // with another level there and the left and right positions of each pair swapped, which the
+    // way back's settings read brings into the window by itself. The box counts the one change
+    // of the user's that the processor lost, and Yes puts back that one alone: the input keeps no
+    // name on the processor, the positions stay the processor's.
+    simulator.edit([](sim::SimDeviceState& s) { s.current.inputs[1].name[0] = 0; });
+    StartView(false, true);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(WaitOnline());
+    SettleLink();
+    TypeIntoOutputPanel(COutputDlg::IDC_LEVEL, QStringLiteral("-23"));
+    SettleLink();
+    const std::uint16_t typed = view->GetData()->GetOutput(0)->GetLevel();
+    ASSERT_EQ(simulator.state().current.outputs[0].level.get(), typed);
+    ASSERT_NE(typed, 333);
+    std::array<std::uint8_t, 8> restarted = SimPositions();
+    for (int o = 0; o + 1 < 6; o += 2) std::swap(restarted[o], restarted[o + 1]);
+
+    MessageBoxWatcher boxes(platform::IDYES);
+    m_drops = 0;
+    m_restart = RestartKind::OtherPositions;
+    m_restartAtDrop = 1;
+    DropAt(BlockSystem, StatusPollCommand);
+    ASSERT_TRUE(waitUntil([&] { return m_drops.load() >= 1 && CountTold(boxes) >= 0; }))
+        << boxes.texts().join(" | ").toStdString() << "; " << LastRequests(24);
+    ASSERT_TRUE(WaitOnline());
+    SettleLink();
+    EXPECT_EQ(CountTold(boxes), 1) << boxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(simulator.state().current.outputs[0].level.get(), typed) << "put back";
+    EXPECT_EQ(SimPositions(), restarted) << "the processor's positions were overwritten";
+    EXPECT_EQ(simulator.state().current.inputs[1].name[0], 0)
+        << "the default name the window showed was sent as the user's";
+    const sim::SimDeviceState s = simulator.state();
+    for (int o = 0; o < OutputBlockCount; ++o)
+        EXPECT_EQ(s.unit6.speakerType[o], restarted[o]) << "output " << o + 1;
+    EXPECT_TRUE(Agree()) << Difference();
 }

@@ -102,24 +102,9 @@ protected:
     }
 
     bool WaitOnline() {
-        bool loaded = false;
-        const bool online = waitUntil(
-            [&] {
-                {
-                    const sim::SimDeviceState s = simulator.state();
-                    std::lock_guard lock(ModelMutex());
-                    loaded = std::memcmp(&CurrentImage.outputs, &s.current.outputs,
-                                         sizeof s.current.outputs) == 0;
-                }
-                return loaded && view->IsConnected() && DeviceOnline && !TransferBusy &&
-                       view->isEnabled();
-            },
-            20000);
+        const bool online = waitUntil([&] { return ProgramOnline(*view); }, 20000);
         if (!online)
-            ADD_FAILURE() << "not online: connected " << view->IsConnected() << ", online "
-                          << DeviceOnline.load() << ", transfer busy " << TransferBusy.load()
-                          << ", view enabled " << view->isEnabled() << ", outputs loaded "
-                          << loaded << ", modal "
+            ADD_FAILURE() << "not online: " << ProgramOnlineText(*view) << ", modal "
                           << (QApplication::activeModalWidget()
                                   ? QApplication::activeModalWidget()->windowTitle().toStdString()
                                   : std::string("none"));

@@ -53,8 +53,8 @@ TEST_P(ReadBackEnd, EndsAsACutReadBackWithinTheLinksAttempts) {
     const QString incomplete =
         QStringLiteral("Read-back incomplete: part of this preset is not the device's");
     // The program does not come back by itself while the test looks at what the cut left. The
-    // fake HID device waits in real time: the program's own reply wait, not the fixture's long
-    // one, so that a reply that never comes ends the wait soon.
+    // program's own reply wait, not the fixture's long one, so that a reply that never comes
+    // ends the wait soon.
     LinkTiming timing = viewTiming();
     timing.quietReconnectMs = 100000000;
     timing.replyWaitMs = LinkTiming{}.replyWaitMs;
@@ -68,8 +68,7 @@ TEST_P(ReadBackEnd, EndsAsACutReadBackWithinTheLinksAttempts) {
     const int connections = server.clientsAccepted();
     StartView(row.usb, !row.usb, timing);
     ASSERT_TRUE(waitUntil([&] { return lastBlockAsked.load() > 0; }))
-        << "the read-back never reached its last block: "
-        << LinkStateText(requests, connections);
+        << "the read-back never reached its last block: " << LinkStateText(requests, connections);
 
     const bool ended = waitUntil([&] {
         return !view->IsConnected() && ShownLine(incomplete) != nullptr && view->isEnabled() &&

@@ -6,7 +6,10 @@
 #include "tests/link/NetTestSupport.h"
 #include "tests/support/WaitScale.h"
 
+#include "controls/skin/Show_Link.h"
+#include "controls/value/NumEdit.h"
 #include "link/ClientSocket.h"
+#include "link/ConnectionManager.h"
 #include "link/FirmwareTransfer.h"
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
@@ -18,6 +21,7 @@
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/ParameterImage.h"
+#include "panels/OutputDlg.h"
 #include "platform/Clock.h"
 #include "platform/FakeHidDevice.h"
 #include "platform/PostedMessages.h"
@@ -42,6 +46,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QMenu>
 #include <QPointer>
@@ -57,6 +62,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace shelltest {
@@ -227,6 +233,29 @@ private:
     double m_longestAtMs = 0;
     int m_holds = 0;
 };
+
+// Online as the program itself has it, not as an image that happens to equal the processor's:
+// its link open and no longer one the program is bringing back by itself (the connection
+// manager's), the lamp lit (the Connect button's face goes with it), the processor's version
+// accepted, the read-back ended (nothing queued or under way for a transfer, no read-back still
+// to reach the editor: a way back's holds no window, so a free window says nothing of it), and
+// the window free.
+inline bool ProgramOnline(CLTM372View& view) {
+    return view.IsConnected() && view.Connections().GetState() == CConnectionManager::State::Open &&
+           !view.ReconnectingQuietly() && view.LinkLamp() && !view.LinkLamp()->IsBlinking() &&
+           DeviceOnline && !view.TransferRunning() && view.isEnabled();
+}
+
+// What ProgramOnline looks at, for a wait's failure message.
+inline std::string ProgramOnlineText(CLTM372View& view) {
+    return "connected " + std::to_string(view.IsConnected()) + ", link state " +
+           std::to_string(static_cast<int>(view.Connections().GetState())) + ", recovering " +
+           std::to_string(view.ReconnectingQuietly()) + ", lamp lit " +
+           std::to_string(view.LinkLamp() && !view.LinkLamp()->IsBlinking()) + ", online " +
+           std::to_string(DeviceOnline.load()) + ", transfer running " +
+           std::to_string(view.TransferRunning()) + ", view enabled " +
+           std::to_string(view.isEnabled());
+}
 
 // How many of the user's changes the box about other settings says the processor lacks: 0 for
 // the box that only says its settings are shown, -1 when no such box came.
@@ -446,10 +475,11 @@ inline LinkTiming viewTiming() {
     t.netReceiveTimeoutMs = 50000;
     t.netSendTimeoutMs = 50000;
     t.netConnectTimeoutMs = 100000;
-    // Three seconds of real time for each USB report: a loaded machine stalls a test process for
-    // seconds now and then, and a late reply must not end the link (tests that fail the link on
-    // purpose over USB set their own).
-    t.replyWaitMs = 300000;
+    // Ten seconds of real time for each USB report at the tests' clock scale (the fake HID
+    // device's waits follow the clock), as long as a whole cycle may last below: a loaded machine
+    // stalls a test process for seconds now and then, and a late reply must not end the link
+    // (tests that fail the link on purpose over USB set their own).
+    t.replyWaitMs = 1000000;
     t.quietHoldMs = 50000;
     // A whole reply of many reports (a memory's block) in one cycle: on a loaded machine each
     // report of the simulator's may come tens of milliseconds after the last.
@@ -624,6 +654,27 @@ protected:
         }
     }
 
+    // Types `text` over a field of the output panel (a control id of COutputDlg) and commits it
+    // with Return, as the user does: once the window takes input, which a way back's read-back
+    // leaves it doing.
+    void TypeIntoOutputPanel(int id, const QString& text) {
+        auto* edit = qobject_cast<CNumEdit*>(view->OutputPanel()->child(id));
+        ASSERT_NE(edit, nullptr) << id;
+        QLineEdit* line = edit->editControl();
+        ASSERT_TRUE(waitUntil([&] {
+            if (!line->hasFocus() && view->isEnabled() && !WindowsHeld() &&
+                QApplication::activeModalWidget() == nullptr) {
+                QApplication::setActiveWindow(view->window());
+                line->setFocus(Qt::MouseFocusReason);
+            }
+            return line->hasFocus();
+        })) << "the field never took the focus";
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
     // One more processor on the HID bus, plugged in, answering like the first.
     platform::FakeHidDevice& AddDevice(const QString& path) {
         extraDevices.push_back(std::make_unique<platform::FakeHidDevice>(path));
@@ -633,19 +684,16 @@ protected:
         return *extraDevices.back();
     }
 
-    // Online: the version was accepted, the outputs of the read-back have arrived and the
-    // progress window has let go of the view. A whole read-back is several hundred requests,
-    // which a machine with every core busy may take minutes of real time to answer: the wait
-    // fails once the link has stood still for `stillMs` (LinkProgress), not at a time of its own.
+    // Online as the program has it (ProgramOnline): its read-back ended, the lamp lit. A whole
+    // read-back is several hundred requests, which a machine with every core busy may take
+    // minutes of real time to answer: the wait fails once the link has stood still for `stillMs`
+    // (LinkProgress), not at a time of its own.
     bool WaitOnline(int stillMs = 60000) {
         const int requests = simulator.requestCount();
         const int connections = server.clientsAccepted();
         LinkProgress progress(simulator, [this] { return server.clientsAccepted(); });
-        const bool online = waitWhileMoving(
-            [this] {
-                return view->IsConnected() && DeviceOnline && outputsLoaded() && view->isEnabled();
-            },
-            progress, stillMs);
+        const bool online =
+            waitWhileMoving([this] { return ProgramOnline(*view); }, progress, stillMs);
         if (!online) ADD_FAILURE() << "not online: " << LinkStateText(requests, connections);
         return online;
     }
@@ -653,17 +701,15 @@ protected:
     // Where the link stands, for a wait's failure message: the view's and the link's state, what
     // the simulator took since `requests` and `connections`, and its last requests.
     std::string LinkStateText(int requests, int connections) {
-        std::string text =
-            "connected " + std::to_string(view->IsConnected()) + ", connecting " +
-            std::to_string(view->Connections().IsConnecting()) + ", link type " +
-            std::to_string(LinkType.load()) + ", online " + std::to_string(DeviceOnline.load()) +
-            ", outputs loaded " + std::to_string(outputsLoaded()) + ", view enabled " +
-            std::to_string(view->isEnabled()) + ", transfer busy " +
-            std::to_string(TransferBusy.load()) + ", transfer running " +
-            std::to_string(view->TransferRunning()) + ", windows held " +
-            std::to_string(TransferHolds()) + ", queued " +
-            std::to_string(view->Engine().GetCount()) + ", device open " +
-            std::to_string(device.isOpen()) + ", path " + DevicePath.get().toStdString();
+        std::string text = ProgramOnlineText(*view) + ", connecting " +
+                           std::to_string(view->Connections().IsConnecting()) + ", link type " +
+                           std::to_string(LinkType.load()) + ", outputs loaded " +
+                           std::to_string(outputsLoaded()) + ", transfer busy " +
+                           std::to_string(TransferBusy.load()) + ", windows held " +
+                           std::to_string(TransferHolds()) + ", queued " +
+                           std::to_string(view->Engine().GetCount()) + ", device open " +
+                           std::to_string(device.isOpen()) + ", path " +
+                           DevicePath.get().toStdString();
         // The queue lock is recursive: this thread takes it even while it holds it, so a lock
         // it cannot take is held by another thread.
         const bool queueFree = QueueLock().tryLock();

@@ -61,19 +61,11 @@ protected:
         simulator.releaseHeld();
     }
 
+    // Online as the program has it (ProgramOnline), the main window active.
     bool WaitOnline() {
         LinkProgress progress(simulator, [this] { return server.clientsAccepted(); });
-        const bool online = waitWhileMoving(
-            [this] {
-                if (!view->IsConnected() || !DeviceOnline || TransferBusy || !view->isEnabled())
-                    return false;
-                const sim::SimDeviceState s = simulator.state();
-                std::lock_guard lock(ModelMutex());
-                return std::memcmp(&CurrentImage.outputs, &s.current.outputs,
-                                   sizeof s.current.outputs) == 0;
-            },
-            progress);
-        if (!online) ADD_FAILURE() << "not online";
+        const bool online = waitWhileMoving([this] { return ProgramOnline(*view); }, progress);
+        if (!online) ADD_FAILURE() << "not online: " << ProgramOnlineText(*view);
         // The progress window of the read-back had the activation; a desktop gives it back to
         // the main window when it goes, the offscreen platform does not.
         QWidget* main = app->MainFrame();
