@@ -169,10 +169,10 @@ TEST_F(AnswerShapes, WritesAcknowledgedUnderAnotherUnitEndTheLinkOnceWithOneMess
 }
 
 TEST_F(AnswerShapes, WritesAcknowledgedUnderAnotherUnitEndTheLinkOnceWithOneMessageOverUsb) {
-    // Half a second of real time for each report: the write's three attempts then end well
-    // inside the span the test watches.
+    // The fake device waits for a report in real milliseconds: three seconds for each, so that
+    // the write's three attempts end well inside the span the test watches.
     LinkTiming timing = viewTiming();
-    timing.replyWaitMs = 50000;
+    timing.replyWaitMs = 3000;
     StartView(true, false, timing);
     ASSERT_TRUE(WaitOnline());
     SettleLink();
