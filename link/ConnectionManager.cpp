@@ -249,6 +249,14 @@ bool CConnectionManager::LinkLost(LinkKind kind, bool partWay) {
     return first;
 }
 
+bool CConnectionManager::LinkRefusedWrite() {
+    AssertUiThread();
+    const bool first = !m_recovering;
+    UserTakesOver();
+    if (m_state == State::Open) SetState(State::Idle);
+    return first;
+}
+
 void CConnectionManager::LinkBackOnline() {
     AssertUiThread();
     m_recovering = false;

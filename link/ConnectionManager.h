@@ -66,6 +66,7 @@
 //                                                                            Idle
 //   Open                 NoteLinkClosed                                      Idle
 //   Open, Idle           LinkLost (reported once per outage)                 Waiting or Settling
+//   Open, Idle           LinkRefusedWrite (reported once per outage)         Idle
 //   Idle, Open, Waiting, FirmwareUpdated (the updated link, open or not,     Settling
 //     Settling             is closed next: from Settling, NoteLinkClosed
 //                          leaves it be)
@@ -172,6 +173,11 @@ public:
     // The link of kind was lost, partWay when its read-back was under way: the next attempt is
     // scheduled. True when this loss is the one to report (the first of an outage).
     bool LinkLost(LinkKind kind, bool partWay);
+    // The link ended on a processor that answers but acknowledges a write only under another
+    // address: a link brought back would end the same way at its first write, so nothing is
+    // brought back by itself (the user's connect tries again). True when this end is the one to
+    // report (the first of an outage).
+    bool LinkRefusedWrite();
     // The processor answered on a link the program brought back: the outage is over.
     void LinkBackOnline();
     // The user takes over (the connect button, the link menu): nothing is pending any more.

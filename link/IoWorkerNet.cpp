@@ -1,13 +1,14 @@
 // CIoWorker: the normal transfer cycle over TCP to the processor's network module. The head goes
 // out as one whole frame; each item is sent at most netSendAttempts times, and the next attempt
-// ends the link. The reply is read in receives of up to 400 bytes until the engine has a complete
-// frame. A send that fails, a receive that stays silent for the socket's time-out and a cycle
-// without a valid reply within netCycleLimitSeconds reconnect while the PC is on the module's
-// subnet and end the link when it is not; but a processor that answered other requests than the
-// head meanwhile is there, and the head is only sent again. A reconnect that succeeds is told to
-// the view: the processor may have restarted meanwhile, so it is read back. A view that takes
-// reconnects also hears at once that the connection is dead (WM_NET_QUIET): a transfer's hold of
-// its windows waits for nothing while the worker bridges.
+// ends the link (saying so when a write's last wait brought only other requests' answers: see
+// LinkFailedWriteAnsweredElsewhere). The reply is read in receives of up to 400 bytes until the
+// engine has a complete frame. A send that fails, a receive that stays silent for the socket's
+// time-out and a cycle without a valid reply within netCycleLimitSeconds reconnect while the PC is
+// on the module's subnet and end the link when it is not; but a processor that answered other
+// requests than the head meanwhile is there, and the head is only sent again. A reconnect that
+// succeeds is told to the view: the processor may have restarted meanwhile, so it is read back. A
+// view that takes reconnects also hears at once that the connection is dead (WM_NET_QUIET): a
+// transfer's hold of its windows waits for nothing while the worker bridges.
 #include "link/IoWorker.h"
 
 #include "link/LinkMessages.h"
@@ -70,10 +71,12 @@ int CIoWorker::NetSendRequest(Run& run) {
         const int attempts = head->GetAttempts() + 1;
         head->SetAttempts(attempts);
         if (attempts > m_timing.netSendAttempts) {
+            const int why =
+                m_engine.HeadWriteAnsweredElsewhere() ? LinkFailedWriteAnsweredElsewhere : 0;
             queue.unlock();
             if (attempts == m_timing.netSendAttempts + 1) {
                 NetLinkUp = 0;
-                PostLinkFailed(run, 0);
+                PostLinkFailed(run, why);
             }
             return 0;
         }

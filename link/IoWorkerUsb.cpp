@@ -3,11 +3,13 @@
 // report must come within replyWaitMs, and the whole cycle, write included, may last at most
 // cycleLimitSeconds (counted at every report); a long-wait request (the network module's reset)
 // gets longReplyWaitMs and longCycleLimitSeconds. Each item is sent at most usbSendAttempts
-// times (a resend the processor asks for counts); the next attempt ends the link. An idle link
-// alternates a scan cycle, which queues the change scan's frame, and a transfer cycle, which sends
-// it.
+// times (a resend the processor asks for counts); the next attempt ends the link (saying so when a
+// write's last wait brought only other requests' answers: LinkFailedWriteAnsweredElsewhere). An
+// idle link alternates a scan cycle, which queues the change scan's frame, and a transfer cycle,
+// which sends it.
 #include "link/IoWorker.h"
 
+#include "link/LinkMessages.h"
 #include "link/LinkState.h"
 #include "link/QueueLock.h"
 
@@ -89,8 +91,10 @@ int CIoWorker::UsbWriteRequest(Run& run) {
     const int attempts = head->GetAttempts() + 1;
     head->SetAttempts(attempts);
     if (attempts > m_timing.usbSendAttempts) {
+        const int why =
+            m_engine.HeadWriteAnsweredElsewhere() ? LinkFailedWriteAnsweredElsewhere : 0;
         queue.unlock();
-        if (attempts == m_timing.usbSendAttempts + 1) PostLinkFailed(run, 0);
+        if (attempts == m_timing.usbSendAttempts + 1) PostLinkFailed(run, why);
         return 0;
     }
     // Every transfer starts with the frame's first byte: a head whose earlier transmission was

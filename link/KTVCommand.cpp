@@ -280,9 +280,21 @@ bool CKTVCommand::TakeStrayAnswers() {
     std::lock_guard lock(QueueLock());
     const bool had = m_strayAnswersHead != nullptr && m_strayAnswersHead == m_queue.GetHead() &&
                      m_strayAnswers > 0;
+    m_strayWaitHead = had ? m_strayAnswersHead : nullptr;
     m_strayAnswersHead = nullptr;
     m_strayAnswers = 0;
     return had;
+}
+
+bool CKTVCommand::HeadWriteAnsweredElsewhere() {
+    std::lock_guard lock(QueueLock());
+    const CSendData* head = m_queue.GetHead();
+    if (head == nullptr || head != m_strayWaitHead || head->GetCommandCode() != 0 ||
+        head->Frame().size() < sizeof(FrameHeaderRecord))
+        return false;
+    FrameHeaderRecord asked;
+    std::memcpy(&asked, head->Frame().data(), sizeof asked);
+    return asked.command == FrameCommandWrite;
 }
 
 bool CKTVCommand::IsUnusableBlockReply(const ReplyFrame& f) {
@@ -383,6 +395,7 @@ void CKTVCommand::PopHead() {
         std::lock_guard lock(QueueLock());
         m_unusableReplyHead = nullptr;
         m_strayAnswersHead = nullptr;
+        m_strayWaitHead = nullptr;
     }
     if (m_queue.PopHead()) ResetRxFrameState();
 }
@@ -392,6 +405,7 @@ void CKTVCommand::ClearQueue() {
         std::lock_guard lock(QueueLock());
         m_unusableReplyHead = nullptr;
         m_strayAnswersHead = nullptr;
+        m_strayWaitHead = nullptr;
     }
     m_queue.Clear();
     ResetReceiver();
@@ -405,6 +419,7 @@ void CKTVCommand::ClearQueueExcept(const std::function<bool(const CSendData&)>& 
         m_unusableReplyHead = nullptr;
         m_unusableReplies = 0;
         m_strayAnswersHead = nullptr;
+        m_strayWaitHead = nullptr;
         dropped = m_queue.TakeOut([&keep](const CSendData& item) { return !keep(item); });
         m_queue.RewindHead();
         // What stays goes out on a new connection: its sends on the old one, or on none while the

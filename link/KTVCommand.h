@@ -151,6 +151,11 @@ public:
     // transports then send the head again, within its send attempts, rather than take the
     // silence that follows for a dead link and bridge it, which would start the same cycle over.
     bool TakeStrayAnswers();
+    // True when the head is a write whose last wait ended with answers meant for other requests
+    // alone (TakeStrayAnswers said so of that wait): the processor is there and answers, but
+    // acknowledges this write, if at all, under another address. Sent again, on this link or the
+    // next, it only brings the same answers.
+    bool HeadWriteAnsweredElsewhere();
     // The head is sent again from its first byte / is marked as asked for again.
     void RewindHead();
     void MarkHeadResend();
@@ -247,6 +252,9 @@ private:
     // The head that got answers meant for other requests and how many (under QueueLock()).
     const CSendData* m_strayAnswersHead = nullptr;
     int m_strayAnswers = 0;
+    // The head whose last wait ended with answers meant for other requests alone (under
+    // QueueLock()).
+    const CSendData* m_strayWaitHead = nullptr;
 
     std::atomic<double> m_lastFrameMs{0};
     std::atomic<unsigned> m_editorBlocksRead{0};

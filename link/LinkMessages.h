@@ -11,12 +11,17 @@ inline constexpr unsigned WM_DEVICE_SETTINGS_READ = 0x470;  // 0 or 1, 0
 inline constexpr unsigned WM_DEVICE_TABLE_READ = 0x471;     // 0, byte count
 // system command 2 or 5, 0: its answer is in DeviceSystemUnits (sent, not posted)
 inline constexpr unsigned WM_DEVICE_UNIT_READ = 0x472;
-inline constexpr unsigned WM_FIRMWARE_REQUIRED = 0x4A0;     // 0, 0
-inline constexpr unsigned WM_DEVICE_VERSION = 0x4A1;        // 0, 0
+inline constexpr unsigned WM_FIRMWARE_REQUIRED = 0x4A0;  // 0, 0
+inline constexpr unsigned WM_DEVICE_VERSION = 0x4A1;     // 0, 0
 
 // ---- Link state -------------------------------------------------------------------------------
-// 0; lParam 0, 2 (network: no valid reply in time) or 3 (serial). The handler does not look.
+// 0; lParam 0, 2 (network: no valid reply in time), 3 (serial) or
+// LinkFailedWriteAnsweredElsewhere. The handler tells only the last apart.
 inline constexpr unsigned WM_LINK_FAILED = 0x49A;
+// The head's send attempts ran out on a write whose last wait brought answers meant for other
+// requests alone (CKTVCommand::HeadWriteAnsweredElsewhere): the processor is there, but never
+// acknowledges the write under its own address.
+inline constexpr int LinkFailedWriteAnsweredElsewhere = 4;
 inline constexpr unsigned WM_USB_LINK_UP = 0x49C;       // 0, 0 (the view's start-up timer)
 inline constexpr unsigned WM_NET_LINK_UP = 0x49D;       // 0, 0 (after a network connect)
 inline constexpr unsigned WM_DEVICE_REACHABLE = 0x5F4;  // 0, 0 (network watchdog)

@@ -1,5 +1,8 @@
 #include "model/SpeakerTypeTable.h"
 
+#include <algorithm>
+#include <cstddef>
+
 SpeakerTypeRecord SpeakerTypeTable{};
 SpeakerTypeRecord SpeakerTypeDefaults{};
 
@@ -255,6 +258,14 @@ void ApplySpeakerTypeRules() {
         const int type = GetChannelSpeakerType(i);
         if (type <= kMaxSpeakerType) TakeSpeakerType(type, i);
     }
+}
+
+void RebuildSpeakerTypeStates() {
+    const SpeakerTypeRecord kept = SpeakerTypeTable;
+    InitSpeakerTypeTable();
+    const auto channels = static_cast<std::ptrdiff_t>(kSpeakerTypeChannelOffset);
+    std::copy(kept.begin() + channels, kept.end(), SpeakerTypeTable.begin() + channels);
+    ApplySpeakerTypeRules();
 }
 
 void TakeSpeakerType(int type, int /*channel*/) {

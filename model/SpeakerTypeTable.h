@@ -40,6 +40,9 @@ void SetChannelSpeakerType(int channel, int type);
 void InitSpeakerTypeTable();
 // Takes the type of outputs 0-7 in order; expects a table just initialised and filled.
 void ApplySpeakerTypeRules();
+// Every type's state from the outputs' positions alone, as InitSpeakerTypeTable with the channel
+// bytes stored again and ApplySpeakerTypeRules make it; the channel bytes stay as they are.
+void RebuildSpeakerTypeStates();
 // Marks the type taken (or free) and re-evaluates the entries it affects. Types outside 0-24 are
 // ignored. TakeSpeakerType does not use the channel; ReleaseSpeakerType uses it for type 0 only.
 void TakeSpeakerType(int type, int channel);

@@ -258,7 +258,8 @@ public:
     void OnDeviceVersion();
     void ShowVersionWarning();
     void OnNetLinkUp();
-    void OnLinkFailed();
+    // WM_LINK_FAILED's lParam says why (LinkFailedWriteAnsweredElsewhere or another).
+    void OnLinkFailed(int why);
     void OnFirmwareRequired();
     void OnWifiResetResult(int result);
     void OnFirmwareUpdated(platform::LPARAM lParam);
@@ -417,7 +418,6 @@ public:
     // The output's default mix for a speaker position, applied through the mixer page.
     void ApplyDefaultMix(int output, int type);
     // Every output's car-picture button released and hidden.
-    void ClearPositionButtons();
     // Every band of music input `input` back on its standard frequency; while linked the input's
     // whole block is sent. The input equaliser page refreshes itself.
     void ResetInputEqFrequencies(int input);

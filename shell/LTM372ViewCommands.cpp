@@ -107,7 +107,7 @@ LRESULT CLTM372View::onMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             OnNetLinkUp();
             return 0;
         case WM_LINK_FAILED:
-            OnLinkFailed();
+            OnLinkFailed(static_cast<int>(lParam));
             return 0;
         case WM_NET_RECONNECTED:
             m_wayBack.OnNetReconnected();

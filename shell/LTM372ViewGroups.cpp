@@ -152,17 +152,6 @@ void CLTM372View::ApplyDefaultMix(int output, int type) {
     if (m_MixInPutDlg) m_MixInPutDlg->ApplyDefaultMix(output, type);
 }
 
-void CLTM372View::ClearPositionButtons() {
-    for (int i = 0; i < RoutePanelCount; ++i) {
-        const int type = GetChannelSpeakerType(i);
-        ReleaseSpeakerType(type, i);
-        if (m_OutputDlg) {
-            m_OutputDlg->HidePositionButton(type);
-            m_OutputDlg->ShowPositionButton(0, i == CurrentOutputIndex ? 1 : 0, i);
-        }
-    }
-}
-
 void CLTM372View::OnOutputMapButton() {
     if (DataLocked) {
         ShowMessageBox(this, ChineseUi ? kEncryptedCn : kEncrypted, WindowTitle, MB_OK, 0,
@@ -185,15 +174,9 @@ void CLTM372View::OnOutputMapButton() {
     MixUnitsFirst = emptied ? 1 : 0;
     if (emptied)
         for (int i = 0; i < RoutePanelCount; ++i) ApplyDefaultMix(i, 0);
-    ClearPositionButtons();
     for (int i = 0; i < RoutePanelCount; ++i) {
-        const int old = GetChannelSpeakerType(i);
         const int type = emptied ? 0 : DefaultPositionOf(i);
-        ReleaseSpeakerType(old, i);
-        if (m_OutputDlg) m_OutputDlg->HidePositionButton(old);
         SetChannelSpeakerType(i, type);
-        if (m_OutputDlg) m_OutputDlg->ShowPositionButton(type, i == CurrentOutputIndex ? 1 : 0, i);
-        TakeSpeakerType(type, 0);
         if (COutRoute_Dlg* panel = RoutePanel(i)) {
             panel->m_nChannel = i;
             panel->UpdateCaption();
@@ -205,6 +188,11 @@ void CLTM372View::OnOutputMapButton() {
         }
         if (emptied && i == CurrentOutputIndex && m_OutputDlg) m_OutputDlg->LoadCrossover();
     }
+    // Which positions stay free, and the buttons on the car, follow from the new positions as a
+    // whole. Released and taken one output at a time they would not: an output's old position,
+    // released after an earlier output had taken it, would show free and lose its button.
+    RebuildSpeakerTypeStates();
+    if (m_OutputDlg) m_OutputDlg->RebuildPositionButtons();
     if (!emptied)
         for (int i = 0; i < RoutePanelCount; ++i) ApplyDefaultMix(i, GetChannelSpeakerType(i));
     // Both units go out together, after whatever is queued already, as the user's change.

@@ -288,7 +288,7 @@ void CLTM372View::OnMenuNetwork() {
 
 // ---- lost links and failures ------------------------------------------------------------------
 
-void CLTM372View::OnLinkFailed() {
+void CLTM372View::OnLinkFailed(int why) {
     if (!m_bConnected) return;
     StopIoWorker(1);
     const bool firmware = FirmwareMode != 0;
@@ -317,8 +317,12 @@ void CLTM372View::OnLinkFailed() {
         return;
     }
     // One message per lost link: while the program brings a lost link back by itself, the
-    // failures of its attempts are not reported again.
-    const bool report = m_link.LinkLost(static_cast<LinkKind>(lostType), partWay);
+    // failures of its attempts are not reported again. A processor that acknowledges a write
+    // only under another address is not brought back by itself: the link would end again at the
+    // first write, with a message each time, and the write would never be applied.
+    const bool report = why == LinkFailedWriteAnsweredElsewhere
+                            ? m_link.LinkRefusedWrite()
+                            : m_link.LinkLost(static_cast<LinkKind>(lostType), partWay);
     QPointer<CLTM372View> alive(this);
     if (report) CBulkTransfer::ShowLinkLostMessage(lostType);
     if (!alive) return;

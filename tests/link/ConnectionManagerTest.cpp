@@ -506,6 +506,24 @@ TEST_F(ConnectionManagerTest, TheLinksLife) {
              EXPECT_LT(fake->pingAtMs.back(), pressedAt + t.firmwareSettleMs);
              dropConnection();
          }},
+        {"a link ended on a write acknowledged elsewhere is not brought back by itself",
+         [&] {
+             Row r(socket, timing);
+             const int pings = fake->pings;
+             // Lost while the way back was already on: that outage was told.
+             EXPECT_TRUE(r.m.LinkLost(LinkKind::Network, false));
+             EXPECT_EQ(r.m.GetState(), State::Waiting);
+             EXPECT_FALSE(r.m.LinkRefusedWrite());
+             EXPECT_EQ(r.m.GetState(), State::Idle);
+             EXPECT_FALSE(r.m.Recovering());
+             EXPECT_LT(r.m.NextAttemptAtMs(), 0) << "no attempt scheduled";
+             // On a link nothing had lost: the first of its outage, told.
+             EXPECT_TRUE(r.m.LinkRefusedWrite());
+             EXPECT_EQ(r.m.GetState(), State::Idle);
+             QTest::qWait(RealMs(3 * timing.quietReconnectMs) + 50);
+             EXPECT_EQ(fake->pings, pings) << "nothing looked for the processor";
+             EXPECT_EQ(r.m.GetState(), State::Idle);
+         }},
         {"a connect that fails while the way back waits or settles leaves it so",
          [&] {
              for (const bool settling : {false, true}) {

@@ -12,6 +12,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace workertest;
@@ -118,29 +119,60 @@ TEST_F(NetCycle, AnItemWithoutAReplyIsSentTwiceThenTheLinkFails) {
 }
 
 TEST_F(NetCycle, AHeadThatGetsOnlyOtherRequestsAnswersIsSentAgainThenTheLinkFails) {
-    // The module is there (it answers), only never this read: each silence after another
-    // request's answer sends the read again on the same connection, and its send attempts end
-    // the link once. No reconnect, which would start the same cycle over.
-    Open();
-    auto item = BuildBlockReadFrame(0, BlockOutput, 3, true, true);
-    const auto frame = FrameOf(*item);
-    engine.Enqueue(std::move(item));
-    const int fd = clients.back();
-    for (int send = 0; send < 2; ++send) {
-        SCOPED_TRACE(send);
-        ASSERT_EQ(worker->NetSendRequest(), 1);
-        EXPECT_EQ(nettest::readExactly(fd, frame.size()), frame);
-        nettest::sendAll(fd, ReplyTo(frame, CKTVCommand::ReplyAcknowledge, {}));
-        EXPECT_EQ(worker->NetReceiveReply(), 0);
-        EXPECT_EQ(engine.GetCount(), 1);
-        EXPECT_TRUE(Failures().empty());
+    // The module is there (it answers), only never this request: each silence after another
+    // request's answer sends it again on the same connection, and its send attempts end the
+    // link once. No reconnect, which would start the same cycle over. A write so answered ends
+    // it saying so: a link brought back would end the same way at its first write.
+    using Bytes = std::vector<std::uint8_t>;
+    struct Row {
+        const char* name;
+        std::function<std::unique_ptr<CSendData>()> item;
+        std::function<Bytes(Bytes)> answer;  // from the request's frame
+        int failure;                         // WM_LINK_FAILED's lParam
+    };
+    const auto acknowledged = [](Bytes f) { return ReplyTo(f, CKTVCommand::ReplyAcknowledge); };
+    const auto under = [](std::size_t at, std::uint8_t value) {
+        return [at, value](Bytes f) {
+            f[at] = value;
+            return ReplyTo(f, CKTVCommand::ReplyAcknowledge);
+        };
+    };
+    const Row rows[] = {
+        {"a read acknowledged", [] { return BuildBlockReadFrame(0, BlockOutput, 3, true, true); },
+         acknowledged, 0},
+        {"a unit write acknowledged under another unit",
+         [] { return BuildUnitWriteFrame(BlockOutput, 2, 31); }, under(9, 0x77),
+         LinkFailedWriteAnsweredElsewhere},
+        {"a block write acknowledged under another slot",
+         [] { return BuildBlockWriteFrame(2, BlockMusicInput, 1, false, true); }, under(6, 3),
+         LinkFailedWriteAnsweredElsewhere},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        worker.reset();
+        net.reset();
+        engine.ClearQueue();
+        Open();
+        auto item = row.item();
+        const auto frame = FrameOf(*item);
+        engine.Enqueue(std::move(item));
+        const int fd = clients.back();
+        for (int send = 0; send < 2; ++send) {
+            SCOPED_TRACE(send);
+            ASSERT_EQ(worker->NetSendRequest(), 1);
+            EXPECT_EQ(nettest::readExactly(fd, frame.size()), frame);
+            nettest::sendAll(fd, row.answer(frame));
+            EXPECT_EQ(worker->NetReceiveReply(), 0);
+            EXPECT_EQ(engine.GetCount(), 1);
+            EXPECT_TRUE(Failures().empty());
+        }
+        EXPECT_LT(Accept(50), 0) << "no reconnect";
+        worker->RunNetCycle();
+        const auto failures = Failures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].lParam, row.failure);
+        EXPECT_FALSE(Readable(fd, 20)) << "no third send";
     }
-    EXPECT_LT(Accept(50), 0) << "no reconnect";
-    worker->RunNetCycle();
-    const auto failures = Failures();
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].lParam, 0);
-    EXPECT_FALSE(Readable(fd, 20)) << "no third send";
 }
 
 TEST_F(NetCycle, OffTheSubnetASilentReceiveEndsTheLink) {

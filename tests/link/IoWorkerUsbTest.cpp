@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace workertest;
@@ -196,6 +197,54 @@ TEST_F(UsbCycle, AResendRequestSendsTheHeadAgainOnTheNextCycle) {
     EXPECT_EQ(requests[0], requests[1]) << "the same frame went out again, whole";
     EXPECT_EQ(bench.engine.GetCount(), 0);
     EXPECT_TRUE(LinkFailures(bench.view).empty());
+}
+
+TEST_F(UsbCycle, AHeadThatGetsOnlyOtherRequestsAnswersIsSentAgainThenTheLinkFails) {
+    // The processor answers, only never this request: each reply wait after another request's
+    // answer sends it again, and its send attempts end the link once. A write so answered ends
+    // it saying so: a link brought back would end the same way at its first write.
+    using Bytes = std::vector<std::uint8_t>;
+    struct Row {
+        const char* name;
+        std::function<std::unique_ptr<CSendData>()> item;
+        std::function<Bytes(Bytes)> answer;  // from the request's frame
+        int failure;                         // WM_LINK_FAILED's lParam
+    };
+    const auto under = [](std::size_t at, std::uint8_t value) {
+        return [at, value](Bytes f) {
+            f[at] = value;
+            return ReplyTo(f, CKTVCommand::ReplyAcknowledge);
+        };
+    };
+    const Row rows[] = {
+        {"a read acknowledged", [] { return BuildBlockReadFrame(0, BlockOutput, 3, true, true); },
+         [](Bytes f) { return ReplyTo(f, CKTVCommand::ReplyAcknowledge); }, 0},
+        {"a unit write acknowledged under another unit",
+         [] { return BuildUnitWriteFrame(BlockOutput, 2, 31); }, under(9, 0x77),
+         LinkFailedWriteAnsweredElsewhere},
+        {"a block write acknowledged under another channel",
+         [] { return BuildBlockWriteFrame(0, BlockOutput, 6, true, false); }, under(8, 5),
+         LinkFailedWriteAnsweredElsewhere},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UsbBench bench;
+        bench.onRequest = [&row](const Bytes& f, platform::FakeHidDevice& d) {
+            QueueReply(d, row.answer(f));
+        };
+        bench.Enqueue(row.item());
+        const LinkTiming timing;
+        for (int send = 0; send < timing.usbSendAttempts; ++send) {
+            bench.worker->RunUsbCycle();
+            EXPECT_EQ(bench.engine.GetCount(), 1);
+            EXPECT_TRUE(LinkFailures(bench.view).empty()) << send;
+        }
+        bench.worker->RunUsbCycle();
+        const auto failures = LinkFailures(bench.view);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].lParam, row.failure);
+        EXPECT_EQ(bench.RequestCount(), static_cast<std::size_t>(timing.usbSendAttempts));
+    }
 }
 
 TEST_F(UsbCycle, AClosedDeviceIsOpenedAgainAndTheFrameGoesOutWhole) {

@@ -51,8 +51,8 @@ struct ModelSnapshot {
         auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
         return same(current, o.current) && same(memories, o.memories) && same(unit2, o.unit2) &&
                same(unit5, o.unit5) && same(speakers, o.speakers) &&
-               processor.bytes == o.processor.bytes && same(slot, o.slot) &&
-               version == o.version && settings == o.settings && status == o.status;
+               processor.bytes == o.processor.bytes && same(slot, o.slot) && version == o.version &&
+               settings == o.settings && status == o.status;
     }
 };
 
@@ -405,7 +405,9 @@ TEST_F(EngineDispatch, AWriteIsAnsweredOnlyByAnAcknowledgementUnderItsOwnAddress
             EXPECT_EQ(confirmed(), vouched) << "nothing vouched for";
             EXPECT_TRUE(view.Take().empty());
             EXPECT_TRUE(engine.TakeStrayAnswers()) << "the head saw another request's answer";
+            EXPECT_TRUE(engine.HeadWriteAnsweredElsewhere()) << "its wait had only those";
             EXPECT_FALSE(engine.TakeStrayAnswers()) << "taken once";
+            EXPECT_FALSE(engine.HeadWriteAnsweredElsewhere()) << "its last wait had none";
             EXPECT_EQ(engine.ReceiveBytes(own), 1);
             EXPECT_EQ(HeadTag(), 2) << "its own acknowledgement takes it off";
 
@@ -468,6 +470,7 @@ TEST_F(EngineDispatch, AReadIsAnsweredByWhatItsDispatchReads) {
         EXPECT_EQ(engine.ReceiveBytes(c.answer), c.taken ? 1 : 0);
         EXPECT_EQ(engine.GetCount(), c.taken ? 1 : 2);
         EXPECT_EQ(engine.TakeStrayAnswers(), !c.taken);
+        EXPECT_FALSE(engine.HeadWriteAnsweredElsewhere()) << "a read, whatever it was answered";
         view.Take();
     }
 }

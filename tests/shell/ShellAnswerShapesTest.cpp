@@ -10,6 +10,7 @@
 #include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
 #include "model/Music_InData.h"
+#include "panels/OutputDlg.h"
 #include "shell/LoadSaveDlg.h"
 
 #include <QLineEdit>
@@ -62,6 +63,30 @@ protected:
 
     void EditLevels(int seed) {
         for (int o = 0; o < 6; ++o) view->GetData()->GetOutput(o)->SetLevel(300 + seed + 11 * o);
+    }
+
+    // Online, the processor acknowledges every write under another unit from now on, and the
+    // user switches output 1 off on the output panel.
+    void ClickAWriteThatIsAcknowledgedElsewhere() {
+        MessageBoxWatcher boxes;
+        simulator.addFault(Shape(sim::SimFault::OtherUnit, FrameCommandWrite, -1, -1));
+        QWidget* onOff = view->OutputPanel()->child(COutputDlg::IDC_ON_OFF);
+        ASSERT_NE(onOff, nullptr);
+        QTest::mouseClick(onOff, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(waitUntil([&] { return boxes.count(kConnectionFailure) == 1; }, 120000))
+            << LinkStateText(0, 0);
+        const int connections = server.clientsAccepted();
+        const int requests = simulator.requestCount();
+
+        // Half an hour of the program's clock: the quiet reconnect, every two seconds of it,
+        // would have brought the link back and lost it again many times over.
+        const double until = platform::Clock::nowMs() + 30 * 60 * 1000;
+        waitUntil([&] { return platform::Clock::nowMs() >= until; }, 600000);
+        EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+        EXPECT_EQ(view->IsConnected(), 0);
+        EXPECT_EQ(server.clientsAccepted(), connections) << "no connection made again";
+        EXPECT_EQ(simulator.requestCount(), requests) << "nothing sent after the link ended";
+        EXPECT_TRUE(view->isEnabled());
     }
 
     // The editor's preset (outputs and inputs) is the processor's.
@@ -133,6 +158,25 @@ TEST_F(AnswerShapes, AProcessorThatAnswersInAnotherShapeSettlesAndTakesEveryEdit
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join(" | ").toStdString();
         EXPECT_TRUE(view->isEnabled());
     }
+}
+
+// The processor carries out every write and acknowledges it under another unit: it is there and
+// answers, only never a write. The user's click ends the link once, with one message; nothing
+// afterwards brings the link back to fail again, nor says anything more.
+TEST_F(AnswerShapes, WritesAcknowledgedUnderAnotherUnitEndTheLinkOnceWithOneMessageOverTcp) {
+    ComeOnline(kUsual);
+    ClickAWriteThatIsAcknowledgedElsewhere();
+}
+
+TEST_F(AnswerShapes, WritesAcknowledgedUnderAnotherUnitEndTheLinkOnceWithOneMessageOverUsb) {
+    // The fake device waits for a report in real milliseconds: three seconds for each, so that
+    // the write's three attempts end well inside the span the test watches.
+    LinkTiming timing = viewTiming();
+    timing.replyWaitMs = 3000;
+    StartView(true, false, timing);
+    ASSERT_TRUE(WaitOnline());
+    SettleLink();
+    ClickAWriteThatIsAcknowledgedElsewhere();
 }
 
 TEST_F(AnswerShapes, AStoreWithARepeatedAcknowledgementAndAResendStoresEveryBlock) {

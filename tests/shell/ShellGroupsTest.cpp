@@ -4,6 +4,7 @@
 #include "tests/shell/ShellTestSupport.h"
 
 #include "controls/skin/BitButton.h"
+#include "controls/skin/BtnPng.h"
 #include "controls/value/NumEdit.h"
 #include "dialogs/All_Link_Dlg.h"
 #include "dialogs/MixInPutCom.h"
@@ -433,6 +434,69 @@ TEST_F(ViewGroups, OutputMapResetReachesTheProcessorAndReadsBack) {
         // The mixer page shows the current output.
         EXPECT_EQ(view->MixerPage()->m_nMixLevel[0], c.positions[0] ? 100 : 0);
         ForgetWrites();
+    }
+}
+
+TEST_F(ViewGroups, OutputMapDefaultGivesEveryPositionItsButtonOnTheCar) {
+    Online();
+    // A position chosen from an output's route panel pop-up, as the user does.
+    const auto choose = [this](int output, int type) {
+        NestedMenuChooser chooser(COutRoute_Dlg::IdFirstPosition + type);
+        view->RoutePanel(output)->OpenPositionMenu();
+        ASSERT_TRUE(chooser.chosen) << output << " " << type;
+        ASSERT_TRUE(waitUntil([&] { return GetChannelSpeakerType(output) == type; }));
+    };
+    struct Move {
+        int output;
+        int type;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Move> before;
+    };
+    // The defaults: 6, 12, 15, 18, 22, 23 on outputs 1-6, none on 7 and 8.
+    const Case cases[] = {
+        {"as the program started", {}},
+        {"output 4's position on output 7", {{3, 0}, {6, 18}}},
+        {"output 1's on output 8, output 2's on output 1", {{0, 0}, {7, 6}, {1, 0}, {0, 12}}},
+    };
+    COutputDlg* panel = view->OutputPanel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Move& m : c.before) choose(m.output, m.type);
+        {
+            DialogDriver<CReMap_Dlg> pick([](CReMap_Dlg* d) { Click(d, CReMap_Dlg::IdDefault); });
+            ClickButton(CLTM372View::IDC_OUTPUT_MAP);
+            ASSERT_EQ(pick.shown, 1);
+        }
+        // Exactly the positions the outputs drive have a button, each tagged with its output.
+        for (int t = 1; t <= kMaxSpeakerType; ++t) {
+            SCOPED_TRACE(t);
+            int driver = -1;
+            for (int o = 0; o < 8; ++o)
+                if (GetChannelSpeakerType(o) == t) driver = o;
+            CBtnPng* button = panel->PositionButton(t);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->isVisible(), driver >= 0);
+            if (driver >= 0) EXPECT_EQ(button->GetTag(), driver);
+            // Output 7's pop-up offers no position another output drives.
+            if (driver >= 0 && driver != 6) {
+                const platform::Menu menu = view->RoutePanel(6)->BuildPositionMenu();
+                const platform::MenuItem* item =
+                    menu.findCommand(COutRoute_Dlg::IdFirstPosition + t);
+                ASSERT_NE(item, nullptr);
+                EXPECT_TRUE(item->grayed);
+            }
+        }
+        // A click on each output's button makes that output the one edited.
+        for (int o : {3, 1, 5, 0}) {
+            SCOPED_TRACE(o);
+            CBtnPng* button = panel->PositionButton(GetChannelSpeakerType(o));
+            ASSERT_TRUE(button && button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            EXPECT_EQ(CurrentOutputIndex, o);
+            EXPECT_EQ(button->GetCheck(), 1);
+        }
     }
 }
 
