@@ -169,10 +169,10 @@ TEST_F(AnswerShapes, WritesAcknowledgedUnderAnotherUnitEndTheLinkOnceWithOneMess
 }
 
 TEST_F(AnswerShapes, WritesAcknowledgedUnderAnotherUnitEndTheLinkOnceWithOneMessageOverUsb) {
-    // The fake device waits for a report in real milliseconds: three seconds for each, so that
-    // the write's three attempts end well inside the span the test watches.
+    // Each of the write's three attempts waits three seconds of real time at the tests' clock
+    // scale for its own answer, so that they end well inside the span the test watches.
     LinkTiming timing = viewTiming();
-    timing.replyWaitMs = 3000;
+    timing.replyWaitMs = 300000;
     StartView(true, false, timing);
     ASSERT_TRUE(WaitOnline());
     SettleLink();
