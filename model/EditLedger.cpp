@@ -165,6 +165,10 @@ void ForEachPresetField(const std::function<void(int, int, std::size_t, std::siz
     ForEachField(false, f);
 }
 
+void ForEachSystemUnitField(int command, const std::function<void(std::size_t, std::size_t)>& f) {
+    ForEachSystemField(command, f);
+}
+
 void CEditLedger::NoteLinkLost(const std::optional<DeviceImage>& confirmed,
                                const std::optional<DeviceImage>& landed,
                                const std::string& target) {
@@ -187,6 +191,7 @@ bool CEditLedger::WriteWaitsForWeighing(int command, bool deviceOnline) const {
 void CEditLedger::NoteSystemWrite(int command, const SystemUnitsImage& now) {
     const auto written = now.Unit(command);
     if (written.empty()) return;
+    m_pending.NoteSystemSet(command, now);
     const auto seen = m_seenSystem.Unit(command);
     const auto editor = m_editorSystem.Unit(command);
     ForEachSystemField(command, [&](std::size_t offset, std::size_t size) {
@@ -203,6 +208,7 @@ SystemUnitsImage CEditLedger::TakeSystemAnswer(int command, const SystemUnitsIma
     if (to.empty()) return editor;
     if (!writeOwed) std::ranges::copy(read.Unit(command), to.begin());
     std::ranges::copy(to, m_seenSystem.Unit(command).begin());
+    m_pending.NoteSystemShown(m_seenSystem);
     return editor;
 }
 
@@ -222,6 +228,7 @@ void CEditLedger::NoteProcessorReport(const SystemUnitsImage& now) {
         m_editorSystem = editor.system;
     }
     m_seenSystem = now;
+    m_pending.NoteSystemShown(now);
 }
 
 void CEditLedger::NoteSystemRead(const SystemUnitsImage& read, const SystemUnitsImage& taken,
@@ -232,6 +239,7 @@ void CEditLedger::NoteSystemRead(const SystemUnitsImage& read, const SystemUnits
     ClearOwn(m_ownBefore, m_ownAfter, true);
     AddOwn(m_ownBefore, m_ownAfter, DeviceImage{{}, taken}, DeviceImage{{}, settled}, true);
     m_seenSystem = settled;
+    m_pending.NoteSystemShown(settled);
     // While a loss is kept the user's system units stand until the weighing.
     if (!m_loss) {
         m_base.system = read;
@@ -247,6 +255,7 @@ std::optional<SystemUnitsImage> CEditLedger::TakeSystemRead() {
 void CEditLedger::TakeSystem(const SystemUnitsImage& units) {
     m_editorSystem = units;
     m_seenSystem = units;
+    m_pending.NoteSystemShown(units);
 }
 
 void CEditLedger::NoteOwnWrite(const PresetImage& before, const PresetImage& after) {

@@ -59,6 +59,7 @@
 // it at all. Only the view's own writes (a settings read's settling, the master-mute bracket)
 // pass it untold.
 #include "model/DeviceImage.h"
+#include "model/PendingEdits.h"
 
 #include <cstddef>
 #include <functional>
@@ -70,6 +71,8 @@
 // Calls `f(type, channel, offset, size)` for each field of a preset's blocks as the user edits
 // them: a band is one, an output's level and its delay are two.
 void ForEachPresetField(const std::function<void(int, int, std::size_t, std::size_t)>& f);
+// Calls `f(offset, size)` for each field of system unit `command` (2, 5 or 6).
+void ForEachSystemUnitField(int command, const std::function<void(std::size_t, std::size_t)>& f);
 
 struct AgreementOutcome {
     // Which processor the read-back came from, against the one the loss was kept for.
@@ -166,6 +169,10 @@ public:
     // writes aside (`confirmed` may hold what the view wrote: the view sends its settling).
     int Changes(const DeviceImage& editor, const DeviceImage& confirmed) const;
 
+    // The user's changes the processor has not been seen to hold (model/PendingEdits.h).
+    CPendingEdits& Pending() { return m_pending; }
+    const CPendingEdits& Pending() const { return m_pending; }
+
 private:
     struct Loss {
         DeviceImage confirmed;
@@ -177,6 +184,7 @@ private:
     DeviceImage WithoutOwn(DeviceImage editor) const;
     void TakeSystem(const SystemUnitsImage& units);
 
+    CPendingEdits m_pending;
     std::optional<Loss> m_loss;
     DeviceImage m_base{};
     SystemUnitsImage m_editorSystem{};
