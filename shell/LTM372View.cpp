@@ -169,7 +169,6 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                 {[this] { return TransferRunning(); },
                  [this](bool progressWindow) {
                      QueueSystemReads(1);
-                     m_transferEdits.Begin(m_pKTVData->EditorImage());
                      m_Bulk.ReadPresetFromDevice(0, progressWindow);
                      if (m_bConnected) m_cut.NoteReadBackQueued();
                  },
@@ -208,6 +207,8 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
     m_cut.Load(this, &m_fontBold);
     m_cut.SetEditorBlocksRead([this] { return m_KTVCommand.EditorBlocksRead(); });
     m_cut.SetPlaceTaken([this] { return m_wayBack.Sign().IsShown(); });
+    // Nothing the editor shows at the start is the user's change.
+    m_ledger.Pending().NoteShown({m_pKTVData->EditorImage(), CurrentSystemUnits()});
     m_bitButtonIds = kBitButtonIds;
     m_xpButtonIds = kXpButtonIds;
     // The view paints its whole background itself.

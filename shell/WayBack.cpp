@@ -179,6 +179,7 @@ void CWayBack::FinishDropoutEdits(const AgreementOutcome& outcome) {
     if (outcome.target == AgreementOutcome::Target::Other) {
         // Another processor: its settings are shown and nothing of the user's goes to it. The
         // writes set aside stay with the processor they were meant for.
+        m_ledger.Pending().Drop();
         if (outcome.Tells()) CCutTransfers::TellOtherProcessor(outcome.Told());
         return;
     }
@@ -192,11 +193,17 @@ void CWayBack::FinishDropoutEdits(const AgreementOutcome& outcome) {
     QPointer<QObject> alive(m_window);
     const bool putBack =
         CCutTransfers::AskPutBack(outcome.Told(), outcome.target == AgreementOutcome::Target::Same);
-    if (!alive || !putBack) return;
+    if (!alive) return;
+    if (!putBack) {
+        // The user keeps the processor's settings: the changes it lacks are no longer pending.
+        m_ledger.Pending().Drop();
+        return;
+    }
     m_ledger.NotePutBack();
     SetCurrentSystemUnits(outcome.putBack.system);
     SelectInputSettingsOfUnit2();
     m_data.LoadFromImage(outcome.putBack.preset, 0);
+    m_ledger.Pending().NoteShownPreset(m_data.EditorImage());
     m_ledger.NoteLoaded(outcome.putBack.preset, m_data.EditorImage(), true);
     m_hooks.showEditor();
     // The link may have dropped again while the box was up, and the read-back of that way back
