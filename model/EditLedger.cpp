@@ -170,8 +170,11 @@ void ForEachSystemUnitField(int command, const std::function<void(std::size_t, s
 }
 
 void CEditLedger::NoteLinkLost(const std::optional<DeviceImage>& confirmed,
-                               const std::optional<DeviceImage>& landed,
-                               const std::string& target) {
+                               const std::optional<DeviceImage>& landed, const std::string& target,
+                               const CPendingEdits::Frames& queued) {
+    // How far each of the user's changes went by now: the weighing leaves out those the
+    // processor may hold in any version, and sends those that never left.
+    m_pending.Track(confirmed, queued);
     if (!m_loss) {
         if (!confirmed) return;
         m_loss = Loss{*confirmed, {}, target};
@@ -184,8 +187,8 @@ void CEditLedger::NoteLinkLost(const std::optional<DeviceImage>& confirmed,
     if (landed) AddVersion(m_loss->versions, *landed);
 }
 
-bool CEditLedger::WriteWaitsForWeighing(int command, bool deviceOnline) const {
-    return m_loss && !deviceOnline && !SystemUnitsImage{}.Unit(command).empty();
+bool CEditLedger::WriteWaitsForWeighing(int command) const {
+    return m_loss && !SystemUnitsImage{}.Unit(command).empty();
 }
 
 void CEditLedger::NoteSystemWrite(int command, const SystemUnitsImage& now) {
@@ -345,10 +348,17 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
         const auto ef = Field(e, type, channel, offset, size);
         const auto rf = Field(r, type, channel, offset, size);
         const auto cf = Field(c, type, channel, offset, size);
+        // A change of the user's the processor has not acknowledged may be there in any of its
+        // versions (the old value, a step toward the user's, a write that landed unanswered, one
+        // the processor took while the copy of what it holds was read before it): whether the
+        // processor kept its settings is asked outside it. A change that never left so never
+        // makes the processor look changed; it is sent.
+        const auto state = m_pending.StateOf({type, channel, offset, size});
+        const bool unconfirmed = state && *state != CPendingEdits::State::Acknowledged;
         const bool known = std::ranges::any_of(loss.versions, [&](const DeviceImage& v) {
             return Equal(rf, Field(v, type, channel, offset, size));
         });
-        if (!Equal(rf, cf) && !Equal(rf, ef) && !known) out.unchanged = false;
+        if (!unconfirmed && !Equal(rf, cf) && !Equal(rf, ef) && !known) out.unchanged = false;
         const bool users = UsersChange({editorNow, e, c, m_base}, type, channel, offset, size);
         if (users) {
             ++out.changes;

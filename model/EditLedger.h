@@ -117,16 +117,17 @@ public:
     // known, nothing is kept), `landed` what it holds if the write on the wire landed, `target`
     // which processor it was (empty: the program cannot tell). A loss while one is kept keeps the
     // first, its processor with it; what the processor confirmed since (`confirmed` now) and the
-    // write on the wire are versions it may hold.
+    // write on the wire are versions it may hold. `queued`: the frames the queue held, the one on
+    // the wire first; the pending record follows its changes by them.
     void NoteLinkLost(const std::optional<DeviceImage>& confirmed,
                       const std::optional<DeviceImage>& landed = std::nullopt,
-                      const std::string& target = {});
+                      const std::string& target = {}, const CPendingEdits::Frames& queued = {});
     bool LossKept() const { return m_loss.has_value(); }
     // Whether a write of the user's to system unit `command` waits for the weighing rather than
-    // going out: a loss is kept, the way back still waits for the processor's version
-    // (`deviceOnline` is 0) and the read-back weighs the unit. Sent at once it would reach a
-    // processor that may have restarted ahead of its read-back, and never be counted.
-    bool WriteWaitsForWeighing(int command, bool deviceOnline) const;
+    // going out: a loss is kept (the weighing is owed, its read-back not yet in) and the
+    // read-back weighs the unit. Sent before it, it would reach a processor that may have
+    // restarted, or be queued behind the read-back and land whatever the user then answers.
+    bool WriteWaitsForWeighing(int command) const;
     // The window wrote system unit `command` (the user's edit); `now` is the editor's system
     // units as they stand. Only the fields it changed are taken in.
     void NoteSystemWrite(int command, const SystemUnitsImage& now);

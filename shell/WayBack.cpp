@@ -83,15 +83,22 @@ std::string CWayBack::KnownTarget(int linkType) {
 // ---- the loss and the read-back ---------------------------------------------------------------
 
 void CWayBack::NoteDropout() {
-    // The request on the wire may have landed although its answer was lost.
+    // The request on the wire may have landed although its answer was lost; what was queued
+    // behind it never left.
     std::vector<std::uint8_t> onWire;
+    CPendingEdits::Frames queued;
     {
         std::lock_guard lock(QueueLock());
         if (const CSendData* head = m_engine.GetHead())
             onWire.assign(head->Frame().begin(), head->Frame().end());
+        m_engine.Queue().ForEach([&queued](CSendData& item) {
+            queued.emplace_back(item.Frame().begin(), item.Frame().end());
+        });
     }
+    // The record holds the user's changes as they stand at the loss.
+    m_ledger.Pending().Capture(m_data.EditorImage());
     m_ledger.NoteLinkLost(m_engine.Confirmed().Known(), m_engine.Confirmed().KnownWith(onWire),
-                          KnownTarget(LinkType));
+                          KnownTarget(LinkType), queued);
 }
 
 void CWayBack::SetAsideOwed(const std::string& target) {
@@ -132,6 +139,9 @@ void CWayBack::BeginReadBack() {
     // read back: what the user edits meanwhile is weighed against the kept loss like any other
     // change, so nothing needs the window held. The line says what goes on.
     const bool wayBack = m_ledger.LossKept();
+    // Until the weighing the change scan sends none of the user's edits: queued behind the
+    // read-back they would land whatever the user then answers.
+    if (wayBack && !m_weighingOwed) m_weighingOwed.emplace();
     {
         std::lock_guard lock(QueueLock());
         // What a lost link left owed goes first, when this link reaches the same processor: the
@@ -161,6 +171,7 @@ AgreementOutcome CWayBack::TakeReadBack(PresetImage& image, int slot) {
     if (slot != 0) return {};
     AgreementOutcome outcome =
         m_ledger.Weigh(m_data.EditorImage(), image, CurrentSystemUnits(), KnownTarget(LinkType));
+    m_weighingOwed.reset();
     if (!outcome.weighed) return outcome;
     image = outcome.show.preset;
     SetCurrentSystemUnits(outcome.show.system);

@@ -234,3 +234,59 @@ TEST_F(PendingTargetTest, ABandMovedMoreThanAnOctaveIsTakenAtItsTarget) {
     ASSERT_TRUE(first.IsUnitWrite(BlockOutput, 2, 4));
     EXPECT_NE(first.U16(0), target);
 }
+
+// The weighing reads the record: a change the processor never acknowledged may be there in any
+// version, so the question whether the processor kept its settings leaves it out; a change that
+// never left so never makes it look changed, and is sent without a word.
+TEST(PendingEdits, TheWeighingAsksWhetherTheProcessorChangedOutsideTheUnacknowledgedChanges) {
+    const PresetImage loaded = Processor();
+    const auto start = [&](CEditLedger& ledger) {
+        ledger.NoteSystemRead({}, {}, {});
+        ledger.NoteLoaded(loaded, loaded, false);
+        ledger.Pending().NoteShownPreset(loaded);
+    };
+    // The user's levels on seven outputs, edited on and on at the module's pace. The processor
+    // took an earlier value of each while a read-back ran (its answer came after the read of
+    // that output: the copy of what the processor holds has the older one), and the newest
+    // never left before a lost status reply bridged the link.
+    PresetImage taken = loaded;
+    PresetImage editor = loaded;
+    for (int o = 0; o < 7; ++o) {
+        taken.outputs[o].level.set(static_cast<std::uint16_t>(400 + o));
+        editor.outputs[o].level.set(static_cast<std::uint16_t>(500 + o));
+    }
+    {
+        SCOPED_TRACE("back as it was");
+        CEditLedger ledger;
+        start(ledger);
+        ledger.Pending().Capture(editor);
+        ledger.NoteLinkLost(DeviceImage{loaded, {}});
+        EXPECT_EQ(ledger.Pending().Count(State::NeverSent), 7);
+        const AgreementOutcome out = ledger.Weigh(editor, taken, {});
+        EXPECT_TRUE(out.unchanged);
+        EXPECT_FALSE(out.Tells()) << out.Told() << " of the user's changes told lost";
+        EXPECT_EQ(out.sendBlocks.size(), 7u);
+        EXPECT_EQ(out.show.preset.outputs[3].level.get(), 503);
+    }
+    {
+        SCOPED_TRACE("restarted: other settings where nobody edited, an acknowledged band lost");
+        CEditLedger ledger;
+        start(ledger);
+        PresetImage acknowledged = loaded;
+        acknowledged.outputs[7].bands[2].gain.set(456);
+        PresetImage edited = editor;
+        edited.outputs[7].bands[2].gain.set(456);
+        ledger.Pending().Capture(edited);
+        ledger.NoteLinkLost(DeviceImage{acknowledged, {}});
+        EXPECT_EQ(ledger.Pending().Count(State::Acknowledged), 1);
+        PresetImage restarted = loaded;
+        restarted.outputs[7].level.set(123);
+        const AgreementOutcome out = ledger.Weigh(edited, restarted, {});
+        EXPECT_FALSE(out.unchanged);
+        // The processor lacks the acknowledged band and the seven levels: all are offered back.
+        EXPECT_EQ(out.Told(), 8);
+        EXPECT_EQ(out.show.preset.outputs[7].level.get(), 123);
+        EXPECT_EQ(out.putBack.preset.outputs[3].level.get(), 503);
+        EXPECT_EQ(out.putBack.preset.outputs[7].bands[2].gain.get(), 456);
+    }
+}
