@@ -27,7 +27,7 @@ CViewQueueOps::CViewQueueOps(CSendDataQueue& queue, const std::atomic<int>& conn
     : m_queue(queue), m_connected(connected), m_hooks(std::move(hooks)), m_ledger(ledger) {}
 
 bool CViewQueueOps::WaitsForWeighing(int command) const {
-    return m_ledger && m_ledger->WriteWaitsForWeighing(command, DeviceOnline != 0);
+    return m_ledger && m_ledger->WriteWaitsForWeighing(command);
 }
 
 void CViewQueueOps::SendSystemCommand(int command, int argument, Writer writer, Via via) {

@@ -165,9 +165,16 @@ void ForEachPresetField(const std::function<void(int, int, std::size_t, std::siz
     ForEachField(false, f);
 }
 
+void ForEachSystemUnitField(int command, const std::function<void(std::size_t, std::size_t)>& f) {
+    ForEachSystemField(command, f);
+}
+
 void CEditLedger::NoteLinkLost(const std::optional<DeviceImage>& confirmed,
-                               const std::optional<DeviceImage>& landed,
-                               const std::string& target) {
+                               const std::optional<DeviceImage>& landed, const std::string& target,
+                               const CPendingEdits::Frames& queued) {
+    // How far each of the user's changes went by now: the weighing leaves out those the
+    // processor may hold in any version, and sends those that never left.
+    m_pending.Track(confirmed, queued);
     if (!m_loss) {
         if (!confirmed) return;
         m_loss = Loss{*confirmed, {}, target};
@@ -180,13 +187,14 @@ void CEditLedger::NoteLinkLost(const std::optional<DeviceImage>& confirmed,
     if (landed) AddVersion(m_loss->versions, *landed);
 }
 
-bool CEditLedger::WriteWaitsForWeighing(int command, bool deviceOnline) const {
-    return m_loss && !deviceOnline && !SystemUnitsImage{}.Unit(command).empty();
+bool CEditLedger::WriteWaitsForWeighing(int command) const {
+    return m_loss && !SystemUnitsImage{}.Unit(command).empty();
 }
 
 void CEditLedger::NoteSystemWrite(int command, const SystemUnitsImage& now) {
     const auto written = now.Unit(command);
     if (written.empty()) return;
+    m_pending.NoteSystemSet(command, now);
     const auto seen = m_seenSystem.Unit(command);
     const auto editor = m_editorSystem.Unit(command);
     ForEachSystemField(command, [&](std::size_t offset, std::size_t size) {
@@ -203,6 +211,7 @@ SystemUnitsImage CEditLedger::TakeSystemAnswer(int command, const SystemUnitsIma
     if (to.empty()) return editor;
     if (!writeOwed) std::ranges::copy(read.Unit(command), to.begin());
     std::ranges::copy(to, m_seenSystem.Unit(command).begin());
+    m_pending.NoteSystemShown(m_seenSystem);
     return editor;
 }
 
@@ -222,6 +231,7 @@ void CEditLedger::NoteProcessorReport(const SystemUnitsImage& now) {
         m_editorSystem = editor.system;
     }
     m_seenSystem = now;
+    m_pending.NoteSystemShown(now);
 }
 
 void CEditLedger::NoteSystemRead(const SystemUnitsImage& read, const SystemUnitsImage& taken,
@@ -232,6 +242,7 @@ void CEditLedger::NoteSystemRead(const SystemUnitsImage& read, const SystemUnits
     ClearOwn(m_ownBefore, m_ownAfter, true);
     AddOwn(m_ownBefore, m_ownAfter, DeviceImage{{}, taken}, DeviceImage{{}, settled}, true);
     m_seenSystem = settled;
+    m_pending.NoteSystemShown(settled);
     // While a loss is kept the user's system units stand until the weighing.
     if (!m_loss) {
         m_base.system = read;
@@ -247,6 +258,7 @@ std::optional<SystemUnitsImage> CEditLedger::TakeSystemRead() {
 void CEditLedger::TakeSystem(const SystemUnitsImage& units) {
     m_editorSystem = units;
     m_seenSystem = units;
+    m_pending.NoteSystemShown(units);
 }
 
 void CEditLedger::NoteOwnWrite(const PresetImage& before, const PresetImage& after) {
@@ -336,10 +348,17 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
         const auto ef = Field(e, type, channel, offset, size);
         const auto rf = Field(r, type, channel, offset, size);
         const auto cf = Field(c, type, channel, offset, size);
+        // A change of the user's the processor has not acknowledged may be there in any of its
+        // versions (the old value, a step toward the user's, a write that landed unanswered, one
+        // the processor took while the copy of what it holds was read before it): whether the
+        // processor kept its settings is asked outside it. A change that never left so never
+        // makes the processor look changed; it is sent.
+        const auto state = m_pending.StateOf({type, channel, offset, size});
+        const bool unconfirmed = state && *state != CPendingEdits::State::Acknowledged;
         const bool known = std::ranges::any_of(loss.versions, [&](const DeviceImage& v) {
             return Equal(rf, Field(v, type, channel, offset, size));
         });
-        if (!Equal(rf, cf) && !Equal(rf, ef) && !known) out.unchanged = false;
+        if (!unconfirmed && !Equal(rf, cf) && !Equal(rf, ef) && !known) out.unchanged = false;
         const bool users = UsersChange({editorNow, e, c, m_base}, type, channel, offset, size);
         if (users) {
             ++out.changes;

@@ -59,6 +59,7 @@
 // it at all. Only the view's own writes (a settings read's settling, the master-mute bracket)
 // pass it untold.
 #include "model/DeviceImage.h"
+#include "model/PendingEdits.h"
 
 #include <cstddef>
 #include <functional>
@@ -70,6 +71,8 @@
 // Calls `f(type, channel, offset, size)` for each field of a preset's blocks as the user edits
 // them: a band is one, an output's level and its delay are two.
 void ForEachPresetField(const std::function<void(int, int, std::size_t, std::size_t)>& f);
+// Calls `f(offset, size)` for each field of system unit `command` (2, 5 or 6).
+void ForEachSystemUnitField(int command, const std::function<void(std::size_t, std::size_t)>& f);
 
 struct AgreementOutcome {
     // Which processor the read-back came from, against the one the loss was kept for.
@@ -114,16 +117,17 @@ public:
     // known, nothing is kept), `landed` what it holds if the write on the wire landed, `target`
     // which processor it was (empty: the program cannot tell). A loss while one is kept keeps the
     // first, its processor with it; what the processor confirmed since (`confirmed` now) and the
-    // write on the wire are versions it may hold.
+    // write on the wire are versions it may hold. `queued`: the frames the queue held, the one on
+    // the wire first; the pending record follows its changes by them.
     void NoteLinkLost(const std::optional<DeviceImage>& confirmed,
                       const std::optional<DeviceImage>& landed = std::nullopt,
-                      const std::string& target = {});
+                      const std::string& target = {}, const CPendingEdits::Frames& queued = {});
     bool LossKept() const { return m_loss.has_value(); }
     // Whether a write of the user's to system unit `command` waits for the weighing rather than
-    // going out: a loss is kept, the way back still waits for the processor's version
-    // (`deviceOnline` is 0) and the read-back weighs the unit. Sent at once it would reach a
-    // processor that may have restarted ahead of its read-back, and never be counted.
-    bool WriteWaitsForWeighing(int command, bool deviceOnline) const;
+    // going out: a loss is kept (the weighing is owed, its read-back not yet in) and the
+    // read-back weighs the unit. Sent before it, it would reach a processor that may have
+    // restarted, or be queued behind the read-back and land whatever the user then answers.
+    bool WriteWaitsForWeighing(int command) const;
     // The window wrote system unit `command` (the user's edit); `now` is the editor's system
     // units as they stand. Only the fields it changed are taken in.
     void NoteSystemWrite(int command, const SystemUnitsImage& now);
@@ -166,6 +170,10 @@ public:
     // writes aside (`confirmed` may hold what the view wrote: the view sends its settling).
     int Changes(const DeviceImage& editor, const DeviceImage& confirmed) const;
 
+    // The user's changes the processor has not been seen to hold (model/PendingEdits.h).
+    CPendingEdits& Pending() { return m_pending; }
+    const CPendingEdits& Pending() const { return m_pending; }
+
 private:
     struct Loss {
         DeviceImage confirmed;
@@ -177,6 +185,7 @@ private:
     DeviceImage WithoutOwn(DeviceImage editor) const;
     void TakeSystem(const SystemUnitsImage& units);
 
+    CPendingEdits m_pending;
     std::optional<Loss> m_loss;
     DeviceImage m_base{};
     SystemUnitsImage m_editorSystem{};

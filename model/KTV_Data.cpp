@@ -11,6 +11,7 @@
 #include <array>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,10 +87,21 @@ PresetImage CKTV_Data::EditorImage() {
     // Under one hold of the mutex, so the scan never packs from the editor's image meanwhile. The
     // names written here were accepted when they were typed, so no writer has anything to say.
     Guard lock(ModelMutex());
+    // A frequency run under way packs its step; the editor's value is the target the user set.
+    std::vector<std::pair<CFilter*, int>> runs;
+    ForEachEq([&runs](const CKTVEQ& eq) {
+        for (int i = 0; i < eq.GetSize(); ++i) {
+            CFilter* f = eq.GetAt(i);
+            if (f->GetDeviceFreq() == f->GetFreq()) continue;
+            runs.emplace_back(f, f->GetDeviceFreq());
+            f->SetDeviceFreq(f->GetFreq());
+        }
+    });
     const PresetImage kept = CurrentImage;
     WriteAllToImage();
     const PresetImage editor = CurrentImage;
     CurrentImage = kept;
+    for (const auto& [f, step] : runs) f->SetDeviceFreq(step);
     return editor;
 }
 
@@ -119,11 +131,14 @@ void CKTV_Data::ClearChannelMarks() {
     m_micRoute.ClearChanges(0);
     m_musicRoute.ClearChanges(0);
     m_outRoute.ClearChanges(0);
-    EndFrequencyRuns(m_effect.GetEQ());
-    for (int i = 0; i < m_micRoute.GetSize(); ++i) EndFrequencyRuns(m_micRoute.GetAt(i)->GetEq());
-    for (int i = 0; i < m_musicRoute.GetSize(); ++i)
-        EndFrequencyRuns(m_musicRoute.GetAt(i)->GetEq());
-    for (int j = 0; j < m_outRoute.GetSize(); ++j) EndFrequencyRuns(m_outRoute.GetAt(j)->GetEq());
+    ForEachEq(EndFrequencyRuns);
+}
+
+void CKTV_Data::ForEachEq(const std::function<void(const CKTVEQ&)>& f) {
+    f(m_effect.GetEQ());
+    for (int i = 0; i < m_micRoute.GetSize(); ++i) f(m_micRoute.GetAt(i)->GetEq());
+    for (int i = 0; i < m_musicRoute.GetSize(); ++i) f(m_musicRoute.GetAt(i)->GetEq());
+    for (int j = 0; j < m_outRoute.GetSize(); ++j) f(m_outRoute.GetAt(j)->GetEq());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QDataStream;
@@ -73,7 +74,8 @@ public:
     // Every channel into CurrentImage through its own whole-channel writer; builds no frame.
     void WriteAllToImage();
     // The preset as the editor holds it: CurrentImage with every channel written over it, edits
-    // made offline included. CurrentImage itself is left as it was.
+    // made offline included, and a band's or crossover's frequency at the target the user set
+    // (not the step a frequency run has reached). CurrentImage itself is left as it was.
     PresetImage EditorImage();
     // ClearChanges(0) on every channel, PendingSystemUnit5 := value, PendingSystemUnit2 := 0.
     // The view calls it when a link opens or closes, so a frequency run still under way is ended
@@ -109,6 +111,8 @@ private:
     std::unique_ptr<CSendData> OutputCrossoverAndMix(CKTV_OutData& output);
     // ClearChanges(0) on every channel, then every frequency run ended (see ClearAllChanges).
     void ClearChannelMarks();
+    // Calls `f` with the equaliser of every channel.
+    void ForEachEq(const std::function<void(const CKTVEQ&)>& f);
 
     CEffect_Data m_effect;
     CKTV_MicRoute m_micRoute;

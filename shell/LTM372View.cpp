@@ -169,7 +169,6 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                 {[this] { return TransferRunning(); },
                  [this](bool progressWindow) {
                      QueueSystemReads(1);
-                     m_transferEdits.Begin(m_pKTVData->EditorImage());
                      m_Bulk.ReadPresetFromDevice(0, progressWindow);
                      if (m_bConnected) m_cut.NoteReadBackQueued(progressWindow);
                  },
@@ -206,6 +205,8 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
     // Memories a cut store left unfinished in an earlier run are unfinished still.
     m_cut.Load(this, &m_fontBold);
     m_cut.SetEditorBlocksRead([this] { return m_KTVCommand.EditorBlocksRead(); });
+    // Nothing the editor shows at the start is the user's change.
+    m_ledger.Pending().NoteShown({m_pKTVData->EditorImage(), CurrentSystemUnits()});
     m_bitButtonIds = kBitButtonIds;
     m_xpButtonIds = kXpButtonIds;
     // The view paints its whole background itself.

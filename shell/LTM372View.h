@@ -41,7 +41,6 @@
 #include "link/UpgradeViewOps.h"
 #include "link/UsbPathList.h"
 #include "link/ViewQueueOps.h"
-#include "model/TransferEdits.h"
 #include "panels/InPutDlg.h"
 #include "panels/LinkBookkeeping.h"
 #include "panels/OutputPanelHost.h"
@@ -598,10 +597,10 @@ private:
     // The link's life: when connects are made, the slow ones made off this thread, what their
     // end means, and the way back to a lost processor. Ended first at exit.
     CConnectionManager m_link;
-    // The editor and the processor in agreement: every system write the queue operations make
-    // for the user is taken in here, and the way back weighs its read-backs with it.
+    // The editor and the processor in agreement, and the record of the user's pending changes
+    // (CEditLedger::Pending): every system write the queue operations make for the user is taken
+    // in here, and the way back weighs its read-backs with it.
     CEditLedger m_ledger;
-    CTransferEdits m_transferEdits;  // the user's edits made while a preset is read
     CViewQueueOps m_QueueOps;
     CBulkTransfer m_Bulk;
     // The firmware transfer's reply hook drives the progress window during bulk transfers too;

@@ -107,14 +107,22 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
         ModelLock lock(ModelMutex());
         image = CurrentImage;
     }
+    // Whatever the user set up to now is in the record before anything replaces the editor's.
+    CPendingEdits& pending = m_ledger.Pending();
+    pending.Capture(m_pKTVData->EditorImage());
+    pending.SettleReadPreset(image);
+    const PresetImage read = image;
     // After a lost or bridged link the editor may keep its own settings.
     const AgreementOutcome outcome = m_wayBack.TakeReadBack(image, slot);
-    // What the user changed while the read ran stands over it, and goes to the processor.
-    const auto edits = m_transferEdits.TakeEdits(image, m_pKTVData->EditorImage(), outcome.weighed);
+    // Otherwise it shows what was read with the user's pending changes laid over, and those go
+    // to the processor.
+    const PresetImage shown = outcome.weighed ? image : pending.LaidOverPreset(read);
+    const auto blocks = outcome.weighed ? std::vector<std::pair<int, int>>{} : pending.Blocks();
     // Back as it was, the window's own state stays as the user left it: the left/right link,
     // the outputs marked with the current one.
     const bool backAsItWas = outcome.weighed && outcome.unchanged;
-    m_pKTVData->LoadFromImage(edits.shown, slot);
+    m_pKTVData->LoadFromImage(shown, slot);
+    pending.NoteShownPreset(m_pKTVData->EditorImage());
     PresetEdited = 0;
     RefreshPanels();
     if (!backAsItWas) RefreshLinkState();
@@ -130,8 +138,9 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     if (!backAsItWas) ChannelSelection.Reset();
     paintHeld.reset();  // the window painted whole, before any box comes up
     // What the editor wrote its own way as it loaded is nobody's change.
-    m_ledger.NoteLoaded(edits.shown, m_pKTVData->EditorImage(), backAsItWas, image);
-    m_Bulk.SendBlocks(edits.blocks);
+    m_ledger.NoteLoaded(shown, m_pKTVData->EditorImage(), backAsItWas, read);
+    m_Bulk.SendBlocks(blocks);
+    pending.NoteSent();
     QPointer<CLTM372View> alive(this);
     m_wayBack.FinishDropoutEdits(outcome);
     // The positions shown follow the system units the weighing (and the user's answer) left.
@@ -149,8 +158,9 @@ void CLTM372View::OnDeviceMemoriesRead() {
 }
 
 void CLTM372View::TakeSystemAnswer(int command) {
-    SetCurrentSystemUnits(m_ledger.TakeSystemAnswer(
-        command, ProcessorSystemUnits(), CurrentSystemUnits(), m_QueueOps.SystemWriteOwed(command)));
+    SetCurrentSystemUnits(m_ledger.TakeSystemAnswer(command, ProcessorSystemUnits(),
+                                                    CurrentSystemUnits(),
+                                                    m_QueueOps.SystemWriteOwed(command)));
 }
 
 void CLTM372View::OnDeviceSettingsRead(int which) {
@@ -206,7 +216,7 @@ void CLTM372View::OnDeviceSettingsRead(int which) {
         m_ledger.NoteSystemRead(ProcessorSystemUnits(), systemTaken, CurrentSystemUnits());
     const PresetImage settled = m_pKTVData->EditorImage();
     if (dropoutKept) m_ledger.NoteOwnWrite(beforeSettle, settled);
-    m_transferEdits.NoteOwnWrite(beforeSettle, settled);
+    m_ledger.Pending().NoteOwnWrite(beforeSettle, settled);
     // The current preset's name goes back to the processor.
     m_QueueOps.SendSystemCommand(0, 0, CViewQueueOps::Writer::View);
 }
@@ -223,8 +233,8 @@ void CLTM372View::OnDeviceTableRead(int count) {
         return;
     }
     // A report the processor made before it took the window's own write of the mode (still
-    // queued, on the wire or pending), or while the changes made during a lost link wait for the way
-    // back's weighing, says nothing of the mode the user chose.
+    // queued, on the wire or pending), or while the changes made during a lost link wait for the
+    // way back's weighing, says nothing of the mode the user chose.
     if (m_ledger.LossKept() || m_QueueOps.SystemWriteOwed(2)) {
         m_ledger.NoteProcessorReport(CurrentSystemUnits());
         return;

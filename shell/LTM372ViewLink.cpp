@@ -104,7 +104,9 @@ void CLTM372View::QueueSystemReads(int mode) {
 }
 
 void CLTM372View::ReadPresetFromDevice(int slot) {
-    m_transferEdits.Begin(m_pKTVData->EditorImage());
+    // A recall (or the factory reset's read-back) the user asked for replaces the user's changes
+    // to the preset; what the user sets while it runs is laid over what it reads.
+    m_ledger.Pending().Replace(m_pKTVData->EditorImage());
     m_Bulk.ReadPresetFromDevice(slot);
     if (m_bConnected) m_cut.NoteReadBackQueued(true);
 }
@@ -114,6 +116,13 @@ void CLTM372View::ReadPresetFromDevice(int slot) {
 void CLTM372View::StartLink(LinkKind kind, bool byUser) {
     const int linkType = static_cast<int>(kind);
     const bool quiet = m_link.Recovering() && !byUser;
+    // A link the user or the start opens shows the processor's settings: what the window held
+    // is no change of the user's to it. The program's own way back to a lost one keeps them, as
+    // does a loss kept for the weighing.
+    if (!quiet && !m_ledger.LossKept()) {
+        m_ledger.Pending().Drop();
+        m_ledger.Pending().Replace(m_pKTVData->EditorImage());
+    }
     m_link.NoteLinkOpened(kind, byUser);
     LinkType = linkType;
     if (linkType == 2) m_KTVCommand.SetOwner(ref());

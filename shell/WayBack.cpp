@@ -78,15 +78,22 @@ std::string CWayBack::KnownTarget(int linkType) {
 // ---- the loss and the read-back ---------------------------------------------------------------
 
 void CWayBack::NoteDropout() {
-    // The request on the wire may have landed although its answer was lost.
+    // The request on the wire may have landed although its answer was lost; what was queued
+    // behind it never left.
     std::vector<std::uint8_t> onWire;
+    CPendingEdits::Frames queued;
     {
         std::lock_guard lock(QueueLock());
         if (const CSendData* head = m_engine.GetHead())
             onWire.assign(head->Frame().begin(), head->Frame().end());
+        m_engine.Queue().ForEach([&queued](CSendData& item) {
+            queued.emplace_back(item.Frame().begin(), item.Frame().end());
+        });
     }
+    // The record holds the user's changes as they stand at the loss.
+    m_ledger.Pending().Capture(m_data.EditorImage());
     m_ledger.NoteLinkLost(m_engine.Confirmed().Known(), m_engine.Confirmed().KnownWith(onWire),
-                          KnownTarget(LinkType));
+                          KnownTarget(LinkType), queued);
 }
 
 void CWayBack::SetAsideOwed(const std::string& target) {
@@ -127,6 +134,9 @@ void CWayBack::BeginReadBack() {
     // read back: what the user edits meanwhile is weighed against the kept loss like any other
     // change, so nothing needs the window held.
     const bool wayBack = m_ledger.LossKept();
+    // Until the weighing the change scan sends none of the user's edits: queued behind the
+    // read-back they would land whatever the user then answers.
+    if (wayBack && !m_weighingOwed) m_weighingOwed.emplace();
     {
         std::lock_guard lock(QueueLock());
         // What a lost link left owed goes first, when this link reaches the same processor: the
@@ -154,6 +164,7 @@ AgreementOutcome CWayBack::TakeReadBack(PresetImage& image, int slot) {
     if (slot != 0) return {};
     AgreementOutcome outcome =
         m_ledger.Weigh(m_data.EditorImage(), image, CurrentSystemUnits(), KnownTarget(LinkType));
+    m_weighingOwed.reset();
     if (!outcome.weighed) return outcome;
     image = outcome.show.preset;
     SetCurrentSystemUnits(outcome.show.system);
@@ -172,6 +183,7 @@ void CWayBack::FinishDropoutEdits(const AgreementOutcome& outcome) {
     if (outcome.target == AgreementOutcome::Target::Other) {
         // Another processor: its settings are shown and nothing of the user's goes to it. The
         // writes set aside stay with the processor they were meant for.
+        m_ledger.Pending().Drop();
         if (outcome.Tells()) CCutTransfers::TellOtherProcessor(outcome.Told());
         return;
     }
@@ -184,11 +196,17 @@ void CWayBack::FinishDropoutEdits(const AgreementOutcome& outcome) {
     // box returns (the program may be closed while a box is up).
     QPointer<QObject> alive(m_window);
     const bool putBack = CCutTransfers::AskPutBack(outcome.Told());
-    if (!alive || !putBack) return;
+    if (!alive) return;
+    if (!putBack) {
+        // The user keeps the processor's settings: the changes it lacks are no longer pending.
+        m_ledger.Pending().Drop();
+        return;
+    }
     m_ledger.NotePutBack();
     SetCurrentSystemUnits(outcome.putBack.system);
     SelectInputSettingsOfUnit2();
     m_data.LoadFromImage(outcome.putBack.preset, 0);
+    m_ledger.Pending().NoteShownPreset(m_data.EditorImage());
     m_ledger.NoteLoaded(outcome.putBack.preset, m_data.EditorImage(), true);
     m_hooks.showEditor();
     // The link may have dropped again while the box was up, and the read-back of that way back

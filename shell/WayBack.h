@@ -20,15 +20,18 @@
 //   of the window's changes it did not get.
 //
 // State it owns: whether a drop bridged inside a bulk transfer still owes a read-back once that
-// transfer has finished. The ledger it weighs with (CEditLedger, model/EditLedger.h: the editor
-// and the processor in agreement, the kept loss) is the view's, which the system-write door of
-// the queue operations (CViewQueueOps::SendSystemCommand) tells too; the writes set aside are the
-// engine's (CKTVCommand).
+// transfer has finished, and the change scan's hold from a way back's read-back to its weighing
+// (a user's edit made meanwhile waits for the weighing, which sends it or lets the user drop it).
+// The ledger it weighs with (CEditLedger, model/EditLedger.h: the editor and the processor in
+// agreement, the kept loss) is the view's, which the system-write door of the queue operations
+// (CViewQueueOps::SendSystemCommand) tells too; the writes set aside are the engine's
+// (CKTVCommand).
 //
 // Who touches it: the view owns one; every member runs on the user-interface thread (the link's
 // lost, reconnected and data messages reach it through the view), as do the engine's set-aside
 // calls it makes. What the I/O worker writes reaches it as copies taken under ModelMutex(); the
 // request on the wire is read, and the read-back queued, under QueueLock().
+#include "model/ChangeScanFlags.h"
 #include "model/EditLedger.h"
 
 #include <QObject>
@@ -36,6 +39,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 
 class CBulkTransfer;
@@ -116,4 +120,6 @@ private:
     // A drop the worker bridged came inside a bulk transfer: once that has finished the
     // processor is read back and weighed. A closing link clears it.
     bool m_readBackAfterTransfer = false;
+    // From a way back's read-back to its weighing the change scan is held.
+    std::optional<ChangeScanHold> m_weighingOwed;
 };

@@ -2,11 +2,11 @@
 // back to the processor: the route panel's speaker menu, the output panel's own entry, the output
 // map and an all-presets file each write system units 6 (or 5) through the view's one door, so
 // the edit ledger knows them as the user's; so does a whole output block a click sends (the
-// output panel's EQ reset, the L/R link's copy of output 1 onto output 2). Whether the link was bridged by the I/O worker or
-// lost to a silent module until "Connection failure!", whether the change was acknowledged before
-// the loss or made while the link was away, and whether the processor came back as it was or
-// restarted with other settings: afterwards the editor equals the processor, and a restarted
-// processor's box counted the user's change.
+// output panel's EQ reset, the L/R link's copy of output 1 onto output 2). Whether the link was
+// bridged by the I/O worker or lost to a silent module until "Connection failure!", whether the
+// change was acknowledged before the loss or made while the link was away, and whether the
+// processor came back as it was or restarted with other settings: afterwards the editor equals the
+// processor, and a restarted processor's box counted the user's change.
 #include "tests/shell/ShellTestSupport.h"
 
 #include "controls/skin/BitButton.h"
@@ -23,6 +23,7 @@
 #include "shell/ViewGlobals.h"
 
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <array>
@@ -57,7 +58,9 @@ enum class Path {
 };
 enum class Way { Bridge, Silent };
 enum class Back { AsItWas, Restarted };
-enum class When { Acknowledged, Away };
+// When the user writes: acknowledged before the link goes, while it is away, or while the way
+// back's read-back runs (the window the user's, the read held on output 1's block meanwhile).
+enum class When { Acknowledged, Away, InReadBack };
 
 struct Row {
     Path path;
@@ -90,8 +93,8 @@ const char* PathName(Path p) {
 void OffGrid(sim::SimDeviceState& s) {
     for (int o = 0; o < OutputBlockCount; ++o)
         for (int n = 0; n < 31; ++n) {
-            s.current.outputs[o].bands[n].frequency.set(static_cast<std::uint16_t>(
-                IsoBandFrequencies[n] + (n < 30 ? 1 : -1) * (3 + o)));
+            s.current.outputs[o].bands[n].frequency.set(
+                static_cast<std::uint16_t>(IsoBandFrequencies[n] + (n < 30 ? 1 : -1) * (3 + o)));
             s.current.outputs[o].bands[n].gain.set(static_cast<std::uint16_t>(600 + (o % 2) * 7));
         }
 }
@@ -151,6 +154,9 @@ protected:
         simulator.setLogger([this](const sim::SimExchange& e) {
             NoteStatusPoll(e);
             const sim::SimRequest& r = e.request;
+            if (r.intact && r.command == FrameCommandRead && r.blockType == BlockOutput &&
+                r.channel == 0)
+                ++m_output1Read;
             if (!r.intact || r.command != FrameCommandRead || r.blockType != BlockSystem) return;
             if (r.channel == 5) ++m_unit5Read;
             if (r.channel == 6) ++m_unit6Read;
@@ -333,6 +339,8 @@ protected:
     // The processor's answers to reads of system units 5 and 6 so far.
     std::atomic<int> m_unit5Read{0};
     std::atomic<int> m_unit6Read{0};
+    // The processor's reads of output 1's block so far.
+    std::atomic<int> m_output1Read{0};
 };
 
 }  // namespace
@@ -372,6 +380,12 @@ TEST_F(SystemWriteWayBack, EveryWritePathIsTheUsersChangeOnEveryWayBack) {
         {Path::LrLink, Way::Bridge, Back::Restarted, When::Away, platform::IDYES},
         {Path::LrLink, Way::Silent, Back::AsItWas, When::Away, platform::IDNO},
         {Path::LrLink, Way::Silent, Back::Restarted, When::Acknowledged, platform::IDNO},
+        // Chosen while the way back's read-back runs: the write waits for the weighing, so No
+        // withdraws it and Yes (or the processor as it was) puts it on the processor.
+        {Path::RouteMenu, Way::Bridge, Back::Restarted, When::InReadBack, platform::IDNO},
+        {Path::RouteMenu, Way::Bridge, Back::Restarted, When::InReadBack, platform::IDYES},
+        {Path::RouteMenu, Way::Bridge, Back::AsItWas, When::InReadBack, platform::IDNO},
+        {Path::OutputMap, Way::Silent, Back::Restarted, When::InReadBack, platform::IDNO},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -383,7 +397,9 @@ TEST_F(SystemWriteWayBack, EveryWritePathIsTheUsersChangeOnEveryWayBack) {
                      << "row " << number << ": " << PathName(row.path) << ", "
                      << (row.way == Way::Bridge ? "bridged 2 s" : "silent module") << ", "
                      << (row.back == Back::AsItWas ? "as it was" : "restarted") << ", "
-                     << (row.when == When::Away ? "made while away" : "acknowledged"));
+                     << (row.when == When::Away         ? "made while away"
+                         : row.when == When::InReadBack ? "made during the read-back"
+                                                        : "acknowledged"));
         StartOnline(row.path, file);
         if (HasFatalFailure()) return;
         MessageBoxWatcher boxes(row.answer);
@@ -416,10 +432,32 @@ TEST_F(SystemWriteWayBack, EveryWritePathIsTheUsersChangeOnEveryWayBack) {
             waitUntil([&] { return platform::Clock::nowMs() >= until; }, 120000);
         }
         // ... and comes back, restarted meanwhile or not (a silent module restarts too).
+        const int stalledAsked = m_output1Read.load();
+        if (row.when == When::InReadBack) {
+            simulator.clearFault(sim::SimFault::NoReply);
+            sim::FaultSpec held;
+            held.fault = sim::SimFault::HeldReply;
+            held.count = 1;
+            held.blockType = BlockOutput;
+            held.channel = 0;
+            held.command = FrameCommandRead;
+            simulator.addFault(held);
+        }
         if (row.way == Way::Silent && row.back == Back::Restarted) StopServer();
         if (row.back == Back::Restarted) simulator.edit(Restart);
         if (row.way == Way::Bridge || row.back == Back::Restarted) RestartServer();
-        simulator.clearFaults();
+        if (row.when == When::InReadBack) {
+            const auto release = qScopeGuard([this] {
+                simulator.clearFault(sim::SimFault::HeldReply);
+                simulator.releaseHeld();
+            });
+            ASSERT_TRUE(waitUntil([&] { return m_output1Read.load() > stalledAsked; }, 60000))
+                << "the way back's read-back never reached output 1";
+            Write(row.path, file);
+            if (HasFatalFailure()) return;
+        } else {
+            simulator.clearFaults();
+        }
         const sim::SimDeviceState restarted = simulator.state();
 
         ASSERT_TRUE(waitUntil(

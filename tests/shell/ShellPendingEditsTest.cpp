@@ -1,0 +1,226 @@
+// The user's changes outlive every transfer: an edit typed into the output panel while a read of
+// the processor runs stays in the window and reaches the processor, whatever cuts that read (the
+// worker's bridge over a dropped connection, a processor that restarted meanwhile, a module that
+// goes silent until the link is lost and then comes back), and a band frequency moved by more
+// than an octave is kept at the frequency the user typed, not a step of the run toward it.
+#include "tests/shell/SimAppFixture.h"
+
+#include "controls/value/NumEdit.h"
+#include "link/TransferProgress.h"
+#include "model/KTV_Data.h"
+#include "panels/OutputDlg.h"
+#include "platform/Clock.h"
+#include "shell/DisplayDlg.h"
+
+#include <QLineEdit>
+
+#include <atomic>
+
+using namespace shelltest;
+
+namespace {
+
+constexpr int kStalledOutput = 0;
+constexpr int kBand = 3;  // output 1's band 4
+
+// Which read the edit falls into.
+enum class Read {
+    Start,    // the read-back of the link the program opens at its start
+    WayBack,  // the read-back of a way back after a bridged drop, the window the user's
+};
+// What cuts that read after the edit.
+enum class Cut {
+    None,     // it ends as it would
+    Bridge,   // the connection closes; the worker connects again by itself
+    Restart,  // the same, and the processor restarted meanwhile with other settings
+    Silent,   // the module stops answering until the link is lost, then answers again
+};
+enum class Edit {
+    Level,    // output 1's level typed
+    FarFreq,  // output 1's band 4 moved to four times its frequency
+};
+
+struct Row {
+    const char* name;
+    Read read;
+    Cut cut;
+    Edit edit;
+};
+
+// The restarted processor: other levels on outputs 3-8.
+void Restarted(sim::SimDeviceState& s) {
+    for (int o = 2; o < OutputBlockCount; ++o)
+        s.current.outputs[o].level.set(static_cast<std::uint16_t>(250 + 13 * o));
+}
+
+int Field(const PresetImage& p, Edit edit) {
+    return edit == Edit::Level ? p.outputs[0].level.get()
+                               : p.outputs[0].bands[kBand].frequency.get();
+}
+
+class PendingEdits : public SimAppFixture, public ::testing::WithParamInterface<Row> {
+protected:
+    void SetUp() override {
+        // The hold steps aside after 300 ms of the field's clock without a frame; the stalled
+        // answer is held until the edit is made.
+        m_scale = platform::Clock::scale();
+        platform::Clock::setScale(1.0);
+        sim::SimDeviceState s = sim::SimDeviceState::Factory();
+        for (int o = 0; o < OutputBlockCount; ++o)
+            s.current.outputs[o].level.set(static_cast<std::uint16_t>(310 + 11 * o));
+        simulator.setState(s);
+        simulator.setLogger([this](const sim::SimExchange& e) {
+            const sim::SimRequest& r = e.request;
+            if (r.intact && r.command == FrameCommandRead && r.blockType == BlockOutput &&
+                r.channel == kStalledOutput)
+                ++m_stalledAsked;
+        });
+    }
+    void TearDown() override {
+        simulator.setLogger({});
+        SimAppFixture::TearDown();
+        platform::Clock::setScale(m_scale);
+    }
+
+    static LinkTiming Timing() {
+        LinkTiming t = viewTiming();
+        t.quietHoldMs = 300;
+        return t;
+    }
+    void StallEditedBlock() {
+        sim::FaultSpec spec;
+        spec.fault = sim::SimFault::HeldReply;
+        spec.count = 1;
+        spec.blockType = BlockOutput;
+        spec.channel = kStalledOutput;
+        simulator.addFault(spec);
+    }
+    CDisplayDlg* Progress() const { return dynamic_cast<CDisplayDlg*>(ProgressWindow.load()); }
+    bool Held() const { return Progress() && Progress()->Hold().IsHolding(); }
+
+    // Types `text` over a field of the output panel and commits it with Return, once the window
+    // takes input.
+    void TypeInto(int id, const QString& text) {
+        QWidget* control = view->OutputPanel()->child(id);
+        ASSERT_NE(control, nullptr) << id;
+        auto* num = qobject_cast<CNumEdit*>(control);
+        QWidget* line = num ? num->editControl() : control;
+        for (int attempt = 0; attempt < 3 && !line->hasFocus(); ++attempt) {
+            if (!waitUntil([&] { return !Held() && view->isEnabled(); })) continue;
+            app->MainFrame()->activateWindow();
+            if (!QTest::qWaitForWindowActive(app->MainFrame())) continue;
+            Click(line);
+        }
+        ASSERT_TRUE(line->hasFocus()) << "the field did not take the click";
+        QTest::keyClick(Window(), Qt::Key_A, Qt::ControlModifier);
+        Type(text);
+        Key(Qt::Key_Return);
+    }
+
+    std::atomic<int> m_stalledAsked{0};
+    double m_scale = 1.0;
+};
+
+}  // namespace
+
+TEST_P(PendingEdits, TheEditMadeWhileTheProcessorIsReadStaysAndReachesIt) {
+    const Row& row = GetParam();
+    MessageBoxWatcher boxes;
+    const sim::SimDeviceState factory = simulator.state();
+    const int asked = m_stalledAsked.load();
+    if (row.read == Read::Start) {
+        StallEditedBlock();
+        StartApp(false, Timing());
+    } else {
+        StartApp(false, Timing());
+        ASSERT_TRUE(WaitOnline());
+        // The connection closes; the worker's bridge reads the processor back, the window the
+        // user's meanwhile.
+        StallEditedBlock();
+        server.dropClient();
+    }
+    ASSERT_TRUE(waitUntil([&] { return m_stalledAsked.load() > asked && !Held(); }))
+        << "the read never reached the stalled block";
+    app->MainFrame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->MainFrame()));
+
+    const int before = Field(factory.current, row.edit);
+    if (row.edit == Edit::Level)
+        ASSERT_NO_FATAL_FAILURE(TypeInto(COutputDlg::IDC_LEVEL, QStringLiteral("-12")));
+    else
+        ASSERT_NO_FATAL_FAILURE(
+            TypeInto(COutputDlg::kBandIds.freq + kBand, QString::number(before * 4)));
+    const int edited = Field(view->GetData()->EditorImage(), row.edit);
+    ASSERT_NE(edited, before) << "the edit changed nothing";
+    if (row.edit == Edit::FarFreq) ASSERT_EQ(edited, before * 4);
+    // The read still runs (its answer is held): the start's holds the transfer, and the
+    // processor has nothing of the edit yet.
+    if (row.read == Read::Start) ASSERT_NE(TransferBusy, 0) << "the read ended before the edit";
+    ASSERT_EQ(Field(simulator.state().current, row.edit), before);
+
+    // From here the link's own limits may run: the program's clock at the suites' pace.
+    platform::Clock::setScale(m_scale);
+    switch (row.cut) {
+        case Cut::None:
+            ReleaseHeld();
+            break;
+        case Cut::Bridge:
+        case Cut::Restart:
+            if (row.cut == Cut::Restart) simulator.edit(Restarted);
+            server.dropClient();
+            ReleaseHeld();
+            break;
+        case Cut::Silent:
+            simulator.addFault({sim::SimFault::NoReply, -1});
+            ReleaseHeld();
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return boxes.count(QStringLiteral("Connection failure!")) > 0 &&
+                           !view->IsConnected();
+                },
+                60000))
+                << "the link was never lost";
+            simulator.clearFaults();
+            break;
+    }
+    const sim::SimDeviceState source = simulator.state();
+
+    // Online again and quiet: the processor holds the user's value, and so does the editor.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return view->IsConnected() && DeviceOnline && !TransferBusy &&
+                   view->Engine().GetCount() == 0 &&
+                   Field(simulator.state().current, row.edit) == edited;
+        },
+        60000))
+        << "the processor holds " << Field(simulator.state().current, row.edit) << ", the user set "
+        << edited << "; the editor holds " << Field(view->GetData()->EditorImage(), row.edit)
+        << ", connected " << view->IsConnected() << ", busy " << TransferBusy;
+    pump();
+    const PresetImage editor = view->GetData()->EditorImage();
+    EXPECT_EQ(Field(editor, row.edit), edited) << "the editor lost the user's value";
+    // Every other field is the processor's as it came back.
+    const sim::SimDeviceState after = simulator.state();
+    for (int o = 1; o < OutputBlockCount; ++o) {
+        EXPECT_EQ(editor.outputs[o].level.get(), source.current.outputs[o].level.get())
+            << "output " << o + 1;
+        EXPECT_EQ(after.current.outputs[o].level.get(), source.current.outputs[o].level.get())
+            << "output " << o + 1;
+    }
+    const Edit other = row.edit == Edit::Level ? Edit::FarFreq : Edit::Level;
+    EXPECT_EQ(Field(after.current, other), Field(source.current, other));
+    // The processor answered nothing the program could take for other settings of the user's.
+    for (const QString& text : boxes.texts())
+        EXPECT_EQ(text, QStringLiteral("Connection failure!")) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PendingEdits,
+    ::testing::Values(Row{"StartReadBackBridged", Read::Start, Cut::Bridge, Edit::Level},
+                      Row{"StartReadBackRestarted", Read::Start, Cut::Restart, Edit::Level},
+                      Row{"StartReadBackSilent", Read::Start, Cut::Silent, Edit::Level},
+                      Row{"StartReadBackBridgedFarFrequency", Read::Start, Cut::Bridge,
+                          Edit::FarFreq},
+                      Row{"StartReadBackFarFrequency", Read::Start, Cut::None, Edit::FarFreq},
+                      Row{"WayBackReadBackFarFrequency", Read::WayBack, Cut::None, Edit::FarFreq}),
+    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
