@@ -154,7 +154,7 @@ CLTM372View::CLTM372View(CLTM372Doc* document, QWidget* parent, CLinkServices se
                      {[this] { RefreshLinkState(); },
                       [this](int keep) { CheckSpeakerTypes(keep, CViewQueueOps::Writer::User); },
                       [this](const QString& title) { SetPresetNameFromTitle(title); },
-                      [this](int slot, int full) { m_Bulk.WritePresetToDevice(slot, full); },
+                      [this](int, int) { WriteLoadedPreset(); },
                       [this] { m_Bulk.WriteAllMemoriesToDevice(); },
                       [this](int mode) { SetInputMode(mode, 0); },
                       [this] { RefreshPanels(); },

@@ -323,6 +323,9 @@ public:
     void SetPresetNameFromTitle(const QString& title);
     // After a preset file was loaded: locked data keeps its code; the panels show the data.
     void OnPresetsLoaded();
+    // A preset file loaded into the editor goes to the processor's current preset, its master
+    // volume as the user's change; while a loss is kept it waits for the way back's weighing.
+    void WriteLoadedPreset();
 
     // ---- link groups of the route panels ------------------------------------------------------
 

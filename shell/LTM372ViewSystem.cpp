@@ -250,6 +250,25 @@ void CLTM372View::WritePresetToDevice(int slot, int full) {
     if (slot > 0 && m_bConnected) m_cut.NoteStoreQueued(slot);
 }
 
+void CLTM372View::WriteLoadedPreset() {
+    using Writer = CViewQueueOps::Writer;
+    constexpr int masterUnit = 5;
+    constexpr int speakersUnit = 6;
+    // While a loss is kept the file is the user's change like any other, weighed on the way
+    // back: written now it would reach a processor that may have restarted ahead of the
+    // read-back, which would then find the file's settings there and count none of them. The
+    // editor holds them; the weighing sends what the processor lacks, or counts it in its box.
+    if (m_ledger.LossKept()) {
+        m_QueueOps.SendSystemCommand(speakersUnit, 0, Writer::User);
+        m_QueueOps.SendSystemCommand(masterUnit, 0, Writer::User);
+        return;
+    }
+    m_Bulk.WritePresetToDevice(0, 0);
+    // The master-mute bracket's end carried the file's master volume as the view's own write:
+    // through the door it is the user's, so a way back the sequence falls into weighs it.
+    m_QueueOps.SendSystemCommand(masterUnit, 0, Writer::Sequence);
+}
+
 void CLTM372View::SendPresetNameAndSelect(int slot) {
     m_QueueOps.SendPresetNameAndSelect(slot);
 }
