@@ -120,7 +120,13 @@ void CKTV_OutData::SetSpeakerType(int type) {
 
 void CKTV_OutData::ApplySpeakerType(int type) {
     Guard lock(ModelMutex());
-    m_speakerType.Set(static_cast<std::uint8_t>(type));
+    // The type byte rides in the main unit: a position the user gives goes out with it, or the
+    // processor's block would keep the old one while system unit 6 holds the new.
+    const auto byte = static_cast<std::uint8_t>(type);
+    if (m_speakerType.Get() != byte) {
+        m_speakerType.Set(byte);
+        m_mainChanged.Mark();
+    }
     SpeakerCrossoverDefaults(type);
 }
 

@@ -77,7 +77,7 @@ public:
     int GetMainUnitIndex() const;
     int GetLimiterUnitIndex() const;
 
-    // --- unit 31 (each marks unit 31, except the two speaker-type operations)
+    // --- unit 31 (each marks unit 31; SetSpeakerType, the view's own settling, does not)
     void SetLevel(int code);  // the level-zero flag follows (code == 0)
     void SetLevelZero(int flag);
     void SetDelay(int code);
@@ -87,8 +87,9 @@ public:
     // Type byte and the high-pass drag mode (11 for the tweeter positions 1, 7, 13, 16 and 19,
     // else 12); the crossover stays.
     void SetSpeakerType(int type);
-    // Type byte, then the crossover defaults of that position (marking the crossover filters).
-    // A type the position table does not know (above 24) is stored and changes nothing else.
+    // Type byte (marking unit 31 when it changes), then the crossover defaults of that position
+    // (marking the crossover filters). A type the position table does not know (above 24) is
+    // stored and changes nothing else.
     void ApplySpeakerType(int type);
     void SpeakerCrossoverDefaults(int type);
 

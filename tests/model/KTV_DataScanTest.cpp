@@ -230,7 +230,7 @@ TEST_F(ScanTest, MixUnitsFirstPutsUnits33And34BeforeTheCrossover) {
     DeviceOnline = 1;
     MixUnitsFirst = 1;
     CKTV_OutData* out1 = data->GetOutput(1);
-    out1->ApplySpeakerType(2);  // moves both crossover filters: unit 32 marked
+    out1->ApplySpeakerType(2);  // the type byte (unit 31) and both crossover filters (unit 32)
     out1->SetMixIn(1, 0);
     out1->SetMixIn(16, 0);
     std::vector<int> units;
@@ -239,7 +239,7 @@ TEST_F(ScanTest, MixUnitsFirstPutsUnits33And34BeforeTheCrossover) {
         units.push_back(f.unit);
     }
     // A speaker position's crossover goes in one frame, at its frequencies.
-    EXPECT_EQ(units, (std::vector<int>{33, 34, 32}));
+    EXPECT_EQ(units, (std::vector<int>{31, 33, 34, 32}));
 }
 
 // Band and crossover moves run one octave per frame; the frame that reaches the target ends it.

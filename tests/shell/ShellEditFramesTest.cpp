@@ -15,6 +15,7 @@
 #include "shell/ReMap_Dlg.h"
 
 #include <QLineEdit>
+#include <QMenu>
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +28,7 @@ namespace {
 constexpr int kWrite = 0xA1;
 constexpr int kBlockOutput = 4;
 constexpr int kBlockSystem = 9;
+constexpr int kMainUnit = 31;
 constexpr int kCrossoverUnit = 32;
 constexpr int kBand = 5;
 
@@ -150,6 +152,45 @@ QString NameOf(const Write& w) {
                                   static_cast<uint>(w.payload.size()))));
 }
 
+// Chooses a command of the next pop-up menu with the mouse: a submenu's entry clicked opens it,
+// then the command's entry is clicked.
+class MouseMenuChooser : public QObject {
+public:
+    explicit MouseMenuChooser(int command) : m_command(command) {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+    bool chosen = false;
+
+private:
+    static bool Holds(QMenu* menu, int command) {
+        for (QAction* a : menu->actions())
+            if (a->menu() ? Holds(a->menu(), command) : a->data().toInt() == command) return true;
+        return false;
+    }
+    void Poll() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || chosen || menu == m_opened) return;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isEnabled()) continue;
+            if (a->menu() ? !Holds(a->menu(), m_command) : a->data().toInt() != m_command) continue;
+            const QPoint at = menu->actionGeometry(a).center();
+            QTest::mouseMove(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+            if (a->menu())
+                m_opened = menu;  // its submenu takes the next look
+            else
+                chosen = true;
+            return;
+        }
+    }
+
+    int m_command;
+    QMenu* m_opened = nullptr;
+    QTimer m_timer;
+};
+
 // The band frame's gain code (bytes 2-3 of the unit).
 int GainOf(const Write& w) {
     return w.payload.size() >= 4 ? w.payload[2] | (w.payload[3] << 8) : -1;
@@ -263,6 +304,10 @@ TEST_F(ViewEditFrames, OutputMapSendsEachChangedCrossoverOnce) {
             const bool changed = std::memcmp(&was.current.outputs[o].crossover,
                                              &now.current.outputs[o].crossover, sizeof model) != 0;
             EXPECT_EQ(Writes(kBlockOutput, o, kCrossoverUnit).size(), changed ? 1u : 0u);
+            // The position in the output's own block too, its main unit once when it moved.
+            EXPECT_EQ(now.current.outputs[o].speakerType, GetChannelSpeakerType(o));
+            EXPECT_EQ(Writes(kBlockOutput, o, kMainUnit).size(),
+                      was.current.outputs[o].speakerType != GetChannelSpeakerType(o) ? 1u : 0u);
             // Each mix unit at most once, whole; an emptied output's mix goes before its
             // crossover, a restored output's after it.
             for (int unit : {33, 34}) {
@@ -301,6 +346,33 @@ TEST_F(ViewEditFrames, SpeakerPositionSendsItsCrossoverOnce) {
     EXPECT_EQ(std::memcmp(&now.current.outputs[4].crossover, &model, sizeof model), 0);
     for (int unit : {33, 34}) EXPECT_LE(Writes(kBlockOutput, 4, unit).size(), 1u) << unit;
     EXPECT_EQ(NameWrites().size(), 1u);
+}
+
+// A position chosen with the mouse from a route panel's menu reaches the processor's own copy of
+// it in the output's block (the main unit, once) as well as system unit 6: the block the
+// processor holds is the one the editor shows.
+TEST_F(ViewEditFrames, SpeakerPositionReachesTheOutputBlock) {
+    Online(false);
+    constexpr int kOutput = 5;   // output 6, the right subwoofer at first
+    constexpr int kChosen = 16;  // rear right tweeter, two submenus down
+    ASSERT_NE(GetChannelSpeakerType(kOutput), kChosen);
+    {
+        MouseMenuChooser chooser(COutRoute_Dlg::IdFirstPosition + kChosen);
+        QTest::mouseClick(view->RoutePanel(kOutput)->PositionButton(), Qt::LeftButton, {},
+                          QPoint(5, 5));
+        ASSERT_TRUE(waitUntil([&] { return chooser.chosen; })) << "the menu never took the choice";
+    }
+    ASSERT_TRUE(waitUntil([&] { return GetChannelSpeakerType(kOutput) == kChosen; }));
+    Settle();
+    const sim::SimDeviceState now = simulator.state();
+    EXPECT_EQ(now.unit6.speakerType[kOutput], kChosen);
+    EXPECT_EQ(now.current.outputs[kOutput].speakerType, kChosen);
+    EXPECT_EQ(Writes(kBlockOutput, kOutput, kMainUnit).size(), 1u);
+    const PresetImage editor = view->GetData()->EditorImage();
+    for (int o = 0; o < OutputBlockCount; ++o)
+        EXPECT_EQ(
+            std::memcmp(&editor.outputs[o], &now.current.outputs[o], sizeof editor.outputs[o]), 0)
+            << "output " << o + 1 << "'s block";
 }
 
 // A typed corner reaches the processor in one frame, wherever it was before: one clamped to the
