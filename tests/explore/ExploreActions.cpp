@@ -120,8 +120,7 @@ bool ExploreFixture::TypeInto(QLineEdit* line, const QString& typed) {
     if (!line) return false;
     const bool focused = waitUntil([&] {
         Tend();
-        if (!line->hasFocus() && view->isEnabled() && !TransferHolds() &&
-            QApplication::activeModalWidget() == nullptr) {
+        if (!line->hasFocus() && TakesInput()) {
             QApplication::setActiveWindow(view->window());
             line->setFocus(Qt::MouseFocusReason);
         }

@@ -177,6 +177,7 @@ void ExploreFixture::OnExchange(const sim::SimExchange& e) {
         std::lock_guard lock(m_armMutex);
         if (!m_dropArm.armed) continue;
         m_dropArm.armed = false;
+        m_readsAtDrop = m_outputReads.load();
         ++m_drops;
         if (m_dropArm.back != Back::AsItWas) {
             // The processor restarts while its link is away.
@@ -193,7 +194,7 @@ void ExploreFixture::OnExchange(const sim::SimExchange& e) {
         }
         if (m_dropArm.slowReadBack) {
             // Below the link's own wait for a reply, and long enough in all for a user's action.
-            sim::FaultSpec slow{sim::SimFault::SlowReply, 12, 0, 40};
+            sim::FaultSpec slow{sim::SimFault::SlowReply, 30, 0, 40};
             slow.command = FrameCommandRead;
             simulator.addFault(slow);
         }
@@ -230,27 +231,36 @@ void ExploreFixture::StoreCut(const explore::Step& step, int index) {
 
 void ExploreFixture::InReadBack(const explore::Step& step, int index) {
     const std::string at = "step " + std::to_string(index);
+    // A way back's, not the start's: the processor's settings read once before the drop.
+    const bool online = !m_down && shelltest::waitUntil(
+                                       [&] {
+                                           Tend();
+                                           return view->IsConnected() && DeviceOnline &&
+                                                  TransferBusy == 0 && !view->TransferRunning();
+                                       },
+                                       60000);
     {
         std::lock_guard lock(m_armMutex);
-        if (m_down || m_dropArm.armed || !view->IsConnected() || !DeviceOnline) {
+        if (!online || m_dropArm.armed) {
             Note(at + ": no link to close (or another drop waits)");
             return;
         }
         m_dropArm = {true, step.back, step.c, index, -1, -1, -1, true};
     }
-    const int reads = m_outputReads.load();
+    const int drops = m_drops.load();
     simulator.addFault({sim::SimFault::DropConnection, 1});
-    // The way back's read-back runs once the processor's outputs are being read again.
+    // The way back's read-back runs once the processor's outputs are read after the drop.
     if (!shelltest::waitUntil(
             [&] {
                 Tend();
-                return m_outputReads.load() > reads;
+                return m_drops.load() > drops && m_outputReads.load() > m_readsAtDrop.load();
             },
             60000)) {
         Note(at + ": no read-back came after the drop");
         return;
     }
     bool done = false;
+    m_inReadBack = true;
     if (step.a == 0) {
         done = Act(Kind::Position, step.b, step.d, index);
     } else {
@@ -258,6 +268,7 @@ void ExploreFixture::InReadBack(const explore::Step& step, int index) {
         done = Act(Kind::Frequency, step.b, FarFrequency(field ? HzOf(field->text()) : 0, step.d),
                    index);
     }
+    m_inReadBack = false;
     if (!done) Note(at + " not taken");
 }
 

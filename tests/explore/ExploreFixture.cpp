@@ -122,6 +122,9 @@ Outcome ExploreFixture::Run(const Schedule& schedule) {
         m_dropArm = {};
         m_dropRestarts.clear();
     }
+    m_ranAt.assign(schedule.steps.size(), -1);
+    for (std::size_t n = 0; n < schedule.kept.size(); ++n)
+        m_ranAt[static_cast<std::size_t>(schedule.kept[n])] = static_cast<int>(n);
     Start(schedule);
     if (!m_outcome.broken) {
         for (int index : schedule.kept) {
@@ -230,10 +233,16 @@ bool ExploreFixture::WaitInput(int limitMs) {
     return waitUntil(
         [&] {
             Tend();
-            return view->isEnabled() && !TransferHolds() &&
-                   QApplication::activeModalWidget() == nullptr;
+            return TakesInput();
         },
         limitMs);
+}
+
+bool ExploreFixture::TakesInput() {
+    // While a way back's read-back runs the window is the user's: only a held window keeps the
+    // user out, not the transfer itself.
+    return view->isEnabled() && (m_inReadBack ? !WindowsHeld() : !TransferHolds()) &&
+           QApplication::activeModalWidget() == nullptr;
 }
 
 void ExploreFixture::Tend() {

@@ -103,6 +103,8 @@ private:
     // ended the link lifted.
     void Tend();
     bool WaitInput(int limitMs = 30000);
+    // The window takes the user's input now.
+    bool TakesInput();
     void Note(const std::string& text) { m_outcome.notes += text + "\n"; }
 
     // ---- the user (ExploreActions.cpp) ----
@@ -180,8 +182,13 @@ private:
     std::atomic<int> m_polls{0};              // status polls answered
     std::atomic<int> m_outputReads{0};        // reads of the current preset's outputs answered
     std::atomic<int> m_drops{0};              // drops an armed step brought
+    std::atomic<int> m_readsAtDrop{0};        // m_outputReads as the last of them came
     bool m_inAction = false;                  // a user's action runs
+    bool m_inReadBack = false;                // it is aimed inside a way back's read-back
     bool m_wholesale = false;                 // a recall, a file, a map, a reset or a copy ran
+    // Where each step ran in the run (steps run in the order of their places, not of their
+    // indices); -1 for a step left out.
+    std::vector<int> m_ranAt;
     // A silence set until the link ends: lifted once "Connection failure!" has come after it.
     bool m_silenced = false;
     int m_failuresAtSilence = 0;

@@ -56,8 +56,9 @@ void ExploreFixture::CheckRule() {
                         std::to_string(m_record.Restarts().size()) +
                         " processors came back otherwise; boxes:";
     for (const BoxAnswers::Seen& b : m_boxes->seen)
-        m_outcome.summary +=
-            " [step " + std::to_string(b.step) + (b.yes ? ", yes] " : ", no] ") + Quote(b.text);
+        m_outcome.summary += " [step " + std::to_string(b.step) +
+                             (b.duringAction ? " while the user acted" : "") +
+                             (b.yes ? ", yes] " : ", no] ") + Quote(b.text);
     const sim::SimDeviceState state = simulator.state();
     const Whole processor = Whole::Of(state);
     const Whole editor = EditorWhole();
@@ -139,8 +140,12 @@ void ExploreFixture::CheckOtherSettingsBoxes() {
         const int told = OtherSettingsCount(box.text);
         if (told < 0) continue;
         // A box of the settling after the last step came after every step.
-        const int boxStep = box.step < 0 ? 1 << 30 : box.step;
-        if (nextRestart >= restarts.size() || restarts[nextRestart].step > boxStep) {
+        const auto ranAt = [&](int step) {
+            return step < 0 || step >= static_cast<int>(m_ranAt.size())
+                       ? 1 << 30
+                       : m_ranAt[static_cast<std::size_t>(step)];
+        };
+        if (nextRestart >= restarts.size() || ranAt(restarts[nextRestart].step) > ranAt(box.step)) {
             Breach(std::string(restarts.empty() ? "a processor that came back as it was got a box"
                                                 : "a box about other settings that no restart "
                                                   "explains") +
