@@ -89,6 +89,8 @@ QString Number(double v, int decimals) {
     return QString::number(v, 'f', decimals);
 }
 
+}  // namespace
+
 // A frequency field's text in Hz ("480", "1.2k").
 int HzOf(const QString& text) {
     QString t = text.trimmed();
@@ -101,8 +103,6 @@ int HzOf(const QString& text) {
     const double v = t.toDouble(&ok);
     return ok ? static_cast<int>(v * scale + 0.5) : -1;
 }
-
-}  // namespace
 
 QLineEdit* ExploreFixture::PanelField(int id) {
     auto* edit = qobject_cast<CNumEdit*>(view->OutputPanel()->child(id));
@@ -120,8 +120,7 @@ bool ExploreFixture::TypeInto(QLineEdit* line, const QString& typed) {
     if (!line) return false;
     const bool focused = waitUntil([&] {
         Tend();
-        if (!line->hasFocus() && view->isEnabled() && !TransferHolds() &&
-            QApplication::activeModalWidget() == nullptr) {
+        if (!line->hasFocus() && TakesInput()) {
             QApplication::setActiveWindow(view->window());
             line->setFocus(Qt::MouseFocusReason);
         }
@@ -226,6 +225,38 @@ bool ExploreFixture::LoadFile(bool all) {
     if (!clicked || !choose.chosen) platform::ScriptedAnswers::clear();
     WaitInput(60000);
     return clicked && choose.chosen;
+}
+
+bool ExploreFixture::Act(Kind kind, int a, int b, int index) {
+    Step step;
+    step.kind = kind;
+    step.a = a;
+    step.b = b;
+    const std::size_t boxes = m_boxes->seen.size();
+    m_inAction = true;
+    switch (kind) {
+        case Kind::Recall:
+        case Kind::LoadFile:
+        case Kind::LoadAll:
+        case Kind::MapDefault:
+        case Kind::ResetEq:
+        case Kind::LrCopy:
+            m_wholesale = true;
+            break;
+        default:
+            break;
+    }
+    const bool done = UserAction(step, index);
+    m_inAction = false;
+    // A box that came while the action ran may or may not have counted it: the weighing and the
+    // action raced.
+    for (std::size_t i = boxes; i < m_boxes->seen.size(); ++i) {
+        BoxAnswers::Seen& box = m_boxes->seen[i];
+        if (box.other && box.duringAction)
+            box.lackingWithAction =
+                m_record.Lacking(box.processor, FirstUnwithdrawnBox(static_cast<int>(i)));
+    }
+    return done;
 }
 
 bool ExploreFixture::UserAction(const explore::Step& step, int index) {

@@ -3,6 +3,9 @@
 #include "tests/explore/ExploreFixture.h"
 
 #include "model/DeviceFrame.h"
+#include "panels/OutputDlg.h"
+
+#include <QLineEdit>
 
 #include <cstring>
 
@@ -45,6 +48,15 @@ void Mutate(sim::SimDeviceState& s, Back back, int c) {
             for (OutputBlock& o : m.outputs)
                 o.level.set(static_cast<std::uint16_t>(r.Between(200, 600)));
         }
+}
+
+// The connection closes in place of the reply to the frame so many frames into a store to
+// memory `slot`.
+sim::FaultSpec StoreDrop(int slot, int frames) {
+    sim::FaultSpec f{sim::SimFault::DropConnection, 1, frames};
+    f.command = FrameCommandWrite;
+    f.slot = slot;
+    return f;
 }
 
 }  // namespace
@@ -154,6 +166,9 @@ void ExploreFixture::OnExchange(const sim::SimExchange& e) {
     if (r.intact && r.command == FrameCommandRead && r.blockType == BlockSystem &&
         r.channel == StatusPollCommand && e.reply)
         ++m_polls;
+    if (r.intact && r.command == FrameCommandRead && r.blockType == BlockOutput && r.slot == 0 &&
+        e.reply)
+        ++m_outputReads;
     if (e.reply) {
         if (auto* watch = m_holdWatch.load()) watch->NoteReply();
     }
@@ -162,6 +177,8 @@ void ExploreFixture::OnExchange(const sim::SimExchange& e) {
         std::lock_guard lock(m_armMutex);
         if (!m_dropArm.armed) continue;
         m_dropArm.armed = false;
+        m_readsAtDrop = m_outputReads.load();
+        ++m_drops;
         if (m_dropArm.back != Back::AsItWas) {
             // The processor restarts while its link is away.
             const Whole before = Whole::Of(simulator.state());
@@ -175,7 +192,84 @@ void ExploreFixture::OnExchange(const sim::SimExchange& e) {
             simulator.addFault({sim::SimFault::NoReply, -1, m_dropArm.silentAfter});
             m_dropSilenced = true;
         }
+        if (m_dropArm.slowReadBack) {
+            // Below the link's own wait for a reply, and long enough in all for a user's action.
+            sim::FaultSpec slow{sim::SimFault::SlowReply, 30, 0, 40};
+            slow.command = FrameCommandRead;
+            simulator.addFault(slow);
+        }
+        if (m_dropArm.againAfter >= 0) {
+            // The pass that sends the store again is cut as well, its processor as it was.
+            simulator.addFault(StoreDrop(m_dropArm.slot, m_dropArm.againAfter));
+            m_dropArm = {true, Back::AsItWas, 0, m_dropArm.index, -1, -1, m_dropArm.slot};
+        }
     }
+}
+
+void ExploreFixture::StoreCut(const explore::Step& step, int index) {
+    const std::string at = "step " + std::to_string(index);
+    {
+        std::lock_guard lock(m_armMutex);
+        if (m_down || m_dropArm.armed) {
+            Note(at + ": the store's drop not armed (" +
+                 (m_down ? "no link" : "another drop waits") + ")");
+            return;
+        }
+        m_dropArm = {true, step.back, step.c, index, -1, step.d, step.a};
+    }
+    const int drops = m_drops.load();
+    simulator.addFault(StoreDrop(step.a, step.b));
+    if (!Act(Kind::Store, step.a, 0, index)) Note(at + " not taken");
+    // A store shorter than the frames the drop waits for is not cut (or not cut again).
+    std::lock_guard lock(m_armMutex);
+    if (m_dropArm.armed && m_dropArm.index == index) {
+        m_dropArm = {};
+        simulator.clearFault(sim::SimFault::DropConnection);
+        if (m_drops.load() == drops) Note(at + ": the store ended before its drop");
+    }
+}
+
+void ExploreFixture::InReadBack(const explore::Step& step, int index) {
+    const std::string at = "step " + std::to_string(index);
+    // A way back's, not the start's: the processor's settings read once before the drop.
+    const bool online = !m_down && shelltest::waitUntil(
+                                       [&] {
+                                           Tend();
+                                           return view->IsConnected() && DeviceOnline &&
+                                                  TransferBusy == 0 && !view->TransferRunning();
+                                       },
+                                       60000);
+    {
+        std::lock_guard lock(m_armMutex);
+        if (!online || m_dropArm.armed) {
+            Note(at + ": no link to close (or another drop waits)");
+            return;
+        }
+        m_dropArm = {true, step.back, step.c, index, -1, -1, -1, true};
+    }
+    const int drops = m_drops.load();
+    simulator.addFault({sim::SimFault::DropConnection, 1});
+    // The way back's read-back runs once the processor's outputs are read after the drop.
+    if (!shelltest::waitUntil(
+            [&] {
+                Tend();
+                return m_drops.load() > drops && m_outputReads.load() > m_readsAtDrop.load();
+            },
+            60000)) {
+        Note(at + ": no read-back came after the drop");
+        return;
+    }
+    bool done = false;
+    m_inReadBack = true;
+    if (step.a == 0) {
+        done = Act(Kind::Position, step.b, step.d, index);
+    } else {
+        QLineEdit* field = PanelField(COutputDlg::kBandIds.freq + step.b);
+        done = Act(Kind::Frequency, step.b, FarFrequency(field ? HzOf(field->text()) : 0, step.d),
+                   index);
+    }
+    m_inReadBack = false;
+    if (!done) Note(at + " not taken");
 }
 
 }  // namespace explore

@@ -39,7 +39,13 @@ bool BoxAnswers::eventFilter(QObject* watched, QEvent* event) {
     platform::DialogItem* second = box->item(platform::IDCANCEL);
     const bool twoButtons = second && !second->isHidden();
     const bool yes = !twoButtons || AnswerYes(m_seed, static_cast<int>(seen.size()));
-    seen.push_back({text, step, yes});
+    Seen entry;
+    entry.text = text;
+    entry.step = step;
+    entry.yes = yes;
+    entry.other = IsOtherSettingsBox(text);
+    if (entry.other && onOtherSettings) onOtherSettings(entry);
+    seen.push_back(std::move(entry));
     QPointer<CMessageBox> alive(box);
     QTimer::singleShot(0, box, [alive, yes] {
         if (!alive) return;
@@ -110,18 +116,27 @@ Outcome ExploreFixture::Run(const Schedule& schedule) {
     m_record.Clear();
     m_down = false;
     m_silenced = false;
+    m_wholesale = false;
     {
         std::lock_guard lock(m_armMutex);
         m_dropArm = {};
         m_dropRestarts.clear();
     }
+    m_ranAt.assign(schedule.steps.size(), -1);
+    for (std::size_t n = 0; n < schedule.kept.size(); ++n)
+        m_ranAt[static_cast<std::size_t>(schedule.kept[n])] = static_cast<int>(n);
     Start(schedule);
     if (!m_outcome.broken) {
         for (int index : schedule.kept) {
             m_boxes->step = index;
             const explore::Step& step = schedule.steps[index];
-            if (IsUserAction(step.kind)) {
-                if (!UserAction(step, index)) Note("step " + std::to_string(index) + " not taken");
+            if (step.kind == Kind::StoreCut) {
+                StoreCut(step, index);
+            } else if (step.kind == Kind::InReadBack) {
+                InReadBack(step, index);
+            } else if (IsUserAction(step.kind)) {
+                if (!Act(step.kind, step.a, step.b, index))
+                    Note("step " + std::to_string(index) + " not taken");
             } else {
                 Event(step, index);
             }
@@ -178,6 +193,15 @@ void ExploreFixture::Start(const Schedule& schedule) {
     view->activateWindow();
     QTest::qWaitForWindowActive(view.get());
     m_boxes = std::make_unique<BoxAnswers>(schedule.seed);
+    // What the processor lacks of the user's changes is taken as the box shows: the weighing
+    // has just read it, and nothing is written to it before the box is answered.
+    m_boxes->onOtherSettings = [this](BoxAnswers::Seen& box) {
+        box.processor = Whole::Of(simulator.state());
+        box.lacking = m_record.Lacking(box.processor,
+                                       FirstUnwithdrawnBox(static_cast<int>(m_boxes->seen.size())));
+        box.duringAction = m_inAction;
+        box.exact = !m_wholesale;
+    };
     m_holds = std::make_unique<QuietHoldMeter>(view.get());
     m_holdWatch = m_holds.get();
 
@@ -209,10 +233,16 @@ bool ExploreFixture::WaitInput(int limitMs) {
     return waitUntil(
         [&] {
             Tend();
-            return view->isEnabled() && !TransferHolds() &&
-                   QApplication::activeModalWidget() == nullptr;
+            return TakesInput();
         },
         limitMs);
+}
+
+bool ExploreFixture::TakesInput() {
+    // While a way back's read-back runs the window is the user's: only a held window keeps the
+    // user out, not the transfer itself.
+    return view->isEnabled() && (m_inReadBack ? !WindowsHeld() : !TransferHolds()) &&
+           QApplication::activeModalWidget() == nullptr;
 }
 
 void ExploreFixture::Tend() {
@@ -287,6 +317,15 @@ void ExploreFixture::SettlePolls() {
     }
 }
 
+int ExploreFixture::FirstUnwithdrawnBox(int box) const {
+    for (int j = std::min(box, static_cast<int>(m_boxes->seen.size())) - 1; j >= 0; --j) {
+        const BoxAnswers::Seen& b = m_boxes->seen[static_cast<std::size_t>(j)];
+        // No keeps the processor's settings, and so does the box that only says they are shown.
+        if (b.other && (!b.yes || OtherSettingsCount(b.text) == 0)) return j + 1;
+    }
+    return 0;
+}
+
 void ExploreFixture::Breach(const std::string& why) {
     if (!m_outcome.broken) m_outcome.firstWhy = why;
     m_outcome.broken = true;
@@ -295,7 +334,7 @@ void ExploreFixture::Breach(const std::string& why) {
 
 void ExploreFixture::NoteRestart(const Whole& before, const Whole& after, bool other, int index) {
     if (FirstApart(before, after).empty() && !other) return;
-    m_record.NoteRestart(before, after, other, index);
+    m_record.NoteRestart(other, index);
     if (other) m_record.ForgetStores();
 }
 

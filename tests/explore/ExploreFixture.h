@@ -16,8 +16,11 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace explore {
@@ -38,14 +41,30 @@ class BoxAnswers : public QObject {
 public:
     struct Seen {
         QString text;
-        int step;
-        bool yes;
+        int step = -1;
+        bool yes = false;
+        // A box about the processor's other settings: what the processor held as it showed, and
+        // the groups of the user's changes (those no earlier No withdrew) it lacked then, as the
+        // record stood; a box that came while a user's action ran, also with that action taken.
+        bool other = false;
+        Whole processor{};
+        std::set<std::string> lacking;
+        bool duringAction = false;
+        std::optional<std::set<std::string>> lackingWithAction;
+        int restart = -1;  // the restart of the record it answers, once the rule has matched it
+        // Every change so far came from a field, a button or a menu of one setting: the record
+        // counts them as the program does, and the box must tell exactly as many. After a recall,
+        // a file, the output map, RESET EQ or the L/R copy the record knows only what it saw
+        // change, and the box must tell at least as many.
+        bool exact = true;
     };
     explicit BoxAnswers(std::uint64_t seed);
     ~BoxAnswers() override;
 
     std::vector<Seen> seen;
     int step = -1;  // the step running now
+    // Fills in a box about other settings as it shows.
+    std::function<void(Seen&)> onOtherSettings;
 
     int Count(const QString& text) const;
 
@@ -60,6 +79,8 @@ private:
 // the one that only says the processor's settings are shown), -1 when the text is no such box.
 int OtherSettingsCount(const QString& text);
 bool IsOtherSettingsBox(const QString& text);
+// A frequency field's text in Hz ("480", "1.2k"); -1 when it is none.
+int HzOf(const QString& text);
 
 class ExploreFixture : public shelltest::SimViewFixture {
 protected:
@@ -82,6 +103,8 @@ private:
     // ended the link lifted.
     void Tend();
     bool WaitInput(int limitMs = 30000);
+    // The window takes the user's input now.
+    bool TakesInput();
     void Note(const std::string& text) { m_outcome.notes += text + "\n"; }
 
     // ---- the user (ExploreActions.cpp) ----
@@ -96,6 +119,8 @@ private:
     bool ClickLrLink();
     bool InMemoryDialog(int button, int memory, bool rightClick, const QString& name);
     bool LoadFile(bool all);
+    // A user's action as a step of its own kind would take it, recorded alike.
+    bool Act(Kind kind, int a, int b, int index);
 
     // ---- the processor and the link (ExploreEvents.cpp) ----
     void Event(const explore::Step& step, int index);
@@ -106,10 +131,19 @@ private:
     void ChangeProcessor(Back back, int c, int index);
     void NoteRestart(const Whole& before, const Whole& after, bool other, int index);
     void OnExchange(const sim::SimExchange& e);
+    // The steps aimed inside a transfer: a store cut, and cut again as it goes again; an edit
+    // while a way back's read-back runs (its replies slowed so that it lasts the edit).
+    void StoreCut(const explore::Step& step, int index);
+    void InReadBack(const explore::Step& step, int index);
 
     // ---- the rule (ExploreRule.cpp) ----
     void CheckRule();
+    void CheckOtherSettingsBoxes();
     void Breach(const std::string& why);
+    // The boxes before `box` the user answered No to a box about other settings: the user's
+    // changes set before the last of them were withdrawn, so the first box counted from is
+    // returned.
+    int FirstUnwithdrawnBox(int box) const;
 
     Outcome m_outcome;
     std::uint64_t m_seed = 0;
@@ -131,6 +165,11 @@ private:
         int c = 0;
         int index = 0;
         int silentAfter = -1;
+        // A store's drop: again this many of its frames into the pass that sends it again.
+        int againAfter = -1;
+        int slot = -1;
+        // The read-back the drop brings answers slowly enough to outlast a user's action.
+        bool slowReadBack = false;
     } m_dropArm;
     struct DropRestart {
         Whole before;
@@ -141,6 +180,15 @@ private:
     std::vector<DropRestart> m_dropRestarts;  // under m_armMutex
     bool m_dropSilenced = false;              // under m_armMutex
     std::atomic<int> m_polls{0};              // status polls answered
+    std::atomic<int> m_outputReads{0};        // reads of the current preset's outputs answered
+    std::atomic<int> m_drops{0};              // drops an armed step brought
+    std::atomic<int> m_readsAtDrop{0};        // m_outputReads as the last of them came
+    bool m_inAction = false;                  // a user's action runs
+    bool m_inReadBack = false;                // it is aimed inside a way back's read-back
+    bool m_wholesale = false;                 // a recall, a file, a map, a reset or a copy ran
+    // Where each step ran in the run (steps run in the order of their places, not of their
+    // indices); -1 for a step left out.
+    std::vector<int> m_ranAt;
     // A silence set until the link ends: lifted once "Connection failure!" has come after it.
     bool m_silenced = false;
     int m_failuresAtSilence = 0;

@@ -42,6 +42,12 @@ std::vector<Range> BuildRanges() {
 #undef KQ_BAND
         }
     };
+    const auto filters = [&](const std::string& channel, std::size_t at, int output) {
+        add(channel + " high-pass", channel + " high-pass", at + offsetof(HpfLpfPair, hpfFrequency),
+            4, output);
+        add(channel + " low-pass", channel + " low-pass", at + offsetof(HpfLpfPair, lpfFrequency),
+            4, output);
+    };
     for (int o = 0; o < OutputBlockCount; ++o) {
         const std::string ch = "output " + std::to_string(o + 1);
         const std::size_t base = preset + offsetof(PresetImage, outputs) + o * sizeof(OutputBlock);
@@ -49,30 +55,53 @@ std::vector<Range> BuildRanges() {
 #define KQ_OUT(member, group)                                                   \
     add(ch + " " #member, ch + " " group, base + offsetof(OutputBlock, member), \
         sizeof(OutputBlock::member), o)
+        // Each a change of its own, as the user edits them: the crossover's two filters, each
+        // mix level, each limiter value; the lock unit whole.
         KQ_OUT(on, "on");
         KQ_OUT(polarity, "polarity");
         KQ_OUT(level, "level");
         KQ_OUT(delay, "delay");
         KQ_OUT(eqBypass, "eqBypass");
         KQ_OUT(speakerType, "speakerType");
-        KQ_OUT(crossover, "crossover");
-        KQ_OUT(mix1, "mix");
-        KQ_OUT(mix2, "mix");
-        KQ_OUT(limitThreshold, "limiter");
-        KQ_OUT(limitAttack, "limiter");
-        KQ_OUT(limitRelease, "limiter");
-        KQ_OUT(limiterZero, "limiter");
+        KQ_OUT(limitThreshold, "limiter threshold");
+        KQ_OUT(limitAttack, "limiter attack");
+        KQ_OUT(limitRelease, "limiter release");
+        KQ_OUT(limiterZero, "limiter zero");
         KQ_OUT(lockMarker, "lock");
         KQ_OUT(lockByte, "lock");
         KQ_OUT(lockCode, "lock");
 #undef KQ_OUT
+        filters(ch, base + offsetof(OutputBlock, crossover), o);
+        for (int i = 0; i < 8; ++i) {
+            const std::string in = std::to_string(i + 1);
+            add(ch + " mix of input " + in, ch + " mix of input " + in,
+                base + offsetof(OutputBlock, mix1) + i, 1, o);
+            add(ch + " mix of input " + std::to_string(i + 9),
+                ch + " mix of input " + std::to_string(i + 9),
+                base + offsetof(OutputBlock, mix2) + i, 1, o);
+        }
     }
     for (int n = 0; n < InputSlotCount; ++n) {
         const std::string ch = "input " + std::to_string(n + 1);
         const std::size_t base = preset + offsetof(PresetImage, inputs) + n * sizeof(InputSlot);
         bands(ch, base + offsetof(InputSlot, bands), -1);
-        const std::size_t rest = offsetof(InputSlot, unused248);
-        add(ch + " units 31-34", ch + " units", base + rest, offsetof(InputSlot, name) - rest, -1);
+#define KQ_IN(member, group)                                                  \
+    add(ch + " " #member, ch + " " group, base + offsetof(InputSlot, member), \
+        sizeof(InputSlot::member), -1)
+        KQ_IN(unused248, "unit 31 byte 0");
+        KQ_IN(polarity, "polarity");
+        KQ_IN(eqBypass, "eqBypass");
+        KQ_IN(on, "on");
+        KQ_IN(delay, "delay");
+        KQ_IN(level, "level");
+        KQ_IN(threshold, "threshold");
+        KQ_IN(thresholdZero, "threshold");
+        KQ_IN(limitThreshold, "limiter threshold");
+        KQ_IN(limitCode1, "limiter code 1");
+        KQ_IN(limitCode2, "limiter code 2");
+        KQ_IN(limiterZero, "limiter zero");
+#undef KQ_IN
+        filters(ch, base + offsetof(InputSlot, crossover), -1);
     }
     add("input mode", "input mode", offsetof(Whole, inputMode), 1, -1);
     add("input source", "input source", offsetof(Whole, inputSource), 1, -1);
@@ -158,14 +187,12 @@ void Record::NoteDelete(int memory, int step) {
     m_stored[memory] = s;
 }
 
-void Record::NoteRestart(const Whole& before, const Whole& after, bool other, int step) {
-    Restart r;
-    r.step = step;
-    r.other = other;
+std::set<std::string> Record::Lacking(const Whole& processor, int fromBox) const {
+    std::set<std::string> out;
     for (const auto& [name, e] : m_fields)
-        if (BytesOf(before, e.range) == e.bytes && BytesOf(after, e.range) != e.bytes)
-            r.lostHeld.insert(e.range.group);
-    m_restarts.push_back(std::move(r));
+        if (e.boxesAtSet >= fromBox && BytesOf(processor, e.range) != e.bytes)
+            out.insert(e.range.group);
+    return out;
 }
 
 std::set<std::string> Record::Groups() const {

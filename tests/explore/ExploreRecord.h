@@ -73,9 +73,6 @@ public:
     struct Restart {
         int step = 0;
         bool other = false;
-        // The groups of the user's settings the processor held before and lacks now: whatever
-        // box tells of this must count at least these.
-        std::set<std::string> lostHeld;
     };
 
     void Clear();
@@ -90,13 +87,16 @@ public:
     void NoteDelete(int memory, int step);
     // Another processor holds other memories: the stores made so far say nothing of it.
     void ForgetStores() { m_stored.clear(); }
-    void NoteRestart(const Whole& before, const Whole& after, bool other, int step);
+    void NoteRestart(bool other, int step) { m_restarts.push_back({step, other}); }
 
     const std::map<std::string, Expect>& Fields() const { return m_fields; }
     const std::map<int, Stored>& Stores() const { return m_stored; }
     const std::vector<Restart>& Restarts() const { return m_restarts; }
     // The groups the user has set.
     std::set<std::string> Groups() const;
+    // The groups of the user's changes set once `fromBox` boxes had been seen that `processor`
+    // does not hold: a group is one change, as the user edits it (a band, a level).
+    std::set<std::string> Lacking(const Whole& processor, int fromBox) const;
 
 private:
     std::map<std::string, Expect> m_fields;

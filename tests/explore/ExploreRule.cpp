@@ -1,10 +1,12 @@
 // The one rule every explored run must keep, checked once the link is quiet:
 // - the editor equals the processor (the first setting apart is named);
 // - a box about the processor's other settings comes only for a processor that came back other
-//   than it went, at most one for each, and counts at least the user's changes that processor
-//   had held and lost;
+//   than it went, at most one for each, and counts exactly the user's changes that processor
+//   lacked as the box showed (a change as the user edits it: a band, a level, a position; at
+//   least those after a recall, a file, the output map, RESET EQ or the L/R copy);
 // - every setting the user set last is on the processor, unless a box that came after it was
-//   answered No (the processor's settings kept);
+//   answered No (the processor's settings kept); what such a box withdrew, the processor
+//   lacking it then, never reaches the processor afterwards;
 // - every memory stored is whole on the processor, or marked as cut and the user told; a memory
 //   deleted stays deleted;
 // - no window was held over a second of the program's clock while nothing flowed.
@@ -14,6 +16,7 @@
 #include "shell/UnfinishedStores.h"
 
 #include <cstring>
+#include <set>
 
 namespace explore {
 
@@ -53,8 +56,9 @@ void ExploreFixture::CheckRule() {
                         std::to_string(m_record.Restarts().size()) +
                         " processors came back otherwise; boxes:";
     for (const BoxAnswers::Seen& b : m_boxes->seen)
-        m_outcome.summary +=
-            " [step " + std::to_string(b.step) + (b.yes ? ", yes] " : ", no] ") + Quote(b.text);
+        m_outcome.summary += " [step " + std::to_string(b.step) +
+                             (b.duringAction ? " while the user acted" : "") +
+                             (b.yes ? ", yes] " : ", no] ") + Quote(b.text);
     const sim::SimDeviceState state = simulator.state();
     const Whole processor = Whole::Of(state);
     const Whole editor = EditorWhole();
@@ -62,32 +66,8 @@ void ExploreFixture::CheckRule() {
     if (const std::string apart = FirstApart(editor, processor); !apart.empty())
         Breach("the editor and the processor differ: " + apart);
 
-    // The boxes about other settings, and the processors that came back otherwise.
+    CheckOtherSettingsBoxes();
     const std::vector<BoxAnswers::Seen>& seen = m_boxes->seen;
-    const std::vector<Record::Restart>& restarts = m_record.Restarts();
-    std::size_t nextRestart = 0;
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        const int told = OtherSettingsCount(seen[i].text);
-        if (told < 0) continue;
-        // The box answers the earliest restart not yet answered, which came before it (a box
-        // of the settling after the last step came after every step).
-        const int boxStep = seen[i].step < 0 ? 1 << 30 : seen[i].step;
-        if (nextRestart >= restarts.size() || restarts[nextRestart].step > boxStep) {
-            Breach(std::string(restarts.empty() ? "a processor that came back as it was got a box"
-                                                : "a box about other settings that no restart "
-                                                  "explains") +
-                   ": " + Quote(seen[i].text) + " (step " + std::to_string(seen[i].step) + ")");
-            continue;
-        }
-        const Record::Restart& r = restarts[nextRestart++];
-        if (told < static_cast<int>(r.lostHeld.size())) {
-            std::string groups;
-            for (const std::string& g : r.lostHeld) groups += (groups.empty() ? "" : ", ") + g;
-            Breach("a box counted fewer changes than the processor lost: " + Quote(seen[i].text) +
-                   " after the restart at step " + std::to_string(r.step) + ", which lost " +
-                   std::to_string(r.lostHeld.size()) + " it held (" + groups + ")");
-        }
-    }
 
     // The user's settings, each on the processor unless a box answered No came after it.
     for (const auto& [name, e] : m_record.Fields()) {
@@ -122,11 +102,71 @@ void ExploreFixture::CheckRule() {
                    (marks.Name(memory).isEmpty() ? "not marked" : "the user not told"));
     }
 
+    // A change the user withdrew with No (the processor lacked it then) never reaches the
+    // processor afterwards, while no other restart came to say otherwise.
+    const std::size_t restartsSeen = m_record.Restarts().size();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const BoxAnswers::Seen& box = seen[i];
+        if (!box.other || (box.yes && OtherSettingsCount(box.text) != 0)) continue;
+        if (box.restart < 0 || static_cast<std::size_t>(box.restart) + 1 != restartsSeen) continue;
+        const int from = FirstUnwithdrawnBox(static_cast<int>(i));
+        for (const auto& [name, e] : m_record.Fields()) {
+            if (e.boxesAtSet < from || e.boxesAtSet > static_cast<int>(i)) continue;
+            if (box.duringAction && e.step == box.step) continue;
+            if (BytesOf(box.processor, e.range) == e.bytes) continue;
+            if (BytesOf(processor, e.range) == e.bytes)
+                Breach("a change the user withdrew with No reached the processor: " + name +
+                       " set to " + ValueText(e.range, e.bytes) + " at step " +
+                       std::to_string(e.step) + ", the box at step " + std::to_string(box.step) +
+                       " answered " + (box.yes ? "OK" : "No"));
+        }
+    }
+
     if (m_holds->longestMs() > 1000.0)
         Breach("a window was held while nothing flowed: " +
                std::to_string(static_cast<int>(m_holds->longestMs())) +
                " ms of the program's clock, ending at " +
                std::to_string(static_cast<int>(m_holds->longestAtMs())) + " ms");
+}
+
+// Each box about other settings answers a processor that came back otherwise, the earliest not
+// yet answered, and counts the user's changes that processor lacked as it showed: exactly, or at
+// least those the record saw when a wholesale action (a recall, a file) came before it.
+void ExploreFixture::CheckOtherSettingsBoxes() {
+    std::vector<BoxAnswers::Seen>& seen = m_boxes->seen;
+    const std::vector<Record::Restart>& restarts = m_record.Restarts();
+    std::size_t nextRestart = 0;
+    for (BoxAnswers::Seen& box : seen) {
+        const int told = OtherSettingsCount(box.text);
+        if (told < 0) continue;
+        // A box of the settling after the last step came after every step.
+        const auto ranAt = [&](int step) {
+            return step < 0 || step >= static_cast<int>(m_ranAt.size())
+                       ? 1 << 30
+                       : m_ranAt[static_cast<std::size_t>(step)];
+        };
+        if (nextRestart >= restarts.size() || ranAt(restarts[nextRestart].step) > ranAt(box.step)) {
+            Breach(std::string(restarts.empty() ? "a processor that came back as it was got a box"
+                                                : "a box about other settings that no restart "
+                                                  "explains") +
+                   ": " + Quote(box.text) + " (step " + std::to_string(box.step) + ")");
+            continue;
+        }
+        box.restart = static_cast<int>(nextRestart);
+        const Record::Restart& r = restarts[nextRestart++];
+        const auto matches = [told, exact = box.exact](const std::set<std::string>& lacking) {
+            return exact ? told == static_cast<int>(lacking.size())
+                         : told >= static_cast<int>(lacking.size());
+        };
+        if (matches(box.lacking) || (box.lackingWithAction && matches(*box.lackingWithAction)))
+            continue;
+        std::string groups;
+        for (const std::string& g : box.lacking) groups += (groups.empty() ? "" : ", ") + g;
+        Breach("a box counted " + std::to_string(told) + " changes where the processor lacked " +
+               std::to_string(box.lacking.size()) + " of the user's: " + Quote(box.text) +
+               " (step " + std::to_string(box.step) + ") after the restart at step " +
+               std::to_string(r.step) + (groups.empty() ? std::string() : ", lacking " + groups));
+    }
 }
 
 }  // namespace explore

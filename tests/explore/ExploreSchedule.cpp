@@ -1,5 +1,6 @@
 #include "tests/explore/ExploreSchedule.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace explore {
@@ -129,7 +130,39 @@ Step DrawEvent(Rng& r, bool down) {
     return s;
 }
 
+// A step aimed inside a transfer.
+Step DrawAimed(Rng& r) {
+    Step s;
+    s.c = r.Below(1 << 20);
+    if (r.Chance(34)) {
+        s.kind = Kind::StoreCut;
+        s.a = r.Between(1, 6);
+        s.b = r.Between(0, 30);
+        s.d = r.Chance(60) ? r.Between(0, 30) : -1;
+        s.back = r.Chance(50) ? Back::AsItWas : Back::Restarted;
+    } else {
+        s.kind = Kind::InReadBack;
+        s.a = r.Below(2);
+        s.b = s.a == 0 ? r.Below(6) : r.Below(31);
+        s.d = s.a == 0 ? r.Below(64) : r.Below(static_cast<int>(std::size(kFrequencies)));
+        s.back = r.Chance(30) ? Back::AsItWas : Back::Restarted;
+    }
+    s.pauseMs = r.Chance(60) ? r.Between(0, 150) : r.Between(150, 3000);
+    return s;
+}
+
+constexpr std::uint64_t kAimedStream = 0x9FB21C651E98DF25ull;
+
 }  // namespace
+
+int FarFrequency(int hz, int from) {
+    const int n = static_cast<int>(std::size(kFrequencies));
+    for (int i = 0; i < n; ++i) {
+        const int f = kFrequencies[(from + i) % n];
+        if (hz <= 0 || f > 2 * hz + hz / 10 || 2 * f + f / 10 < hz) return f;
+    }
+    return kFrequencies[from % n];
+}
 
 Schedule Schedule::Draw(std::uint64_t seed, int count) {
     Schedule s;
@@ -159,17 +192,32 @@ Schedule Schedule::Draw(std::uint64_t seed, int count) {
         if (down) ++downFor;
         // Mostly at once, inside whatever runs; now and then after a while.
         step.pauseMs = r.Chance(60) ? r.Between(0, 150) : r.Between(150, 3000);
+        step.at = i;
         s.steps.push_back(step);
-        s.kept.push_back(i);
     }
-    return s;
+    // The aimed steps, from their own stream: none in about half the schedules, else a few.
+    Rng aimed(seed ^ kAimedStream);
+    const int extra = aimed.Chance(45) ? 0 : aimed.Between(1, 3);
+    for (int k = 0; k < extra; ++k) {
+        Rng r = StepRng(seed ^ kAimedStream, k);
+        Step step = DrawAimed(r);
+        step.at = r.Below(count) + 0.5 + 0.01 * k;
+        s.steps.push_back(step);
+    }
+    std::vector<int> all(s.steps.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    return s.Keeping(all);
 }
 
 Schedule Schedule::Keeping(const std::vector<int>& indices) const {
     Schedule s = *this;
     s.kept.clear();
     for (int i : indices)
-        if (i >= 0 && i < static_cast<int>(steps.size())) s.kept.push_back(i);
+        if (i >= 0 && i < static_cast<int>(steps.size()) &&
+            std::find(s.kept.begin(), s.kept.end(), i) == s.kept.end())
+            s.kept.push_back(i);
+    std::stable_sort(s.kept.begin(), s.kept.end(),
+                     [&](int x, int y) { return steps[x].at < steps[y].at; });
     return s;
 }
 
@@ -286,6 +334,20 @@ std::string Describe(const Step& s) {
             return "the next " + std::to_string(s.a) + " acknowledgements name another unit";
         case Kind::Pause:
             return "the user waits";
+        case Kind::StoreCut:
+            return "store into memory " + std::to_string(s.a) + ", the connection closing after " +
+                   std::to_string(s.b) + " of its frames" +
+                   (s.d >= 0 ? " and again " + std::to_string(s.d) + " frames into its resend"
+                             : std::string()) +
+                   ", the processor " + back();
+        case Kind::InReadBack:
+            return "the connection closes, the processor " + back() +
+                   "; while the way back's read-back runs, " +
+                   (s.a == 0 ? "route panel " + std::to_string(s.b + 1) + "'s speaker menu: pick " +
+                                   std::to_string(s.d)
+                             : "output 1 band " + std::to_string(s.b + 1) +
+                                   " frequency typed more than an octave away (from entry " +
+                                   std::to_string(s.d + 1) + " of the list on)");
     }
     return "?";
 }

@@ -4,6 +4,10 @@
 // box. The same seed always draws the same schedule, so a run that broke the rule can be run
 // again, and shortened by leaving steps out (a step kept is the same step whatever else is left
 // out: every step draws its own values from the seed and its index).
+//
+// The steps aimed inside a transfer (a store cut, an edit during a way back's read-back) come
+// from a stream of their own and take the indices after the others', each run right after the
+// step it follows: a seed draws its other steps, and a kept line's steps=, as before they came.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +63,13 @@ enum class Kind {
     Stray,         // the next reply is the previous request's
     OtherAddress,  // the next acknowledgements name another unit
     Pause,         // the user does nothing for a while
+    // Aimed inside a transfer (drawn apart from the kinds above: see Schedule::Draw).
+    StoreCut,    // a memory stored, the connection closing after so many of its frames, and
+                 // again so many frames into the pass that sends it again: the memory, frames
+                 // before the first drop (b), into the second pass (d, -1 for none)
+    InReadBack,  // the connection closes, and while the way back's read-back runs the user picks
+                 // a speaker position (a 0: an output b 0-5, the entry d of its menu) or moves a
+                 // band of output 1 by more than an octave (a 1: the band b, from frequency d on)
 };
 
 // What a processor that comes back, or answers again, holds.
@@ -69,8 +80,11 @@ struct Step {
     int a = 0;
     int b = 0;
     int c = 0;  // a seed for what a restart changes
+    int d = -1;
     Back back = Back::AsItWas;
     int pauseMs = 0;  // of the program's clock, after the step
+    // Where it runs among the steps: step i at i; an aimed step right after the step it follows.
+    double at = 0;
 };
 
 struct Schedule {
@@ -79,7 +93,7 @@ struct Schedule {
     bool earlyStart = false;  // the steps begin while the start's read-back runs, its replies late
     int startLateMs = 0;
     std::vector<Step> steps;
-    // Which of the steps run (all of them unless shortened).
+    // Which of the steps run, in the order they run (all of them unless shortened).
     std::vector<int> kept;
 
     static Schedule Draw(std::uint64_t seed, int steps = 0);
@@ -93,6 +107,9 @@ struct Schedule {
 bool AnswerYes(std::uint64_t seed, int box);
 
 std::string Describe(const Step& step);
+// A frequency of those a band is typed to, more than an octave from `hz`: the first such of the
+// list from entry `from` on.
+int FarFrequency(int hz, int from);
 bool IsUserAction(Kind kind);
 
 }  // namespace explore

@@ -6,6 +6,13 @@
 // - OneSeed: the seed of KQ715_EXPLORE_SEED alone (the steps of KQ715_EXPLORE_STEPS, "3,7,12",
 //   when set), shortened to the fewest steps that still break the rule when it breaks it
 //   (scripts/explore runs it for new seeds).
+//
+// A seed replays its schedule exactly: the steps, their values and order, the answer to the n-th
+// box, the drops counted in requests or in a store's frames, the aimed steps placed by the
+// program's events (a store's n-th frame, the first output read of a way back's read-back). It
+// replays only roughly where the link's thread stands as a step begins (the pauses are on the
+// program's clock; how far a transfer gets in them is the machine's), the late replies' delays
+// (real time, the processor's pace), and so which box is the n-th when the boxes differ.
 #include "tests/explore/ExploreFixture.h"
 #include "tests/explore/SeedsFile.h"
 
