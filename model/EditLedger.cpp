@@ -207,10 +207,15 @@ void CEditLedger::NoteSystemWrite(int command, const SystemUnitsImage& now) {
 
 SystemUnitsImage CEditLedger::TakeSystemAnswer(int command, const SystemUnitsImage& read,
                                                SystemUnitsImage editor, bool writeOwed) {
-    const auto to = editor.Unit(command);
-    if (to.empty()) return editor;
-    if (!writeOwed) std::ranges::copy(read.Unit(command), to.begin());
-    std::ranges::copy(to, m_seenSystem.Unit(command).begin());
+    if (editor.Unit(command).empty()) return editor;
+    if (!writeOwed) {
+        std::ranges::copy(read.Unit(command), editor.Unit(command).begin());
+        // A change the user made while an earlier link's read-back ran, which that link's end
+        // cut off before anything sent it, stands over the answer: this link's read-back sends
+        // it. While a loss is kept the weighing decides what the editor shows.
+        if (!m_loss) editor = m_pending.LaidOverSystemUnit(command, editor);
+    }
+    std::ranges::copy(editor.Unit(command), m_seenSystem.Unit(command).begin());
     m_pending.NoteSystemShown(m_seenSystem);
     return editor;
 }
@@ -245,6 +250,7 @@ void CEditLedger::NoteSystemRead(const SystemUnitsImage& read, const SystemUnits
     m_pending.NoteSystemShown(settled);
     // While a loss is kept the user's system units stand until the weighing.
     if (!m_loss) {
+        m_pending.SettleReadSystem(read);
         m_base.system = read;
         m_editorSystem = settled;
     }

@@ -65,6 +65,7 @@ void CPendingEdits::NoteShown(const DeviceImage& shown) {
 
 void CPendingEdits::NoteShownPreset(const PresetImage& shown) {
     m_shown.preset = shown;
+    m_processorUnseen = false;
 }
 
 void CPendingEdits::Capture(const PresetImage& editor) {
@@ -73,6 +74,12 @@ void CPendingEdits::Capture(const PresetImage& editor) {
         const auto value = FieldBytes(now, field);
         if (!Equal(value, FieldBytes(m_shown, field))) Take(field, value);
     });
+}
+
+void CPendingEdits::TakeLoaded(const PresetImage& loaded) {
+    if (!m_processorUnseen) return Capture(loaded);
+    const DeviceImage now = OfPreset(loaded);
+    ForEachPreset([&](const Field& field) { Take(field, FieldBytes(now, field)); });
 }
 
 void CPendingEdits::NoteOwnWrite(const PresetImage& before, const PresetImage& after) {
@@ -144,9 +151,11 @@ void CPendingEdits::Track(const std::optional<DeviceImage>& confirmed, const Fra
     }
 }
 
-void CPendingEdits::SettleRead(const DeviceImage& read) {
-    std::erase_if(m_entries,
-                  [&](const auto& e) { return Equal(FieldBytes(read, e.first), e.second.value); });
+void CPendingEdits::SettleReadSystem(const SystemUnitsImage& read) {
+    const DeviceImage image{{}, read};
+    std::erase_if(m_entries, [&](const auto& e) {
+        return e.first.type == BlockSystem && Equal(FieldBytes(image, e.first), e.second.value);
+    });
 }
 
 void CPendingEdits::SettleReadPreset(const PresetImage& read) {
@@ -168,6 +177,15 @@ PresetImage CPendingEdits::LaidOverPreset(const PresetImage& processor) const {
         if (field.type != BlockSystem)
             std::ranges::copy(entry.value, FieldBytes(image, field).begin());
     return image.preset;
+}
+
+SystemUnitsImage CPendingEdits::LaidOverSystemUnit(int command,
+                                                   const SystemUnitsImage& units) const {
+    DeviceImage image{{}, units};
+    for (const auto& [field, entry] : m_entries)
+        if (field.type == BlockSystem && field.channel == command)
+            std::ranges::copy(entry.value, FieldBytes(image, field).begin());
+    return image.system;
 }
 
 std::vector<std::pair<int, int>> CPendingEdits::Blocks() const {
@@ -200,6 +218,7 @@ void CPendingEdits::Drop() {
 void CPendingEdits::Replace(const PresetImage& editor) {
     std::erase_if(m_entries, [](const auto& e) { return e.first.type != BlockSystem; });
     m_shown.preset = editor;
+    m_processorUnseen = true;
 }
 
 int CPendingEdits::Count(State state) const {

@@ -12,7 +12,7 @@
 //   OnWire        the frame carrying it was the one on the wire, and no answer came (the link
 //                 was lost on it: the processor may hold it or not);
 //   Acknowledged  the processor acknowledged it (the confirmed copy holds it).
-// A field leaves the record when a read of the processor brings it (SettleRead: the processor
+// A field leaves the record when a read of the processor brings it (SettleRead*: the processor
 // holds it), when the user drops it (Drop: the weighing's No, another processor), or when a
 // recall or a fresh link's read-back the user asked for replaces it (Replace): what the user sets
 // after that began is captured afterwards, and stays.
@@ -64,6 +64,11 @@ public:
     // The editor's preset is `editor` (band frequencies at their targets): every field it holds
     // other than the editor last showed is the user's, with that value.
     void Capture(const PresetImage& editor);
+    // The user loaded `loaded` from a file. Until the editor has shown the processor's preset
+    // after a recall or a fresh link began, what it shows says nothing of the processor: every
+    // field of the file is the user's, those equal to what the window held before as well.
+    // Otherwise what the file changed is (Capture).
+    void TakeLoaded(const PresetImage& loaded);
     // The view changed the editor's preset from `before` to `after` by itself: what the user set
     // before it is captured, and what the view wrote is nobody's change.
     void NoteOwnWrite(const PresetImage& before, const PresetImage& after);
@@ -76,11 +81,13 @@ public:
     // frames waiting in the queue, its head (the one on the wire) first.
     void Track(const std::optional<DeviceImage>& confirmed, const Frames& queued);
     // A read of the processor brought `read`: what it holds leaves the record.
-    void SettleRead(const DeviceImage& read);
     void SettleReadPreset(const PresetImage& read);
+    void SettleReadSystem(const SystemUnitsImage& read);
     // `processor` with every change laid over: what the editor shows.
     DeviceImage LaidOver(DeviceImage processor) const;
     PresetImage LaidOverPreset(const PresetImage& processor) const;
+    // `units` with the changes of system unit `command` laid over.
+    SystemUnitsImage LaidOverSystemUnit(int command, const SystemUnitsImage& units) const;
     // The preset's blocks (block type, channel) holding a change, and the system units.
     std::vector<std::pair<int, int>> Blocks() const;
     std::vector<int> SystemUnits() const;
@@ -104,6 +111,9 @@ private:
 
     std::map<Field, Entry> m_entries;
     DeviceImage m_shown{};
+    // A recall or a fresh link's read-back replaced the changes, and the editor has not shown
+    // what it read yet: m_shown is not the processor's.
+    bool m_processorUnseen = false;
 };
 
 // The bytes of `field` in `image`.

@@ -291,6 +291,10 @@ public:
 
     void OnDeviceOutputsRead(int slot);
     void OnDeviceMemoriesRead();
+    // The system units holding a change of the user's the processor lacks, sent after a read-back.
+    void SendPendingSystemUnits();
+    // A preset file is in the editor: all of it the user's change.
+    void NoteFileLoaded();
     void OnDeviceSettingsRead(int which);
     void TakeSystemAnswer(int command);
     void OnDeviceTableRead(int count);

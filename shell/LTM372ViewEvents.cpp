@@ -140,6 +140,7 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     // What the editor wrote its own way as it loaded is nobody's change.
     m_ledger.NoteLoaded(shown, m_pKTVData->EditorImage(), backAsItWas, read);
     m_Bulk.SendBlocks(blocks);
+    if (slot == 0 && !outcome.weighed) SendPendingSystemUnits();
     pending.NoteSent();
     QPointer<CLTM372View> alive(this);
     m_wayBack.FinishDropoutEdits(outcome);
@@ -148,6 +149,21 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     if (alive && outcome.weighed) RefreshPanels();
     // A recall the worker bridged a drop inside is read back now.
     if (slot != 0) m_wayBack.ReadBackAfterBridgedTransfer();
+}
+
+void CLTM372View::SendPendingSystemUnits() {
+    // The editor shows the user's system changes over what was read (TakeSystemAnswer); a unit
+    // whose write a cut link took with it goes now, as the view's own: the ledger holds it.
+    for (const int command : m_ledger.Pending().SystemUnits())
+        if (!m_QueueOps.SystemWriteOwed(command))
+            m_QueueOps.SendSystemCommand(command, 0, CViewQueueOps::Writer::View);
+}
+
+void CLTM372View::NoteFileLoaded() {
+    m_ledger.Pending().TakeLoaded(m_pKTVData->EditorImage());
+    // The file's input settings and master go out with its sequence (or not at all), past the
+    // door: the ledger is told of them here.
+    for (const int command : {2, 5}) m_ledger.NoteSystemWrite(command, CurrentSystemUnits());
 }
 
 void CLTM372View::OnDeviceMemoriesRead() {

@@ -113,6 +113,8 @@ void CLTM372View::OnFactoryReset() {
     // as after connecting, so that it shows what the processor holds. Every memory is the
     // factory's again, none is left unfinished.
     NoteSettingsWrite(m_cut.ClearAllMemories());
+    // Nothing of the user's stands over the factory's settings.
+    m_ledger.Pending().Drop();
     std::lock_guard lock(QueueLock());
     m_Bulk.SetProgressCounter(0);
     QueueSystemReads(1);

@@ -103,6 +103,7 @@ int CPresetFileCommands::LoadPresetFile() {
         return 0;
     }
     if (m_data) m_data->LoadFromImage(CurrentImage, -1);
+    Run(m_hooks.noteLoaded);
     Run(m_hooks.refreshLinkState);
     Run(m_hooks.checkSpeakerTypes, 0);
     Run(m_hooks.setPresetNameFromTitle, QFileInfo(path).completeBaseName());
@@ -162,6 +163,7 @@ int CPresetFileCommands::LoadAllPresetsFile() {
     }
     ApplyLoadedInputMode();
     if (m_data) m_data->LoadFromImage(CurrentImage, -1);
+    Run(m_hooks.noteLoaded);
     Run(m_hooks.selectInputSource, SelectedInputMode);
     Run(m_hooks.refreshLinkState);
     Run(m_hooks.checkSpeakerTypes, 0);

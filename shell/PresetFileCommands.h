@@ -41,6 +41,9 @@ public:
         // The chooser and the message; empty: ChooseFile and ShowMessageBox.
         std::function<QString(const FileChoice&)> chooseFile;
         std::function<void(const QString& text, int code)> showMessage;
+        // The editor holds the file's preset and system units, before any of it is sent: the
+        // user's changes.
+        std::function<void()> noteLoaded;
     };
 
     // `data` is the document's data set; `folders` the view's remembered folders; `view` gets

@@ -2,12 +2,14 @@
 // the processor runs stays in the window and reaches the processor, whatever cuts that read (the
 // worker's bridge over a dropped connection, a processor that restarted meanwhile, a module that
 // goes silent until the link is lost and then comes back), and a band frequency moved by more
-// than an octave is kept at the frequency the user typed, not a step of the run toward it.
+// than an octave is kept at the frequency the user typed, not a step of the run toward it. So is
+// the master's MUTE clicked while the start's read-back runs, a system write the cut took with it.
 #include "tests/shell/SimAppFixture.h"
 
 #include "controls/value/NumEdit.h"
 #include "link/TransferProgress.h"
 #include "model/KTV_Data.h"
+#include "panels/GainDlg.h"
 #include "panels/OutputDlg.h"
 #include "platform/Clock.h"
 #include "shell/DisplayDlg.h"
@@ -38,6 +40,7 @@ enum class Cut {
 enum class Edit {
     Level,    // output 1's level typed
     FarFreq,  // output 1's band 4 moved to four times its frequency
+    Mute,     // the master's MUTE clicked (system unit 5)
 };
 
 struct Row {
@@ -56,6 +59,18 @@ void Restarted(sim::SimDeviceState& s) {
 int Field(const PresetImage& p, Edit edit) {
     return edit == Edit::Level ? p.outputs[0].level.get()
                                : p.outputs[0].bands[kBand].frequency.get();
+}
+
+// The edited field as the processor holds it.
+int Processor(const sim::SimDeviceState& s, Edit edit) {
+    return edit == Edit::Mute ? s.unit5.masterOn : Field(s.current, edit);
+}
+
+// The edited field as the editor holds it.
+int Editor(CLTM372View& view, Edit edit) {
+    if (edit != Edit::Mute) return Field(view.GetData()->EditorImage(), edit);
+    std::lock_guard lock(ModelMutex());
+    return SystemUnit5.masterOn;
 }
 
 class PendingEdits : public SimAppFixture, public ::testing::WithParamInterface<Row> {
@@ -117,6 +132,14 @@ protected:
         Key(Qt::Key_Return);
     }
 
+    // Clicks the master's MUTE once the window takes input.
+    void ClickMute() {
+        ASSERT_TRUE(waitUntil([&] { return !Held() && view->isEnabled(); }));
+        QWidget* mute = view->MasterStrip()->child(CGainDlg::IdMute);
+        ASSERT_NE(mute, nullptr);
+        Click(mute);
+    }
+
     std::atomic<int> m_stalledAsked{0};
     double m_scale = 1.0;
 };
@@ -144,19 +167,21 @@ TEST_P(PendingEdits, TheEditMadeWhileTheProcessorIsReadStaysAndReachesIt) {
     app->MainFrame()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->MainFrame()));
 
-    const int before = Field(factory.current, row.edit);
+    const int before = Processor(factory, row.edit);
     if (row.edit == Edit::Level)
         ASSERT_NO_FATAL_FAILURE(TypeInto(COutputDlg::IDC_LEVEL, QStringLiteral("-12")));
-    else
+    else if (row.edit == Edit::FarFreq)
         ASSERT_NO_FATAL_FAILURE(
             TypeInto(COutputDlg::kBandIds.freq + kBand, QString::number(before * 4)));
-    const int edited = Field(view->GetData()->EditorImage(), row.edit);
+    else
+        ASSERT_NO_FATAL_FAILURE(ClickMute());
+    const int edited = Editor(*view, row.edit);
     ASSERT_NE(edited, before) << "the edit changed nothing";
     if (row.edit == Edit::FarFreq) ASSERT_EQ(edited, before * 4);
     // The read still runs (its answer is held): the start's holds the transfer, and the
     // processor has nothing of the edit yet.
     if (row.read == Read::Start) ASSERT_NE(TransferBusy, 0) << "the read ended before the edit";
-    ASSERT_EQ(Field(simulator.state().current, row.edit), before);
+    ASSERT_EQ(Processor(simulator.state(), row.edit), before);
 
     // From here the link's own limits may run: the program's clock at the suites' pace.
     platform::Clock::setScale(m_scale);
@@ -190,15 +215,15 @@ TEST_P(PendingEdits, TheEditMadeWhileTheProcessorIsReadStaysAndReachesIt) {
         [&] {
             return view->IsConnected() && DeviceOnline && !TransferBusy &&
                    view->Engine().GetCount() == 0 &&
-                   Field(simulator.state().current, row.edit) == edited;
+                   Processor(simulator.state(), row.edit) == edited;
         },
         60000))
-        << "the processor holds " << Field(simulator.state().current, row.edit) << ", the user set "
-        << edited << "; the editor holds " << Field(view->GetData()->EditorImage(), row.edit)
-        << ", connected " << view->IsConnected() << ", busy " << TransferBusy;
+        << "the processor holds " << Processor(simulator.state(), row.edit) << ", the user set "
+        << edited << "; the editor holds " << Editor(*view, row.edit) << ", connected "
+        << view->IsConnected() << ", busy " << TransferBusy;
     pump();
     const PresetImage editor = view->GetData()->EditorImage();
-    EXPECT_EQ(Field(editor, row.edit), edited) << "the editor lost the user's value";
+    EXPECT_EQ(Editor(*view, row.edit), edited) << "the editor lost the user's value";
     // Every other field is the processor's as it came back.
     const sim::SimDeviceState after = simulator.state();
     for (int o = 1; o < OutputBlockCount; ++o) {
@@ -207,8 +232,8 @@ TEST_P(PendingEdits, TheEditMadeWhileTheProcessorIsReadStaysAndReachesIt) {
         EXPECT_EQ(after.current.outputs[o].level.get(), source.current.outputs[o].level.get())
             << "output " << o + 1;
     }
-    const Edit other = row.edit == Edit::Level ? Edit::FarFreq : Edit::Level;
-    EXPECT_EQ(Field(after.current, other), Field(source.current, other));
+    for (const Edit other : {Edit::Level, Edit::FarFreq})
+        if (other != row.edit) EXPECT_EQ(Field(after.current, other), Field(source.current, other));
     // The processor answered nothing the program could take for other settings of the user's.
     for (const QString& text : boxes.texts())
         EXPECT_EQ(text, QStringLiteral("Connection failure!")) << text.toStdString();
@@ -219,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Row{"StartReadBackBridged", Read::Start, Cut::Bridge, Edit::Level},
                       Row{"StartReadBackRestarted", Read::Start, Cut::Restart, Edit::Level},
                       Row{"StartReadBackSilent", Read::Start, Cut::Silent, Edit::Level},
+                      Row{"StartReadBackSilentMute", Read::Start, Cut::Silent, Edit::Mute},
                       Row{"StartReadBackBridgedFarFrequency", Read::Start, Cut::Bridge,
                           Edit::FarFreq},
                       Row{"StartReadBackFarFrequency", Read::Start, Cut::None, Edit::FarFreq},
