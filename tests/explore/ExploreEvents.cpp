@@ -173,6 +173,7 @@ void ExploreFixture::OnExchange(const sim::SimExchange& e) {
         if (auto* watch = m_holdWatch.load()) watch->NoteReply();
     }
     for (const sim::SimFault f : e.faults) {
+        if (f == sim::SimFault::OtherUnit && e.reply) ++m_acksElsewhere;
         if (f != sim::SimFault::DropConnection) continue;
         std::lock_guard lock(m_armMutex);
         if (!m_dropArm.armed) continue;
@@ -232,16 +233,21 @@ void ExploreFixture::StoreCut(const explore::Step& step, int index) {
 void ExploreFixture::InReadBack(const explore::Step& step, int index) {
     const std::string at = "step " + std::to_string(index);
     // A way back's, not the start's: the processor's settings read once before the drop.
-    const bool online = !m_down && shelltest::waitUntil(
-                                       [&] {
-                                           Tend();
-                                           return view->IsConnected() && DeviceOnline &&
-                                                  TransferBusy == 0 && !view->TransferRunning();
-                                       },
-                                       60000);
+    const auto online = [&] {
+        return view->IsConnected() && DeviceOnline && TransferBusy == 0 && !view->TransferRunning();
+    };
+    // A link the program has given up on stays down until the quiet: nothing to wait for.
+    const bool up = !m_down &&
+                    shelltest::waitUntil(
+                        [&] {
+                            Tend();
+                            return online() || GaveUp();
+                        },
+                        60000) &&
+                    online();
     {
         std::lock_guard lock(m_armMutex);
-        if (!online || m_dropArm.armed) {
+        if (!up || m_dropArm.armed) {
             Note(at + ": no link to close (or another drop waits)");
             return;
         }

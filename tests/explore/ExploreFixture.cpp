@@ -117,6 +117,8 @@ Outcome ExploreFixture::Run(const Schedule& schedule) {
     m_down = false;
     m_silenced = false;
     m_wholesale = false;
+    m_acksElsewhere = 0;
+    m_failuresAtOnline = 0;
     {
         std::lock_guard lock(m_armMutex);
         m_dropArm = {};
@@ -260,6 +262,9 @@ void ExploreFixture::Tend() {
         m_silenced = true;
         m_failuresAtSilence = m_boxes ? m_boxes->Count(QStringLiteral("Connection failure!")) : 0;
     }
+    if (m_boxes && view->IsConnected() && DeviceOnline && !view->ReconnectingQuietly()) {
+        m_failuresAtOnline = m_boxes->Count(QStringLiteral("Connection failure!"));
+    }
     // The link has ended: told ("Connection failure!"), or not told again in the same outage.
     if (m_silenced && m_boxes &&
         (m_boxes->Count(QStringLiteral("Connection failure!")) > m_failuresAtSilence ||
@@ -295,7 +300,7 @@ void ExploreFixture::Settle() {
                !view->TransferRunning() && !TransferHolds() &&
                QApplication::activeModalWidget() == nullptr;
     };
-    if (!waitUntil(online, 180000)) {
+    if (!ComeBackOnline(online)) {
         Breach("the program never came back online: " + LinkStateText(requests, connections));
         return;
     }
@@ -303,6 +308,48 @@ void ExploreFixture::Settle() {
               10000);
     SettlePolls();
     waitUntil(online, 60000);
+}
+
+bool ExploreFixture::GaveUp() {
+    CConnectionManager& link = view->Connections();
+    return !view->IsConnected() && link.GetState() == CConnectionManager::State::Idle &&
+           !link.IsConnecting() && link.NextAttemptAtMs() < 0;
+}
+
+bool ExploreFixture::ComeBackOnline(const std::function<bool()>& online) {
+    const QString failure = QStringLiteral("Connection failure!");
+    bool clicked = false;
+    // The program's own attempts to bring the link back: with every fault lifted the first one
+    // comes online, so a few more that do not have found a fault of the program's.
+    constexpr int kAttempts = 3;
+    int attempts = 0;
+    int reconnects = view->QuietReconnects();
+    bool stop = false;
+    const bool up = waitUntil(
+        [&] {
+            Tend();
+            if (online()) return true;
+            const int now = view->QuietReconnects();
+            if (now > reconnects) attempts += now - reconnects;
+            reconnects = now;
+            if (attempts > kAttempts) return stop = true;
+            if (!GaveUp()) return false;
+            // The program ends a link by itself and leaves it so only when the processor
+            // acknowledged its write under another unit alone (the acknowledgements the
+            // simulator sent say it could have): told once, and the user, the fault over,
+            // connects again.
+            if (clicked || m_acksElsewhere.load() == 0) return stop = true;
+            clicked = true;
+            const int told = m_boxes->Count(failure) - m_failuresAtOnline;
+            if (told != 1)
+                Breach("the link ended on acknowledgements naming another unit was told " +
+                       std::to_string(told) + " times, not once");
+            if (!ClickAt(view->child(CLTM372View::IDC_CONNECT)))
+                Note("the quiet: the Connect button could not be clicked");
+            return false;
+        },
+        180000);
+    return up && !stop;
 }
 
 // Everything marked and queued has reached the processor: two status polls answered after the

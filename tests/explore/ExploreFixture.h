@@ -103,6 +103,14 @@ private:
     // ended the link lifted.
     void Tend();
     bool WaitInput(int limitMs = 30000);
+    // The program will not bring the link back by itself: no link, none being made, no attempt
+    // ahead.
+    bool GaveUp();
+    // The quiet's wait for the program online: the user clicks Connect once the program has
+    // ended a link on acknowledgements naming another unit (it does not come back by itself then,
+    // by design), and the wait fails as soon as the program gives up otherwise or its own
+    // attempts keep failing. True when online.
+    bool ComeBackOnline(const std::function<bool()>& online);
     // The window takes the user's input now.
     bool TakesInput();
     void Note(const std::string& text) { m_outcome.notes += text + "\n"; }
@@ -192,6 +200,11 @@ private:
     // A silence set until the link ends: lifted once "Connection failure!" has come after it.
     bool m_silenced = false;
     int m_failuresAtSilence = 0;
+    // Acknowledgements naming another unit the simulator sent (its thread counts them), and the
+    // "Connection failure!" messages as the program was last seen online with nothing to bring
+    // back (Tend): a link that ends after that is told from there.
+    std::atomic<int> m_acksElsewhere{0};
+    int m_failuresAtOnline = 0;
 };
 
 }  // namespace explore

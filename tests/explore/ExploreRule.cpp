@@ -9,6 +9,8 @@
 //   lacking it then, never reaches the processor afterwards;
 // - every memory stored is whole on the processor, or marked as cut and the user told; a memory
 //   deleted stays deleted;
+// - a link the program ended on acknowledgements naming another unit was told exactly once
+//   (checked in the quiet, ExploreFixture::ComeBackOnline, before the user connects again);
 // - no window was held over a second of the program's clock while nothing flowed.
 #include "tests/explore/ExploreFixture.h"
 
