@@ -33,7 +33,10 @@ namespace {
 // the entry with the command, or (command 0) the pick-th of its entries, counted round.
 class MenuPick : public QObject {
 public:
-    MenuPick(int command, int pick) : m_command(command), m_pick(pick) {
+    MenuPick(int command, int pick) : MenuPick(std::vector<int>{command}, pick) {}
+    // The first of the commands the menu offers (the menu closed when it offers none of them).
+    MenuPick(std::vector<int> commands, int pick)
+        : m_commands(std::move(commands)), m_command(m_commands.front()), m_pick(pick) {
         m_timer.setInterval(2);
         connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
         m_timer.start();
@@ -58,6 +61,11 @@ private:
     void Poll() {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu || chosen) return;
+        for (int c : m_commands)
+            if (c != 0 && Holds(menu, c)) {
+                m_command = c;
+                break;
+            }
         if (m_command == 0) {
             std::vector<QAction*> leaves;
             Leaves(menu, leaves);
@@ -80,6 +88,7 @@ private:
         menu->close();
     }
 
+    std::vector<int> m_commands;
     int m_command;
     int m_pick;
     QTimer m_timer;
@@ -140,6 +149,16 @@ bool ExploreFixture::ClickAt(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
     QCoreApplication::processEvents();
     return true;
+}
+
+// Connect offers a menu when more than one way to the processor is open (the USB device and the
+// network): the user takes the run's own, over USB the cable or its first device.
+bool ExploreFixture::ClickConnect() {
+    MenuPick choose(
+        m_usb ? std::vector<int>{CLTM372View::ID_LINK_USB, CLTM372View::ID_USB_DEVICE_FIRST}
+              : std::vector<int>{CLTM372View::ID_LINK_NETWORK},
+        0);
+    return ClickAt(view->child(CLTM372View::IDC_CONNECT));
 }
 
 bool ExploreFixture::ChooseInputMode(int entry) {

@@ -6,6 +6,7 @@
 #include "shell/JsonPresetFile.h"
 #include "shell/ViewGlobals.h"
 
+#include <QMenu>
 #include <QRegularExpression>
 
 #include <cstring>
@@ -71,6 +72,75 @@ int OtherSettingsCount(const QString& text) {
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+// ---- what nobody answers ------------------------------------------------------------------------
+
+namespace {
+
+// A click that opens a menu or a message box waits inside it until it is answered: the menus the
+// explorer means to take are taken within a few turns of the event loop, and its boxes at once
+// (the dialogs it opens have their own steps and bounded waits). One
+// that has stood through kTurns of its own turns and kProgramMs of the program's clock while the
+// program sent the processor nothing is waiting on the explorer, which will never come: it is
+// closed, and the run breaks naming what it waited for.
+class UnansweredGuard : public QObject {
+public:
+    UnansweredGuard(sim::Kq715Simulator& simulator, std::function<void(const std::string&)> breach)
+        : m_simulator(simulator), m_breach(std::move(breach)) {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Turn(); });
+        m_timer.start();
+    }
+
+private:
+    static constexpr int kTurns = 300;
+    static constexpr double kProgramMs = 30000;
+
+    static std::string Describe(QWidget* w) {
+        std::string text = std::string(w->metaObject()->className());
+        if (auto* menu = qobject_cast<QMenu*>(w)) {
+            text = "a menu (";
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) text += "\"" + a->text().toStdString() + "\" ";
+            text += ")";
+        } else if (auto* box = qobject_cast<CMessageBox*>(w)) {
+            platform::DialogItem* label = box->item(CMessageBox::TextControlId);
+            text = "a box \"" + (label ? label->text().toStdString() : std::string()) + "\"";
+        }
+        return text;
+    }
+
+    void Turn() {
+        QWidget* standing = QApplication::activePopupWidget();
+        if (!standing) standing = qobject_cast<CMessageBox*>(QApplication::activeModalWidget());
+        const int requests = m_simulator.requestCount();
+        if (standing != m_standing || requests != m_requests) {
+            m_standing = standing;
+            m_requests = requests;
+            m_turns = 0;
+            m_sinceMs = platform::Clock::nowMs();
+            return;
+        }
+        if (!standing || ++m_turns < kTurns || platform::Clock::nowMs() - m_sinceMs < kProgramMs)
+            return;
+        m_breach("the run waited on " + Describe(standing) + " that nothing answered");
+        m_standing = nullptr;
+        if (auto* box = qobject_cast<CMessageBox*>(standing))
+            box->endDialog(platform::IDCANCEL);
+        else
+            standing->close();
+    }
+
+    sim::Kq715Simulator& m_simulator;
+    std::function<void(const std::string&)> m_breach;
+    QTimer m_timer;
+    QPointer<QWidget> m_standing;
+    int m_requests = -1;
+    int m_turns = 0;
+    double m_sinceMs = 0;
+};
+
+}  // namespace
+
 // ---- the run -----------------------------------------------------------------------------------
 
 void ExploreFixture::SetUp() {
@@ -82,6 +152,7 @@ void ExploreFixture::SetUp() {
 }
 
 void ExploreFixture::TearDown() {
+    m_unanswered.reset();
     m_holdWatch = nullptr;
     m_holds.reset();
     m_boxes.reset();
@@ -204,6 +275,8 @@ void ExploreFixture::Start(const Schedule& schedule) {
         box.duringAction = m_inAction;
         box.exact = !m_wholesale;
     };
+    m_unanswered = std::make_unique<UnansweredGuard>(
+        simulator, [this](const std::string& why) { Breach(why); });
     m_holds = std::make_unique<QuietHoldMeter>(view.get());
     m_holdWatch = m_holds.get();
 
@@ -344,8 +417,7 @@ bool ExploreFixture::ComeBackOnline(const std::function<bool()>& online) {
             if (told != 1)
                 Breach("the link ended on acknowledgements naming another unit was told " +
                        std::to_string(told) + " times, not once");
-            if (!ClickAt(view->child(CLTM372View::IDC_CONNECT)))
-                Note("the quiet: the Connect button could not be clicked");
+            if (!ClickConnect()) Note("the quiet: the Connect button could not be clicked");
             return false;
         },
         180000);

@@ -121,6 +121,7 @@ private:
     QLineEdit* PanelField(int id);
     QLineEdit* MasterField();
     bool ClickAt(QWidget* w);
+    bool ClickConnect();
     bool ChooseInputMode(int entry);
     bool ChoosePosition(int output, int pick);
     bool MapDefault();
@@ -160,6 +161,9 @@ private:
     Record m_record;
     std::unique_ptr<BoxAnswers> m_boxes;
     std::unique_ptr<shelltest::QuietHoldMeter> m_holds;
+    // Closes a menu or a message box the run left standing with no answer coming (UnansweredGuard
+    // in ExploreFixture.cpp), a breach naming it: a wait inside the user's click never outlasts it.
+    std::unique_ptr<QObject> m_unanswered;
     std::atomic<shelltest::QuietHoldMeter*> m_holdWatch{nullptr};
     QTemporaryDir m_files;
     QString m_presetFile;
