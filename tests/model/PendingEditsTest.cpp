@@ -204,6 +204,32 @@ TEST(PendingEdits, ARecallReplacesThePresetsChangesAndLaterOnesStay) {
     EXPECT_TRUE(pending.Empty());
 }
 
+// A file loaded while a fresh read-back runs, before the editor has shown the processor, is the
+// user's in every field: what the window held says nothing of the processor now linked, which
+// may lack even the fields the file set back to the window's values. Once the processor is
+// shown, the file's change is what it changed.
+TEST(PendingEdits, AFileIsTheUsersInEveryFieldUntilTheProcessorIsShown) {
+    const PresetImage window = Processor();
+    PresetImage file = window;
+    file.outputs[2].level.set(222);
+    // Another processor: its band differs where the file holds the window's value.
+    PresetImage other = window;
+    other.outputs[2].bands[4].gain.set(77);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "the processor shown" : "its read-back running");
+        CPendingEdits pending;
+        pending.NoteShownPreset(window);
+        pending.Replace(window);
+        if (shown) pending.NoteShownPreset(window);
+        pending.TakeLoaded(file);
+        EXPECT_EQ(pending.Entries().at(kLevel).value, Level(222));
+        const PresetImage laid = pending.LaidOverPreset(other);
+        EXPECT_EQ(laid.outputs[2].bands[4].gain.get(),
+                  shown ? 77 : window.outputs[2].bands[4].gain.get());
+        EXPECT_EQ(pending.StateOf(kBand).has_value(), !shown);
+    }
+}
+
 namespace {
 
 class PendingTargetTest : public PresetDataTest {};
