@@ -199,8 +199,9 @@ void CEditLedger::NoteSystemWrite(int command, const SystemUnitsImage& now) {
     const auto editor = m_editorSystem.Unit(command);
     ForEachSystemField(command, [&](std::size_t offset, std::size_t size) {
         const auto field = written.subspan(offset, size);
-        if (!Equal(field, seen.subspan(offset, size)))
-            std::ranges::copy(field, editor.subspan(offset, size).begin());
+        if (Equal(field, seen.subspan(offset, size))) return;
+        std::ranges::copy(field, editor.subspan(offset, size).begin());
+        if (m_loss) std::ranges::fill(m_writtenSinceRead.Unit(command).subspan(offset, size), 1);
     });
     std::ranges::copy(written, seen.begin());
 }
@@ -243,6 +244,8 @@ void CEditLedger::NoteSystemRead(const SystemUnitsImage& read, const SystemUnits
                                  const SystemUnitsImage& settled) {
     m_systemRead = read;
     m_systemReadFresh = true;
+    m_settledAtRead = settled;
+    m_writtenSinceRead = {};
     // Only this read's own writes count: the system units the editor holds are the ones taken.
     ClearOwn(m_ownBefore, m_ownAfter, true);
     AddOwn(m_ownBefore, m_ownAfter, DeviceImage{{}, taken}, DeviceImage{{}, settled}, true);
@@ -324,8 +327,16 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
     const DeviceImage e = WithoutOwn(editorNow);
     const DeviceImage r{readBack, m_systemRead};
     const DeviceImage& c = loss.confirmed;
-    // The processor's settings as the view settled them ...
-    const DeviceImage processor{readBack, systemNow};
+    // The processor's settings as the view settled them (a field the user wrote since the
+    // settings read stands for the user, not the processor: its side is what that read settled) ...
+    DeviceImage processor{readBack, systemNow};
+    const DeviceImage settledAtRead{{}, m_settledAtRead};
+    const DeviceImage written{{}, m_writtenSinceRead};
+    ForEachField(true, [&](int type, int channel, std::size_t offset, std::size_t size) {
+        if (std::ranges::any_of(Field(written, type, channel, offset, size),
+                                [](std::uint8_t b) { return b != 0; }))
+            CopyField(processor, settledAtRead, type, channel, offset, size);
+    });
     if (loss.target.empty() || target.empty())
         out.target = AgreementOutcome::Target::Unknown;
     else if (loss.target != target)

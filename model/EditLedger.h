@@ -194,6 +194,11 @@ private:
     SystemUnitsImage m_seenSystem{};
     SystemUnitsImage m_systemRead{};
     bool m_systemReadFresh = false;
+    // The system units as the view settled the last settings read, and which of their fields
+    // (bytes not 0) the user wrote since while a loss is kept: the weighing takes the
+    // processor's side of those from the read, since the window's records hold the user's.
+    SystemUnitsImage m_settledAtRead{};
+    SystemUnitsImage m_writtenSinceRead{};
     DeviceImage m_ownBefore{};
     DeviceImage m_ownAfter{};
     // What the last weighing that found other settings offers to put back.
