@@ -376,7 +376,13 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
             return false;
     }
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    m_record.TakeChanges(before, EditorWhole(), scope, index, boxes);
+    const Whole after = EditorWhole();
+    m_record.TakeChanges(before, after, scope, index, boxes);
+    // Moving the master volume unmutes: the strip turns a muted master on as it takes a volume
+    // other than the one it held, and MUTE off is then the user's as much as the volume is.
+    if (step.kind == Kind::Master && before.masterOn == 0 &&
+        before.masterVolume.getSigned() != after.masterVolume.getSigned())
+        m_record.Set("MUTE (master on)", {1}, index, boxes);
     if (step.kind == Kind::Frequency && done) {
         // The frequency the field shows is the user's: the editor's image may hold only the
         // first of the steps the program hands a far jump over in.
