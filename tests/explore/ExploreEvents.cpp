@@ -4,6 +4,7 @@
 
 #include "model/DeviceFrame.h"
 #include "panels/OutputDlg.h"
+#include "platform/Clock.h"
 
 #include <QLineEdit>
 
@@ -57,6 +58,20 @@ sim::FaultSpec StoreDrop(int slot, int frames) {
     f.command = FrameCommandWrite;
     f.slot = slot;
     return f;
+}
+
+// The faults the simulator still holds, for a wait's failure: "slow 120 (315 ms), no-reply".
+std::string FaultsText(const std::vector<sim::FaultSpec>& specs) {
+    if (specs.empty()) return "no fault armed";
+    std::string out = "faults armed:";
+    for (const sim::FaultSpec& f : specs) {
+        out += " " + std::string(sim::FaultName(f.fault));
+        if (f.count >= 0) out += " " + std::to_string(f.count);
+        if (f.fault == sim::SimFault::SlowReply) out += " (" + std::to_string(f.delayMs) + " ms)";
+        out += ",";
+    }
+    out.pop_back();
+    return out;
 }
 
 }  // namespace
@@ -230,6 +245,49 @@ void ExploreFixture::StoreCut(const explore::Step& step, int index) {
     }
 }
 
+bool ExploreFixture::WaitOnLink(const std::function<bool()>& done, const std::string& at) {
+    // One attempt that fails may be a fault of the moment (a reply lost); a second in a row is
+    // the processor answering as the link cannot take while the faults last. An open link asks
+    // the processor something every few seconds of the program's clock, or ends.
+    constexpr int kFailedAttempts = 2;
+    constexpr double kStillMs = 30000;
+    const int requests = simulator.requestCount();
+    const int connections = server.clientsAccepted();
+    int reconnects = view->QuietReconnects();
+    int opened = 0;  // links the program opened by itself during the wait
+    int seenRequests = requests;
+    double movedAtMs = platform::Clock::nowMs();
+    std::string why;
+    shelltest::waitUntil(
+        [&] {
+            Tend();
+            if (done()) return true;
+            const int now = view->QuietReconnects();
+            if (now > reconnects) opened += now - reconnects;
+            reconnects = now;
+            const int taken = simulator.requestCount();
+            if (taken != seenRequests || !view->IsConnected()) {
+                seenRequests = taken;
+                movedAtMs = platform::Clock::nowMs();
+            }
+            if (GaveUp())
+                why = "the program gave up on the link";
+            else if (opened > kFailedAttempts)
+                why = "the program's own attempts to bring the link back failed " +
+                      std::to_string(opened - 1) + " times in a row";
+            else if (platform::Clock::nowMs() - movedAtMs > kStillMs)
+                why = "the open link asked the processor nothing for " +
+                      std::to_string(static_cast<int>(kStillMs)) + " ms of the program's clock";
+            return !why.empty();
+        },
+        300000);
+    if (done()) return true;
+    if (why.empty()) why = "five minutes of real time passed";
+    Note(at + ": " + why + " (" + FaultsText(simulator.faults()) + "; " +
+         LinkStateText(requests, connections) + ")");
+    return false;
+}
+
 void ExploreFixture::InReadBack(const explore::Step& step, int index) {
     const std::string at = "step " + std::to_string(index);
     // A way back's, not the start's: the processor's settings read once before the drop.
@@ -237,18 +295,11 @@ void ExploreFixture::InReadBack(const explore::Step& step, int index) {
         return view->IsConnected() && DeviceOnline && TransferBusy == 0 && !view->TransferRunning();
     };
     // A link the program has given up on stays down until the quiet: nothing to wait for.
-    const bool up = !m_down &&
-                    shelltest::waitUntil(
-                        [&] {
-                            Tend();
-                            return online() || GaveUp();
-                        },
-                        60000) &&
-                    online();
+    const bool up = !m_down && WaitOnLink(online, at + ", no link to close");
     {
         std::lock_guard lock(m_armMutex);
         if (!up || m_dropArm.armed) {
-            Note(at + ": no link to close (or another drop waits)");
+            if (up) Note(at + ": another drop waits");
             return;
         }
         m_dropArm = {true, step.back, step.c, index, -1, -1, -1, true};
@@ -256,15 +307,10 @@ void ExploreFixture::InReadBack(const explore::Step& step, int index) {
     const int drops = m_drops.load();
     simulator.addFault({sim::SimFault::DropConnection, 1});
     // The way back's read-back runs once the processor's outputs are read after the drop.
-    if (!shelltest::waitUntil(
-            [&] {
-                Tend();
-                return m_drops.load() > drops && m_outputReads.load() > m_readsAtDrop.load();
-            },
-            60000)) {
-        Note(at + ": no read-back came after the drop");
+    if (!WaitOnLink(
+            [&] { return m_drops.load() > drops && m_outputReads.load() > m_readsAtDrop.load(); },
+            at + ", no read-back came after the drop"))
         return;
-    }
     bool done = false;
     m_inReadBack = true;
     if (step.a == 0) {

@@ -144,6 +144,12 @@ private:
     // while a way back's read-back runs (its replies slowed so that it lasts the edit).
     void StoreCut(const explore::Step& step, int index);
     void InReadBack(const explore::Step& step, int index);
+    // Waits on the link's own events until `done` (true then). Fails, noting `at`, why and where
+    // the link stood, as soon as `done` cannot come: the program gave up on the link, its own
+    // attempts to bring the link back failed twice in a row (the processor answers later than
+    // the link waits for a reply, say), or an open link asked the processor nothing for half a
+    // minute of the program's clock.
+    bool WaitOnLink(const std::function<bool()>& done, const std::string& at);
 
     // ---- the rule (ExploreRule.cpp) ----
     void CheckRule();
