@@ -179,6 +179,14 @@ void Record::Set(const std::string& rangeName, std::vector<std::uint8_t> bytes, 
         if (r.name == rangeName) m_fields[r.name] = {r, std::move(bytes), step, boxes};
 }
 
+void Record::TypesFromPositions() {
+    std::erase_if(m_fields, [](const auto& field) {
+        const Range& r = field.second.range;
+        return r.output >= 0 && r.output < 8 &&
+               r.name == "output " + std::to_string(r.output + 1) + " speakerType";
+    });
+}
+
 void Record::NoteDelete(int memory, int step) {
     Stored s;
     s.memory = memory;
