@@ -300,6 +300,7 @@ void ExploreFixture::InReadBack(const explore::Step& step, int index) {
         return view->IsConnected() && DeviceOnline && TransferBusy == 0 && !view->TransferRunning();
     };
     // A link the program has given up on stays down until the quiet: nothing to wait for.
+    if (m_down) Note(at + ", no link to close: the module is away");
     const bool up = !m_down && WaitOnLink(online, at + ", no link to close");
     {
         std::lock_guard lock(m_armMutex);
