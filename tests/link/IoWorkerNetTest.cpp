@@ -64,13 +64,6 @@ protected:
         return ::poll(&p, 1, ms) == 1;
     }
 
-    std::vector<Message> Failures() {
-        std::vector<Message> failures;
-        for (const Message& m : view.Take())
-            if (m.msg == WM_LINK_FAILED) failures.push_back(m);
-        return failures;
-    }
-
     LinkFlags flags;
     nettest::LoopbackServer server;
     std::shared_ptr<nettest::FakeNet> fake = std::make_shared<nettest::FakeNet>();
@@ -101,10 +94,10 @@ TEST_F(NetCycle, AnItemWithoutAReplyIsSentTwiceThenTheLinkFails) {
     ASSERT_GE(Accept(), 0) << "reconnected after the first silent receive";
     worker->RunNetCycle();
     ASSERT_GE(Accept(), 0) << "and after the second";
-    EXPECT_TRUE(Failures().empty());
+    EXPECT_TRUE(LinkFailures(view).empty());
 
     worker->RunNetCycle();
-    const auto failures = Failures();
+    const auto failures = LinkFailures(view);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].lParam, 0);
     EXPECT_EQ(NetLinkUp.load(), 0);
@@ -115,7 +108,7 @@ TEST_F(NetCycle, AnItemWithoutAReplyIsSentTwiceThenTheLinkFails) {
     EXPECT_FALSE(Readable(clients[2], 20)) << "no third send";
 
     worker->RunNetCycle();
-    EXPECT_TRUE(Failures().empty()) << "the failure is reported once";
+    EXPECT_TRUE(LinkFailures(view).empty()) << "the failure is reported once";
 }
 
 TEST_F(NetCycle, AHeadThatGetsOnlyOtherRequestsAnswersIsSentAgainThenTheLinkFails) {
@@ -123,31 +116,11 @@ TEST_F(NetCycle, AHeadThatGetsOnlyOtherRequestsAnswersIsSentAgainThenTheLinkFail
     // request's answer sends it again on the same connection, and its send attempts end the
     // link once. No reconnect, which would start the same cycle over. A write so answered ends
     // it saying so: a link brought back would end the same way at its first write.
-    using Bytes = std::vector<std::uint8_t>;
-    struct Row {
-        const char* name;
-        std::function<std::unique_ptr<CSendData>()> item;
-        std::function<Bytes(Bytes)> answer;  // from the request's frame
-        int failure;                         // WM_LINK_FAILED's lParam
-    };
-    const auto acknowledged = [](Bytes f) { return ReplyTo(f, CKTVCommand::ReplyAcknowledge); };
-    const auto under = [](std::size_t at, std::uint8_t value) {
-        return [at, value](Bytes f) {
-            f[at] = value;
-            return ReplyTo(f, CKTVCommand::ReplyAcknowledge);
-        };
-    };
-    const Row rows[] = {
-        {"a read acknowledged", [] { return BuildBlockReadFrame(0, BlockOutput, 3, true, true); },
-         acknowledged, 0},
-        {"a unit write acknowledged under another unit",
-         [] { return BuildUnitWriteFrame(BlockOutput, 2, 31); }, under(9, 0x77),
-         LinkFailedWriteAnsweredElsewhere},
+    const auto rows = AnsweredElsewhereCases(
         {"a block write acknowledged under another slot",
-         [] { return BuildBlockWriteFrame(2, BlockMusicInput, 1, false, true); }, under(6, 3),
-         LinkFailedWriteAnsweredElsewhere},
-    };
-    for (const Row& row : rows) {
+         [] { return BuildBlockWriteFrame(2, BlockMusicInput, 1, false, true); },
+         AcknowledgedAs(6, 3), LinkFailedWriteAnsweredElsewhere});
+    for (const AnsweredElsewhere& row : rows) {
         SCOPED_TRACE(row.name);
         worker.reset();
         net.reset();
@@ -164,11 +137,11 @@ TEST_F(NetCycle, AHeadThatGetsOnlyOtherRequestsAnswersIsSentAgainThenTheLinkFail
             nettest::sendAll(fd, row.answer(frame));
             EXPECT_EQ(worker->NetReceiveReply(), 0);
             EXPECT_EQ(engine.GetCount(), 1);
-            EXPECT_TRUE(Failures().empty());
+            EXPECT_TRUE(LinkFailures(view).empty());
         }
         EXPECT_LT(Accept(50), 0) << "no reconnect";
         worker->RunNetCycle();
-        const auto failures = Failures();
+        const auto failures = LinkFailures(view);
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].lParam, row.failure);
         EXPECT_FALSE(Readable(fd, 20)) << "no third send";
@@ -181,7 +154,7 @@ TEST_F(NetCycle, OffTheSubnetASilentReceiveEndsTheLink) {
     engine.Enqueue(BuildSystemReadFrame(4, 0));
     ASSERT_EQ(worker->NetSendRequest(), 1);
     EXPECT_EQ(worker->NetReceiveReply(), 1);
-    const auto failures = Failures();
+    const auto failures = LinkFailures(view);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].lParam, 0);
     EXPECT_EQ(NetLinkUp.load(), 0);
@@ -215,7 +188,7 @@ TEST_F(NetCycle, BytesWithoutAValidFrameEndTheCycleAfter4s) {
         trickle.join();
 
         EXPECT_GE(took, 4000.0);
-        const auto failures = Failures();
+        const auto failures = LinkFailures(view);
         if (onSubnet) {
             EXPECT_TRUE(failures.empty());
             EXPECT_GE(Accept(), 0) << "reconnected";
@@ -242,7 +215,7 @@ TEST_F(NetCycle, AFailedSendReconnectsAndTheItemGoesOutOnTheNewConnection) {
     const int fd = Accept();
     ASSERT_GE(fd, 0) << "the failed send reconnected";
     EXPECT_EQ(engine.GetCount(), 1);
-    EXPECT_TRUE(Failures().empty());
+    EXPECT_TRUE(LinkFailures(view).empty());
 
     // The module's answer is already on its way when the item goes out again.
     nettest::sendAll(fd,

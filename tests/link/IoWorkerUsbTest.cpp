@@ -30,13 +30,6 @@ std::unique_ptr<CSendData> LongWaitItem() {
     return item;
 }
 
-std::vector<Message> LinkFailures(MessageRecorder& view) {
-    std::vector<Message> failures;
-    for (const Message& m : view.Take())
-        if (m.msg == WM_LINK_FAILED) failures.push_back(m);
-    return failures;
-}
-
 class UsbCycle : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -203,33 +196,14 @@ TEST_F(UsbCycle, AHeadThatGetsOnlyOtherRequestsAnswersIsSentAgainThenTheLinkFail
     // The processor answers, only never this request: each reply wait after another request's
     // answer sends it again, and its send attempts end the link once. A write so answered ends
     // it saying so: a link brought back would end the same way at its first write.
-    using Bytes = std::vector<std::uint8_t>;
-    struct Row {
-        const char* name;
-        std::function<std::unique_ptr<CSendData>()> item;
-        std::function<Bytes(Bytes)> answer;  // from the request's frame
-        int failure;                         // WM_LINK_FAILED's lParam
-    };
-    const auto under = [](std::size_t at, std::uint8_t value) {
-        return [at, value](Bytes f) {
-            f[at] = value;
-            return ReplyTo(f, CKTVCommand::ReplyAcknowledge);
-        };
-    };
-    const Row rows[] = {
-        {"a read acknowledged", [] { return BuildBlockReadFrame(0, BlockOutput, 3, true, true); },
-         [](Bytes f) { return ReplyTo(f, CKTVCommand::ReplyAcknowledge); }, 0},
-        {"a unit write acknowledged under another unit",
-         [] { return BuildUnitWriteFrame(BlockOutput, 2, 31); }, under(9, 0x77),
-         LinkFailedWriteAnsweredElsewhere},
-        {"a block write acknowledged under another channel",
-         [] { return BuildBlockWriteFrame(0, BlockOutput, 6, true, false); }, under(8, 5),
-         LinkFailedWriteAnsweredElsewhere},
-    };
-    for (const Row& row : rows) {
+    const auto rows =
+        AnsweredElsewhereCases({"a block write acknowledged under another channel",
+                                [] { return BuildBlockWriteFrame(0, BlockOutput, 6, true, false); },
+                                AcknowledgedAs(8, 5), LinkFailedWriteAnsweredElsewhere});
+    for (const AnsweredElsewhere& row : rows) {
         SCOPED_TRACE(row.name);
         UsbBench bench;
-        bench.onRequest = [&row](const Bytes& f, platform::FakeHidDevice& d) {
+        bench.onRequest = [&row](const AnsweredElsewhere::Bytes& f, platform::FakeHidDevice& d) {
             QueueReply(d, row.answer(f));
         };
         bench.Enqueue(row.item());

@@ -110,6 +110,47 @@ inline int CountOf(const std::vector<Message>& messages, unsigned msg) {
     return n;
 }
 
+// The link failures among the messages the window was sent since it was last looked at.
+inline std::vector<Message> LinkFailures(MessageRecorder& view) {
+    std::vector<Message> failures;
+    for (const Message& m : view.Take())
+        if (m.msg == WM_LINK_FAILED) failures.push_back(m);
+    return failures;
+}
+
+// A head the processor answers only as if another request had been made: its send attempts end
+// the link once, with the failure a link brought back would meet again at the same write.
+struct AnsweredElsewhere {
+    using Bytes = std::vector<std::uint8_t>;
+    const char* name;
+    std::function<std::unique_ptr<CSendData>()> item;
+    std::function<Bytes(Bytes)> answer;  // from the request's frame
+    int failure;                         // WM_LINK_FAILED's lParam
+};
+
+// The acknowledgement of a request with its frame's byte `at` made `value`: another slot,
+// channel or unit than the one asked.
+inline std::function<AnsweredElsewhere::Bytes(AnsweredElsewhere::Bytes)> AcknowledgedAs(
+    std::size_t at, std::uint8_t value) {
+    return [at, value](AnsweredElsewhere::Bytes f) {
+        f[at] = value;
+        return ReplyTo(f, CKTVCommand::ReplyAcknowledge);
+    };
+}
+
+// A read acknowledged in place of its data, a unit write acknowledged under another unit, and
+// the block write that a link's own test has acknowledged elsewhere.
+inline std::vector<AnsweredElsewhere> AnsweredElsewhereCases(AnsweredElsewhere blockWrite) {
+    return {
+        {"a read acknowledged", [] { return BuildBlockReadFrame(0, BlockOutput, 3, true, true); },
+         [](AnsweredElsewhere::Bytes f) { return ReplyTo(f, CKTVCommand::ReplyAcknowledge); }, 0},
+        {"a unit write acknowledged under another unit",
+         [] { return BuildUnitWriteFrame(BlockOutput, 2, 31); }, AcknowledgedAs(9, 0x77),
+         LinkFailedWriteAnsweredElsewhere},
+        std::move(blockWrite),
+    };
+}
+
 // The USB side of a link: a fake device on a virtual clock whose every complete request goes to
 // `onRequest`, an engine, a recording window for the view and a worker over all of them. The
 // worker's cycle clock is the device's, so reply waits and cycle limits are counted in the same

@@ -48,14 +48,20 @@ std::vector<std::uint8_t> Value(const PresetImage& p, const Field& f) {
     return {bytes.begin(), bytes.end()};
 }
 
+// A record that has shown the processor's image, as the editor does once a read brought it.
+class PendingEdits : public ::testing::Test {
+protected:
+    PendingEdits() { pending.NoteShownPreset(processor); }
+
+    const PresetImage processor = Processor();
+    CPendingEdits pending;
+};
+
 }  // namespace
 
 // What the editor holds beyond what it last showed is the user's, whoever set it, and stays so
 // across any number of reads: each read's image gets every change laid over it.
-TEST(PendingEdits, TakesWhatTheEditorHoldsBeyondWhatItShowedAndLaysItOverEveryRead) {
-    const PresetImage processor = Processor();
-    CPendingEdits pending;
-    pending.NoteShownPreset(processor);
+TEST_F(PendingEdits, TakesWhatTheEditorHoldsBeyondWhatItShowedAndLaysItOverEveryRead) {
     pending.Capture(processor);
     EXPECT_TRUE(pending.Empty()) << "nothing was set";
 
@@ -97,10 +103,7 @@ TEST(PendingEdits, TakesWhatTheEditorHoldsBeyondWhatItShowedAndLaysItOverEveryRe
 
 // The view's own settling is nobody's change, and replaces a user's value it overwrites; what the
 // user set before it stays.
-TEST(PendingEdits, TheViewsOwnWritesAreNobodysChange) {
-    const PresetImage processor = Processor();
-    CPendingEdits pending;
-    pending.NoteShownPreset(processor);
+TEST_F(PendingEdits, TheViewsOwnWritesAreNobodysChange) {
     PresetImage before = processor;
     before.outputs[2].level.set(150);  // the user's
     before.outputs[4].level.set(160);  // the user's, then settled by the view
@@ -116,10 +119,7 @@ TEST(PendingEdits, TheViewsOwnWritesAreNobodysChange) {
 // Each change is followed from the editor to the processor: never sent, queued, on the wire,
 // acknowledged; a frame dropped unsent makes it never sent again, a loss on the wire leaves it
 // on the wire (it may have landed).
-TEST(PendingEdits, FollowsEachChangeThroughTheQueueToTheAcknowledgement) {
-    const PresetImage processor = Processor();
-    CPendingEdits pending;
-    pending.NoteShownPreset(processor);
+TEST_F(PendingEdits, FollowsEachChangeThroughTheQueueToTheAcknowledgement) {
     PresetImage editor = processor;
     editor.outputs[2].level.set(222);
     editor.outputs[2].bands[4].frequency.set(1000);
@@ -176,10 +176,7 @@ TEST(PendingEdits, FollowsEachChangeThroughTheQueueToTheAcknowledgement) {
 // What takes changes out: the user drops them; a recall or a fresh link's read-back replaces
 // the preset's, and what the user sets after that began is the user's again; the processor's
 // answers to system reads are nobody's change, the user's system writes are.
-TEST(PendingEdits, ARecallReplacesThePresetsChangesAndLaterOnesStay) {
-    const PresetImage processor = Processor();
-    CPendingEdits pending;
-    pending.NoteShownPreset(processor);
+TEST_F(PendingEdits, ARecallReplacesThePresetsChangesAndLaterOnesStay) {
     PresetImage editor = processor;
     editor.outputs[2].level.set(222);
     pending.Capture(editor);
@@ -208,7 +205,7 @@ TEST(PendingEdits, ARecallReplacesThePresetsChangesAndLaterOnesStay) {
 // user's in every field: what the window held says nothing of the processor now linked, which
 // may lack even the fields the file set back to the window's values. Once the processor is
 // shown, the file's change is what it changed.
-TEST(PendingEdits, AFileIsTheUsersInEveryFieldUntilTheProcessorIsShown) {
+TEST_F(PendingEdits, AFileIsTheUsersInEveryFieldUntilTheProcessorIsShown) {
     const PresetImage window = Processor();
     PresetImage file = window;
     file.outputs[2].level.set(222);
@@ -264,7 +261,7 @@ TEST_F(PendingTargetTest, ABandMovedMoreThanAnOctaveIsTakenAtItsTarget) {
 // The weighing reads the record: a change the processor never acknowledged may be there in any
 // version, so the question whether the processor kept its settings leaves it out; a change that
 // never left so never makes it look changed, and is sent without a word.
-TEST(PendingEdits, TheWeighingAsksWhetherTheProcessorChangedOutsideTheUnacknowledgedChanges) {
+TEST_F(PendingEdits, TheWeighingAsksWhetherTheProcessorChangedOutsideTheUnacknowledgedChanges) {
     const PresetImage loaded = Processor();
     const auto start = [&](CEditLedger& ledger) {
         ledger.NoteSystemRead({}, {}, {});

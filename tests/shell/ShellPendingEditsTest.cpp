@@ -4,25 +4,19 @@
 // goes silent until the link is lost and then comes back), and a band frequency moved by more
 // than an octave is kept at the frequency the user typed, not a step of the run toward it. So is
 // the master's MUTE clicked while the start's read-back runs, a system write the cut took with it.
-#include "tests/shell/SimAppFixture.h"
+#include "tests/shell/HeldReadFixture.h"
 
-#include "controls/value/NumEdit.h"
 #include "link/TransferProgress.h"
 #include "model/KTV_Data.h"
 #include "panels/GainDlg.h"
 #include "panels/OutputDlg.h"
-#include "platform/Clock.h"
-#include "shell/DisplayDlg.h"
 
 #include <QLineEdit>
-
-#include <atomic>
 
 using namespace shelltest;
 
 namespace {
 
-constexpr int kStalledOutput = 0;
 constexpr int kBand = 3;  // output 1's band 4
 
 // Which read the edit falls into.
@@ -73,65 +67,8 @@ int Editor(CLTM372View& view, Edit edit) {
     return SystemUnit5.masterOn;
 }
 
-class PendingEdits : public SimAppFixture, public ::testing::WithParamInterface<Row> {
+class PendingEdits : public HeldReadFixture, public ::testing::WithParamInterface<Row> {
 protected:
-    void SetUp() override {
-        // The hold steps aside after 300 ms of the field's clock without a frame; the stalled
-        // answer is held until the edit is made.
-        m_scale = platform::Clock::scale();
-        platform::Clock::setScale(1.0);
-        sim::SimDeviceState s = sim::SimDeviceState::Factory();
-        for (int o = 0; o < OutputBlockCount; ++o)
-            s.current.outputs[o].level.set(static_cast<std::uint16_t>(310 + 11 * o));
-        simulator.setState(s);
-        simulator.setLogger([this](const sim::SimExchange& e) {
-            const sim::SimRequest& r = e.request;
-            if (r.intact && r.command == FrameCommandRead && r.blockType == BlockOutput &&
-                r.channel == kStalledOutput)
-                ++m_stalledAsked;
-        });
-    }
-    void TearDown() override {
-        simulator.setLogger({});
-        SimAppFixture::TearDown();
-        platform::Clock::setScale(m_scale);
-    }
-
-    static LinkTiming Timing() {
-        LinkTiming t = viewTiming();
-        t.quietHoldMs = 300;
-        return t;
-    }
-    void StallEditedBlock() {
-        sim::FaultSpec spec;
-        spec.fault = sim::SimFault::HeldReply;
-        spec.count = 1;
-        spec.blockType = BlockOutput;
-        spec.channel = kStalledOutput;
-        simulator.addFault(spec);
-    }
-    CDisplayDlg* Progress() const { return dynamic_cast<CDisplayDlg*>(ProgressWindow.load()); }
-    bool Held() const { return Progress() && Progress()->Hold().IsHolding(); }
-
-    // Types `text` over a field of the output panel and commits it with Return, once the window
-    // takes input.
-    void TypeInto(int id, const QString& text) {
-        QWidget* control = view->OutputPanel()->child(id);
-        ASSERT_NE(control, nullptr) << id;
-        auto* num = qobject_cast<CNumEdit*>(control);
-        QWidget* line = num ? num->editControl() : control;
-        for (int attempt = 0; attempt < 3 && !line->hasFocus(); ++attempt) {
-            if (!waitUntil([&] { return !Held() && view->isEnabled(); })) continue;
-            app->MainFrame()->activateWindow();
-            if (!QTest::qWaitForWindowActive(app->MainFrame())) continue;
-            Click(line);
-        }
-        ASSERT_TRUE(line->hasFocus()) << "the field did not take the click";
-        QTest::keyClick(Window(), Qt::Key_A, Qt::ControlModifier);
-        Type(text);
-        Key(Qt::Key_Return);
-    }
-
     // Clicks the master's MUTE once the window takes input.
     void ClickMute() {
         ASSERT_TRUE(waitUntil([&] { return !Held() && view->isEnabled(); }));
@@ -139,9 +76,6 @@ protected:
         ASSERT_NE(mute, nullptr);
         Click(mute);
     }
-
-    std::atomic<int> m_stalledAsked{0};
-    double m_scale = 1.0;
 };
 
 }  // namespace
