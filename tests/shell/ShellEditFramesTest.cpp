@@ -2,7 +2,7 @@
 // view online and the user typing, holding an arrow key, resetting the output map or choosing a
 // speaker position. Each changed unit goes out once per change, the preset name once when the
 // edit changes it, and nothing is sent again that the processor holds already.
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/ShellWayBackSupport.h"
 
 #include "controls/skin/BitButton.h"
 #include "controls/value/NumEdit.h"
@@ -15,7 +15,6 @@
 #include "shell/ReMap_Dlg.h"
 
 #include <QLineEdit>
-#include <QMenu>
 
 #include <algorithm>
 #include <cstring>
@@ -151,45 +150,6 @@ QString NameOf(const Write& w) {
         static_cast<int>(qstrnlen(reinterpret_cast<const char*>(w.payload.data()),
                                   static_cast<uint>(w.payload.size()))));
 }
-
-// Chooses a command of the next pop-up menu with the mouse: a submenu's entry clicked opens it,
-// then the command's entry is clicked.
-class MouseMenuChooser : public QObject {
-public:
-    explicit MouseMenuChooser(int command) : m_command(command) {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
-        m_timer.start();
-    }
-    bool chosen = false;
-
-private:
-    static bool Holds(QMenu* menu, int command) {
-        for (QAction* a : menu->actions())
-            if (a->menu() ? Holds(a->menu(), command) : a->data().toInt() == command) return true;
-        return false;
-    }
-    void Poll() {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || chosen || menu == m_opened) return;
-        for (QAction* a : menu->actions()) {
-            if (a->isSeparator() || !a->isEnabled()) continue;
-            if (a->menu() ? !Holds(a->menu(), m_command) : a->data().toInt() != m_command) continue;
-            const QPoint at = menu->actionGeometry(a).center();
-            QTest::mouseMove(menu, at);
-            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
-            if (a->menu())
-                m_opened = menu;  // its submenu takes the next look
-            else
-                chosen = true;
-            return;
-        }
-    }
-
-    int m_command;
-    QMenu* m_opened = nullptr;
-    QTimer m_timer;
-};
 
 // The band frame's gain code (bytes 2-3 of the unit).
 int GainOf(const Write& w) {

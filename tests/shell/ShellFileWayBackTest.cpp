@@ -4,7 +4,7 @@
 // is away waits for the way back: a processor that kept its settings gets it without a word; one
 // that came back with other settings is told of in the counted box, whose Yes writes the file
 // and whose No keeps the processor's settings, in the window too.
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/ShellWayBackSupport.h"
 
 #include "model/KTV_Data.h"
 #include "platform/Clock.h"
@@ -39,7 +39,7 @@ struct Row {
     int chinese;
 };
 
-class FileWayBack : public SimViewFixture, public ::testing::WithParamInterface<Row> {
+class FileWayBack : public WayBackFixture, public ::testing::WithParamInterface<Row> {
 protected:
     void SetUp() override {
         SimViewFixture::SetUp();
@@ -108,13 +108,7 @@ void Restart(sim::SimDeviceState& s) {
 TEST_P(FileWayBack, TheFileIsWeighedAsTheUsersChange) {
     const Row& row = GetParam();
     ChineseUi = row.chinese;
-    // The link's own limits (the default ones) run at a tenth, in proportion.
-    platform::Clock::setScale(0.1);
-    StartView(false, true, LinkTiming{});
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    ASSERT_TRUE(WaitOnline());
-    SettleLink();
+    ASSERT_NO_FATAL_FAILURE(StartOnlineAtATenth());
     ASSERT_FALSE(HoldsFile(simulator.state()));
     MessageBoxWatcher boxes(row.answer);
 

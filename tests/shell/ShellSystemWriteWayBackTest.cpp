@@ -7,7 +7,7 @@
 // change was acknowledged before the loss or made while the link was away, and whether the
 // processor came back as it was or restarted with other settings: afterwards the editor equals the
 // processor, and a restarted processor's box counted the user's change.
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/ShellWayBackSupport.h"
 
 #include "controls/skin/BitButton.h"
 #include "dialogs/All_Link_Dlg.h"
@@ -22,7 +22,6 @@
 #include "shell/ReMap_Dlg.h"
 #include "shell/ViewGlobals.h"
 
-#include <QMenu>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -111,40 +110,7 @@ void Restart(sim::SimDeviceState& s) {
     s.unit5.masterVolume.set(kRestartMaster);
 }
 
-// Takes the command of the next pop-up menu, opening the submenus on the way with the keyboard.
-class MenuCommand : public QObject {
-public:
-    explicit MenuCommand(int command) : m_command(command) {
-        m_timer.setInterval(2);
-        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
-        m_timer.start();
-    }
-    bool chosen = false;
-
-private:
-    static bool Holds(QMenu* menu, int command) {
-        for (QAction* a : menu->actions())
-            if (a->menu() ? Holds(a->menu(), command) : a->data().toInt() == command) return true;
-        return false;
-    }
-    void Poll() {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || chosen) return;
-        for (QAction* a : menu->actions()) {
-            if (a->isSeparator()) continue;
-            if (a->menu() ? !Holds(a->menu(), m_command) : a->data().toInt() != m_command) continue;
-            menu->setActiveAction(a);
-            chosen = !a->menu();
-            QTest::keyClick(menu, a->menu() ? Qt::Key_Right : Qt::Key_Return);
-            return;
-        }
-    }
-
-    int m_command;
-    QTimer m_timer;
-};
-
-class SystemWriteWayBack : public SimViewFixture {
+class SystemWriteWayBack : public WayBackFixture {
 protected:
     void SetUp() override {
         SimViewFixture::SetUp();
@@ -184,7 +150,7 @@ protected:
     // A fresh program online and settled, over the network, with a processor that holds the
     // testers' positions and master volume; for the all-presets path `file` then holds the
     // processor's own settings with another master volume.
-    void StartOnline(Path path, const QString& file) {
+    void StartOnline(Path path, const QString& file, const LinkTiming& timing = LinkTiming{}) {
         TearDown();
         SetUp();
         simulator.clearFaults();
@@ -197,13 +163,7 @@ protected:
         factory.unit5.masterVolume.set(kMaster);
         OffGrid(factory);
         simulator.setState(factory);
-        // The link's own limits (the default ones) run at a tenth, in proportion.
-        platform::Clock::setScale(0.1);
-        StartView(false, true, LinkTiming{});
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        ASSERT_TRUE(WaitOnline());
-        SettleLink();
+        ASSERT_NO_FATAL_FAILURE(StartOnlineAtATenth(timing));
         ASSERT_EQ(GetChannelSpeakerType(kOutput), kPositions[kOutput]);
         if (path == Path::AllPresets) {
             std::lock_guard lock(ModelMutex());
@@ -221,7 +181,7 @@ protected:
                 // machine) closes the menu unchosen: the user opens it again.
                 bool chosen = false;
                 for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
-                    MenuCommand choose(COutRoute_Dlg::IdFirstPosition + kChosen);
+                    MouseMenuChooser choose(COutRoute_Dlg::IdFirstPosition + kChosen);
                     Click(view->RoutePanel(kOutput)->PositionButton());
                     if (HasFatalFailure()) return;
                     chosen = choose.chosen;
@@ -246,7 +206,7 @@ protected:
             case Path::AllPresets: {
                 platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindOpenFile,
                                                 allPresetsFile);
-                MenuCommand choose(CLTM372View::ID_ALL_LOAD);
+                MouseMenuChooser choose(CLTM372View::ID_ALL_LOAD);
                 Click(view->child(CLTM372View::IDC_PRESET_MENU));
                 ASSERT_TRUE(choose.chosen) << "the preset menu never took the choice";
                 break;
@@ -615,5 +575,78 @@ TEST_F(SystemWriteWayBack, ThePutBackBoxHoldsWhileTheProcessorsSystemAnswersCome
         EXPECT_EQ(Difference(), "") << "boxes: " << boxes.texts.join(" | ").toStdString();
         EXPECT_EQ(Holds(simulator.state(), row.path), row.answer == platform::IDYES)
             << "boxes: " << boxes.texts.join(" | ").toStdString();
+    }
+}
+
+// The user picks output 6's position from its route panel's menu with the mouse while the way
+// back to a restarted processor reads it back, after the read has taken the processor's positions
+// and before the weighing (the read held on output 1's block, the link patient enough that the
+// hold never ends it): the box counts the choice among the changes the processor lacks, and
+// after No the processor keeps its own position and crossover, and the window shows them.
+TEST_F(SystemWriteWayBack, APositionPickedAfterTheWayBackReadThePositionsIsWeighedWithTheRest) {
+    for (const int answer : {platform::IDNO, platform::IDYES}) {
+        SCOPED_TRACE(answer == platform::IDNO ? "answered No" : "answered Yes");
+        ASSERT_NO_FATAL_FAILURE(StartOnline(Path::RouteMenu, {}, viewTiming()));
+        MessageBoxWatcher boxes(answer);
+        const sim::SimDeviceState before = simulator.state();
+        ASSERT_NE(before.unit6.speakerType[kOutput], kChosen);
+
+        // The module goes, the processor restarts meanwhile, the worker bridges the drop.
+        StopServer();
+        const double until = platform::Clock::nowMs() + 2000;
+        waitUntil([&] { return platform::Clock::nowMs() >= until; }, 120000);
+        const int positionsRead = m_unit6Read.load();
+        const int outputRead = m_output1Read.load();
+        sim::FaultSpec held;
+        held.fault = sim::SimFault::HeldReply;
+        held.count = 1;
+        held.blockType = BlockOutput;
+        held.channel = 0;
+        held.command = FrameCommandRead;
+        simulator.addFault(held);
+        simulator.edit(Restart);
+        RestartServer();
+        {
+            const auto release = qScopeGuard([this] {
+                simulator.clearFault(sim::SimFault::HeldReply);
+                simulator.releaseHeld();
+            });
+            ASSERT_TRUE(waitUntil([&] { return m_output1Read.load() > outputRead; }, 60000))
+                << "the way back's read-back never reached output 1";
+            ASSERT_GT(m_unit6Read.load(), positionsRead) << "the positions were not read first";
+            const int connections = server.clientsAccepted();
+            const int positionsNow = m_unit6Read.load();
+            ASSERT_NO_FATAL_FAILURE(Write(Path::RouteMenu, {}));
+            // Still the read the choice came inside: nothing read the positions again.
+            ASSERT_EQ(server.clientsAccepted(), connections) << "the held read ended the link";
+            ASSERT_EQ(m_unit6Read.load(), positionsNow);
+        }
+        const sim::SimDeviceState restarted = simulator.state();
+
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
+                       !TransferHolds() && QApplication::activeModalWidget() == nullptr;
+            },
+            60000))
+            << "never back online";
+        waitUntil([&] { return Difference().empty(); }, 20000);
+        SettleLink();
+        WaitInput();
+
+        const sim::SimDeviceState after = simulator.state();
+        const std::string texts = boxes.texts().join(" | ").toStdString();
+        // The window shows what the processor holds (the position button, output 6's block with
+        // its crossover), byte for byte.
+        EXPECT_EQ(Difference(), "") << "boxes: " << texts;
+        EXPECT_GE(CountToldOtherSettings(boxes.texts()), 1) << texts;
+        const int position = answer == platform::IDYES ? kChosen : kPositions[kOutput];
+        EXPECT_EQ(after.unit6.speakerType[kOutput], position) << texts;
+        EXPECT_EQ(after.current.outputs[kOutput].speakerType, position) << texts;
+        if (answer == platform::IDNO) {
+            const OutputBlock& kept = restarted.current.outputs[kOutput];
+            EXPECT_EQ(std::memcmp(&after.current.outputs[kOutput], &kept, sizeof kept), 0)
+                << "output 6's block (its crossover) is not the restarted processor's";
+        }
     }
 }

@@ -5,7 +5,7 @@
 // back with other settings, and afterwards the editor equals the processor with every edit the
 // user made on it. When the processor comes back restarted with other settings at the last
 // dropout, the user is told of exactly the changes the restart lost.
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/ShellWayBackSupport.h"
 
 #include "controls/value/NumEdit.h"
 #include "model/KTV_Data.h"
@@ -57,7 +57,7 @@ bool SpeaksOfOtherSettings(const QString& text) {
     return other.match(text).hasMatch();
 }
 
-class TenDropouts : public SimViewFixture {
+class TenDropouts : public WayBackFixture {
 protected:
     void SetUp() override {
         SimViewFixture::SetUp();
@@ -134,13 +134,7 @@ TEST_F(TenDropouts, TenDropoutsInARowKeepEveryEditAndTellOnlyWhatARestartLost) {
         SetUp();
         simulator.clearFaults();
         simulator.setState(sim::SimDeviceState::Factory());
-        // The link's own limits (the default ones) run at a tenth, in proportion.
-        platform::Clock::setScale(0.1);
-        StartView(false, true, LinkTiming{});
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        ASSERT_TRUE(WaitOnline());
-        SettleLink();
+        ASSERT_NO_FATAL_FAILURE(StartOnlineAtATenth());
         MessageBoxWatcher boxes(platform::IDNO);
         ReadBackLineWatch line;
 

@@ -6,7 +6,7 @@
 // settings the user was told how many of the changes it no longer holds and the answer did what
 // the box says. And no window is held longer than a second of the program's clock while nothing
 // flows from the processor (QuietHoldMeter).
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/ShellWayBackSupport.h"
 
 #include "controls/skin/BitButton.h"
 #include "controls/skin/ComBoxBtn.h"
@@ -223,7 +223,7 @@ protected:
     }
 };
 
-class WayBack : public SimViewFixture {
+class WayBack : public WayBackFixture {
 protected:
     void SetUp() override {
         SimViewFixture::SetUp();
@@ -868,12 +868,7 @@ TEST_F(WayBack, ASystemChangeMadeWhileTheWayBackWaitsForTheVersionWaitsForTheRea
     factory.unit5.masterOn = 1;
     factory.unit5.masterVolume.set(30);
     simulator.setState(factory);
-    platform::Clock::setScale(0.1);
-    StartView(false, true, LinkTiming{});
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    ASSERT_TRUE(WaitOnline());
-    SettleLink();
+    ASSERT_NO_FATAL_FAILURE(StartOnlineAtATenth());
     BoxAnswers boxes;
     boxes.otherSettingsAnswer = platform::IDYES;
 
