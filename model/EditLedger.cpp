@@ -376,7 +376,11 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
             return Equal(rf, Field(v, type, channel, offset, size));
         });
         if (!unconfirmed && !Equal(rf, cf) && !Equal(rf, ef) && !known) out.unchanged = false;
-        const bool users = UsersChange({editorNow, e, c, m_base}, type, channel, offset, size);
+        // A field the user set back to the processor's earlier value, acknowledged, is in the
+        // base and the confirmed copy alike, yet the user set it last: while no read of the
+        // processor has brought it, a processor that lacks it lost the user's setting.
+        const bool users = UsersChange({editorNow, e, c, m_base}, type, channel, offset, size) ||
+                           m_pending.Holds({type, channel, offset, size}, ef);
         if (users) {
             ++out.changes;
             CopyField(putBackBase, m_base, type, channel, offset, size);

@@ -231,3 +231,8 @@ std::optional<State> CPendingEdits::StateOf(const Field& field) const {
     if (it == m_entries.end()) return std::nullopt;
     return it->second.state;
 }
+
+bool CPendingEdits::Holds(const Field& field, std::span<const std::uint8_t> value) const {
+    const auto it = m_entries.find(field);
+    return it != m_entries.end() && Equal(it->second.value, value);
+}

@@ -105,6 +105,8 @@ public:
     int Count(State state) const;
     const std::map<Field, Entry>& Entries() const { return m_entries; }
     std::optional<State> StateOf(const Field& field) const;
+    // Whether the record holds `field` with the value `value`.
+    bool Holds(const Field& field, std::span<const std::uint8_t> value) const;
 
 private:
     void Take(const Field& field, std::span<const std::uint8_t> value);

@@ -343,7 +343,8 @@ protected:
         std::lock_guard lock(ModelMutex());
         ASSERT_EQ(SystemUnit2.inputMode, 2) << "Phone was not taken";
     }
-    void ClickMute() {
+    // MUTE clicked; `on` is the master's state the click leaves.
+    void ClickMute(int on = 0) {
         ASSERT_TRUE(WaitInput());
         auto* mute = qobject_cast<CBitButton*>(view->MasterStrip()->child(CGainDlg::IdMute));
         ASSERT_NE(mute, nullptr);
@@ -351,7 +352,7 @@ protected:
         QTest::mouseClick(mute, Qt::LeftButton, {}, QPoint(5, 5));
         ASSERT_NE(mute->GetCheck(), before) << "MUTE did not take the click";
         std::lock_guard lock(ModelMutex());
-        ASSERT_EQ(SystemUnit5.masterOn, 0);
+        ASSERT_EQ(SystemUnit5.masterOn, on);
     }
     void ClickLrLink() {
         ASSERT_TRUE(WaitInput());
@@ -930,4 +931,61 @@ TEST_F(WayBack, ASystemChangeMadeWhileTheWayBackWaitsForTheVersionWaitsForTheRea
     EXPECT_EQ(simulator.state().unit5.masterOn, 0)
         << "Yes did not put MUTE back; unit 5:" << unit5
         << "; boxes: " << boxes.texts.join(" | ").toStdString();
+}
+
+// MUTE clicked and clicked back to what the processor first held, both writes acknowledged, is
+// still the user's last word: when the processor restarts muted, the box counts it as a change the
+// processor lacks, Yes writes it again and No leaves the processor's.
+TEST_F(WayBack, MuteClickedBackToItsFirstStateIsCountedWhenARestartedProcessorLacksIt) {
+    for (const int answer : {platform::IDYES, platform::IDNO}) {
+        SCOPED_TRACE(answer == platform::IDYES ? "answered Yes" : "answered No");
+        TearDown();
+        SetUp();
+        simulator.clearFaults();
+        sim::SimDeviceState factory = sim::SimDeviceState::Factory();
+        factory.unit5.masterOn = 1;
+        factory.unit5.masterVolume.set(30);
+        simulator.setState(factory);
+        platform::Clock::setScale(0.1);
+        StartView(false, true, LinkTiming{});
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(WaitOnline());
+        SettleLink();
+        BoxAnswers boxes;
+        boxes.otherSettingsAnswer = answer;
+
+        ClickMute(0);
+        SettleLink();
+        ClickMute(1);
+        if (HasFatalFailure()) return;
+        SettleLink();
+        ASSERT_EQ(simulator.state().unit5.masterOn, 1);
+
+        // The connection closes and the module comes back restarted: muted, and with a level
+        // nobody in the window touched.
+        StopServer();
+        simulator.edit([](sim::SimDeviceState& s) {
+            s.unit5.masterOn = 0;
+            s.current.outputs[4].level.set(321);
+        });
+        RestartServer();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
+                       !TransferHolds() && QApplication::activeModalWidget() == nullptr &&
+                       !boxes.texts.isEmpty();
+            },
+            60000))
+            << "never back online and told; boxes: " << boxes.texts.join(" | ").toStdString();
+        waitUntil([&] { return Agree(); }, 20000);
+        SettleLink();
+
+        EXPECT_EQ(boxes.Count([](const QString& t) { return t == LostBox(1, false); }), 1)
+            << "boxes: " << boxes.texts.join(" | ").toStdString();
+        EXPECT_TRUE(Agree()) << Difference();
+        const sim::SimDeviceState after = simulator.state();
+        EXPECT_EQ(after.unit5.masterOn, answer == platform::IDYES ? 1 : 0);
+        EXPECT_EQ(after.current.outputs[4].level.get(), 321) << "the processor's own setting went";
+    }
 }
