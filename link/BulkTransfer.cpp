@@ -267,10 +267,17 @@ void CBulkTransfer::WritePresetToDevice(int slot, int full) {
     std::vector<std::unique_ptr<CSendData>> outputs;
     {
         ModelLock model(ModelMutex());
+        // A band's frequency run under way has only its step in the current image, as the
+        // processor's current set is to have it next; a full write keeps what the user set, so
+        // its blocks are built from the editor's image, and the current image is left as the
+        // run needs it.
+        const PresetImage set = CurrentImage;
+        if (full) CurrentImage = m_data.EditorImage();
         for (int c = 0; c < InputSlotCount; ++c)
             inputs.push_back(BuildBlockWriteFrame(slot, BlockMusicInput, c, true, false));
         for (int c = 0; c < OutputBlockCount; ++c)
             outputs.push_back(BuildBlockWriteFrame(slot, BlockOutput, c, true, false));
+        CurrentImage = set;
         PresetEdited = 0;
     }
     KeepForStore(WriteSlotMark(1, slot));

@@ -77,8 +77,10 @@ public:
     int ReadAllMemoriesFromDevice();
 
     // Writes the current image to slot 0-6 between the two slot marks of system unit 97. full:
-    // every channel is written into the image first and the current name and slot follow the
-    // slot's name; otherwise the sequence is bracketed by the master mute.
+    // every channel is written into the image first, the blocks carry the editor's values (a
+    // band's frequency run under way at the frequency the user set, not its step) and the current
+    // name and slot follow the slot's name; otherwise the sequence is bracketed by the master
+    // mute.
     void WritePresetToDevice(int slot, int full);
     // The current preset, then memories 1-6 each between its slot marks, then system units 2
     // and 5 with the master byte as it was.

@@ -24,6 +24,7 @@
 #include "shell/ViewGlobals.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 
 #include <deque>
 #include <mutex>
@@ -409,6 +410,63 @@ TEST_F(ViewMemories, StoreRecallAndDeleteMemoryThreeThroughTheViewsButtons) {
     });
     ClickView(CLTM372View::IDC_STORE);
     EXPECT_TRUE(steps.done());
+}
+
+// A band moved by three octaves reaches the processor's current set an octave at a time. A
+// store made while that run stands on its first step gives the memory the frequency the user
+// typed, and the run still takes the current set the rest of the way.
+TEST_F(ViewMemories, AStoreDuringAFrequencyRunKeepsTheTypedFrequency) {
+    constexpr int kBand = 3;
+    constexpr int kMemory = 4;
+    CurrentOutputIndex = 0;
+    LinkTiming timing = viewTiming();
+    timing.replyWaitMs = 5000000;
+    StartView(true, false, timing);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes(platform::IDYES);
+    const auto current = [this] {
+        return static_cast<int>(simulator.state().current.outputs[0].bands[kBand].frequency.get());
+    };
+    const int from = current();
+    ASSERT_GT(from, 0);
+
+    // The answer to the run's first step is held until the store has been queued behind it.
+    simulator.addFault({sim::SimFault::HeldReply, 1, 0, 0, BlockOutput, 0, FrameCommandWrite});
+    const auto release = qScopeGuard([this] {
+        simulator.clearFault(sim::SimFault::HeldReply);
+        simulator.releaseHeld();
+    });
+    TypeIntoOutputPanel(COutputDlg::kBandIds.freq + kBand, QString::number(from * 8));
+    const int target = view->GetData()->EditorImage().outputs[0].bands[kBand].frequency.get();
+    ASSERT_EQ(target, from * 8);
+    ASSERT_TRUE(waitUntil([&] { return current() == from * 2; }))
+        << "the run's first step never reached the processor: it holds " << current();
+
+    ModalSteps steps;
+    steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
+        ClickMemory(dlg, kMemory);
+        // The store is queued behind the held step, which the processor holds still.
+        EXPECT_EQ(current(), from * 2);
+        simulator.clearFault(sim::SimFault::HeldReply);
+        simulator.releaseHeld();
+        CloseWhenFree(dlg);
+    });
+    steps.on<CSaveDlg>([&](CSaveDlg* dlg) { TypeName(dlg, "Far band"); });
+    ClickView(CLTM372View::IDC_STORE);
+    EXPECT_TRUE(steps.done());
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(waitUntil([&] { return current() == target; }))
+        << "the run never reached the target: the processor holds " << current();
+    EXPECT_TRUE(boxes.boxes.empty()) << Join(boxes.texts());
+
+    const sim::SimDeviceState state = simulator.state();
+    const PresetImage& memory = state.memories[kMemory - 1];
+    EXPECT_EQ(FieldText(memory.name), "Far band");
+    EXPECT_EQ(memory.outputs[0].bands[kBand].frequency.get(), target);
+    // Every other field of the memory is the editor's as the user left it.
+    PresetImage editor = view->GetData()->EditorImage();
+    EXPECT_EQ(std::memcmp(&memory.outputs, &editor.outputs, sizeof memory.outputs), 0);
+    EXPECT_EQ(std::memcmp(&memory.outputs, &state.current.outputs, sizeof memory.outputs), 0);
 }
 
 TEST_F(ViewMemories, ChineseDialogsNameTheirMemoriesAndTheirButtons) {
