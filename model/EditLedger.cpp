@@ -1,6 +1,7 @@
 #include "model/EditLedger.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 #include <span>
 
@@ -137,6 +138,28 @@ bool UsersChange(const Judged& j, int type, int channel, std::size_t offset, std
     const bool confirmedHolds =
         Equal(ef, cf) || Equal(Field(j.editor, type, channel, offset, size), cf);
     return !confirmedHolds || !Equal(ef, Field(j.base, type, channel, offset, size));
+}
+
+// A part of a field: offset and size.
+using Part = std::pair<std::size_t, std::size_t>;
+
+// The parts of the field the user set. A band is one change as the user edits it, but its
+// frequency, gain, Q, slope and kind are set apart, and the processor may hold one of them
+// otherwise without lacking the user's; any other field is one part. A field that is the user's
+// change as a whole though no part of it is on its own (an own write undone over a part) is
+// taken whole.
+std::vector<Part> UsersParts(const Judged& j, int type, int channel, std::size_t offset,
+                             std::size_t size) {
+    std::vector<Part> parts;
+    if (type != BlockSystem && offset / UnitSize < 31 && size == sizeof(BandRecord)) {
+        for (const auto& [o, s] :
+             {Part{offsetof(BandRecord, frequency), 2}, Part{offsetof(BandRecord, gain), 2},
+              Part{offsetof(BandRecord, qCode), 2}, Part{offsetof(BandRecord, slope), 1},
+              Part{offsetof(BandRecord, kind), 1}})
+            if (UsersChange(j, type, channel, offset + o, s)) parts.emplace_back(offset + o, s);
+    }
+    if (parts.empty()) parts.emplace_back(offset, size);
+    return parts;
 }
 
 template <typename V>
@@ -379,18 +402,28 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
         // A field the user set back to the processor's earlier value, acknowledged, is in the
         // base and the confirmed copy alike, yet the user set it last: while no read of the
         // processor has brought it, a processor that lacks it lost the user's setting.
-        const bool users = UsersChange({editorNow, e, c, m_base}, type, channel, offset, size) ||
+        const Judged judged{editorNow, e, c, m_base};
+        const bool users = UsersChange(judged, type, channel, offset, size) ||
                            m_pending.Holds({type, channel, offset, size}, ef);
+        const std::vector<Part> mine =
+            users ? UsersParts(judged, type, channel, offset, size) : std::vector<Part>{};
         if (users) {
             ++out.changes;
-            CopyField(putBackBase, m_base, type, channel, offset, size);
+            for (const auto& [o, s] : mine) CopyField(putBackBase, m_base, type, channel, o, s);
         }
         if (Equal(ef, rf)) return;
         CopyField(kept, e, type, channel, offset, size);
         ++keptCount;
         AddOnce(keptBlocks, std::pair{type, channel});
-        if (!users) return;
-        CopyField(putBack, e, type, channel, offset, size);
+        // The processor lacks the change only where it lacks what the user set: a band whose
+        // frequency the user moved, held at that frequency by a processor that restarted with
+        // another gain, lacks nothing of the user's, and its gain is the processor's.
+        const auto lacks = [&](const Part& p) {
+            return !Equal(Field(e, type, channel, p.first, p.second),
+                          Field(r, type, channel, p.first, p.second));
+        };
+        if (!std::ranges::any_of(mine, lacks)) return;
+        for (const auto& [o, s] : mine) CopyField(putBack, e, type, channel, o, s);
         ++out.missing;
         AddOnce(putBackBlocks, std::pair{type, channel});
     });

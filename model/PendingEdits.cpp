@@ -211,6 +211,16 @@ void CPendingEdits::NoteSent() {
         if (entry.state == State::NeverSent) entry.state = State::Queued;
 }
 
+void CPendingEdits::TakePutBack(const PresetImage& putBack, const PresetImage& processor) {
+    const DeviceImage image = OfPreset(putBack);
+    for (auto& [field, entry] : m_entries)
+        if (field.type != BlockSystem) {
+            const auto value = FieldBytes(image, field);
+            entry.value.assign(value.begin(), value.end());
+        }
+    SettleReadPreset(processor);
+}
+
 void CPendingEdits::Drop() {
     m_entries.clear();
 }

@@ -94,6 +94,10 @@ public:
     // The blocks and units just handed to the queue: their changes are queued.
     void NoteSent();
 
+    // The user put the changes a processor lacked back over its settings `processor`: each
+    // change of the preset is now what `putBack` holds (a band keeps the processor's part of it
+    // where the user set another), and those the processor holds so leave the record.
+    void TakePutBack(const PresetImage& putBack, const PresetImage& processor);
     // Forgets every change (the user dropped them, or another processor took the link).
     void Drop();
     // A recall or a fresh link's read-back the user asked for replaces the changes; `editor` is

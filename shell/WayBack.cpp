@@ -206,6 +206,7 @@ void CWayBack::FinishDropoutEdits(const AgreementOutcome& outcome) {
     SetCurrentSystemUnits(outcome.putBack.system);
     SelectInputSettingsOfUnit2();
     m_data.LoadFromImage(outcome.putBack.preset, 0);
+    m_ledger.Pending().TakePutBack(outcome.putBack.preset, outcome.show.preset);
     m_ledger.Pending().NoteShownPreset(m_data.EditorImage());
     m_ledger.NoteLoaded(outcome.putBack.preset, m_data.EditorImage(), true);
     m_hooks.showEditor();

@@ -989,3 +989,67 @@ TEST_F(WayBack, MuteClickedBackToItsFirstStateIsCountedWhenARestartedProcessorLa
         EXPECT_EQ(after.current.outputs[4].level.get(), 321) << "the processor's own setting went";
     }
 }
+
+// A band's frequency moved while online and acknowledged, then the cable pulled and output 1's
+// level typed while away: the processor restarted meanwhile with another gain in that band, at
+// the user's frequency. It lacks one change of the user's (the level), and the box counts that
+// one; Yes writes the level and leaves the band's gain the processor's, No keeps its level.
+TEST_F(WayBack, ABandTheRestartedProcessorHoldsAtTheUsersFrequencyIsNoChangeItLacks) {
+    constexpr int kRestartGain = 671;
+    for (const int answer : {platform::IDYES, platform::IDNO}) {
+        SCOPED_TRACE(answer == platform::IDYES ? "Yes" : "No");
+        TearDown();
+        SetUp();
+        sim::SimDeviceState factory = sim::SimDeviceState::Factory();
+        factory.unit5.masterOn = 1;
+        factory.unit5.masterVolume.set(30);
+        simulator.setState(factory);
+        platform::Clock::setScale(0.1);
+        StartView(true, false, LinkTiming{});
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(WaitOnline());
+        SettleLink();
+        BoxAnswers boxes;
+        boxes.otherSettingsAnswer = answer;
+
+        const BandRecord before = factory.current.outputs[0].bands[kBand];
+        TypeInto(PanelField(COutputDlg::kBandIds.freq + kBand),
+                 QString::number(before.frequency.get() * 3 / 2));
+        SettleLink();
+        const int hz = view->GetData()->EditorImage().outputs[0].bands[kBand].frequency.get();
+        ASSERT_NE(hz, before.frequency.get());
+        ASSERT_EQ(simulator.state().current.outputs[0].bands[kBand].frequency.get(), hz);
+        ASSERT_NE(before.gain.get(), kRestartGain);
+
+        device.setPresent(false);
+        ASSERT_TRUE(waitUntil([&] { return !view->IsConnected(); }));
+        TypeInto(PanelField(COutputDlg::IDC_LEVEL), QStringLiteral("-10"));
+        const int level = view->GetData()->EditorImage().outputs[0].level.get();
+        ASSERT_NE(level, factory.current.outputs[0].level.get());
+        simulator.edit([](sim::SimDeviceState& s) {
+            s.current.outputs[0].bands[kBand].gain.set(kRestartGain);
+        });
+        device.setPresent(true);
+
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
+                       !TransferHolds() && QApplication::activeModalWidget() == nullptr &&
+                       boxes.Count(SpeaksOfOtherSettings) > 0;
+            },
+            60000))
+            << "never back online and told; boxes: " << boxes.texts.join(" | ").toStdString();
+        waitUntil([&] { return Agree(); }, 20000);
+        SettleLink();
+
+        EXPECT_EQ(boxes.Count([](const QString& t) { return t == LostBox(1, false); }), 1)
+            << "boxes: " << boxes.texts.join(" | ").toStdString();
+        EXPECT_TRUE(Agree()) << Difference();
+        const OutputBlock out = simulator.state().current.outputs[0];
+        EXPECT_EQ(out.bands[kBand].frequency.get(), hz);
+        EXPECT_EQ(out.bands[kBand].gain.get(), kRestartGain);
+        EXPECT_EQ(out.level.get(),
+                  answer == platform::IDYES ? level : factory.current.outputs[0].level.get());
+    }
+}
