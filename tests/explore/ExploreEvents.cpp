@@ -184,11 +184,6 @@ void ExploreFixture::OnExchange(const sim::SimExchange& e) {
     if (r.intact && r.command == FrameCommandRead && r.blockType == BlockOutput && r.slot == 0 &&
         e.reply)
         ++m_outputReads;
-    // The positions (system unit 6) and the settings (64): the view settles the speaker types as
-    // it takes either.
-    if (r.intact && r.command == FrameCommandRead && r.blockType == BlockSystem &&
-        (r.channel == 6 || r.channel == 64) && e.reply)
-        ++m_settingsReads;
     if (e.reply) {
         if (auto* watch = m_holdWatch.load()) watch->NoteReply();
     }

@@ -190,8 +190,6 @@ Outcome ExploreFixture::Run(const Schedule& schedule) {
     m_wholesale = false;
     m_acksElsewhere = 0;
     m_failuresAtOnline = 0;
-    m_settingsReads = 0;
-    m_settingsReadsSeen = 0;
     {
         std::lock_guard lock(m_armMutex);
         m_dropArm = {};
@@ -333,10 +331,6 @@ void ExploreFixture::Tend() {
         m_dropSilenced = false;
     }
     for (const DropRestart& r : restarts) NoteRestart(r.before, r.after, r.other, r.index);
-    if (const int reads = m_settingsReads.load(); reads != m_settingsReadsSeen) {
-        m_settingsReadsSeen = reads;
-        m_record.TypesFromPositions();
-    }
     if (silenced && !m_silenced) {
         m_silenced = true;
         m_failuresAtSilence = m_boxes ? m_boxes->Count(QStringLiteral("Connection failure!")) : 0;

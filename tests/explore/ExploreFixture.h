@@ -201,8 +201,6 @@ private:
     std::atomic<int> m_outputReads{0};        // reads of the current preset's outputs answered
     std::atomic<int> m_drops{0};              // drops an armed step brought
     std::atomic<int> m_readsAtDrop{0};        // m_outputReads as the last of them came
-    std::atomic<int> m_settingsReads{0};      // reads of the positions or the settings answered
-    int m_settingsReadsSeen = 0;              // of them, those the record has taken (Tend)
     bool m_inAction = false;                  // a user's action runs
     bool m_inReadBack = false;                // it is aimed inside a way back's read-back
     bool m_wholesale = false;                 // a recall, a file, a map, a reset or a copy ran

@@ -179,19 +179,6 @@ void Record::Set(const std::string& rangeName, std::vector<std::uint8_t> bytes, 
         if (r.name == rangeName) m_fields[r.name] = {r, std::move(bytes), step, boxes};
 }
 
-void Record::TypesFromPositions() {
-    std::erase_if(m_fields, [this](const auto& field) {
-        const Range& r = field.second.range;
-        if (r.output < 0 || r.output >= 8 ||
-            r.name != "output " + std::to_string(r.output + 1) + " speakerType")
-            return false;
-        // A type byte the user gave with the position (the route menu) is what the read gives
-        // the output again: it stays the user's.
-        const auto position = m_fields.find("output " + std::to_string(r.output + 1) + " position");
-        return position == m_fields.end() || position->second.bytes != field.second.bytes;
-    });
-}
-
 void Record::NoteDelete(int memory, int step) {
     Stored s;
     s.memory = memory;

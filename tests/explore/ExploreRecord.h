@@ -82,10 +82,6 @@ public:
     void Set(const std::string& rangeName, std::vector<std::uint8_t> bytes, int step, int boxes);
     // The user's settings now gone: a recall or a file load replaced them.
     void Replace() { m_fields.clear(); }
-    // A settings read gives each of outputs 1-8 its position as its type byte, the program's
-    // own write: a type byte the user set there apart from a position (a file's) is no longer
-    // the user's; one the user gave with the position (the route menu) still is.
-    void TypesFromPositions();
 
     void NoteStore(Stored stored) { m_stored[stored.memory] = std::move(stored); }
     void NoteDelete(int memory, int step);
