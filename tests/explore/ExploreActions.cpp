@@ -337,7 +337,9 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
             break;
         case Kind::LrCopy:
             done = ClickLrLink();
-            scope = [](const Range& r) { return r.output == 0 || r.output == 1; };
+            // The copy goes along every left/right pair the speaker positions make (a file's
+            // positions may pair output 1 with output 3): any output may take it.
+            scope = [](const Range& r) { return r.output >= 0; };
             break;
         case Kind::Store: {
             const QString name = QStringLiteral("Step %1").arg(index);

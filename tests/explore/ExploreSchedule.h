@@ -46,7 +46,7 @@ enum class Kind {
     Position,    // a route panel's speaker menu: an output 1-6, the entry of its menu
     MapDefault,  // the output map, its Default
     ResetEq,     // output 1's RESET EQ
-    LrCopy,      // the L/R link button (its copy of output 1 onto output 2 when it turns on)
+    LrCopy,      // the L/R link button (its copy along the left/right pairs when it turns on)
     Store,       // a memory stored under a name: the memory
     Recall,      // a memory recalled: the memory
     Delete,      // a memory deleted: the memory
