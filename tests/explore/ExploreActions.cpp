@@ -210,13 +210,15 @@ bool ExploreFixture::ClickLrLink() {
 
 // Opens the memory dialog with its button, clicks the memory (the right button deletes it),
 // names a store, and closes the dialog once what it started has let go of it.
-bool ExploreFixture::InMemoryDialog(int button, int memory, bool rightClick, const QString& name) {
+bool ExploreFixture::InMemoryDialog(int button, int memory, bool rightClick, const QString& name,
+                                    PresetImage* atClick) {
     bool acted = false;
     ModalSteps steps;
     steps.on<CLoadSaveDlg>([&](CLoadSaveDlg* dlg) {
         QPointer<CLoadSaveDlg> alive(dlg);
         acted = true;
         const Qt::MouseButton which = rightClick ? Qt::RightButton : Qt::LeftButton;
+        if (atClick) *atClick = EditorWhole().preset;
         QTest::mousePress(dlg->MemoryButton(memory), which, {}, QPoint(20, 20));
         if (alive) QTest::mouseRelease(dlg->MemoryButton(memory), which, {}, QPoint(20, 20));
         waitUntil([&] {
@@ -343,7 +345,10 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
             break;
         case Kind::Store: {
             const QString name = QStringLiteral("Step %1").arg(index);
-            done = InMemoryDialog(CLTM372View::IDC_STORE, step.a, false, name);
+            // The memory takes what the editor shows when it is clicked: the dialog may have been
+            // up while a read-back ended and its box said the processor's settings are shown.
+            PresetImage atClick = before.preset;
+            done = InMemoryDialog(CLTM372View::IDC_STORE, step.a, false, name, &atClick);
             bool stored = false;
             {
                 std::lock_guard lock(ModelMutex());
@@ -351,8 +356,7 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
                              PresetMemories[step.a - 1].name)) == name;
             }
             if (stored)
-                m_record.NoteStore(
-                    {step.a, name.toStdString(), before.preset, index, boxes, false});
+                m_record.NoteStore({step.a, name.toStdString(), atClick, index, boxes, false});
             return done;
         }
         case Kind::Recall:

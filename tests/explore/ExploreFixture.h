@@ -126,7 +126,11 @@ private:
     bool ChoosePosition(int output, int pick);
     bool MapDefault();
     bool ClickLrLink();
-    bool InMemoryDialog(int button, int memory, bool rightClick, const QString& name);
+    // `atClick`, when given, takes the editor's preset as the memory is clicked: what a store
+    // then writes (a read-back ending while the dialog was up before that click replaced it, and
+    // its box told the user so).
+    bool InMemoryDialog(int button, int memory, bool rightClick, const QString& name,
+                        PresetImage* atClick = nullptr);
     bool LoadFile(bool all);
     // A user's action as a step of its own kind would take it, recorded alike.
     bool Act(Kind kind, int a, int b, int index);
