@@ -352,8 +352,8 @@ void CConnectionManager::Attempt() {
         return;
     }
     if (m_lost == LinkKind::Usb) {
-        // A USB processor still on the bus is opened again; one that was unplugged comes back
-        // by its arrival.
+        // A USB processor on the bus is opened again: one still there, and one plugged in again
+        // whose arrival could not open it (listed a moment before it may be opened).
         if (m_host.OpenUsb(QString()))
             m_host.StartLink(LinkKind::Usb, false);
         else

@@ -168,7 +168,8 @@ public:
     // ---- what the view reports ----
     // A link of kind was opened, by the user or by the program itself; its read-back starts.
     void NoteLinkOpened(LinkKind kind, bool byUser);
-    // The link was closed (by the user, a removal, a failure).
+    // The link was closed (by the user, a removal, a failure). A removal or a failure is then
+    // reported as lost (LinkLost), so that the way back runs.
     void NoteLinkClosed();
     // The link of kind was lost, partWay when its read-back was under way: the next attempt is
     // scheduled. True when this loss is the one to report (the first of an outage).

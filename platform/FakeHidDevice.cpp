@@ -34,6 +34,10 @@ bool FakeHidDevice::open(const QString& path) {
     open_ = false;
     broken_ = false;
     if (!present_ || path != path_) return false;
+    if (openRefusals_ > 0) {
+        --openRefusals_;
+        return false;
+    }
     open_ = true;
     ++openCount_;
     return true;
@@ -121,6 +125,16 @@ void FakeHidDevice::setPresent(bool present) {
 bool FakeHidDevice::isPresent() const {
     std::lock_guard guard(lock_);
     return present_;
+}
+
+void FakeHidDevice::refuseOpens(int count) {
+    std::lock_guard guard(lock_);
+    openRefusals_ = std::max(count, 0);
+}
+
+int FakeHidDevice::openRefusalsLeft() const {
+    std::lock_guard guard(lock_);
+    return openRefusals_;
 }
 
 void FakeHidDevice::setResponder(Responder responder) {

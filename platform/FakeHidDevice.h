@@ -54,6 +54,10 @@ public:
     // its reads and writes fail (and a waiting read returns Failed) until it is closed.
     void setPresent(bool present);
     bool isPresent() const;
+    // The next count opens fail while the device is plugged in, as they do for a device the
+    // system lists a moment before it lets the user open it.
+    void refuseOpens(int count);
+    int openRefusalsLeft() const;
 
     void setResponder(Responder responder);
 
@@ -101,6 +105,7 @@ private:
     bool open_ = false;
     bool broken_ = false;
     int openCount_ = 0;
+    int openRefusals_ = 0;
     bool virtualClock_ = false;
     std::int64_t virtualNowUs_ = 0;
     std::deque<Pending> pending_;

@@ -7,6 +7,8 @@
 #include "link/UsbPathList.h"
 #include "model/Globals.h"
 
+#include <QPointer>
+
 using namespace platform;
 
 // ---- the registry list ------------------------------------------------------------------------
@@ -154,15 +156,25 @@ bool CLTM372View::OnDeviceChange(unsigned event, const QString& interfaceName) {
             return true;
         }
         if (FirmwareCommand == 0xFF) return true;
+        const bool firmware = FirmwareMode != 0;
+        const bool partWay = m_cut.ReadBackPending();
         TransferEnabled = 0;
         CloseLinkOnRemoval();
         // Nothing queued for the device that went may reach the next one.
         m_KTVCommand.ClearQueue();
-        CBulkTransfer::ShowUsbLinkLostMessage();
         ForgetDevicePath();
         EnumerateHidDevices();
         FirmwareMode = 0;
         DevicePath = QString();
+        // A pulled cable is a lost link: its arrival opens the processor again, and the way
+        // back's pace as well, for a device that is listed again before it may be opened (its
+        // arrival's open fails silently) and for one that comes back while the box is up.
+        if (!firmware) m_link.LinkLost(LinkKind::Usb, partWay);
+        // The message comes last: a device that arrives while it is up is opened, and nothing
+        // of the link that went may touch that one afterwards.
+        QPointer<CLTM372View> alive(this);
+        CBulkTransfer::ShowUsbLinkLostMessage();
+        if (!alive) return true;
         ReportUnfinishedStore();
     }
     return true;

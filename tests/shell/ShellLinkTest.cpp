@@ -129,6 +129,29 @@ TEST_F(ViewLink, LostUsbLinkShowsTheMessageAndComesBackWithTheDevice) {
     EXPECT_EQ(boxes.texts(), QStringList{"Connection failure!"});
 }
 
+TEST_F(ViewLink, PulledCableComesBackWhenTheArrivingDeviceCannotBeOpenedAtOnce) {
+    StartView(true, false);
+    ASSERT_TRUE(WaitOnline());
+    MessageBoxWatcher boxes;
+    // The cable is pulled and the system's removal notice comes before the worker's failure.
+    device.setPresent(false);
+    view->OnDeviceChange(CLTM372View::DBT_DEVICEREMOVECOMPLETE, device.path());
+    ASSERT_EQ(view->IsConnected(), 0);
+    EXPECT_TRUE(view->ReconnectingQuietly());
+    EXPECT_GE(view->Connections().NextAttemptAtMs(), 0);
+
+    // Plugged in again, the device is listed a moment before it may be opened: the arrival's
+    // open fails, and the way back opens it at its next attempt.
+    device.refuseOpens(1);
+    device.setPresent(true);
+    ASSERT_TRUE(waitUntil([&] { return device.openRefusalsLeft() == 0; }));
+    ASSERT_TRUE(WaitOnline());
+    EXPECT_EQ(LinkType.load(), 1);
+    EXPECT_EQ(DevicePath.get(), device.path());
+    EXPECT_FALSE(view->ReconnectingQuietly());
+    EXPECT_EQ(boxes.texts(), QStringList{"Connection failure!"});
+}
+
 TEST_F(ViewLink, LostNetworkLinkComesBackThroughTheWatchdog) {
     StartView(false, true);
     ASSERT_TRUE(WaitOnline());
@@ -314,7 +337,9 @@ TEST_F(ViewLink, RemovalOfTheOpenDeviceClosesTheLinkOnce) {
     StartView(true, false);
     ASSERT_TRUE(WaitOnline());
     MessageBoxWatcher boxes;
-    // The system's removal notice comes first.
+    // The cable is pulled (a device still on the bus would be opened again by the way back), and
+    // the system's removal notice comes first.
+    device.setPresent(false);
     view->OnDeviceChange(CLTM372View::DBT_DEVICEREMOVECOMPLETE, device.path().toUpper());
     EXPECT_EQ(view->IsConnected(), 0);
     EXPECT_EQ(LinkType.load(), 0);
