@@ -31,6 +31,7 @@
 #include "platform/Text.h"
 #include "shell/ViewGlobals.h"
 
+#include <cstddef>
 #include <mutex>
 #include <optional>
 
@@ -452,9 +453,19 @@ void CLTM372View::OnMixLevelChanged(const MixLevelTarget* target, int level) {
 }
 
 void CLTM372View::SyncOutputSpeakerTypes() {
-    for (int i = 0; i < kSpeakerOutputCount; ++i)
+    // A type byte the user gave an output (the output map, a position picked) and the processor
+    // has not been seen to hold stays: a read's settling is the view's own, and would otherwise
+    // put the processor's position back over it, leaving the user's change neither sent nor
+    // counted when the processor is weighed.
+    CPendingEdits& pending = m_ledger.Pending();
+    pending.Capture(m_pKTVData->EditorImage());
+    for (int i = 0; i < kSpeakerOutputCount; ++i) {
+        const CPendingEdits::Field typeByte{BlockOutput, i, offsetof(OutputBlock, speakerType),
+                                            sizeof(OutputBlock::speakerType)};
+        if (pending.StateOf(typeByte)) continue;
         if (CKTV_OutData* out = m_pKTVData->GetOutput(i))
             out->SetSpeakerType(GetChannelSpeakerType(i));
+    }
 }
 
 void CLTM372View::CheckSpeakerTypes(int keepLrLink, CViewQueueOps::Writer writer) {
