@@ -11,6 +11,7 @@
 #include "dialogs/All_Link_Dlg.h"
 #include "dialogs/SaveDlg.h"
 #include "model/KTV_Data.h"
+#include "model/LinkGroupTable.h"
 #include "panels/GainDlg.h"
 #include "panels/OutRoute_Dlg.h"
 #include "panels/OutputDlg.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 
 #include <cstring>
+#include <set>
 
 using namespace shelltest;
 
@@ -96,6 +98,17 @@ private:
 
 QString Number(double v, int decimals) {
     return QString::number(v, 'f', decimals);
+}
+
+// Output 1 and the outputs linked with it now: an edit of output 1's bands, level or delay goes
+// to each of them (the L/R link joins output 1 with its right-hand partner, wherever the speaker
+// positions put it).
+std::set<int> LinkedWithFirst() {
+    std::set<int> out;
+    std::lock_guard lock(ModelMutex());
+    for (int i = 0; i < OutputBlockCount; ++i)
+        if (LinkGroupTable.group[i] == LinkGroupTable.group[0]) out.insert(i);
+    return out;
 }
 
 }  // namespace
@@ -286,26 +299,40 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
     const std::string out1 = "output 1";
     std::function<bool(const Range&)> scope = [](const Range&) { return false; };
     const auto group = [](std::string g) { return [g](const Range& r) { return r.group == g; }; };
-    const std::string band = out1 + " band " + std::to_string(step.a + 1);
+    // The outputs linked with output 1 before the action or after it: a read-back that ends
+    // while a field is typed may part them, and then only output 1 changes in the window.
+    std::set<int> linked = LinkedWithFirst();
+    // The same setting of output 1 and of every output linked with it ("level", "band 4").
+    const auto linkedGroup = [&linked](std::string what) {
+        return [&linked, what](const Range& r) {
+            return linked.count(r.output) != 0 &&
+                   r.group == "output " + std::to_string(r.output + 1) + " " + what;
+        };
+    };
+    const std::string bandName = "band " + std::to_string(step.a + 1);
+    const std::string band = out1 + " " + bandName;
     bool done = false;
     switch (step.kind) {
         case Kind::Gain:
             done =
                 TypeInto(PanelField(COutputDlg::kBandIds.gain + step.a), Number(step.b / 10.0, 1));
-            scope = group(band);
+            scope = linkedGroup(bandName);
             break;
         case Kind::Frequency:
             done =
                 TypeInto(PanelField(COutputDlg::kBandIds.freq + step.a), QString::number(step.b));
-            scope = group(band);
+            scope = linkedGroup(bandName);
             break;
         case Kind::Level:
             done = TypeInto(PanelField(COutputDlg::IDC_LEVEL), Number(step.b / 10.0, 1));
-            scope = group(out1 + " level");
+            // The whole group takes the level; output 1 is switched on by a level that moves.
+            scope = [level = linkedGroup("level")](const Range& r) {
+                return level(r) || r.group == "output 1 on";
+            };
             break;
         case Kind::Delay:
             done = TypeInto(PanelField(COutputDlg::IDC_DELAY), Number(step.b / 100.0, 2));
-            scope = group(out1 + " delay");
+            scope = linkedGroup("delay");
             break;
         case Kind::Polarity:
             done = ClickAt(view->OutputPanel()->child(COutputDlg::IDC_POLARITY));
@@ -335,7 +362,7 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
             break;
         case Kind::ResetEq:
             done = ClickAt(view->OutputPanel()->child(COutputDlg::IDC_RESET_EQ));
-            scope = [](const Range& r) { return r.output == 0; };
+            scope = [&linked](const Range& r) { return linked.count(r.output) != 0; };
             break;
         case Kind::LrCopy:
             done = ClickLrLink();
@@ -383,6 +410,7 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
     }
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const Whole after = EditorWhole();
+    linked.merge(LinkedWithFirst());
     m_record.TakeChanges(before, after, scope, index, boxes);
     // Moving the master volume unmutes: the strip turns a muted master on as it takes a volume
     // other than the one it held, and MUTE off is then the user's as much as the volume is.
