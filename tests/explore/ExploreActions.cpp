@@ -284,18 +284,26 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
     const std::string out1 = "output 1";
     std::function<bool(const Range&)> scope = [](const Range&) { return false; };
     const auto group = [](std::string g) { return [g](const Range& r) { return r.group == g; }; };
+    // A band or the delay of output 1's panel goes to every output linked with it (the L/R
+    // link): the same group on whichever output takes it.
+    const auto linked = [](std::string g) {
+        return [g](const Range& r) {
+            return r.output >= 0 && r.group == "output " + std::to_string(r.output + 1) + g;
+        };
+    };
+    const std::string bandOf = " band " + std::to_string(step.a + 1);
     const std::string band = out1 + " band " + std::to_string(step.a + 1);
     bool done = false;
     switch (step.kind) {
         case Kind::Gain:
             done =
                 TypeInto(PanelField(COutputDlg::kBandIds.gain + step.a), Number(step.b / 10.0, 1));
-            scope = group(band);
+            scope = linked(bandOf);
             break;
         case Kind::Frequency:
             done =
                 TypeInto(PanelField(COutputDlg::kBandIds.freq + step.a), QString::number(step.b));
-            scope = group(band);
+            scope = linked(bandOf);
             break;
         case Kind::Level:
             done = TypeInto(PanelField(COutputDlg::IDC_LEVEL), Number(step.b / 10.0, 1));
@@ -303,7 +311,7 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
             break;
         case Kind::Delay:
             done = TypeInto(PanelField(COutputDlg::IDC_DELAY), Number(step.b / 100.0, 2));
-            scope = group(out1 + " delay");
+            scope = linked(" delay");
             break;
         case Kind::Polarity:
             done = ClickAt(view->OutputPanel()->child(COutputDlg::IDC_POLARITY));
