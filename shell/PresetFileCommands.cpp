@@ -98,6 +98,7 @@ int CPresetFileCommands::LoadPresetFile() {
     const QString path = ChooseToLoad(CFileFolders::SinglePresets, PresetFileExt, PresetFileFilter);
     if (path.isEmpty()) return 0;
     RememberFolder(CFileFolders::SinglePresets, path);
+    Run(m_hooks.noteLoading);
     if (!m_JsonFile.LoadSingle(path)) {
         Message(QStringLiteral("读场景文件错误!"), QStringLiteral("Read presets file  error!"));
         return 0;
@@ -156,6 +157,7 @@ int CPresetFileCommands::LoadAllPresetsFile() {
         ChooseToLoad(CFileFolders::AllPresets, AllPresetsFileExt, AllPresetsFileFilter);
     if (path.isEmpty()) return 0;
     RememberFolder(CFileFolders::AllPresets, path);
+    Run(m_hooks.noteLoading);
     if (!m_JsonFile.LoadComplete(path)) {
         Message(QStringLiteral("读整机场景文件错误!"),
                 QStringLiteral("Read all presets file error!"));

@@ -44,6 +44,10 @@ public:
         // The editor holds the file's preset and system units, before any of it is sent: the
         // user's changes.
         std::function<void()> noteLoaded;
+        // A file is about to replace the editor's preset: what the user set before it is the
+        // user's, and what the file then sets over it is the user's change even where it gives
+        // a field back the value the processor was last seen with.
+        std::function<void()> noteLoading;
     };
 
     // `data` is the document's data set; `folders` the view's remembered folders; `view` gets

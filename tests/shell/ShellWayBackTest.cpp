@@ -21,8 +21,11 @@
 #include "shell/LoadSaveDlg.h"
 #include "shell/ViewGlobals.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstring>
@@ -1051,5 +1054,77 @@ TEST_F(WayBack, ABandTheRestartedProcessorHoldsAtTheUsersFrequencyIsNoChangeItLa
         EXPECT_EQ(out.bands[kBand].gain.get(), kRestartGain);
         EXPECT_EQ(out.level.get(),
                   answer == platform::IDYES ? level : factory.current.outputs[0].level.get());
+    }
+}
+
+// Output 1's delay typed and acknowledged, then a preset file loaded that gives it back the value
+// the processor was read with: the file's delay is the user's last word on it. When the processor
+// restarts with another delay there, the box counts it as the one change it lacks; Yes writes the
+// file's delay again, No leaves the processor's.
+TEST_F(WayBack, AFileGivingAFieldBackItsReadValueIsCountedWhenARestartedProcessorLacksIt) {
+    constexpr std::uint16_t kRestartDelay = 333;
+    for (const int answer : {platform::IDYES, platform::IDNO}) {
+        SCOPED_TRACE(answer == platform::IDYES ? "answered Yes" : "answered No");
+        TearDown();
+        SetUp();
+        simulator.clearFaults();
+        platform::Clock::setScale(0.1);
+        StartView(false, true, LinkTiming{});
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(WaitOnline());
+        SettleLink();
+        ASSERT_EQ(CurrentOutputIndex, 0);
+        const std::uint16_t readDelay = simulator.state().current.outputs[0].delay.get();
+        const auto presetMenu = [&](int command) {
+            PopupChooser chooser([command](const auto&) { return command; });
+            QTest::mouseClick(view->child(CLTM372View::IDC_PRESET_MENU), Qt::LeftButton, {},
+                              QPoint(5, 5));
+            ASSERT_EQ(chooser.shown.size(), 1u);
+        };
+        // The processor's settings as read, kept in a file.
+        QTemporaryDir folder;
+        const QString file = QDir(folder.path()).filePath("AsRead.jssh");
+        platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindSaveFile, file);
+        presetMenu(CLTM372View::ID_FILE_SAVE);
+        ASSERT_TRUE(QFileInfo::exists(file));
+        BoxAnswers boxes;
+        boxes.otherSettingsAnswer = answer;
+
+        TypeInto(PanelField(COutputDlg::IDC_DELAY), QStringLiteral("8.50"));
+        SettleLink();
+        ASSERT_NE(simulator.state().current.outputs[0].delay.get(), readDelay);
+        platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindOpenFile, file);
+        presetMenu(CLTM372View::ID_FILE_LOAD);
+        ASSERT_TRUE(WaitInput());
+        SettleLink();
+        ASSERT_EQ(simulator.state().current.outputs[0].delay.get(), readDelay);
+
+        // The connection closes and the module comes back restarted: another delay on output 1,
+        // and a level nobody in the window touched.
+        StopServer();
+        simulator.edit([&](sim::SimDeviceState& s) {
+            s.current.outputs[0].delay.set(kRestartDelay);
+            s.current.outputs[4].level.set(321);
+        });
+        RestartServer();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
+                       !TransferHolds() && QApplication::activeModalWidget() == nullptr &&
+                       !boxes.texts.isEmpty();
+            },
+            60000))
+            << "never back online and told; boxes: " << boxes.texts.join(" | ").toStdString();
+        waitUntil([&] { return Agree(); }, 20000);
+        SettleLink();
+
+        EXPECT_EQ(boxes.Count([](const QString& t) { return t == LostBox(1, false); }), 1)
+            << "boxes: " << boxes.texts.join(" | ").toStdString();
+        EXPECT_TRUE(Agree()) << Difference();
+        const sim::SimDeviceState after = simulator.state();
+        EXPECT_EQ(after.current.outputs[0].delay.get(),
+                  answer == platform::IDYES ? readDelay : kRestartDelay);
+        EXPECT_EQ(after.current.outputs[4].level.get(), 321) << "the processor's own setting went";
     }
 }
