@@ -467,7 +467,8 @@ TEST(EditLedger, TheUsersChangesAreWeighedAsTheUserMadeThem) {
         Byte(acknowledged, kLevel) ^= 0x01;
         ledger.NoteAcknowledgedSinceLoss(acknowledged);
         DeviceImage restarted = acknowledged;
-        Byte(restarted, kDelay) = Byte(loaded, kDelay);
+        DeviceImage before = loaded;
+        Byte(restarted, kDelay) = Byte(before, kDelay);
         out = ledger.Weigh(editor.preset, restarted.preset, restarted.system);
         EXPECT_FALSE(out.unchanged);
         EXPECT_EQ(out.Told(), 2);
