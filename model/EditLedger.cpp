@@ -210,6 +210,11 @@ void CEditLedger::NoteLinkLost(const std::optional<DeviceImage>& confirmed,
     if (landed) AddVersion(m_loss->versions, *landed);
 }
 
+void CEditLedger::NoteAcknowledgedSinceLoss(const std::optional<DeviceImage>& confirmed) {
+    if (m_loss && confirmed && !SameImage(*confirmed, m_loss->confirmed))
+        AddVersion(m_loss->versions, *confirmed);
+}
+
 bool CEditLedger::WriteWaitsForWeighing(int command) const {
     return m_loss && !SystemUnitsImage{}.Unit(command).empty();
 }

@@ -123,6 +123,10 @@ public:
                       const std::optional<DeviceImage>& landed = std::nullopt,
                       const std::string& target = {}, const CPendingEdits::Frames& queued = {});
     bool LossKept() const { return m_loss.has_value(); }
+    // A read-back is in: `confirmed` is what the processor acknowledged up to it. Writes it
+    // acknowledged after the last loss (a bulk transfer a bridged drop came inside, left to
+    // finish) are a version of its settings as much as what it held at the loss.
+    void NoteAcknowledgedSinceLoss(const std::optional<DeviceImage>& confirmed);
     // Whether a write of the user's to system unit `command` waits for the weighing rather than
     // going out: a loss is kept (the weighing is owed, its read-back not yet in) and the
     // read-back weighs the unit. Sent before it, it would reach a processor that may have

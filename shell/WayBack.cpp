@@ -159,6 +159,7 @@ bool CWayBack::ReadBackAfterBridgedTransfer() {
 
 AgreementOutcome CWayBack::TakeReadBack(PresetImage& image, int slot) {
     const std::optional<DeviceImage> known = m_engine.Confirmed().Known();
+    if (slot == 0) m_ledger.NoteAcknowledgedSinceLoss(known);
     m_engine.Confirmed().Reset(
         {image, m_ledger.TakeSystemRead().value_or(known ? known->system : CurrentSystemUnits())});
     if (slot != 0) return {};

@@ -443,6 +443,37 @@ TEST(EditLedger, TheUsersChangesAreWeighedAsTheUserMadeThem) {
                   (std::vector<std::pair<int, int>>{{BlockMusicInput, 1}, {BlockOutput, 2}}));
     }
     {
+        SCOPED_TRACE("a transfer the drop fell inside, left to finish: what it acknowledged since");
+        CEditLedger ledger;
+        start(ledger);
+        DeviceImage editor = loaded;
+        Byte(editor, kDelay) ^= 0x40;  // acknowledged before the drop
+        ledger.NoteLinkLost(editor);
+        // The transfer goes on after the drop; the processor acknowledges the file's level, which
+        // the window settled otherwise as it loaded it.
+        DeviceImage acknowledged = editor;
+        Byte(acknowledged, kLevel) ^= 0x40;
+        Byte(editor, kLevel) ^= 0x41;
+        ledger.NoteAcknowledgedSinceLoss(acknowledged);
+        AgreementOutcome out =
+            ledger.Weigh(editor.preset, acknowledged.preset, acknowledged.system);
+        EXPECT_TRUE(out.unchanged);
+        EXPECT_FALSE(out.Tells());
+        EXPECT_EQ(out.sendBlocks, (std::vector<std::pair<int, int>>{{BlockOutput, 2}}));
+        // Restarted after it acknowledged them: the delay acknowledged before the drop is gone,
+        // and the acknowledged level hides nothing of that.
+        ledger.NoteLinkLost(editor);
+        acknowledged = editor;
+        Byte(acknowledged, kLevel) ^= 0x01;
+        ledger.NoteAcknowledgedSinceLoss(acknowledged);
+        DeviceImage restarted = acknowledged;
+        DeviceImage before = loaded;
+        Byte(restarted, kDelay) = Byte(before, kDelay);
+        out = ledger.Weigh(editor.preset, restarted.preset, restarted.system);
+        EXPECT_FALSE(out.unchanged);
+        EXPECT_EQ(out.Told(), 2);
+    }
+    {
         SCOPED_TRACE("ten drops in a row, a write on the wire at each, no read-back between");
         CEditLedger ledger;
         start(ledger);

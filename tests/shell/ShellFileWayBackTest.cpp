@@ -3,7 +3,9 @@
 // reaches a processor that kept its settings without a word. A file loaded while the processor
 // is away waits for the way back: a processor that kept its settings gets it without a word; one
 // that came back with other settings is told of in the counted box, whose Yes writes the file
-// and whose No keeps the processor's settings, in the window too.
+// and whose No keeps the processor's settings, in the window too. An all-presets file whose
+// transfer a dropped connection falls inside is left to finish: what the processor acknowledged
+// after the drop is the file, so a processor back as it was is told nothing.
 #include "tests/shell/ShellWayBackSupport.h"
 
 #include "model/KTV_Data.h"
@@ -27,8 +29,9 @@ std::uint16_t FileLevel(int output) {
 }
 
 enum class When {
-    CutByDrop,  // loaded online; the connection closes inside its write, the worker bridges it
-    WhileAway,  // loaded while the program's way back waits for a silent module's version
+    CutByDrop,     // loaded online; the connection closes inside its write, the worker bridges it
+    WhileAway,     // loaded while the program's way back waits for a silent module's version
+    AllCutByDrop,  // an all-presets file loaded online; the connection closes inside its transfer
 };
 
 struct Row {
@@ -62,6 +65,8 @@ protected:
         }
         m_file = QDir(m_folder.path()).filePath(QStringLiteral("Other.jsa"));
         ASSERT_EQ(CJsonPresetFile().SaveSingle(m_file), 1);
+        m_allFile = QDir(m_folder.path()).filePath(QStringLiteral("Other.jsah"));
+        ASSERT_EQ(CJsonPresetFile().SaveComplete(m_allFile), 1);
         resetProcessMemory();
     }
     void TearDown() override {
@@ -69,12 +74,13 @@ protected:
         SimViewFixture::TearDown();
     }
 
-    void LoadFile() {
-        platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindOpenFile, m_file);
-        PopupChooser chooser([](const auto&) { return CLTM372View::ID_FILE_LOAD; });
+    void LoadFile(bool allPresets = false) {
+        platform::ScriptedAnswers::push(platform::ScriptedAnswers::KindOpenFile,
+                                        allPresets ? m_allFile : m_file);
+        MouseMenuChooser choose(allPresets ? CLTM372View::ID_ALL_LOAD : CLTM372View::ID_FILE_LOAD);
         QTest::mouseClick(view->child(CLTM372View::IDC_PRESET_MENU), Qt::LeftButton, {},
                           QPoint(5, 5));
-        ASSERT_EQ(chooser.shown.size(), 1u);
+        ASSERT_TRUE(choose.chosen) << "the preset menu never took the choice";
         ASSERT_EQ(view->GetData()->EditorImage().outputs[0].level.get(), FileLevel(0))
             << "the file was not loaded";
     }
@@ -94,6 +100,7 @@ protected:
 
     QTemporaryDir m_folder;
     QString m_file;
+    QString m_allFile;
 };
 
 // Restarted: other delays on outputs 3-8 (which the file does not change) and another master.
@@ -112,12 +119,12 @@ TEST_P(FileWayBack, TheFileIsWeighedAsTheUsersChange) {
     ASSERT_FALSE(HoldsFile(simulator.state()));
     MessageBoxWatcher boxes(row.answer);
 
-    if (row.when == When::CutByDrop) {
+    if (row.when != When::WhileAway) {
         // The connection closes at the file's third output block, before the master-mute
         // bracket's end carries the file's master volume.
         simulator.addFault(
             {sim::SimFault::DropConnection, 1, 2, 0, BlockOutput, -1, FrameCommandWrite});
-        ASSERT_NO_FATAL_FAILURE(LoadFile());
+        ASSERT_NO_FATAL_FAILURE(LoadFile(row.when == When::AllCutByDrop));
     } else {
         simulator.addFault({sim::SimFault::NoReply, -1});
         ASSERT_TRUE(waitUntil([&] { return !boxes.boxes.empty() && !view->IsConnected(); }, 60000))
@@ -166,6 +173,8 @@ TEST_P(FileWayBack, TheFileIsWeighedAsTheUsersChange) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, FileWayBack,
     ::testing::Values(Row{"CutByDropAsItWas", When::CutByDrop, false, platform::IDNO, 0},
+                      Row{"AllPresetsCutByDropAsItWas", When::AllCutByDrop, false, platform::IDNO,
+                          0},
                       Row{"WhileAwayAsItWas", When::WhileAway, false, platform::IDNO, 0},
                       Row{"WhileAwayRestartedYes", When::WhileAway, true, platform::IDYES, 1},
                       Row{"WhileAwayRestartedNo", When::WhileAway, true, platform::IDNO, 0}),
