@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <span>
@@ -290,6 +291,24 @@ protected:
             return view->isEnabled() && !TransferHolds() &&
                    QApplication::activeModalWidget() == nullptr;
         });
+    }
+
+    // Waits for the program back online with nothing up and the boxes saying what `told` looks
+    // for, then for the window and the processor to agree and the link to settle.
+    testing::AssertionResult BackOnlineAndTold(const BoxAnswers& boxes,
+                                               const std::function<bool()>& told) {
+        const bool back = waitUntil(
+            [&] {
+                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
+                       !TransferHolds() && QApplication::activeModalWidget() == nullptr && told();
+            },
+            60000);
+        if (!back)
+            return testing::AssertionFailure() << "never back online and told; boxes: "
+                                               << boxes.texts.join(" | ").toStdString();
+        waitUntil([&] { return Agree(); }, 20000);
+        SettleLink();
+        return testing::AssertionSuccess();
     }
 
     // Types into a field and commits it with Return. A field asked for the focus while its window
@@ -893,15 +912,7 @@ TEST_F(WayBack, ASystemChangeMadeWhileTheWayBackWaitsForTheVersionWaitsForTheRea
     RestartServer();
     simulator.clearFaults();
 
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return view->IsConnected() && DeviceOnline && view->isEnabled() && !TransferHolds() &&
-                   QApplication::activeModalWidget() == nullptr && boxes.texts.size() >= 2;
-        },
-        60000))
-        << "never back online and told; boxes: " << boxes.texts.join(" | ").toStdString();
-    waitUntil([&] { return Agree(); }, 20000);
-    SettleLink();
+    ASSERT_TRUE(BackOnlineAndTold(boxes, [&] { return boxes.texts.size() >= 2; }));
 
     // The first of unit 5 the restarted processor took was the read-back's read.
     std::optional<sim::SimRequest> first;
@@ -973,16 +984,7 @@ TEST_F(WayBack, MuteClickedBackToItsFirstStateIsCountedWhenARestartedProcessorLa
             s.current.outputs[4].level.set(321);
         });
         RestartServer();
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
-                       !TransferHolds() && QApplication::activeModalWidget() == nullptr &&
-                       !boxes.texts.isEmpty();
-            },
-            60000))
-            << "never back online and told; boxes: " << boxes.texts.join(" | ").toStdString();
-        waitUntil([&] { return Agree(); }, 20000);
-        SettleLink();
+        ASSERT_TRUE(BackOnlineAndTold(boxes, [&] { return !boxes.texts.isEmpty(); }));
 
         EXPECT_EQ(boxes.Count([](const QString& t) { return t == LostBox(1, false); }), 1)
             << "boxes: " << boxes.texts.join(" | ").toStdString();
@@ -1035,16 +1037,8 @@ TEST_F(WayBack, ABandTheRestartedProcessorHoldsAtTheUsersFrequencyIsNoChangeItLa
         });
         device.setPresent(true);
 
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
-                       !TransferHolds() && QApplication::activeModalWidget() == nullptr &&
-                       boxes.Count(SpeaksOfOtherSettings) > 0;
-            },
-            60000))
-            << "never back online and told; boxes: " << boxes.texts.join(" | ").toStdString();
-        waitUntil([&] { return Agree(); }, 20000);
-        SettleLink();
+        ASSERT_TRUE(
+            BackOnlineAndTold(boxes, [&] { return boxes.Count(SpeaksOfOtherSettings) > 0; }));
 
         EXPECT_EQ(boxes.Count([](const QString& t) { return t == LostBox(1, false); }), 1)
             << "boxes: " << boxes.texts.join(" | ").toStdString();
@@ -1108,16 +1102,7 @@ TEST_F(WayBack, AFileGivingAFieldBackItsReadValueIsCountedWhenARestartedProcesso
             s.current.outputs[4].level.set(321);
         });
         RestartServer();
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
-                       !TransferHolds() && QApplication::activeModalWidget() == nullptr &&
-                       !boxes.texts.isEmpty();
-            },
-            60000))
-            << "never back online and told; boxes: " << boxes.texts.join(" | ").toStdString();
-        waitUntil([&] { return Agree(); }, 20000);
-        SettleLink();
+        ASSERT_TRUE(BackOnlineAndTold(boxes, [&] { return !boxes.texts.isEmpty(); }));
 
         EXPECT_EQ(boxes.Count([](const QString& t) { return t == LostBox(1, false); }), 1)
             << "boxes: " << boxes.texts.join(" | ").toStdString();
