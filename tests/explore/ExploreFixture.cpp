@@ -31,6 +31,14 @@ int BoxAnswers::Count(const QString& text) const {
 }
 
 bool BoxAnswers::eventFilter(QObject* watched, QEvent* event) {
+    // The lamp's text changes as it lights, after its blinking stopped: caught there, not by
+    // polling, a way back online that a refused write ends again soon after is not missed.
+    if (event->type() == QEvent::WindowTitleChange && lamp && watched == lamp.data() &&
+        !lamp->IsBlinking()) {
+        failuresAtLampLit = Count(QStringLiteral("Connection failure!"));
+        lampLitStep = step;
+        return false;
+    }
     if (event->type() != QEvent::Show) return false;
     auto* box = qobject_cast<CMessageBox*>(watched);
     if (!box) return false;
@@ -189,7 +197,6 @@ Outcome ExploreFixture::Run(const Schedule& schedule) {
     m_silenced = false;
     m_wholesale = false;
     m_acksElsewhere = 0;
-    m_failuresAtOnline = 0;
     {
         std::lock_guard lock(m_armMutex);
         m_dropArm = {};
@@ -266,6 +273,7 @@ void ExploreFixture::Start(const Schedule& schedule) {
     view->activateWindow();
     QTest::qWaitForWindowActive(view.get());
     m_boxes = std::make_unique<BoxAnswers>(schedule.seed);
+    m_boxes->lamp = view->LinkLamp();
     // What the processor lacks of the user's changes is taken as the box shows: the weighing
     // has just read it, and nothing is written to it before the box is answered.
     m_boxes->onOtherSettings = [this](BoxAnswers::Seen& box) {
@@ -334,9 +342,6 @@ void ExploreFixture::Tend() {
     if (silenced && !m_silenced) {
         m_silenced = true;
         m_failuresAtSilence = m_boxes ? m_boxes->Count(QStringLiteral("Connection failure!")) : 0;
-    }
-    if (m_boxes && view->IsConnected() && DeviceOnline && !view->ReconnectingQuietly()) {
-        m_failuresAtOnline = m_boxes->Count(QStringLiteral("Connection failure!"));
     }
     // The link has ended: told ("Connection failure!"), or not told again in the same outage.
     if (m_silenced && m_boxes &&
@@ -413,10 +418,20 @@ bool ExploreFixture::ComeBackOnline(const std::function<bool()>& online) {
             // connects again.
             if (clicked || m_acksElsewhere.load() == 0) return stop = true;
             clicked = true;
-            const int told = m_boxes->Count(failure) - m_failuresAtOnline;
-            if (told != 1)
+            // Told since the lamp last showed the link connected: the boxes of an outage the
+            // user saw end before belong to that outage, not to this ending.
+            const int told = m_boxes->Count(failure) - m_boxes->failuresAtLampLit;
+            if (told != 1) {
+                std::string boxes;
+                int seenFailures = 0;
+                for (const BoxAnswers::Seen& b : m_boxes->seen)
+                    if (b.text == failure && ++seenFailures > m_boxes->failuresAtLampLit)
+                        boxes += (boxes.empty() ? " " : ", ") + std::to_string(b.step);
                 Breach("the link ended on acknowledgements naming another unit was told " +
-                       std::to_string(told) + " times, not once");
+                       std::to_string(told) + " times, not once: since the lamp lit (step " +
+                       std::to_string(m_boxes->lampLitStep) + "), boxes at steps" +
+                       (boxes.empty() ? " none" : boxes));
+            }
             if (!ClickConnect()) Note("the quiet: the Connect button could not be clicked");
             return false;
         },

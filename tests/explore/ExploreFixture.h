@@ -7,11 +7,13 @@
 // After the schedule and the link's quiet, one rule (CheckRule) is checked against the
 // explorer's own record of what the user set (ExploreRecord): nothing of the program's own
 // bookkeeping is asked what the user did.
+#include "controls/skin/Show_Link.h"
 #include "tests/explore/ExploreRecord.h"
 #include "tests/explore/ExploreSchedule.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -63,6 +65,12 @@ public:
 
     std::vector<Seen> seen;
     int step = -1;  // the step running now
+    // The link lamp watched (the view's): as it lights, showing the link connected, an outage
+    // is over for the user, and a link that ends after that is told from there.
+    QPointer<CShow_Link> lamp;
+    // The "Connection failure!" boxes shown before the lamp last lit, and the step it lit in.
+    int failuresAtLampLit = 0;
+    int lampLitStep = -1;
     // Fills in a box about other settings as it shows.
     std::function<void(Seen&)> onOtherSettings;
 
@@ -214,11 +222,8 @@ private:
     // A silence set until the link ends: lifted once "Connection failure!" has come after it.
     bool m_silenced = false;
     int m_failuresAtSilence = 0;
-    // Acknowledgements naming another unit the simulator sent (its thread counts them), and the
-    // "Connection failure!" messages as the program was last seen online with nothing to bring
-    // back (Tend): a link that ends after that is told from there.
+    // Acknowledgements naming another unit the simulator sent (its thread counts them).
     std::atomic<int> m_acksElsewhere{0};
-    int m_failuresAtOnline = 0;
 };
 
 }  // namespace explore

@@ -10,7 +10,8 @@
 // - every memory stored is whole on the processor, or marked as cut and the user told; a memory
 //   deleted stays deleted;
 // - a link the program ended on acknowledgements naming another unit was told exactly once
-//   (checked in the quiet, ExploreFixture::ComeBackOnline, before the user connects again);
+//   since the link lamp last lit (an outage the user saw end was told for itself); checked in
+//   the quiet, ExploreFixture::ComeBackOnline, before the user connects again;
 // - no window was held over a second of the program's clock while nothing flowed.
 #include "tests/explore/ExploreFixture.h"
 
