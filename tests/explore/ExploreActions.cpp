@@ -412,10 +412,25 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
     const Whole after = EditorWhole();
     linked.merge(LinkedWithFirst());
     m_record.TakeChanges(before, after, scope, index, boxes);
+    // A box about other settings that came while the action ran showed the processor's settings
+    // first: whether the user's input landed before the weighing or after it, what the window
+    // holds now other than that box showed is the user's, set after the box (a click after a box
+    // that only says the processor's settings are shown is no change that box withdrew).
+    std::optional<Whole> inside;
+    int afterInside = 0;
+    for (std::size_t i = static_cast<std::size_t>(boxes); i < m_boxes->seen.size(); ++i)
+        if (m_boxes->seen[i].other) {
+            inside = m_boxes->seen[i].shown;
+            afterInside = static_cast<int>(i) + 1;
+        }
+    if (inside) m_record.TakeChanges(*inside, after, scope, index, afterInside);
     // Moving the master volume unmutes: the strip turns a muted master on as it takes a volume
     // other than the one it held, and MUTE off is then the user's as much as the volume is.
-    if (step.kind == Kind::Master && before.masterOn == 0 &&
-        before.masterVolume.getSigned() != after.masterVolume.getSigned())
+    const auto unmutes = [&](const Whole& from) {
+        return from.masterOn == 0 &&
+               from.masterVolume.getSigned() != after.masterVolume.getSigned();
+    };
+    if (step.kind == Kind::Master && (unmutes(before) || (inside && unmutes(*inside))))
         m_record.Set("MUTE (master on)", {1}, index, boxes);
     if (step.kind == Kind::Frequency && done) {
         // The frequency the field shows is the user's: the editor's image may hold only the
@@ -426,6 +441,7 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
                          {static_cast<std::uint8_t>(hz & 0xFF), static_cast<std::uint8_t>(hz >> 8)},
                          index, boxes);
     }
+    if (inside) m_record.SetAfterBox(*inside, index, afterInside);
     return done;
 }
 

@@ -278,6 +278,7 @@ void ExploreFixture::Start(const Schedule& schedule) {
     // has just read it, and nothing is written to it before the box is answered.
     m_boxes->onOtherSettings = [this](BoxAnswers::Seen& box) {
         box.processor = Whole::Of(simulator.state());
+        box.shown = EditorWhole();
         box.lacking = m_record.Lacking(box.processor,
                                        FirstUnwithdrawnBox(static_cast<int>(m_boxes->seen.size())));
         box.duringAction = m_inAction;

@@ -53,6 +53,9 @@ public:
         std::set<std::string> lacking;
         bool duringAction = false;
         std::optional<std::set<std::string>> lackingWithAction;
+        // What the window showed as the box came (the weighing done, the processor's settings
+        // shown): an action the box came inside changed from there what it changed after it.
+        Whole shown{};
         int restart = -1;  // the restart of the record it answers, once the rule has matched it
         // Every change so far came from a field, a button or a menu of one setting: the record
         // counts them as the program does, and the box must tell exactly as many. After a recall,

@@ -2,6 +2,7 @@
 
 #include "tools/sim/SimDeviceState.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -177,6 +178,12 @@ void Record::Set(const std::string& rangeName, std::vector<std::uint8_t> bytes, 
                  int boxes) {
     for (const Range& r : Ranges())
         if (r.name == rangeName) m_fields[r.name] = {r, std::move(bytes), step, boxes};
+}
+
+void Record::SetAfterBox(const Whole& shown, int step, int boxes) {
+    for (auto& [name, e] : m_fields)
+        if (e.step == step && BytesOf(shown, e.range) != e.bytes)
+            e.boxesAtSet = std::max(e.boxesAtSet, boxes);
 }
 
 void Record::NoteDelete(int memory, int step) {

@@ -80,6 +80,9 @@ public:
     void TakeChanges(const Whole& before, const Whole& after,
                      const std::function<bool(const Range&)>& inScope, int step, int boxes);
     void Set(const std::string& rangeName, std::vector<std::uint8_t> bytes, int step, int boxes);
+    // A box came while the action of `step` ran and the window showed `shown` with it: what the
+    // action set that `shown` does not hold was set after that box (`boxes` seen by then).
+    void SetAfterBox(const Whole& shown, int step, int boxes);
     // The user's settings now gone: a recall or a file load replaced them.
     void Replace() { m_fields.clear(); }
 
