@@ -268,6 +268,14 @@ bool ExploreFixture::Act(Kind kind, int a, int b, int index) {
     step.b = b;
     const std::size_t boxes = m_boxes->seen.size();
     m_inAction = true;
+    // A box that comes during the action comes in the handler that has just loaded the
+    // processor's settings over what the action made: the editor is looked at on every turn of
+    // the event loop, so the box knows what the window held as the weighing counted.
+    m_lastShown = EditorWhole();
+    QTimer looker;
+    looker.setInterval(0);
+    QObject::connect(&looker, &QTimer::timeout, &looker, [this] { m_lastShown = EditorWhole(); });
+    looker.start();
     switch (kind) {
         case Kind::Recall:
         case Kind::LoadFile:
@@ -281,12 +289,14 @@ bool ExploreFixture::Act(Kind kind, int a, int b, int index) {
             break;
     }
     const bool done = UserAction(step, index);
+    looker.stop();
     m_inAction = false;
     // A box that came while the action ran may or may not have counted it: the weighing and the
-    // action raced.
+    // action raced. Where the action's setting is known as the window held it before the box
+    // (UserAction), that is what counts; otherwise what the window shows after the action.
     for (std::size_t i = boxes; i < m_boxes->seen.size(); ++i) {
         BoxAnswers::Seen& box = m_boxes->seen[i];
-        if (box.other && box.duringAction)
+        if (box.other && box.duringAction && !box.lackingWithAction)
             box.lackingWithAction =
                 m_record.Lacking(box.processor, FirstUnwithdrawnBox(static_cast<int>(i)));
     }
@@ -296,6 +306,7 @@ bool ExploreFixture::Act(Kind kind, int a, int b, int index) {
 bool ExploreFixture::UserAction(const explore::Step& step, int index) {
     const Whole before = EditorWhole();
     const int boxes = static_cast<int>(m_boxes->seen.size());
+    const Record recordBefore = m_record;
     const std::string out1 = "output 1";
     std::function<bool(const Range&)> scope = [](const Range&) { return false; };
     const auto group = [](std::string g) { return [g](const Range& r) { return r.group == g; }; };
@@ -424,6 +435,17 @@ bool ExploreFixture::UserAction(const explore::Step& step, int index) {
             afterInside = static_cast<int>(i) + 1;
         }
     if (inside) m_record.TakeChanges(*inside, after, scope, index, afterInside);
+    // A box about other settings that came during the action, answered No, has put the
+    // processor's settings back over what the action set: the weighing counted the action as
+    // the window held it just before the box.
+    for (std::size_t i = static_cast<std::size_t>(boxes); i < m_boxes->seen.size(); ++i) {
+        BoxAnswers::Seen& box = m_boxes->seen[i];
+        if (!box.other || !box.duringAction || !box.shownBeforeBox) continue;
+        Record withAction = recordBefore;
+        withAction.TakeChanges(before, *box.shownBeforeBox, scope, index, boxes);
+        box.lackingWithAction =
+            withAction.Lacking(box.processor, FirstUnwithdrawnBox(static_cast<int>(i)));
+    }
     // Moving the master volume unmutes: the strip turns a muted master on as it takes a volume
     // other than the one it held, and MUTE off is then the user's as much as the volume is.
     const auto unmutes = [&](const Whole& from) {

@@ -282,6 +282,7 @@ void ExploreFixture::Start(const Schedule& schedule) {
         box.lacking = m_record.Lacking(box.processor,
                                        FirstUnwithdrawnBox(static_cast<int>(m_boxes->seen.size())));
         box.duringAction = m_inAction;
+        if (m_inAction) box.shownBeforeBox = m_lastShown;
         box.exact = !m_wholesale;
     };
     m_unanswered = std::make_unique<UnansweredGuard>(

@@ -56,6 +56,10 @@ public:
         // What the window showed as the box came (the weighing done, the processor's settings
         // shown): an action the box came inside changed from there what it changed after it.
         Whole shown{};
+        // The editor as the event loop last showed it before the box: a box during an action
+        // comes in the handler that loads the processor's settings, so this is what the user's
+        // action had made of the window when the weighing counted it.
+        std::optional<Whole> shownBeforeBox;
         int restart = -1;  // the restart of the record it answers, once the rule has matched it
         // Every change so far came from a field, a button or a menu of one setting: the record
         // counts them as the program does, and the box must tell exactly as many. After a recall,
@@ -217,6 +221,8 @@ private:
     std::atomic<int> m_drops{0};              // drops an armed step brought
     std::atomic<int> m_readsAtDrop{0};        // m_outputReads as the last of them came
     bool m_inAction = false;                  // a user's action runs
+    // While a user's action runs: the editor as each turn of the event loop showed it.
+    Whole m_lastShown{};
     bool m_inReadBack = false;                // it is aimed inside a way back's read-back
     bool m_wholesale = false;                 // a recall, a file, a map, a reset or a copy ran
     // Where each step ran in the run (steps run in the order of their places, not of their

@@ -50,6 +50,15 @@ std::string MemoryApart(const PresetImage& stored, const std::string& name,
     return out.empty() ? look(BlockMusicInput, InputSlotCount, "input") : out;
 }
 
+// What the record lacked with the action a box came during, for the breach's text.
+std::string WithAction(const BoxAnswers::Seen& box) {
+    if (!box.lackingWithAction) return {};
+    std::string groups;
+    for (const std::string& g : *box.lackingWithAction) groups += ", " + g;
+    return " (with the action it came during " + std::to_string(box.lackingWithAction->size()) +
+           groups + ")";
+}
+
 }  // namespace
 
 void ExploreFixture::CheckRule() {
@@ -168,7 +177,8 @@ void ExploreFixture::CheckOtherSettingsBoxes() {
         Breach("a box counted " + std::to_string(told) + " changes where the processor lacked " +
                std::to_string(box.lacking.size()) + " of the user's: " + Quote(box.text) +
                " (step " + std::to_string(box.step) + ") after the restart at step " +
-               std::to_string(r.step) + (groups.empty() ? std::string() : ", lacking " + groups));
+               std::to_string(r.step) + (groups.empty() ? std::string() : ", lacking " + groups) +
+               WithAction(box));
     }
 }
 
