@@ -328,8 +328,13 @@ DeviceImage CEditLedger::WithoutOwn(DeviceImage editor) const {
     ForEachField([&](int type, int channel, std::size_t offset, std::size_t size) {
         const auto before = Field(m_ownBefore, type, channel, offset, size);
         const auto after = Field(m_ownAfter, type, channel, offset, size);
-        if (Equal(before, after) || !Equal(Field(editor, type, channel, offset, size), after))
-            return;
+        const auto now = Field(editor, type, channel, offset, size);
+        if (Equal(before, after) || !Equal(now, after)) return;
+        // The editor may have shown another value since the view's write (a read-back the view
+        // kept its write out of) and the user set the view's value again (the output map giving
+        // an output the type byte a settings read once cleared): the pending record then holds
+        // it as the user's, and the equal bytes are no longer the view's.
+        if (m_pending.Holds({type, channel, offset, size}, now)) return;
         CopyField(editor, m_ownBefore, type, channel, offset, size);
     });
     return editor;

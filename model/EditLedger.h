@@ -19,7 +19,9 @@
 //   own writes   what the editor wrote its own way and nobody touched since: an input with no
 //                name on the processor shows its default name, a settings read clears a
 //                duplicate speaker type, turns the level simulation off, gives each output its
-//                channel's speaker type. Such a field is nobody's change.
+//                channel's speaker type. Such a field is nobody's change, unless the pending
+//                record holds its bytes as the user's (the user set the view's value again after
+//                a read-back had shown another).
 //   a loss       when a link is lost, or the I/O worker bridges a drop by its own reconnect: what
 //                the processor was known to hold then, what it holds if the write on the wire
 //                landed without its answer, and which processor it was (the link's target: a USB

@@ -270,6 +270,40 @@ TEST(EditLedger, WhatTheViewWroteItselfIsNobodysChangeUntilTheUserTouchesIt) {
     EXPECT_EQ(ledger.Changes(editor, read), 2);
 }
 
+// A read-back the weighing kept shows the processor's type byte again over the one a settings
+// read wrote for output 7; the user's output map then gives it the byte the view once wrote. The
+// bytes equal the view's old write, yet the user set them last: a change, kept and sent.
+TEST(EditLedger, TheUserSettingWhatTheViewOnceWroteThereIsAChange) {
+    DeviceImage read = PatternedDevice();
+    const Field speaker{BlockOutput, 6, kOutMain + 7};
+    ASSERT_NE(Byte(read, speaker), 0);
+    CEditLedger ledger;
+    ledger.NoteSystemRead(read.system, read.system, read.system);
+    ledger.NoteLoaded(read.preset, read.preset, false);
+    ledger.Pending().NoteShownPreset(read.preset);
+    ledger.NoteLinkLost(read);
+    DeviceImage settled = read;
+    Byte(settled, speaker) = 0;
+    ledger.NoteOwnWrite(read.preset, settled.preset);
+    ledger.Pending().NoteOwnWrite(read.preset, settled.preset);
+    AgreementOutcome out = ledger.Weigh(settled.preset, read.preset, read.system);
+    ASSERT_TRUE(out.unchanged);
+    ASSERT_EQ(Byte(out.show, speaker), Byte(read, speaker));
+    ledger.NoteLoaded(out.show.preset, out.show.preset, true);
+    ledger.Pending().NoteShownPreset(out.show.preset);
+
+    ledger.NoteLinkLost(read);
+    DeviceImage editor = out.show;
+    Byte(editor, speaker) = 0;
+    ledger.Pending().Capture(editor.preset);
+    EXPECT_EQ(ledger.Changes(editor, read), 1);
+    out = ledger.Weigh(editor.preset, read.preset, read.system);
+    EXPECT_TRUE(out.unchanged);
+    EXPECT_EQ(out.changes, 1);
+    EXPECT_EQ(Byte(out.show, speaker), 0);
+    EXPECT_EQ(out.sendBlocks, (std::vector<std::pair<int, int>>{{BlockOutput, 6}}));
+}
+
 // The view sends its own settling (a duplicate speaker type cleared, the level simulation off),
 // and the processor acknowledges it: the confirmed copy holds what the view wrote, the base what
 // was read, and neither makes the field the user's. Only the user's level is counted, whichever
