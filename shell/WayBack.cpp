@@ -165,8 +165,13 @@ AgreementOutcome CWayBack::TakeReadBack(PresetImage& image, int slot) {
     if (slot != 0) return {};
     AgreementOutcome outcome =
         m_ledger.Weigh(m_data.EditorImage(), image, CurrentSystemUnits(), KnownTarget(LinkType));
-    m_weighingOwed.reset();
-    if (!outcome.weighed) return outcome;
+    // A weighed read-back keeps the change scan held until FinishDropoutEdits: the user's edits
+    // made meanwhile go out whole with the weighing's writes, or not at all when the user keeps
+    // the processor's settings.
+    if (!outcome.weighed) {
+        m_weighingOwed.reset();
+        return outcome;
+    }
     image = outcome.show.preset;
     SetCurrentSystemUnits(outcome.show.system);
     SelectInputSettingsOfUnit2();
@@ -181,27 +186,34 @@ void CWayBack::SendAgreedEdits(const AgreementOutcome& outcome) {
 
 void CWayBack::FinishDropoutEdits(const AgreementOutcome& outcome) {
     if (!outcome.weighed) return;
+    if (!ActOnWeighing(outcome)) return;
+    // The change scan was held from the read-back to here: the weighing's writes are queued, or
+    // the user answered. A loss kept again while the box was up keeps it for its own weighing.
+    if (!m_ledger.LossKept()) m_weighingOwed.reset();
+}
+
+bool CWayBack::ActOnWeighing(const AgreementOutcome& outcome) {
     if (outcome.target == AgreementOutcome::Target::Other) {
         // Another processor: its settings are shown and nothing of the user's goes to it. The
         // writes set aside stay with the processor they were meant for.
         m_ledger.Pending().Drop();
         if (outcome.Tells()) CCutTransfers::TellOtherProcessor(outcome.Told());
-        return;
+        return true;
     }
     if (outcome.unchanged) {
         SendAgreedEdits(outcome);
-        return;
+        return true;
     }
     // The window now shows the processor's settings: the user is told, and may put back the
     // changes the processor no longer holds. The view, and this with it, may be gone when the
     // box returns (the program may be closed while a box is up).
     QPointer<QObject> alive(m_window);
     const bool putBack = CCutTransfers::AskPutBack(outcome.Told());
-    if (!alive) return;
+    if (!alive) return false;
     if (!putBack) {
         // The user keeps the processor's settings: the changes it lacks are no longer pending.
         m_ledger.Pending().Drop();
-        return;
+        return true;
     }
     m_ledger.NotePutBack();
     SetCurrentSystemUnits(outcome.putBack.system);
@@ -216,4 +228,5 @@ void CWayBack::FinishDropoutEdits(const AgreementOutcome& outcome) {
     // set again right before they are sent, so the write carries the user's values.
     SetCurrentSystemUnits(outcome.putBack.system);
     SendAgreedEdits(outcome);
+    return true;
 }

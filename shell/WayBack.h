@@ -106,6 +106,8 @@ public:
 private:
     // Sends the blocks and system units a weighing found the processor lacking.
     void SendAgreedEdits(const AgreementOutcome& outcome);
+    // FinishDropoutEdits' work; false when the window was closed while the box was up.
+    bool ActOnWeighing(const AgreementOutcome& outcome);
 
     QObject* const m_window;
     CKTVCommand& m_engine;
@@ -120,6 +122,7 @@ private:
     // A drop the worker bridged came inside a bulk transfer: once that has finished the
     // processor is read back and weighed. A closing link clears it.
     bool m_readBackAfterTransfer = false;
-    // From a way back's read-back to its weighing the change scan is held.
+    // From a way back's read-back until the weighing has been acted on (its writes queued, or
+    // the user's answer to its box) the change scan is held.
     std::optional<ChangeScanHold> m_weighingOwed;
 };
