@@ -146,31 +146,47 @@ void CSerialPort::ProcessErrorMessage(const QString& callName) {
 }
 
 int CSerialPort::StartMonitoring() {
-    platform::CriticalSection::Lock lock(m_cs);
-    if (!m_port || m_monitor) return 0;
-    QThread* thread = QThread::create([this] { CommThread(); });
-    if (!thread) return 0;
-    thread->setObjectName(QStringLiteral("serial monitor"));
-    // From now on only the monitor thread touches the port; it closes it as it ends.
-    m_port->moveToThread(thread);
-    m_suspended = false;
-    m_resume.set();
-    m_monitor = thread;
+    QThread* thread = nullptr;
+    {
+        platform::CriticalSection::Lock lock(m_cs);
+        if (!m_port || m_monitor) return 0;
+        thread = QThread::create([this] { CommThread(); });
+        if (!thread) return 0;
+        thread->setObjectName(QStringLiteral("serial monitor"));
+        // From now on only the monitor thread touches the port; it closes it as it ends.
+        m_port->moveToThread(thread);
+        m_monitor = thread;
+    }
+    // Outside m_cs: the hold's mutex is never taken under it.
+    SetHold(false);
     thread->start();
     qDebug("Thread started");
     return 1;
 }
 
+void CSerialPort::SetHold(bool held) {
+    std::lock_guard hold(m_holdMutex);
+    m_suspended = held;
+    if (held)
+        m_resume.reset();
+    else
+        m_resume.set();
+}
+
+bool CSerialPort::IsHeld() const {
+    std::lock_guard hold(m_holdMutex);
+    return m_suspended;
+}
+
 int CSerialPort::RestartMonitoring() {
-    m_suspended = false;
-    m_resume.set();
+    SetHold(false);
     qDebug("Thread resumed");
     return 1;
 }
 
 int CSerialPort::StopMonitoring() {
-    m_resume.reset();
-    m_suspended = true;
+    // Waits for a write under way: the monitor writes only while it holds m_holdMutex.
+    SetHold(true);
     qDebug("Thread suspended");
     return 1;
 }

@@ -30,6 +30,12 @@
 // user-interface thread). SetSerialEvent, SetCurrentRequest and the readers may be called from any
 // thread. The monitor thread never waits for the user-interface thread, so closing from it never
 // deadlocks.
+//
+// The hold (StopMonitoring until RestartMonitoring) is immediate: once StopMonitoring returns,
+// nothing more goes out on the port until monitoring goes on. A write already under way is
+// finished first (StopMonitoring waits for it); a write that comes due while held stays due (the
+// write event stays set) and goes out once the monitor goes on. A held monitor also counts no
+// time-outs: it rests until it is let go on or shut down, and then waits afresh.
 #include "link/KTVCommand.h"
 #include "model/SendData.h"
 #include "platform/Sync.h"
@@ -118,7 +124,8 @@ public:
                  int bufferSize = 512);
 
     // Starts the monitor thread (it owns the port from now on); 0 without an open port or when
-    // it runs already. Restart and Stop let it go on or hold it before its next wait.
+    // it runs already; a started monitor is not held. Stop holds it at once (see the hold above)
+    // and Restart lets it go on; these two may be called from any thread.
     int StartMonitoring();
     int RestartMonitoring();
     int StopMonitoring();
@@ -177,7 +184,7 @@ private:
 
     // Monitor thread (SerialPortMonitor.cpp).
     void CommThread();
-    // -1: time-out; else the index of the event that ended the wait.
+    // -1: time-out; -2: the monitor was held; else the index of the event that ended the wait.
     int WaitForEvents(int waitMs);
     void OnTimeout();
     void WriteChar();
@@ -187,6 +194,8 @@ private:
     std::optional<Request> CopyRequest() const;
     void SetAttempts(int attempts);
     bool Pause(int ms);
+    void SetHold(bool held);
+    bool IsHeld() const;
 
     void EndMonitor(bool pause);
     void ClosePortHandle();
@@ -201,8 +210,15 @@ private:
     QThread* m_monitor = nullptr;            // controlling thread only
     mutable platform::CriticalSection m_cs;  // the port and the settings
     std::atomic<int> m_threadAlive{0};
-    std::atomic<bool> m_suspended{false};
-    platform::ManualResetEvent m_resume;
+    // The hold. CSerialPort owns it and only SetHold changes it (from StartMonitoring,
+    // StopMonitoring and RestartMonitoring; the close lets a held monitor go on to end it):
+    // m_suspended and m_resume change together under m_holdMutex. The monitor thread only reads
+    // the flag, and writes to the port only while it holds m_holdMutex and has seen the flag
+    // clear, so a hold set under the mutex stops every later write.
+    // Lock order: m_holdMutex before m_cs and m_requestMutex; never taken under them.
+    mutable std::mutex m_holdMutex;
+    bool m_suspended = false;             // under m_holdMutex
+    platform::ManualResetEvent m_resume;  // set while not held; changed under m_holdMutex
     std::array<platform::ManualResetEvent, SerialEventCount> m_events;
     platform::ManualResetEvent m_replyDone;
     platform::ManualResetEvent m_failedEvent;

@@ -23,6 +23,9 @@ constexpr std::size_t RxEmptyHigh = 13;
 // seen soon.
 constexpr int kPortSliceMs = 2;
 
+// WaitForEvents: the monitor was held while it waited.
+constexpr int kHeld = -2;
+
 }  // namespace
 
 bool CSerialPort::Pause(int ms) {
@@ -42,7 +45,7 @@ void CSerialPort::CommThread() {
             m_events[ShutdownEvent].wait(platform::WaitForever);
             break;
         }
-        if (m_suspended)
+        if (IsHeld())
             platform::waitAny({&m_resume, &m_events[ShutdownEvent]}, platform::WaitForever);
 
         int waitMs = 0;
@@ -54,6 +57,8 @@ void CSerialPort::CommThread() {
         }
         const int woken = WaitForEvents(waitMs);
         if (woken == ShutdownEvent) break;
+        // Held during the wait: nothing was handled; rest at the top and wait afresh after.
+        if (woken == kHeld) continue;
         if (woken == WriteEvent) {
             WriteChar();
         } else if (woken == PortEvent) {
@@ -81,6 +86,7 @@ int CSerialPort::WaitForEvents(int waitMs) {
     const double deadline = platform::Clock::nowMs() + waitMs;
     for (;;) {
         if (m_events[ShutdownEvent].isSet()) return ShutdownEvent;
+        if (IsHeld()) return kHeld;
         if (m_events[WriteEvent].isSet()) return WriteEvent;
         bool arrived = false;
         {
@@ -123,14 +129,23 @@ void CSerialPort::OnTimeout() {
 }
 
 void CSerialPort::WriteChar() {
-    m_events[WriteEvent].reset();
-    const std::optional<Request> request = CopyRequest();
-    // A request handed in just as a wait ran out is written by the time-out already; the write
-    // event that comes with it must not put it on the wire a second time.
-    const bool again = m_sendAgain.exchange(false);
-    if (request && RxFrameState[RxWritten].load() && !again) return;
+    std::optional<Request> request;
     bool ok = true;
     {
+        // The hold is looked at and the bytes go out under one holding of m_holdMutex, so a
+        // StopMonitoring that returned stops this write, and one that comes now waits for it.
+        std::lock_guard hold(m_holdMutex);
+        if (m_suspended) {
+            // Still due: the write event goes on waiting, and the send again with it.
+            m_events[WriteEvent].set();
+            return;
+        }
+        m_events[WriteEvent].reset();
+        request = CopyRequest();
+        // A request handed in just as a wait ran out is written by the time-out already; the
+        // write event that comes with it must not put it on the wire a second time.
+        const bool again = m_sendAgain.exchange(false);
+        if (request && RxFrameState[RxWritten].load() && !again) return;
         platform::CriticalSection::Lock lock(m_cs);
         if (!m_port) return;
         std::vector<std::uint8_t> bytes;

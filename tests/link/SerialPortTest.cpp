@@ -13,6 +13,7 @@
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
 #include "platform/AfxMessageBox.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -496,6 +497,36 @@ TEST_F(SerialLinkTest, AHeldMonitorSendsNothingUntilItGoesOn) {
     EXPECT_TRUE(link->Port().ReplyDoneEvent().wait(kTransferWaitMs));
     EXPECT_EQ(processor->Requests(), std::vector<Bytes>{frame});
     EXPECT_EQ(engine.GetCount(), 0);
+}
+
+TEST_F(SerialLinkTest, AMonitorHeldWhileItWaitsForAReplyNeitherSendsAgainNorGivesUp) {
+    // A silent processor: unheld, the second time-out sends the request again and the fourth
+    // fails the link. The wait is long enough for the hold to come well inside the first one.
+    CSerialPort::Timing timing = Relaxed();
+    timing.replyWaitMs = 20000;
+    MakeLink(timing);
+    Answer([](const Bytes&, int) { return Bytes{}; });
+    ASSERT_EQ(link->OpenSerialLink(), 1);
+    const Bytes frame = RequestFrame(10);
+    engine.Enqueue(Item(frame));
+    ASSERT_EQ(link->RunSerialCycle(), 1);
+    link->Port().SetSerialEvent(CSerialPort::WriteEvent);
+    link->Port().SetSerialEvent(CSerialPort::ReplyEvent);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return processor->Requests().size() == 1; }, 5000));
+    link->Port().StopMonitoring();
+
+    // Held across two of its reply waits: it neither sends again nor counts them.
+    platform::Clock::sleepMs(2 * timing.replyWaitMs);
+    EXPECT_EQ(processor->Requests().size(), 1u);
+    EXPECT_FALSE(link->Port().FailedEvent().isSet());
+    EXPECT_EQ(CountLinkFailures(view), 0);
+    EXPECT_EQ(link->Port().CurrentAttempts(), 1);
+
+    // Let go on, it waits afresh and sends again on its second time-out.
+    link->Port().RestartMonitoring();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return processor->Requests().size() == 2; }, 10000));
+    EXPECT_EQ(processor->Requests(), (std::vector<Bytes>{frame, frame}));
+    EXPECT_FALSE(link->Port().FailedEvent().isSet());
 }
 
 TEST_F(SerialLinkTest, AFailingConfigurationStepIsShownAndTheOpenGoesOn) {
