@@ -19,7 +19,6 @@
 #include <QRegion>
 
 #include <algorithm>
-#include <mutex>
 
 using namespace platform;
 
@@ -270,13 +269,10 @@ int CMixInPutCom::RefreshFromImage() {
     m_pCurOutput = m_pKTVData ? m_pKTVData->GetOutput(o) : nullptr;
     if (o < 0 || o >= OutputBlockCount) return 1;  // no such output: nothing to show
 
+    // The output's record: the processor's levels with the user's changes over them.
     std::array<int, kInputCount> levels{};
-    {
-        std::lock_guard lock(ModelMutex());
-        const OutputBlock& block = CurrentImage.outputs[o];
-        for (int k = 1; k <= kInputCount; ++k)
-            levels[k - 1] = k <= 8 ? block.mix1[k - 1] : block.mix2[k - 9];
-    }
+    if (m_pCurOutput)
+        for (int k = 1; k <= kInputCount; ++k) levels[k - 1] = m_pCurOutput->GetMixIn(k);
 
     for (int k = 1; k <= kInputCount; ++k) {
         const int i = k - 1;

@@ -7,11 +7,13 @@
 //
 // The main view owns one page for the whole run: it creates it hidden from template 965 inside
 // its tab control, sets m_pView and m_pKTVData, calls Initialize, and shows it on the mixer page.
-// The page reads the levels of the current output from CurrentImage (RefreshFromImage), writes
-// every change through the output record's setters, which mark unit 33 or 34 while DeviceOnline
-// is set (the change scan sends it), mirrors it into CurrentImage and tells the view, which keeps
-// the route panel's source indicator in step (WM_MIX_LEVEL_CHANGED). ApplyDefaultMix gives an
-// output the default mix of a speaker position.
+// The page shows the levels of the current output's record (RefreshFromImage) and writes every
+// change through the record's setters, which mark unit 33 or 34 while DeviceOnline is set: the
+// change scan packs the unit into CurrentImage and sends it. The page never writes CurrentImage
+// itself: that is what the processor was read or written to hold, a read-back under way fills
+// it, and a level written there would pass for the processor's. It tells the view of each change,
+// which keeps the route panel's source indicator in step (WM_MIX_LEVEL_CHANGED). ApplyDefaultMix
+// gives an output the default mix of a speaker position.
 //
 // The class is split by concern: MixInPutCom.cpp (controls, set-up, refresh, painting, input
 // groups), MixInPutComEdit.cpp (level changes, messages, keys), MixInPutComDefault.cpp (default
@@ -114,7 +116,8 @@ public:
     // done so), loads the backgrounds, sets the tooltips in the current language, gives the
     // strips their images, ranges and fonts, hides the idle looks, then RefreshFromImage.
     void Initialize();
-    // Shows the sixteen levels of the current output from CurrentImage. 1 when all were shown;
+    // Shows the sixteen levels of the current output's record (what the editor loaded, with the
+    // user's changes since). 1 when all were shown;
     // 0 when a stored level was refused and the user chose to restore the default data (the
     // view has then been asked for system command 98; the later inputs keep their display).
     // Writes nothing and sends nothing.
@@ -125,8 +128,8 @@ public:
     // mode changes nothing). Nothing in the program calls it.
     void ShowInputMode(int mode);
     // Gives output o (0-7) the default mix of speaker position type t (0-24; above 24 the levels
-    // the page holds) in the record and in CurrentImage, shows it on the strips and makes output
-    // o's record the one the level edits write. Posts no message.
+    // the page holds) in its record, shows it on the strips and makes output o's record the one
+    // the level edits write. Posts no message.
     void ApplyDefaultMix(int o, int t);
 
 protected:

@@ -5,12 +5,10 @@
 #include "dialogs/MixInPutCom.h"
 #include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
-#include "model/ParameterImage.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
-#include <mutex>
 
 namespace {
 
@@ -67,13 +65,8 @@ void CMixInPutCom::ApplyDefaultMix(int o, int t) {
         if (m_sliderIdle[i]) m_sliderIdle[i]->SetValue(shown);
         CopyEditTextToLabel(k);
 
-        const auto byte = static_cast<std::uint8_t>(v & 0xFF);
-        if (m_pCurOutput) m_pCurOutput->SetMixIn(k, byte);
-        std::lock_guard lock(ModelMutex());
-        OutputBlock& block = CurrentImage.outputs[o];
-        if (k <= 8)
-            block.mix1[k - 1] = byte;
-        else
-            block.mix2[k - 9] = byte;
+        // The record only: the change scan packs it into the image as it sends it. The image is
+        // what the processor was read or written to hold, and a read-back under way fills it.
+        if (m_pCurOutput) m_pCurOutput->SetMixIn(k, static_cast<std::uint8_t>(v & 0xFF));
     }
 }

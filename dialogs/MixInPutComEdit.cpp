@@ -1,5 +1,5 @@
 // The input mixer page: changing a level (edit, up-down, minus and plus, slider), the messages
-// that carry a change to the image and the view, and the keyboard walk through the level edits.
+// that carry a change to the view, and the keyboard walk through the level edits.
 #include "controls/skin/BitmapSlider.h"
 #include "controls/value/ControlMessages.h"
 #include "controls/value/NumEdit.h"
@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 
 using namespace platform;
 
@@ -156,24 +155,15 @@ void CMixInPutCom::CommitLevel(int k, int v) {
     postMessage(WM_MIX_LEVEL, reinterpret_cast<WPARAM>(&target), static_cast<LPARAM>(v));
 }
 
-// ---- the change reaches the image and the view ------------------------------------------------
+// ---- the change reaches the view ------------------------------------------------------------
 
 void CMixInPutCom::OnMixLevel(WPARAM wParam, LPARAM level) {
     const auto* target = reinterpret_cast<const MixLevelTarget*>(wParam);
     // Only the page's own records are read.
     const bool ours = target >= m_targets.data() && target < m_targets.data() + m_targets.size();
     if (!ours) target = &m_LevelTarget;
-    const int k = target->nInput;
-    const int o = target->nOutput;
-    if (ValidInput(k) && o >= 0 && o < OutputBlockCount) {
-        std::lock_guard lock(ModelMutex());
-        OutputBlock& block = CurrentImage.outputs[o];
-        const auto byte = static_cast<std::uint8_t>(level & 0xFF);
-        if (k <= 8)
-            block.mix1[k - 1] = byte;
-        else
-            block.mix2[k - 9] = byte;
-    }
+    // The level is in the output's record already (CommitLevel); the view keeps the route
+    // panel's source indicator in step.
     if (m_pView) {
         if (Window* view = m_pView->ViewWindow())
             view->postMessage(WM_MIX_LEVEL_CHANGED, reinterpret_cast<WPARAM>(target), level);

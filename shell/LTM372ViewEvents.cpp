@@ -391,7 +391,7 @@ void CLTM372View::OnSpeakerPosition(int output, int type) {
     if (m_MixInPutDlg) {
         m_MixInPutDlg->ApplyDefaultMix(output, type);
         // The default mix leaves the page on the output it was given; the page's edits must go
-        // on writing the current output's record and image bytes, so it shows that one again.
+        // on writing the current output's record, so it shows that one again.
         if (output != CurrentOutputIndex) m_MixInPutDlg->RefreshFromImage();
     }
 }

@@ -1,15 +1,18 @@
 // The input mixer page: a level changed by typing, by the arrow keys, by the minus and plus
-// buttons and by the slider reaches the output record (which marks its mix unit while online), the
-// image and the view; Enter, Tab, the arrows and Escape walk the level edits.
+// buttons and by the slider reaches the output record (which marks its mix unit while online) and
+// the view, never the image the processor's answers fill (the change scan packs the unit there as
+// it sends it); Enter, Tab, the arrows and Escape walk the level edits.
 #include "controls/skin/BitButton.h"
 #include "controls/skin/BitmapSlider.h"
 #include "controls/value/ControlMessages.h"
 #include "controls/value/NumEdit.h"
 #include "controls/value/NumSpin.h"
+#include "model/ChangeScanFlags.h"
 #include "model/DataDefine.h"
 #include "model/DeviceOnline.h"
 #include "model/KTV_OutData.h"
 #include "model/ParameterImage.h"
+#include "model/SendData.h"
 #include "tests/dialogs/MixerTestSupport.h"
 #include "tests/support/WaitScale.h"
 
@@ -61,8 +64,8 @@ protected:
 }  // namespace
 
 // Typing a level and Enter: record (unit 33 for inputs 1-8, 34 for 9-16, marked while online),
-// image byte, the view's notice, and the focus on the next input.
-TEST_F(MixerEditTest, TypedLevelReachesRecordImageAndView) {
+// the view's notice, the focus on the next input, and the image byte once the scan sends the unit.
+TEST_F(MixerEditTest, TypedLevelReachesRecordViewAndThroughTheScanTheImage) {
     struct Case {
         int k;
         int unit;
@@ -80,7 +83,7 @@ TEST_F(MixerEditTest, TypedLevelReachesRecordImageAndView) {
         EXPECT_EQ(out->GetMixIn(c.k), 40);
         EXPECT_EQ(out->IsMix1Changed(), c.unit == 33 ? 1 : 0);
         EXPECT_EQ(out->IsMix2Changed(), c.unit == 34 ? 1 : 0);
-        EXPECT_EQ(ImageByte(LevelOffset(2, c.k)), 40);
+        EXPECT_EQ(ImageByte(LevelOffset(2, c.k)), 0) << "the page writes no image";
         EXPECT_EQ(LevelOffset(2, 9), 1448u + 2 * 296 + 272);
         EXPECT_EQ(page->m_nMixLevel[c.k - 1], 40);
         EXPECT_EQ(page->m_sliderMix[c.k - 1]->GetPos(), 40);
@@ -95,12 +98,19 @@ TEST_F(MixerEditTest, TypedLevelReachesRecordImageAndView) {
         EXPECT_EQ(changes.back().nInput, c.k);
         EXPECT_EQ(changes.back().lParam, 40);
         EXPECT_EQ(FocusedEdit(), CMixInPutCom::EditId(c.k + 1));
+
+        PresetEdited = 0;  // the earlier case's "Custom" name write is not this one's concern
+        std::unique_ptr<CSendData> frame = data->SendNextChange();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->Frame()[9], c.unit);
+        EXPECT_EQ(ImageByte(LevelOffset(2, c.k)), 40);
         view.reset();
         page = nullptr;
     }
 }
 
-// Offline the record and the image change and nothing is marked, so nothing is sent later.
+// Offline the record changes and nothing is marked, so nothing is sent later; the image keeps
+// what the processor last held.
 TEST_F(MixerEditTest, OfflineChangeMarksNothing) {
     Open(0);
     TypeInto(3, "77");
@@ -108,7 +118,7 @@ TEST_F(MixerEditTest, OfflineChangeMarksNothing) {
     pump();
     CKTV_OutData* out = data->GetOutput(0);
     EXPECT_EQ(out->GetMixIn(3), 77);
-    EXPECT_EQ(ImageLevel(0, 3), 77);
+    EXPECT_EQ(ImageLevel(0, 3), 0);
     EXPECT_EQ(out->IsMix1Changed(), 0);
     EXPECT_EQ(FocusedEdit(), CMixInPutCom::EditId(4));
 }
@@ -126,7 +136,8 @@ TEST_F(MixerEditTest, TypedValuesAreCutIntoTheRange) {
         QTest::keyClick(Control(5), Qt::Key_Return);
         pump();
         EXPECT_EQ(data->GetOutput(0)->GetMixIn(5), c.level);
-        EXPECT_EQ(ImageLevel(0, 5), c.level);
+        EXPECT_EQ(Edit(5)->GetValue(), c.level);
+        EXPECT_EQ(ImageLevel(0, 5), 0);
         EXPECT_EQ(Changes().back().lParam, c.level);
     }
 }
@@ -134,6 +145,7 @@ TEST_F(MixerEditTest, TypedValuesAreCutIntoTheRange) {
 // Up and Down in an edit step its hidden up-down by one; the strip, the label and the record
 // follow.
 TEST_F(MixerEditTest, ArrowKeysStepTheLevel) {
+    LoadLevel(1, 12, 0);
     Open(1);
     ClickInto(12);
     view->clear();  // the click told the page which edit was touched
@@ -144,7 +156,7 @@ TEST_F(MixerEditTest, ArrowKeysStepTheLevel) {
     EXPECT_EQ(Edit(12)->GetValue(), 2);
     EXPECT_EQ(page->m_sliderMix[11]->GetPos(), 2);
     EXPECT_EQ(page->m_labelMix[11]->text(), QStringLiteral("2"));
-    EXPECT_EQ(ImageLevel(1, 12), 2);
+    EXPECT_EQ(ImageLevel(1, 12), 0);
     ASSERT_EQ(Changes().size(), 2u);
     EXPECT_EQ(Changes()[1].nInput, 12);
 
@@ -155,17 +167,18 @@ TEST_F(MixerEditTest, ArrowKeysStepTheLevel) {
     EXPECT_EQ(FocusedEdit(), CMixInPutCom::EditId(12)) << "Up and Down do not move the focus";
 }
 
-// Minus at 0 commits 0 again: the record does not change and nothing is marked, while the image
-// byte and the view's notice are written again. Plus at 100 stays at 100.
+// Minus at 0 commits 0 again: the record does not change and nothing is marked, while the view's
+// notice is sent again; the image keeps the processor's bytes. Plus at 100 stays at 100.
 TEST_F(MixerEditTest, StepButtonsCommitAlsoAtTheEnds) {
-    SetImageLevel(0, 2, 100);
+    LoadLevel(0, 1, 0);
+    LoadLevel(0, 2, 100);
     Open(0);
     DeviceOnline = 1;
     CKTV_OutData* out = data->GetOutput(0);
     out->SetMixIn(1, 0);
     out->SetMixIn(2, 100);
     out->ClearChanges(0);
-    SetImageLevel(0, 1, 7);  // stale byte: the commit writes it again
+    SetImageLevel(0, 1, 7);  // the processor's byte: a commit leaves it
 
     page->m_btnDown[0]->Click();
     page->m_btnUp[1]->Click();
@@ -173,7 +186,7 @@ TEST_F(MixerEditTest, StepButtonsCommitAlsoAtTheEnds) {
     EXPECT_EQ(out->GetMixIn(1), 0);
     EXPECT_EQ(out->GetMixIn(2), 100);
     EXPECT_EQ(out->IsMix1Changed(), 0);
-    EXPECT_EQ(ImageLevel(0, 1), 0);
+    EXPECT_EQ(ImageLevel(0, 1), 7);
     EXPECT_EQ(ImageLevel(0, 2), 100);
     ASSERT_EQ(Changes().size(), 2u);
     EXPECT_EQ(InputLevel(Changes()[0]), (std::pair{1, 0}));
@@ -191,15 +204,19 @@ TEST_F(MixerEditTest, StepButtonsCommitAlsoAtTheEnds) {
 }
 
 // Two changes of different inputs made before either message is handled each reach their own
-// input's image byte and notice.
+// input's level and notice.
 TEST_F(MixerEditTest, QueuedChangesKeepTheirOwnInputs) {
+    LoadLevel(4, 3, 0);
+    LoadLevel(4, 15, 0);
     Open(4);
     page->m_btnUp[2]->Click();
     page->m_btnUp[2]->Click();
     page->m_btnUp[14]->Click();
     pump();
-    EXPECT_EQ(ImageLevel(4, 3), 2);
-    EXPECT_EQ(ImageLevel(4, 15), 1);
+    EXPECT_EQ(data->GetOutput(4)->GetMixIn(3), 2);
+    EXPECT_EQ(data->GetOutput(4)->GetMixIn(15), 1);
+    EXPECT_EQ(ImageLevel(4, 3), 0);
+    EXPECT_EQ(ImageLevel(4, 15), 0);
     const auto changes = Changes();
     ASSERT_EQ(changes.size(), 3u);
     EXPECT_EQ(InputLevel(changes[0]), (std::pair{3, 1}));
@@ -253,7 +270,7 @@ TEST_F(MixerEditTest, KeysWalkTheLevelEdits) {
 // A drag commits at every tracking notice and once more at the release; the change scan then
 // sends the unit's levels as they stand.
 TEST_F(MixerEditTest, SliderDragCommitsAndTheScanSendsTheUnit) {
-    SetImageLevel(6, 4, 10);
+    LoadLevel(6, 4, 10);
     Open(6);
     DeviceOnline = 1;
     CKTV_OutData* out = data->GetOutput(6);
@@ -285,7 +302,7 @@ TEST_F(MixerEditTest, SliderDragCommitsAndTheScanSendsTheUnit) {
     EXPECT_EQ(out->GetMixIn(4), end);
     EXPECT_EQ(Edit(4)->GetValue(), end);
     EXPECT_EQ(page->m_labelMix[3]->text(), QString::number(end));
-    EXPECT_EQ(ImageLevel(6, 4), end);
+    EXPECT_EQ(ImageLevel(6, 4), 10) << "the processor's until the scan sends the unit";
     ASSERT_EQ(out->IsMix1Changed(), 1);
 
     // The scan's frame: an output block unit write of unit 33 carrying inputs 1-8.
@@ -297,13 +314,15 @@ TEST_F(MixerEditTest, SliderDragCommitsAndTheScanSendsTheUnit) {
     EXPECT_EQ(f[8], 6);
     EXPECT_EQ(f[9], 33);
     for (int k = 1; k <= 8; ++k) EXPECT_EQ(f[13 + k], out->GetMixIn(k)) << k;
+    EXPECT_EQ(ImageLevel(6, 4), end);
     EXPECT_EQ(out->IsMix1Changed(), 0);
 }
 
 // A click on a slider without moving it gives it the focus, and it reports its position: the
-// unchanged level is committed again, the record is not marked, the image byte and the notice are.
+// unchanged level is committed again, the record is not marked, the notice is sent, and the image
+// keeps the processor's byte.
 TEST_F(MixerEditTest, FocusingASliderCommitsTheSameLevel) {
-    SetImageLevel(0, 13, 30);
+    LoadLevel(0, 13, 30);
     Open(0);
     DeviceOnline = 1;
     CKTV_OutData* out = data->GetOutput(0);
@@ -317,7 +336,7 @@ TEST_F(MixerEditTest, FocusingASliderCommitsTheSameLevel) {
     pump();
     EXPECT_EQ(out->GetMixIn(13), 30);
     EXPECT_EQ(out->IsMix2Changed(), 0);
-    EXPECT_EQ(ImageLevel(0, 13), 30);
+    EXPECT_EQ(ImageLevel(0, 13), 0);
     ASSERT_FALSE(Changes().empty());
     EXPECT_EQ(InputLevel(Changes().back()), (std::pair{13, 30}));
 }

@@ -1,4 +1,5 @@
-// The input mixer page: built from its template, set up, loaded from the image, painted, and the
+// The input mixer page: built from its template, set up, loaded from the output's record, painted,
+// and the
 // input groups of ShowInputMode.
 #include "controls/skin/BitButton.h"
 #include "controls/skin/BitmapSlider.h"
@@ -44,7 +45,15 @@ constexpr StripRow kStrips[] = {
     {16, 2880, 2878, 2879, 2897, 2914, 2945, 2929, 616, 547, 693, 544},
 };
 
-class MixerPageTest : public MixerFixture {};
+class MixerPageTest : public MixerFixture {
+protected:
+    void SetUp() override {
+        MixerFixture::SetUp();
+        // The levels as a load of the empty image leaves them.
+        for (int o = 0; o < 8; ++o)
+            for (int k = 1; k <= 16; ++k) LoadLevel(o, k, 0);
+    }
+};
 
 }  // namespace
 
@@ -52,7 +61,7 @@ class MixerPageTest : public MixerFixture {};
 // the set-up's state; in both languages, with the tooltips of that language.
 TEST_F(MixerPageTest, BuildsFromTemplateInBothLanguages) {
     // Some levels, so that the screens show the strips at work.
-    for (int k = 1; k <= 16; ++k) SetImageLevel(0, k, (k * 37) % 101);
+    for (int k = 1; k <= 16; ++k) LoadLevel(0, k, (k * 37) % 101);
     for (int chinese : {0, 1}) {
         SCOPED_TRACE(chinese);
         ChineseUi = chinese;
@@ -114,7 +123,7 @@ TEST_F(MixerPageTest, BuildsFromTemplateInBothLanguages) {
     }
 }
 
-// The sixteen levels of the current output come from the image, the AUX, S/PDIF and Bluetooth
+// The sixteen levels of the current output come from its record, the AUX, S/PDIF and Bluetooth
 // strips included, and follow the output selection; the refresh writes and sends nothing.
 TEST_F(MixerPageTest, RefreshShowsTheCurrentOutputsLevels) {
     BuildPage();
@@ -128,24 +137,26 @@ TEST_F(MixerPageTest, RefreshShowsTheCurrentOutputsLevels) {
     }
     EXPECT_EQ(page->m_pCurOutput, data->GetOutput(0));
 
+    for (int k = 1; k <= 16; ++k) LoadLevel(3, k, 6 * k);
+    // A level the user set since the load is shown as set; the image keeps the processor's.
+    data->GetOutput(3)->SetMixIn(16, 1);
     std::array<int, 16> record{};
-    for (int k = 1; k <= 16; ++k) {
-        SetImageLevel(3, k, 6 * k);
-        record[k - 1] = data->GetOutput(3)->GetMixIn(k);
-    }
+    for (int k = 1; k <= 16; ++k) record[k - 1] = data->GetOutput(3)->GetMixIn(k);
+    const PresetImage processor = Image();
     CurrentOutputIndex = 3;
     ASSERT_EQ(page->RefreshFromImage(), 1);
     for (int k = 1; k <= 16; ++k) {
         SCOPED_TRACE(k);
         const int i = k - 1;
-        EXPECT_EQ(page->m_nMixLevel[i], 6 * k);
-        EXPECT_EQ(page->m_editMix[i]->GetValue(), 6 * k);
-        EXPECT_EQ(page->m_sliderMix[i]->GetPos(), 6 * k);
-        EXPECT_EQ(page->m_sliderIdle[i]->GetPos(), 6 * k);
-        EXPECT_EQ(page->m_labelMix[i]->text(), QString::number(6 * k));
+        const int shown = k == 16 ? 1 : 6 * k;
+        EXPECT_EQ(page->m_nMixLevel[i], shown);
+        EXPECT_EQ(page->m_editMix[i]->GetValue(), shown);
+        EXPECT_EQ(page->m_sliderMix[i]->GetPos(), shown);
+        EXPECT_EQ(page->m_sliderIdle[i]->GetPos(), shown);
+        EXPECT_EQ(page->m_labelMix[i]->text(), QString::number(shown));
         EXPECT_EQ(data->GetOutput(3)->GetMixIn(k), record[i]) << "the refresh writes no record";
-        EXPECT_EQ(ImageLevel(3, k), 6 * k);
     }
+    EXPECT_TRUE(ImageIs(processor)) << "the refresh writes no image";
     EXPECT_EQ(page->m_pCurOutput, data->GetOutput(3));
     pump();
     EXPECT_TRUE(view->messages.empty());
@@ -153,11 +164,11 @@ TEST_F(MixerPageTest, RefreshShowsTheCurrentOutputsLevels) {
 }
 
 // A stored level above 100 is refused: Yes stops the refresh and asks the view for the default
-// data; No shows it cut to 100 and goes on. The image keeps the byte either way.
+// data; No shows it cut to 100 and goes on. The image and the record keep the byte either way.
 TEST_F(MixerPageTest, RefusedLevelAsksOnceAndYesStopsTheRefresh) {
     BuildPage();
-    for (int k = 1; k <= 16; ++k) SetImageLevel(0, k, 10 + k);
-    SetImageLevel(0, 6, 101);
+    for (int k = 1; k <= 16; ++k) LoadLevel(0, k, 10 + k);
+    LoadLevel(0, 6, 101);
     ScriptedAnswers::push(ScriptedAnswers::KindMessageBox, platform::IDYES);
     EXPECT_EQ(page->RefreshFromImage(), 0);
     EXPECT_EQ(ScriptedAnswers::pending(ScriptedAnswers::KindMessageBox), 0);
@@ -176,8 +187,8 @@ TEST_F(MixerPageTest, RefusedLevelAsksOnceAndYesStopsTheRefresh) {
 
 TEST_F(MixerPageTest, RefusedLevelWithNoShowsItCutAndGoesOn) {
     BuildPage();
-    for (int k = 1; k <= 16; ++k) SetImageLevel(0, k, 10 + k);
-    SetImageLevel(0, 6, 101);
+    for (int k = 1; k <= 16; ++k) LoadLevel(0, k, 10 + k);
+    LoadLevel(0, 6, 101);
     ScriptedAnswers::push(ScriptedAnswers::KindMessageBox, platform::IDNO);
     EXPECT_EQ(page->RefreshFromImage(), 1);
     EXPECT_EQ(view->command98, 0);
@@ -191,7 +202,7 @@ TEST_F(MixerPageTest, RefusedLevelWithNoShowsItCutAndGoesOn) {
         EXPECT_EQ(page->m_labelMix[i]->text(), QString::number(shown));
     }
     EXPECT_EQ(ImageLevel(0, 6), 101);
-    EXPECT_NE(data->GetOutput(0)->GetMixIn(6), 101);
+    EXPECT_EQ(data->GetOutput(0)->GetMixIn(6), 101) << "the cut level is only shown";
 }
 
 // The tooltips keep the language of the set-up; the background follows the language at every
@@ -223,7 +234,7 @@ TEST_F(MixerPageTest, TooltipsKeepTheirLanguageWhileTheBackgroundFollows) {
 // stay as they are; any other mode changes nothing.
 TEST_F(MixerPageTest, ShowInputModeSwitchesTheGroups) {
     BuildPage();
-    for (int k = 1; k <= 16; ++k) SetImageLevel(0, k, 5 * k);
+    for (int k = 1; k <= 16; ++k) LoadLevel(0, k, 5 * k);
     page->RefreshFromImage();
     struct Case {
         int mode, first, last;

@@ -3,6 +3,7 @@
 #include "model/ChangeScanFlags.h"
 #include "model/DeviceOnline.h"
 #include "model/Globals.h"
+#include "model/KTV_OutData.h"
 #include "model/ParameterImage.h"
 #include "platform/Clock.h"
 
@@ -111,6 +112,24 @@ int ModelFixture::ImageByte(std::size_t offset) {
     std::uint8_t byte = 0;
     std::memcpy(&byte, reinterpret_cast<const std::uint8_t*>(&CurrentImage) + offset, 1);
     return byte;
+}
+
+void ModelFixture::LoadLevel(int o, int k, int level) {
+    SetImageLevel(o, k, level);
+    // Offline the record's setter marks nothing, as a load does not.
+    const int online = DeviceOnline.exchange(0);
+    data->GetOutput(o)->SetMixIn(k, level);
+    DeviceOnline = online;
+}
+
+PresetImage ModelFixture::Image() {
+    std::lock_guard lock(ModelMutex());
+    return CurrentImage;
+}
+
+bool ModelFixture::ImageIs(const PresetImage& was) {
+    const PresetImage now = Image();
+    return std::memcmp(&now, &was, sizeof now) == 0;
 }
 
 // ---- the page in its view --------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "dialogs/MixInPutCom.h"
 #include "dialogs/MixPageView.h"
 #include "model/KTV_Data.h"
+#include "model/ParameterImage.h"
 #include "platform/Window.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,12 @@ protected:
     static void SetImageLevel(int o, int k, int level);
     // The byte at an absolute offset of CurrentImage.
     static int ImageByte(std::size_t offset);
+    // The processor's level of input k into output o as a read's end leaves it: in the image
+    // and in the output's record, nothing marked.
+    void LoadLevel(int o, int k, int level);
+    // CurrentImage as it stands, and whether it still is `was` byte for byte.
+    static PresetImage Image();
+    static bool ImageIs(const PresetImage& was);
 
     std::unique_ptr<CKTV_Data> data;
 };

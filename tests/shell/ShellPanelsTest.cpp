@@ -169,9 +169,11 @@ TEST_F(ViewPanels, PageSwitchShowsTheMixerInTheTabControl) {
 }
 
 TEST_F(ViewPanels, MixerFollowsTheCurrentOutputAndTheSpeakerPosition) {
+    // Output 4's input 3 at 77 in the editor (the mixer shows the record, not the image).
     {
         std::lock_guard lock(ModelMutex());
         CurrentImage.outputs[3].mix1[2] = 77;
+        view->GetData()->GetOutput(3)->LoadFromImage(CurrentImage.outputs[3]);
     }
     view->sendMessage(WM_SELECT_OUTPUT, 3, 0);
     CMixInPutCom* mixer = view->MixerPage();

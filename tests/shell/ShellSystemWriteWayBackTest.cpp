@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -45,6 +46,7 @@ constexpr int kChosen = 21;      // the position the user gives it (centre, full
 constexpr int kMaster = 30;      // the processor's master volume
 constexpr int kFileMaster = 50;  // the all-presets file's
 constexpr int kRestartMaster = 45;
+constexpr std::uint8_t kRestartMix = 37;  // every mix level of the processor after a restart
 
 // How the user writes the system unit.
 enum class Path {
@@ -123,6 +125,9 @@ protected:
             if (r.intact && r.command == FrameCommandRead && r.blockType == BlockOutput &&
                 r.channel == 0)
                 ++m_output1Read;
+            if (r.intact && r.command == FrameCommandRead && r.blockType == BlockOutput &&
+                r.channel == 7)
+                ++m_output8Read;
             if (!r.intact || r.command != FrameCommandRead || r.blockType != BlockSystem) return;
             if (r.channel == 5) ++m_unit5Read;
             if (r.channel == 6) ++m_unit6Read;
@@ -299,8 +304,9 @@ protected:
     // The processor's answers to reads of system units 5 and 6 so far.
     std::atomic<int> m_unit5Read{0};
     std::atomic<int> m_unit6Read{0};
-    // The processor's reads of output 1's block so far.
+    // The processor's reads of output 1's and output 8's blocks so far.
     std::atomic<int> m_output1Read{0};
+    std::atomic<int> m_output8Read{0};
 };
 
 }  // namespace
@@ -648,5 +654,119 @@ TEST_F(SystemWriteWayBack, APositionPickedAfterTheWayBackReadThePositionsIsWeigh
             EXPECT_EQ(std::memcmp(&after.current.outputs[kOutput], &kept, sizeof kept), 0)
                 << "output 6's block (its crossover) is not the restarted processor's";
         }
+    }
+}
+
+// A position given with the mouse (the route panel's menu, or the output map's Default) while the
+// way back to a restarted processor reads it back, after the read has taken the blocks of the
+// outputs it concerns (the read held on output 8's block): the mixer page gives those outputs
+// their default mix, and those levels are the user's changes like the position itself. The box
+// counts them among the changes the processor lacks, Yes puts them on the processor, No leaves
+// the processor's levels, and either way the window shows what the processor then holds.
+TEST_F(SystemWriteWayBack, ADefaultMixGivenAfterTheWayBackReadItsOutputIsWeighedWithTheRest) {
+    struct MixRow {
+        Path path;
+        int answer;
+    };
+    for (const MixRow row : {MixRow{Path::RouteMenu, platform::IDYES},
+                             MixRow{Path::RouteMenu, platform::IDNO},
+                             MixRow{Path::OutputMap, platform::IDYES}}) {
+        SCOPED_TRACE(std::string(PathName(row.path)) +
+                     (row.answer == platform::IDYES ? ", Yes" : ", No"));
+        ASSERT_NO_FATAL_FAILURE(StartOnline(row.path, {}, viewTiming()));
+        MessageBoxWatcher boxes(row.answer);
+        const sim::SimDeviceState before = simulator.state();
+
+        StopServer();
+        const double until = platform::Clock::nowMs() + 2000;
+        waitUntil([&] { return platform::Clock::nowMs() >= until; }, 120000);
+        const int outputRead = m_output8Read.load();
+        sim::FaultSpec held;
+        held.fault = sim::SimFault::HeldReply;
+        held.count = 1;
+        held.blockType = BlockOutput;
+        held.channel = 7;
+        held.command = FrameCommandRead;
+        simulator.addFault(held);
+        simulator.edit([](sim::SimDeviceState& s) {
+            Restart(s);
+            for (OutputBlock& o : s.current.outputs) {
+                std::fill(std::begin(o.mix1), std::end(o.mix1), kRestartMix);
+                std::fill(std::begin(o.mix2), std::end(o.mix2), kRestartMix);
+            }
+        });
+        RestartServer();
+        // The user's mix levels: those the default mix changed in the editor.
+        int mixChanged = 0;
+        std::array<std::array<std::uint8_t, 16>, OutputBlockCount> userMix{};
+        {
+            const auto release = qScopeGuard([this] {
+                simulator.clearFault(sim::SimFault::HeldReply);
+                simulator.releaseHeld();
+            });
+            ASSERT_TRUE(waitUntil([&] { return m_output8Read.load() > outputRead; }, 60000))
+                << "the way back's read-back never reached output 8";
+            // The read still runs (it holds no window): the user's gesture comes inside it.
+            const int connections = server.clientsAccepted();
+            ASSERT_TRUE(waitUntil([&] {
+                return view->isEnabled() && !WindowsHeld() &&
+                       QApplication::activeModalWidget() == nullptr;
+            }));
+            ASSERT_EQ(TransferBusy.load(), 1) << "the read-back ended before the gesture";
+            if (row.path == Path::RouteMenu) {
+                MouseMenuChooser choose(COutRoute_Dlg::IdFirstPosition + kChosen);
+                QTest::mouseClick(view->RoutePanel(kOutput)->PositionButton(), Qt::LeftButton, {},
+                                  QPoint(5, 5));
+                ASSERT_TRUE(choose.chosen) << "the position menu never took the choice";
+                ASSERT_TRUE(waitUntil([] { return GetChannelSpeakerType(kOutput) == kChosen; }));
+            } else {
+                ModalSteps steps;
+                steps.on<CReMap_Dlg>([](CReMap_Dlg* d) {
+                    if (platform::DialogItem* b = d->item(CReMap_Dlg::IdDefault)) b->click();
+                });
+                QTest::mouseClick(view->child(CLTM372View::IDC_OUTPUT_MAP), Qt::LeftButton, {},
+                                  QPoint(5, 5));
+                ASSERT_TRUE(waitUntil([&] { return steps.done(); }));
+            }
+            ASSERT_EQ(server.clientsAccepted(), connections) << "the held read ended the link";
+            ASSERT_EQ(TransferBusy.load(), 1) << "the read-back ended before the gesture";
+            const PresetImage editor = view->GetData()->EditorImage();
+            for (int o = 0; o < OutputBlockCount; ++o)
+                for (int k = 0; k < 16; ++k) {
+                    const OutputBlock& e = editor.outputs[o];
+                    const OutputBlock& was = before.current.outputs[o];
+                    userMix[o][k] = k < 8 ? e.mix1[k] : e.mix2[k - 8];
+                    if (userMix[o][k] != (k < 8 ? was.mix1[k] : was.mix2[k - 8])) ++mixChanged;
+                }
+        }
+        ASSERT_GT(mixChanged, 0) << "the position gave no output another mix";
+
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return view->IsConnected() && DeviceOnline && view->isEnabled() &&
+                       !TransferHolds() && QApplication::activeModalWidget() == nullptr;
+            },
+            60000))
+            << "never back online";
+        waitUntil([&] { return Difference().empty(); }, 20000);
+        SettleLink();
+        WaitInput();
+
+        const sim::SimDeviceState after = simulator.state();
+        const std::string texts = boxes.texts().join(" | ").toStdString();
+        EXPECT_EQ(Difference(), "") << "boxes: " << texts;
+        // The restarted processor lacks every one of the user's levels, and the position too.
+        EXPECT_GT(CountToldOtherSettings(boxes.texts()), mixChanged) << texts;
+        for (int o = 0; o < OutputBlockCount; ++o)
+            for (int k = 0; k < 16; ++k) {
+                const OutputBlock& was = before.current.outputs[o];
+                const OutputBlock& now = after.current.outputs[o];
+                const std::uint8_t old = k < 8 ? was.mix1[k] : was.mix2[k - 8];
+                const std::uint8_t on = k < 8 ? now.mix1[k] : now.mix2[k - 8];
+                const bool users = userMix[o][k] != old;
+                const int expected =
+                    users && row.answer == platform::IDYES ? userMix[o][k] : kRestartMix;
+                EXPECT_EQ(on, expected) << "output " << o + 1 << " input " << k + 1;
+            }
     }
 }
