@@ -18,32 +18,12 @@ using namespace shelltest;
 
 namespace {
 
-constexpr int kSeventh = 6;     // output 7
-constexpr int kShared = 21;     // the position outputs 5 and 7 share on the processor
+constexpr int kSeventh = 6;         // output 7
+constexpr int kShared = 21;         // the position outputs 5 and 7 share on the processor
 constexpr int kRestartLevel = 301;  // output 2's level on a processor that restarted
 
 class SharedPosition : public WayBackFixture {
 protected:
-    void SetUp() override {
-        SimViewFixture::SetUp();
-        CurrentOutputIndex = 0;
-        LrLinkMode = 0;
-        LinkGroupsChanged = 0;
-        simulator.setLogger([this](const sim::SimExchange& e) { NoteStatusPoll(e); });
-    }
-    void TearDown() override {
-        simulator.setLogger({});
-        SimViewFixture::TearDown();
-        LrLinkMode = 0;
-        LinkGroupsChanged = 0;
-    }
-
-    bool WaitInput() {
-        return waitUntil([&] {
-            return view->isEnabled() && !TransferHolds() &&
-                   QApplication::activeModalWidget() == nullptr;
-        });
-    }
     bool WaitBackOnline() {
         return waitUntil(
             [&] {
@@ -72,7 +52,8 @@ protected:
 
 }  // namespace
 
-TEST_F(SharedPosition, TheOutputMapGivingTheTypeByteASettingsReadOnceClearedIsTheUsersOnTheWayBack) {
+TEST_F(SharedPosition,
+       TheOutputMapGivingTheTypeByteASettingsReadOnceClearedIsTheUsersOnTheWayBack) {
     struct Row {
         bool restarted;
         int answer;  // to the box about the processor's other settings
@@ -113,9 +94,8 @@ TEST_F(SharedPosition, TheOutputMapGivingTheTypeByteASettingsReadOnceClearedIsTh
         });
         if (HasFatalFailure()) return;
         if (row.restarted)
-            simulator.edit([](sim::SimDeviceState& s) {
-                s.current.outputs[1].level.set(kRestartLevel);
-            });
+            simulator.edit(
+                [](sim::SimDeviceState& s) { s.current.outputs[1].level.set(kRestartLevel); });
         RestartServer();
         ASSERT_TRUE(WaitBackOnline()) << "never back online";
         waitUntil([&] { return SeventhApart().empty(); }, 20000);

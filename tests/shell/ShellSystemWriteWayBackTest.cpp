@@ -114,38 +114,20 @@ void Restart(sim::SimDeviceState& s) {
 
 class SystemWriteWayBack : public WayBackFixture {
 protected:
-    void SetUp() override {
-        SimViewFixture::SetUp();
-        CurrentOutputIndex = 0;
-        LrLinkMode = 0;
-        LinkGroupsChanged = 0;
-        simulator.setLogger([this](const sim::SimExchange& e) {
-            NoteStatusPoll(e);
-            const sim::SimRequest& r = e.request;
-            if (r.intact && r.command == FrameCommandRead && r.blockType == BlockOutput &&
-                r.channel == 0)
-                ++m_output1Read;
-            if (r.intact && r.command == FrameCommandRead && r.blockType == BlockOutput &&
-                r.channel == 7)
-                ++m_output8Read;
-            if (!r.intact || r.command != FrameCommandRead || r.blockType != BlockSystem) return;
-            if (r.channel == 5) ++m_unit5Read;
-            if (r.channel == 6) ++m_unit6Read;
-        });
-    }
-    void TearDown() override {
-        simulator.setLogger({});
-        SimViewFixture::TearDown();
-        LrLinkMode = 0;
-        LinkGroupsChanged = 0;
+    void OnSimExchange(const sim::SimExchange& e) override {
+        NoteStatusPoll(e);
+        const sim::SimRequest& r = e.request;
+        if (r.intact && r.command == FrameCommandRead && r.blockType == BlockOutput &&
+            r.channel == 0)
+            ++m_output1Read;
+        if (r.intact && r.command == FrameCommandRead && r.blockType == BlockOutput &&
+            r.channel == 7)
+            ++m_output8Read;
+        if (!r.intact || r.command != FrameCommandRead || r.blockType != BlockSystem) return;
+        if (r.channel == 5) ++m_unit5Read;
+        if (r.channel == 6) ++m_unit6Read;
     }
 
-    bool WaitInput() {
-        return waitUntil([&] {
-            return view->isEnabled() && !TransferHolds() &&
-                   QApplication::activeModalWidget() == nullptr;
-        });
-    }
     void Click(QWidget* w) {
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(WaitInput());
@@ -668,9 +650,9 @@ TEST_F(SystemWriteWayBack, ADefaultMixGivenAfterTheWayBackReadItsOutputIsWeighed
         Path path;
         int answer;
     };
-    for (const MixRow row : {MixRow{Path::RouteMenu, platform::IDYES},
-                             MixRow{Path::RouteMenu, platform::IDNO},
-                             MixRow{Path::OutputMap, platform::IDYES}}) {
+    for (const MixRow row :
+         {MixRow{Path::RouteMenu, platform::IDYES}, MixRow{Path::RouteMenu, platform::IDNO},
+          MixRow{Path::OutputMap, platform::IDYES}}) {
         SCOPED_TRACE(std::string(PathName(row.path)) +
                      (row.answer == platform::IDYES ? ", Yes" : ", No"));
         ASSERT_NO_FATAL_FAILURE(StartOnline(row.path, {}, viewTiming()));

@@ -49,6 +49,32 @@ private:
 
 class WayBackFixture : public SimViewFixture {
 protected:
+    // Each row starts on output 1 with no left/right link and no group change pending, and sees
+    // every exchange of the simulator in OnSimExchange (on the simulator's thread).
+    void SetUp() override {
+        SimViewFixture::SetUp();
+        CurrentOutputIndex = 0;
+        LrLinkMode = 0;
+        LinkGroupsChanged = 0;
+        simulator.setLogger([this](const sim::SimExchange& e) { OnSimExchange(e); });
+    }
+    void TearDown() override {
+        simulator.setLogger({});
+        SimViewFixture::TearDown();
+        LrLinkMode = 0;
+        LinkGroupsChanged = 0;
+    }
+    // The status polls counted (SettleLink waits on them); a row that watches more adds to it.
+    virtual void OnSimExchange(const sim::SimExchange& e) { NoteStatusPoll(e); }
+
+    // The window takes the user's input: enabled, no transfer holding it, no box up.
+    bool WaitInput() {
+        return waitUntil([&] {
+            return view->isEnabled() && !TransferHolds() &&
+                   QApplication::activeModalWidget() == nullptr;
+        });
+    }
+
     // Online over the network as a way-back test starts: the link's own limits (`timing`, the
     // default ones unless a row needs others) at a tenth, in proportion, the window active, and
     // everything the read-back settled sent (for a fixture that calls NoteStatusPoll). Wrap it

@@ -229,25 +229,13 @@ protected:
 
 class WayBack : public WayBackFixture {
 protected:
-    void SetUp() override {
-        SimViewFixture::SetUp();
-        CurrentOutputIndex = 0;
-        LrLinkMode = 0;
-        LinkGroupsChanged = 0;
-        simulator.setLogger([this](const sim::SimExchange& e) { OnExchange(e); });
-    }
     void TearDown() override {
-        simulator.setLogger({});
-        {
-            std::lock_guard lock(m_hookMutex);
-            m_onFault = {};
-        }
-        SimViewFixture::TearDown();
-        LrLinkMode = 0;
-        LinkGroupsChanged = 0;
+        WayBackFixture::TearDown();
+        std::lock_guard lock(m_hookMutex);
+        m_onFault = {};
     }
 
-    void OnExchange(const sim::SimExchange& e) {
+    void OnSimExchange(const sim::SimExchange& e) override {
         NoteStatusPoll(e);
         {
             std::lock_guard lock(m_hookMutex);
@@ -283,14 +271,6 @@ protected:
     void OnFault(std::function<void(sim::SimFault)> hook) {
         std::lock_guard lock(m_hookMutex);
         m_onFault = std::move(hook);
-    }
-
-    // The windows take input: nothing modal up, no transfer holding them.
-    bool WaitInput() {
-        return waitUntil([&] {
-            return view->isEnabled() && !TransferHolds() &&
-                   QApplication::activeModalWidget() == nullptr;
-        });
     }
 
     // Waits for the program back online with nothing up and the boxes saying what `told` looks
