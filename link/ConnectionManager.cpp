@@ -101,6 +101,7 @@ unsigned CConnectionManager::BeginConnect(Asker asker) {
     Join();  // none runs here: every way out of Connecting has ended it
     const double settleUntilMs = asker == Asker::User ? 0 : m_settleUntilMs;
     const unsigned ticket = ++m_ticket;
+    ++m_connectsBegun;
     m_asker = asker;
     m_result = 0;
     m_cancel = false;
@@ -384,6 +385,11 @@ LinkKind CConnectionManager::LostLink() const {
 int CConnectionManager::Reconnects() const {
     AssertUiThread();
     return m_reconnects;
+}
+
+int CConnectionManager::ConnectsBegun() const {
+    AssertUiThread();
+    return m_connectsBegun;
 }
 
 double CConnectionManager::NextAttemptAtMs() const {

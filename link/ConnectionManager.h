@@ -208,6 +208,9 @@ public:
     LinkKind LostLink() const;
     // Links the program opened by itself since the loss was reported.
     int Reconnects() const;
+    // Network connects begun (for any asker) since the manager was made. The I/O worker's own
+    // reconnects, which bridge a silent connection, are not among them.
+    int ConnectsBegun() const;
     // When the pace timer fires next (clock ms), -1 when it is off.
     double NextAttemptAtMs() const;
 
@@ -258,6 +261,7 @@ private:
     bool m_recovering = false;
     LinkKind m_lost = LinkKind::None;
     int m_reconnects = 0;
+    int m_connectsBegun = 0;
     bool m_openedByUser = false;
     int m_partWayFailures = 0;  // losses in a row part way through a read-back, by itself
     double m_linkOpenedMs = 0;  // clock ms

@@ -317,6 +317,14 @@ void CEditLedger::NoteLoaded(const PresetImage& from, const PresetImage& loaded,
     AddOwn(m_ownBefore, m_ownAfter, DeviceImage{from, {}}, DeviceImage{loaded, {}}, false);
 }
 
+void CEditLedger::SettleReadPreset(const PresetImage& read) {
+    if (!m_loss) return m_pending.SettleReadPreset(read);
+    const DeviceImage base = m_base;
+    m_pending.SettleReadPreset(read, [&](const CPendingEdits::Field& field) {
+        return m_pending.Holds(field, FieldBytes(base, field));
+    });
+}
+
 void CEditLedger::NotePutBack() {
     if (!m_offer) return;
     m_base = m_offer->first;
@@ -410,8 +418,8 @@ AgreementOutcome CEditLedger::Weigh(const PresetImage& editor, const PresetImage
         });
         if (!unconfirmed && !Equal(rf, cf) && !Equal(rf, ef) && !known) out.unchanged = false;
         // A field the user set back to the processor's earlier value, acknowledged, is in the
-        // base and the confirmed copy alike, yet the user set it last: while no read of the
-        // processor has brought it, a processor that lacks it lost the user's setting.
+        // base and the confirmed copy alike, yet the user set it last: while no read the editor
+        // took over has brought it, a processor that lacks it lost the user's setting.
         const Judged judged{editorNow, e, c, m_base};
         const bool users = UsersChange(judged, type, channel, offset, size) ||
                            m_pending.Holds({type, channel, offset, size}, ef);

@@ -163,6 +163,12 @@ public:
     // another processor is only counted, and that processor's settings are shown.
     AgreementOutcome Weigh(const PresetImage& editor, const PresetImage& readBack,
                            const SystemUnitsImage& systemNow, const std::string& target = {});
+    // A read-back of the current preset brought `read`: the user's changes it holds leave the
+    // pending record, except, while a loss is kept, those that give a field the base's value.
+    // The weighing may keep the editor's settings over the base (the processor came back as it
+    // was), and then only the record tells such a field is the user's: a processor that later
+    // comes back without it has lost the user's setting.
+    void SettleReadPreset(const PresetImage& read);
     // The editor has loaded `from` and holds `loaded`; `weighedKept` when `from` was the editor's
     // own settings kept over a weighed loss (its earlier own writes stand, and so does the base).
     // `processors`: what the processor holds, when `from` has the user's edits made while it was

@@ -159,9 +159,15 @@ void CPendingEdits::SettleReadSystem(const SystemUnitsImage& read) {
 }
 
 void CPendingEdits::SettleReadPreset(const PresetImage& read) {
+    SettleReadPreset(read, {});
+}
+
+void CPendingEdits::SettleReadPreset(const PresetImage& read,
+                                     const std::function<bool(const Field&)>& keep) {
     const DeviceImage image = OfPreset(read);
     std::erase_if(m_entries, [&](const auto& e) {
-        return e.first.type != BlockSystem && Equal(FieldBytes(image, e.first), e.second.value);
+        return e.first.type != BlockSystem && Equal(FieldBytes(image, e.first), e.second.value) &&
+               !(keep && keep(e.first));
     });
 }
 

@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -82,6 +83,8 @@ public:
     void Track(const std::optional<DeviceImage>& confirmed, const Frames& queued);
     // A read of the processor brought `read`: what it holds leaves the record.
     void SettleReadPreset(const PresetImage& read);
+    // The same, but a change `keep` names stays.
+    void SettleReadPreset(const PresetImage& read, const std::function<bool(const Field&)>& keep);
     void SettleReadSystem(const SystemUnitsImage& read);
     // `processor` with every change laid over: what the editor shows.
     DeviceImage LaidOver(DeviceImage processor) const;

@@ -111,7 +111,7 @@ void CLTM372View::OnDeviceOutputsRead(int slot) {
     // Whatever the user set up to now is in the record before anything replaces the editor's.
     CPendingEdits& pending = m_ledger.Pending();
     pending.Capture(m_pKTVData->EditorImage());
-    pending.SettleReadPreset(image);
+    m_ledger.SettleReadPreset(image);
     const PresetImage read = image;
     // After a lost or bridged link the editor may keep its own settings.
     const AgreementOutcome outcome = m_wayBack.TakeReadBack(image, slot);

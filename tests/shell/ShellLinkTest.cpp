@@ -264,6 +264,7 @@ TEST_F(ViewLink, ConnectButtonOffersUsbAndWifiWhenBothAreThere) {
     EXPECT_EQ(server.clientsAccepted(), 0);
     QTest::mouseClick(view->child(CLTM372View::IDC_CONNECT), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_EQ(view->IsConnected(), 0);
+    const int begun = view->Connections().ConnectsBegun();
 
     PopupChooser chooser([](const std::vector<PopupChooser::Entry>& entries) {
         return entries.size() == 2 ? CLTM372View::ID_LINK_NETWORK : 0;
@@ -276,10 +277,13 @@ TEST_F(ViewLink, ConnectButtonOffersUsbAndWifiWhenBothAreThere) {
     EXPECT_EQ(entries[0].text, "USB");
     EXPECT_EQ(entries[1].id, CLTM372View::ID_LINK_NETWORK);
     EXPECT_EQ(entries[1].text, "WIFI");
-    // The choice runs its work once: one connection to the module.
+    // The choice runs its work once: one connect to the module. The module may see more
+    // connections: a loaded machine can hold the link silent past its cycle limit, and the I/O
+    // worker then bridges the silence with a reconnect of its own.
     ASSERT_TRUE(WaitOnline());
     EXPECT_EQ(LinkType.load(), 2);
-    EXPECT_EQ(server.clientsAccepted(), 1);
+    EXPECT_EQ(view->Connections().ConnectsBegun(), begun + 1);
+    EXPECT_GE(server.clientsAccepted(), 1);
 }
 
 TEST_F(ViewLink, ConnectButtonListsEveryFreeDeviceAndTheModuleAddress) {

@@ -964,7 +964,10 @@ TEST_F(WayBack, MuteClickedBackToItsFirstStateIsCountedWhenARestartedProcessorLa
             s.current.outputs[4].level.set(321);
         });
         RestartServer();
-        ASSERT_TRUE(BackOnlineAndTold(boxes, [&] { return !boxes.texts.isEmpty(); }));
+        // On a loaded machine the worker's reconnect may come too early and the link be
+        // reported lost first: the box waited for is the one about the processor's settings.
+        ASSERT_TRUE(
+            BackOnlineAndTold(boxes, [&] { return boxes.Count(SpeaksOfOtherSettings) > 0; }));
 
         EXPECT_EQ(boxes.Count([](const QString& t) { return t == LostBox(1, false); }), 1)
             << "boxes: " << boxes.texts.join(" | ").toStdString();
@@ -1082,7 +1085,10 @@ TEST_F(WayBack, AFileGivingAFieldBackItsReadValueIsCountedWhenARestartedProcesso
             s.current.outputs[4].level.set(321);
         });
         RestartServer();
-        ASSERT_TRUE(BackOnlineAndTold(boxes, [&] { return !boxes.texts.isEmpty(); }));
+        // On a loaded machine the worker's reconnect may come too early and the link be
+        // reported lost first: the box waited for is the one about the processor's settings.
+        ASSERT_TRUE(
+            BackOnlineAndTold(boxes, [&] { return boxes.Count(SpeaksOfOtherSettings) > 0; }));
 
         EXPECT_EQ(boxes.Count([](const QString& t) { return t == LostBox(1, false); }), 1)
             << "boxes: " << boxes.texts.join(" | ").toStdString();
