@@ -216,6 +216,25 @@ protected:
         processor = std::make_unique<FakeProcessor>(pty.master, std::move(responder));
     }
 
+    // The frames the processor has had once everything the port wrote so far has come through.
+    // The pty delivers late on a loaded machine, but in order: a marker written on the slave
+    // after the port's writes reaches the processor after all of them.
+    std::vector<Bytes> RequestsWhenDelivered() {
+        const Bytes marker = RequestFrame(0xEE);
+        if (write(pty.slave, marker.data(), marker.size()) != static_cast<ssize_t>(marker.size()))
+            return {};
+        std::vector<Bytes> seen;
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                seen = processor->Requests();
+                return !seen.empty() && seen.back() == marker;
+            },
+            5000);
+        if (!arrived) return {};
+        seen.pop_back();
+        return seen;
+    }
+
     PtyPair pty;
     CKTVCommand engine;
     std::atomic<int> connected{0};
@@ -420,17 +439,32 @@ TEST_F(SerialLinkTest, AProcessorThatKeepsSendingBrokenFramesFailsTheLink) {
 }
 
 TEST_F(SerialLinkTest, ASilentProcessorIsReportedOnce) {
-    // Nothing comes, so the field's reply waits will do; the writes still take real time.
+    // Nothing comes, so the field's reply waits will do for the time-outs; the writes still take
+    // real time. The port is purged before each write, and the pty may hold back a frame well
+    // past a fast-clock reply wait, so the resend could throw the first send away before the
+    // processor has it: the first wait is a firmware update's long one, and once the processor
+    // has seen the frame a hold ends it, so that the monitor waits afresh with the field's wait.
     CSerialPort::Timing timing;
     timing.writeLimitMs = Relaxed().writeLimitMs;
+    timing.firmwareReplyWaitMs = Relaxed().firmwareReplyWaitMs;
     MakeLink(timing);
     Answer([](const Bytes&, int) { return Bytes{}; });
     ASSERT_EQ(link->OpenSerialLink(), 1);
     const Bytes frame = RequestFrame(6);
     engine.Enqueue(Item(frame));
-    EXPECT_EQ(link->TransferOnce(kTransferWaitMs), 0);
+    FirmwareMode = 1;
+    ASSERT_EQ(link->RunSerialCycle(), 1);
+    link->Port().SetSerialEvent(CSerialPort::WriteEvent);
+    link->Port().SetSerialEvent(CSerialPort::ReplyEvent);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return processor->Requests().size() == 1; }, 5000));
+    link->Port().StopMonitoring();
+    FirmwareMode = 0;
+    link->Port().RestartMonitoring();
+
+    ASSERT_TRUE(link->Port().FailedEvent().wait(kTransferWaitMs));
+    EXPECT_FALSE(link->Port().ReplyDoneEvent().isSet());
     // Written, read twice more, written again on the second time-out, failed on the fourth.
-    EXPECT_EQ(processor->Requests(), (std::vector<Bytes>{frame, frame}));
+    EXPECT_EQ(RequestsWhenDelivered(), (std::vector<Bytes>{frame, frame}));
     platform::LPARAM lParam = -1;
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountLinkFailures(view, &lParam) > 0; }, 5000));
     EXPECT_EQ(lParam, 3);
